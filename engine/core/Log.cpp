@@ -1,0 +1,53 @@
+// Logging to the standard output, with a hand-off for captured lines.
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+namespace kovra {
+namespace {
+
+constexpr int kBufferSize = 16384;
+// The size handed to vsnprintf: the message keeps at most 16380 characters, leaving room for the
+// line break and the terminator.
+constexpr int kFormatSize = 16381;
+
+// Never destroyed: logging may still happen while statics are being destroyed at exit.
+LogSink& currentSink() {
+    static LogSink* sink = new LogSink;
+    return *sink;
+}
+
+void handOff(const char* text) {
+    const LogSink& sink = currentSink();
+    if (sink) {
+        sink(text);
+    }
+}
+
+} // namespace
+
+LogSink setLogSink(LogSink sink) {
+    return std::exchange(currentSink(), std::move(sink));
+}
+
+void log(const char* format, ...) {
+    char buffer[kBufferSize];
+    va_list args;
+    va_start(args, format);
+    const int written = vsnprintf(buffer, kFormatSize, format, args);
+    va_end(args);
+
+    // A formatting error leaves the buffer undefined; log an empty line then.
+    const int length = written < 0 ? 0 : std::min(written, kFormatSize - 1);
+    buffer[length] = '\n';
+    buffer[length + 1] = '\0';
+
+    printf("kovra: %s", buffer);
+    fflush(stdout);
+    handOff(buffer);
+}
+
+} // namespace kovra

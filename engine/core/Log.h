@@ -1,0 +1,18 @@
+// The engine's one diagnostic output.
+#pragma once
+
+#include <functional>
+
+namespace kovra {
+
+// Receives each logged line, line break included, after it has gone to the standard output.
+using LogSink = std::function<void(const char* text)>;
+
+// Installs a sink (an empty one removes it) and returns the previous one, so a caller can restore it.
+LogSink setLogSink(LogSink sink);
+
+// Prints "kovra: " and the formatted text, cut to 16380 characters, with a line break, then flushes
+// the standard output and hands the line on.
+void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+} // namespace kovra

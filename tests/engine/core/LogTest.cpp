@@ -1,0 +1,93 @@
+// Logging: formatting, the 16380-character cut, the standard output and the capture sink.
+#include "engine/core/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kovra {
+namespace {
+
+constexpr std::size_t kLongest = 16380;
+
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous = setLogSink([this](const char* text) { lines.emplace_back(text); });
+    }
+    void TearDown() override { setLogSink(previous); }
+
+    LogSink previous;
+    std::vector<std::string> lines;
+};
+
+// Runs body with the standard output redirected into a pipe and returns what it printed.
+std::string captureStdout(const std::function<void()>& body) {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    fflush(stdout);
+    const int saved = dup(STDOUT_FILENO);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    body();
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string out;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(fds[0], chunk, sizeof chunk)) > 0) {
+        out.append(chunk, static_cast<std::size_t>(got));
+    }
+    close(fds[0]);
+    return out;
+}
+
+TEST_F(LogTest, SinkReceivesTheFormattedLineWithItsBreak) {
+    log("%s has %d lives", "hero", 3);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "hero has 3 lives\n");
+}
+
+TEST_F(LogTest, CutsTheMessageAt16380Characters) {
+    struct Case {
+        std::size_t length;
+        std::size_t kept;
+    };
+    const Case cases[] = {{0, 0}, {kLongest, kLongest}, {kLongest + 1, kLongest}, {20000, kLongest}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        lines.clear();
+        log("%s", std::string(c.length, 'x').c_str());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], std::string(c.kept, 'x') + "\n");
+    }
+}
+
+TEST_F(LogTest, PrintsWithPrefixOnStandardOutput) {
+    const std::string message(20000, 'y');
+    const std::string printed = captureStdout([&] { log("%s", message.c_str()); });
+    EXPECT_EQ(printed, "kovra: " + std::string(kLongest, 'y') + "\n");
+}
+
+TEST_F(LogTest, SetLogSinkReturnsThePreviousSink) {
+    int calls = 0;
+    LogSink mine = [&calls](const char*) {
+        ++calls;
+    };
+    setLogSink(mine);
+    LogSink returned = setLogSink(nullptr);
+    ASSERT_TRUE(returned);
+    returned("x");
+    EXPECT_EQ(calls, 1);
+    log("nobody listens");
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(lines.empty());
+}
+
+} // namespace
+} // namespace kovra
