@@ -1,6 +1,8 @@
 // Vector of retained objects: pushBack and erase cost per element, against a hand-written retaining loop.
 #include "engine/core/Vector.h"
 
+#include "bench/BenchReport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -30,13 +32,6 @@ private:
 };
 
 // Elements per second, and its inverse shown as the time per element.
-void reportPerElement(benchmark::State& state) {
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.counters["per_element"] =
-        benchmark::Counter(static_cast<double>(state.range(0)),
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
 void fill(kovra::Vector<Item*>& vector, const Items& items) {
     for (Item* item : items.all()) {
         vector.pushBack(item);
@@ -52,7 +47,7 @@ void BM_VectorPushBackClear(benchmark::State& state) {
         benchmark::DoNotOptimize(vector.back());
         vector.clear();
     }
-    reportPerElement(state);
+    kovra::bench::reportPerItem(state, "per_element");
 }
 
 // pushBack of every object, then erase by index from the back until empty.
@@ -65,7 +60,7 @@ void BM_VectorPushBackEraseBack(benchmark::State& state) {
             vector.erase(vector.size() - 1);
         }
     }
-    reportPerElement(state);
+    kovra::bench::reportPerItem(state, "per_element");
 }
 
 // pushBack of every object, then eraseObject in insertion order: the lookup and the move of the
@@ -79,7 +74,7 @@ void BM_VectorPushBackEraseObject(benchmark::State& state) {
             vector.eraseObject(item);
         }
     }
-    reportPerElement(state);
+    kovra::bench::reportPerItem(state, "per_element");
 }
 
 // The same work as BM_VectorPushBackClear written by hand over a std::vector.
@@ -98,7 +93,7 @@ void BM_HandWrittenPushBackClear(benchmark::State& state) {
         }
         vector.clear();
     }
-    reportPerElement(state);
+    kovra::bench::reportPerItem(state, "per_element");
 }
 
 } // namespace

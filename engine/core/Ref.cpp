@@ -2,6 +2,7 @@
 #include "engine/core/Ref.h"
 
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/ScriptEngine.h"
 
 namespace kovra {
 
@@ -10,8 +11,16 @@ Ref::Ref() {
     _objectId = ++uObjectCount;
 }
 
-// No script engine exists, so there is no script object to drop.
-Ref::~Ref() = default;
+// A script binding may keep a script object for this one; without an engine there is none.
+Ref::~Ref() {
+    ScriptEngineProtocol* engine = ScriptEngineManager::installedEngine();
+    if (engine == nullptr) {
+        return;
+    }
+    if (_scriptBindingId != 0 || engine->getScriptType() == ScriptType::JAVASCRIPT) {
+        engine->removeScriptObjectByObject(this);
+    }
+}
 
 Ref* Ref::autorelease() {
     PoolManager::getInstance()->getCurrentPool()->addObject(this);

@@ -34,7 +34,8 @@ struct NativeSurfaceOptions {
     int width = 1136; // pixels
     int height = 640;
     GLContextAttrs attributes{8, 8, 8, 8, 24, 8};
-    bool headless = false; // headless is also chosen when no display is available
+    int requestedSamples = 0; // multisampling is not offered: more than 0 is refused
+    bool headless = false;    // headless is also chosen when no display is available
 };
 
 class NativeSurface {

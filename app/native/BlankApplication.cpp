@@ -1,0 +1,28 @@
+// The host's application object: sixty cleared frames a second.
+#include "app/native/BlankApplication.h"
+
+#include "engine/platform/GLView.h"
+#include "engine/scene/Director.h"
+
+namespace kovra {
+
+void BlankApplication::initGLContextAttrs() {
+    GLView::setGLContextAttrs({8, 8, 8, 8, 24, 8});
+}
+
+bool BlankApplication::applicationDidFinishLaunching() {
+    Director* director = Director::getInstance();
+    director->setAnimationInterval(1.0 / 60);
+    director->startAnimation();
+    return true;
+}
+
+void BlankApplication::applicationDidEnterBackground() {
+    Director::getInstance()->stopAnimation();
+}
+
+void BlankApplication::applicationWillEnterForeground() {
+    Director::getInstance()->startAnimation();
+}
+
+} // namespace kovra

@@ -1,0 +1,20 @@
+// Command-line options of the Linux host.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovra {
+
+struct HostOptions {
+    int width = 1136; // window size in pixels; picks the resolution folder
+    int height = 640;
+    bool headless = false;
+    int frames = 0; // stop after this many frames (0: run until closed)
+};
+
+// Reads "--headless", "--frames N" and "--size WxH"; on a bad option returns nothing and fills the error.
+std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);
+
+} // namespace kovra

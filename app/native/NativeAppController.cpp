@@ -1,0 +1,59 @@
+// Start-up and run of the Linux host.
+#include "app/native/NativeAppController.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/GLViewImpl.h"
+#include "engine/platform/linux/NativeSurfaceFactory.h"
+#include "engine/platform/linux/RunLoop.h"
+#include "engine/platform/linux/UrlOpener.h"
+#include "engine/scene/Director.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace kovra {
+namespace {
+
+void printFrameRate(int frames, std::chrono::steady_clock::duration elapsed) {
+    const double seconds = std::chrono::duration<double>(elapsed).count();
+    std::printf("frames=%d seconds=%.3f fps=%.1f\n", frames, seconds, seconds > 0 ? frames / seconds : 0.0);
+}
+
+} // namespace
+
+int NativeAppController::run() {
+    Application* application = Application::getInstance();
+    if (application == nullptr) {
+        log("no application object to run");
+        return 1;
+    }
+    application->initGLContextAttrs();
+
+    NativeSurfaceOptions surfaceOptions;
+    surfaceOptions.width = _options.width;
+    surfaceOptions.height = _options.height;
+    surfaceOptions.attributes = GLView::getGLContextAttrs();
+    surfaceOptions.headless = _options.headless;
+    std::unique_ptr<NativeSurface> surface = createNativeSurface(surfaceOptions);
+    if (!surface) {
+        return 1;
+    }
+    GLViewImpl* view = GLViewImpl::createWithSurface(std::move(surface));
+    Director::getInstance()->setOpenGLView(view);
+    Application::setUrlOpener(&openUrlWithXdgOpen);
+    application->run();
+
+    RunLoop::installSignalHandlers();
+    RunLoop loop(*view, *application);
+    // The director's teardown ends the view, and with it the surface: the loop's last frame does it.
+    loop.setQuitHandler([] { Director::getInstance()->end(); });
+    const auto start = std::chrono::steady_clock::now();
+    const int frames = loop.run(_options.frames);
+    if (_options.frames > 0) {
+        printFrameRate(frames, std::chrono::steady_clock::now() - start);
+    }
+    return 0;
+}
+
+} // namespace kovra

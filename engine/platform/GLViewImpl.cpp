@@ -1,0 +1,82 @@
+// The GL view over a native surface.
+#include "engine/platform/GLViewImpl.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/DirectorCaller.h"
+
+#include <utility>
+
+namespace kovra {
+namespace {
+
+constexpr const char* kColorFormatRGB565 = "EAGLColorFormat565";
+constexpr const char* kColorFormatRGBA8 = "EAGLColorFormatRGBA8";
+constexpr uint32_t kDepthComponent16 = 0x81A5;
+constexpr uint32_t kDepth24Stencil8 = 0x88F0;
+
+} // namespace
+
+const char* GLViewImpl::_pixelFormat = kColorFormatRGB565;
+uint32_t GLViewImpl::_depthFormat = kDepthComponent16;
+
+GLViewImpl* GLViewImpl::createWithSurface(std::unique_ptr<NativeSurface> surface) {
+    if (surface == nullptr) {
+        log("GLViewImpl: no native surface to wrap");
+        return nullptr;
+    }
+    const auto width = static_cast<float>(surface->getWidth());
+    const auto height = static_cast<float>(surface->getHeight());
+    auto* view = new GLViewImpl(std::move(surface));
+    view->setFrameSize(width, height);
+    view->autorelease();
+    return view;
+}
+
+GLViewImpl::GLViewImpl(std::unique_ptr<NativeSurface> surface) : _surface(std::move(surface)) {}
+
+void GLViewImpl::convertAttrs() {
+    const GLContextAttrs attrs = getGLContextAttrs();
+    if (attrs.redBits == 8 && attrs.greenBits == 8 && attrs.blueBits == 8 && attrs.alphaBits == 8) {
+        _pixelFormat = kColorFormatRGBA8;
+    }
+    if (attrs.depthBits == 24 && attrs.stencilBits == 8) {
+        _depthFormat = kDepth24Stencil8;
+    }
+}
+
+void GLViewImpl::end() {
+    KVDirectorCaller::destroy();
+    _surface.reset();
+}
+
+bool GLViewImpl::isOpenGLReady() {
+    return _surface != nullptr;
+}
+
+void GLViewImpl::swapBuffers() {
+    // A failed present is logged by the surface; the next frame tries again.
+    if (_surface != nullptr) {
+        _surface->swapBuffers();
+    }
+}
+
+void GLViewImpl::setIMEKeyboardState(bool) {}
+
+bool GLViewImpl::setContentScaleFactor(float scaleFactor) {
+    setScaleFactors(scaleFactor, scaleFactor);
+    return true;
+}
+
+float GLViewImpl::getContentScaleFactor() const {
+    return _surface != nullptr ? _surface->getContentScaleFactor() : GLView::getContentScaleFactor();
+}
+
+bool GLViewImpl::isRetinaDisplay() const {
+    return getContentScaleFactor() == 2.0f;
+}
+
+NativeSurface* GLViewImpl::getSurface() const {
+    return _surface.get();
+}
+
+} // namespace kovra

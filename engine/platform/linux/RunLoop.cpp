@@ -1,0 +1,139 @@
+// The host's main-thread loop.
+#include "engine/platform/linux/RunLoop.h"
+
+#include "engine/platform/Application.h"
+#include "engine/platform/DirectorCaller.h"
+#include "engine/platform/GLView.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+namespace kovra {
+namespace {
+
+std::atomic<bool> s_signalledQuit{false};
+
+void onQuitSignal(int) {
+    s_signalledQuit = true;
+}
+
+// While no frame is due, events are still pumped this often.
+constexpr auto kIdlePoll = std::chrono::milliseconds(10);
+
+} // namespace
+
+RunLoop::RunLoop(GLView& view, ApplicationProtocol& application) : _view(view), _application(application) {
+    _view.retain();
+}
+
+RunLoop::~RunLoop() {
+    _view.release();
+}
+
+void RunLoop::installSignalHandlers() {
+    std::signal(SIGTERM, onQuitSignal);
+    std::signal(SIGINT, onQuitSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int RunLoop::run(int maxFrames) {
+    while (!shouldQuit() && !engineEnded()) {
+        _view.getSurface()->pumpEvents(*this);
+        if (shouldQuit()) {
+            break;
+        }
+        if (!callDueFrame()) {
+            waitForNextFrame();
+        } else if (maxFrames > 0 && _framesCalled >= maxFrames) {
+            break;
+        }
+    }
+    finish();
+    return _framesCalled;
+}
+
+bool RunLoop::shouldQuit() const {
+    return _quitRequested || s_signalledQuit;
+}
+
+bool RunLoop::engineEnded() const {
+    return _view.getSurface() == nullptr;
+}
+
+bool RunLoop::callDueFrame() {
+    const auto now = std::chrono::steady_clock::now();
+    KVDirectorCaller* caller = KVDirectorCaller::existingDirectorCaller();
+    if (caller == nullptr || !caller->isRunning() || !caller->frameDue(now)) {
+        return false;
+    }
+    callFrame();
+    ++_framesCalled;
+    // The frame may have torn the engine down, and the caller with it.
+    if (KVDirectorCaller* survivor = KVDirectorCaller::existingDirectorCaller()) {
+        survivor->frameDone(now);
+    }
+    return true;
+}
+
+void RunLoop::callFrame() {
+    KVDirectorCaller* caller = KVDirectorCaller::existingDirectorCaller();
+    if (caller == nullptr || engineEnded()) {
+        return;
+    }
+    _view.getSurface()->makeCurrent();
+    caller->doCaller();
+}
+
+void RunLoop::waitForNextFrame() const {
+    const auto idleLimit = std::chrono::steady_clock::now() + kIdlePoll;
+    const KVDirectorCaller* caller = KVDirectorCaller::existingDirectorCaller();
+    const bool running = caller != nullptr && caller->isRunning();
+    std::this_thread::sleep_until(running ? std::min(caller->nextFrameTime(), idleLimit) : idleLimit);
+}
+
+void RunLoop::finish() {
+    if (engineEnded()) {
+        return;
+    }
+    if (_quitHandler) {
+        _quitHandler();
+    }
+    callFrame();
+}
+
+void RunLoop::touchesBegan(int count, const intptr_t ids[], const float xs[], const float ys[]) {
+    _view.handleTouchesBegin(count, ids, xs, ys);
+}
+
+void RunLoop::touchesMoved(int count, const intptr_t ids[], const float xs[], const float ys[]) {
+    _view.handleTouchesMove(count, ids, xs, ys);
+}
+
+void RunLoop::touchesEnded(int count, const intptr_t ids[], const float xs[], const float ys[]) {
+    _view.handleTouchesEnd(count, ids, xs, ys);
+}
+
+void RunLoop::touchesCancelled(int count, const intptr_t ids[], const float xs[], const float ys[]) {
+    _view.handleTouchesCancel(count, ids, xs, ys);
+}
+
+void RunLoop::surfaceResized(int width, int height) {
+    _view.frameSizeDidChange(static_cast<float>(width), static_cast<float>(height));
+}
+
+void RunLoop::enteredBackground() {
+    _application.applicationDidEnterBackground();
+}
+
+void RunLoop::enteredForeground() {
+    _application.applicationWillEnterForeground();
+}
+
+void RunLoop::quitRequested() {
+    _quitRequested = true;
+}
+
+} // namespace kovra

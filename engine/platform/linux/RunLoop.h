@@ -1,0 +1,60 @@
+// The host's main-thread loop: window-system events between frames, frames at the animation interval.
+#pragma once
+
+#include "engine/platform/NativeSurface.h"
+
+#include <functional>
+
+namespace kovra {
+
+class ApplicationProtocol;
+class GLView;
+
+// Pumps the view's surface events into the GL view (touches) and the application object (background,
+// foreground), and calls the frame caller whenever a frame is due: the host's stand-in for the
+// phone's run loop and display link. The loop ends when a quit is asked for, when the frame limit is
+// reached, or when the engine tears itself down (the view gives up its surface).
+class RunLoop : public NativeSurfaceListener {
+public:
+    RunLoop(GLView& view, ApplicationProtocol& application);
+    ~RunLoop() override;
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // Runs until the loop ends (maxFrames 0: no frame limit). Unless the engine already tore itself
+    // down, the quit handler runs and then one more frame, so that a director told to end can purge.
+    // Returns the number of frames called before that last one.
+    int run(int maxFrames);
+    // Work to do before the last frame (flush stores, end the director).
+    void setQuitHandler(std::function<void()> handler) { _quitHandler = std::move(handler); }
+    void requestQuit() { _quitRequested = true; }
+
+    // SIGTERM and SIGINT ask the running loop to quit; SIGPIPE is ignored.
+    static void installSignalHandlers();
+
+private:
+    void touchesBegan(int count, const intptr_t ids[], const float xs[], const float ys[]) override;
+    void touchesMoved(int count, const intptr_t ids[], const float xs[], const float ys[]) override;
+    void touchesEnded(int count, const intptr_t ids[], const float xs[], const float ys[]) override;
+    void touchesCancelled(int count, const intptr_t ids[], const float xs[], const float ys[]) override;
+    void surfaceResized(int width, int height) override;
+    void enteredBackground() override;
+    void enteredForeground() override;
+    void quitRequested() override;
+
+    bool shouldQuit() const;
+    bool engineEnded() const;
+    // Returns false when there was no frame due.
+    bool callDueFrame();
+    void callFrame();
+    void waitForNextFrame() const;
+    void finish();
+
+    GLView& _view; // retained
+    ApplicationProtocol& _application;
+    std::function<void()> _quitHandler;
+    bool _quitRequested = false;
+    int _framesCalled = 0;
+};
+
+} // namespace kovra

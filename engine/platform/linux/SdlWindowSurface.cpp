@@ -1,0 +1,244 @@
+// The windowed surface on SDL2: window and context, presenting, and the event pump.
+#include "engine/platform/linux/SdlWindowSurface.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/GLFunctions.h"
+#include "engine/platform/linux/NativeSurfaceFactory.h"
+
+#include <SDL.h>
+
+namespace kovra {
+namespace {
+
+static_assert(kTouchMouseId == SDL_TOUCH_MOUSEID);
+
+void setContextAttributes(const GLContextAttrs& attributes) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attributes.redBits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attributes.greenBits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attributes.blueBits);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attributes.alphaBits);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attributes.depthBits);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attributes.stencilBits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+} // namespace
+
+// ---- Creation ----
+
+std::unique_ptr<SdlWindowSurface> SdlWindowSurface::create(const NativeSurfaceOptions& options,
+                                                           bool* videoUnavailable) {
+    if (videoUnavailable != nullptr) {
+        *videoUnavailable = false;
+    }
+    if (!checkSurfaceOptions(options)) {
+        return nullptr;
+    }
+    std::unique_ptr<SdlWindowSurface> surface(new SdlWindowSurface());
+    if (!surface->startVideo()) {
+        if (videoUnavailable != nullptr) {
+            *videoUnavailable = true;
+        }
+        return nullptr;
+    }
+    if (!surface->openWindow(options)) {
+        return nullptr;
+    }
+    return surface;
+}
+
+SdlWindowSurface::~SdlWindowSurface() {
+    if (_context != nullptr) {
+        if (SDL_GL_GetCurrentContext() == _context) {
+            SDL_GL_MakeCurrent(_window, nullptr);
+        }
+        SDL_GL_DeleteContext(_context);
+    }
+    if (_window != nullptr) {
+        SDL_DestroyWindow(_window);
+    }
+    if (_videoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    // SDL keeps some state (its D-Bus connection) until SDL_Quit, even with every subsystem stopped.
+    if (_videoStarted && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+        SDL_Quit();
+    }
+}
+
+bool SdlWindowSurface::startVideo() {
+    // One tap must be one touch: no mouse events made from touches, no touches made from the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // ES contexts through EGL, as on Wayland: under glvnd a thread can't switch between a GLX context
+    // and the EGL contexts of headless surfaces.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log("SDL video can't start: %s", SDL_GetError());
+        return false;
+    }
+    _videoStarted = true;
+    return true;
+}
+
+bool SdlWindowSurface::openWindow(const NativeSurfaceOptions& options) {
+    setContextAttributes(options.attributes);
+    _window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (_window == nullptr) {
+        log("Can't create the %dx%d window: %s", options.width, options.height, SDL_GetError());
+        return false;
+    }
+    _context = SDL_GL_CreateContext(_window);
+    if (_context == nullptr || SDL_GL_MakeCurrent(_window, _context) != 0) {
+        log("OpenGL ES 2.O is required.");
+        return false;
+    }
+    if (!loadGLFunctions(SDL_GL_GetProcAddress)) {
+        return false;
+    }
+    if (SDL_GL_SetSwapInterval(1) != 0) {
+        log("Swap interval 1 is refused (%s): frames are paced by the timer alone", SDL_GetError());
+    }
+    updateDrawableSize();
+    checkGLErrors(__func__, __LINE__);
+    return true;
+}
+
+void SdlWindowSurface::updateDrawableSize() {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(_window, &windowWidth, &windowHeight);
+    SDL_GL_GetDrawableSize(_window, &_width, &_height);
+    _contentScale = contentScale(_width, windowWidth);
+}
+
+// ---- Frames ----
+
+bool SdlWindowSurface::makeCurrent() {
+    if (SDL_GL_MakeCurrent(_window, _context) != 0) {
+        log("Can't make the window's GL context current: %s", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+bool SdlWindowSurface::swapBuffers() {
+    // SDL reports nothing from a swap; presenting another context's frame is the failure to catch.
+    if (SDL_GL_GetCurrentContext() != _context) {
+        if (!_presentFailing) {
+            log("Can't present the window's frame: its GL context is not current");
+        }
+        _presentFailing = true;
+        return false;
+    }
+    SDL_GL_SwapWindow(_window);
+    _presentFailing = false;
+    return true;
+}
+
+// ---- Events ----
+
+void SdlWindowSurface::pumpEvents(NativeSurfaceListener& listener) {
+    TouchBatch touches(listener);
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        handleEvent(event, touches, listener);
+    }
+    touches.flush();
+}
+
+void SdlWindowSurface::handleEvent(const SDL_Event& event, TouchBatch& touches,
+                                   NativeSurfaceListener& listener) {
+    switch (event.type) {
+    case SDL_FINGERDOWN:
+        handleFinger(TouchPhase::Began, event.tfinger, touches);
+        return;
+    case SDL_FINGERMOTION:
+        handleFinger(TouchPhase::Moved, event.tfinger, touches);
+        return;
+    case SDL_FINGERUP:
+        handleFinger(TouchPhase::Ended, event.tfinger, touches);
+        return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        handleMouseButton(event.button, touches);
+        return;
+    case SDL_MOUSEMOTION:
+        handleMouseMotion(event.motion, touches);
+        return;
+    case SDL_WINDOWEVENT:
+        touches.flush();
+        handleWindowEvent(event.window, touches, listener);
+        return;
+    case SDL_QUIT:
+        touches.flush();
+        listener.quitRequested();
+        return;
+    default:
+        return;
+    }
+}
+
+void SdlWindowSurface::handleFinger(TouchPhase phase, const SDL_TouchFingerEvent& finger,
+                                    TouchBatch& touches) {
+    touches.add(phase, static_cast<intptr_t>(finger.fingerId),
+                fingerToPixels(finger.x, finger.y, _width, _height));
+}
+
+void SdlWindowSurface::handleMouseButton(const SDL_MouseButtonEvent& button, TouchBatch& touches) {
+    if (button.button != SDL_BUTTON_LEFT || isMouseFromTouch(button.which)) {
+        return;
+    }
+    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    if (down == _mouseDown) {
+        return;
+    }
+    _mouseDown = down;
+    _mousePoint = windowToPixels(button.x, button.y, _contentScale);
+    touches.add(down ? TouchPhase::Began : TouchPhase::Ended, kMouseTouchId, _mousePoint);
+}
+
+void SdlWindowSurface::handleMouseMotion(const SDL_MouseMotionEvent& motion, TouchBatch& touches) {
+    if (!_mouseDown || isMouseFromTouch(motion.which)) {
+        return;
+    }
+    _mousePoint = windowToPixels(motion.x, motion.y, _contentScale);
+    touches.add(TouchPhase::Moved, kMouseTouchId, _mousePoint);
+}
+
+void SdlWindowSurface::handleWindowEvent(const SDL_WindowEvent& event, TouchBatch& touches,
+                                         NativeSurfaceListener& listener) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        updateDrawableSize();
+        listener.surfaceResized(_width, _height);
+        return;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        // The button's release would go to another window and leave the touch held for good.
+        if (_mouseDown) {
+            _mouseDown = false;
+            touches.add(TouchPhase::Cancelled, kMouseTouchId, _mousePoint);
+            touches.flush();
+        }
+        if (_background.enterBackground()) {
+            listener.enteredBackground();
+        }
+        return;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (_background.enterForeground()) {
+            listener.enteredForeground();
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace kovra

@@ -1,0 +1,67 @@
+// The windowed surface: an SDL2 window with an OpenGL ES 2 context, whose events become touches and
+// life-cycle notices.
+#pragma once
+
+#include "engine/platform/NativeSurface.h"
+#include "engine/platform/linux/InputTranslation.h"
+
+#include <memory>
+
+struct SDL_Window;
+union SDL_Event;
+struct SDL_MouseButtonEvent;
+struct SDL_MouseMotionEvent;
+struct SDL_TouchFingerEvent;
+struct SDL_WindowEvent;
+
+namespace kovra {
+
+// A resizable window presenting with swap interval 1. Fingers and the left mouse button are touches;
+// SDL's synthesis of one from the other is off, so one tap is one touch. Owns SDL's video subsystem
+// for as long as it lives.
+class SdlWindowSurface final : public NativeSurface {
+public:
+    // Leaves the context current and the GL table loaded. Null, with a log line, on failure;
+    // videoUnavailable (when given) then tells whether SDL's video could not even start.
+    static std::unique_ptr<SdlWindowSurface> create(const NativeSurfaceOptions& options,
+                                                    bool* videoUnavailable = nullptr);
+    ~SdlWindowSurface() override;
+    SdlWindowSurface(const SdlWindowSurface&) = delete;
+    SdlWindowSurface& operator=(const SdlWindowSurface&) = delete;
+
+    bool isHeadless() const override { return false; }
+    int getWidth() const override { return _width; }
+    int getHeight() const override { return _height; }
+    float getContentScaleFactor() const override { return _contentScale; }
+
+    bool makeCurrent() override;
+    // Fails (logged once per run of failures) when this window's context is not the current one.
+    bool swapBuffers() override;
+    void pumpEvents(NativeSurfaceListener& listener) override;
+
+private:
+    SdlWindowSurface() = default;
+
+    bool startVideo();
+    bool openWindow(const NativeSurfaceOptions& options);
+    void updateDrawableSize();
+    void handleEvent(const SDL_Event& event, TouchBatch& touches, NativeSurfaceListener& listener);
+    void handleFinger(TouchPhase phase, const SDL_TouchFingerEvent& finger, TouchBatch& touches);
+    void handleMouseButton(const SDL_MouseButtonEvent& button, TouchBatch& touches);
+    void handleMouseMotion(const SDL_MouseMotionEvent& motion, TouchBatch& touches);
+    void handleWindowEvent(const SDL_WindowEvent& event, TouchBatch& touches,
+                           NativeSurfaceListener& listener);
+
+    SDL_Window* _window = nullptr;
+    void* _context = nullptr; // SDL_GLContext
+    bool _videoStarted = false;
+    int _width = 0; // drawable pixels
+    int _height = 0;
+    float _contentScale = 1.0f;
+    bool _mouseDown = false; // the left button is down and its touch has begun
+    Vec2 _mousePoint;        // where the mouse touch was last seen, in pixels
+    BackgroundTracker _background;
+    bool _presentFailing = false; // a failure was logged and no present has succeeded since
+};
+
+} // namespace kovra

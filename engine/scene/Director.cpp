@@ -1,0 +1,462 @@
+// The director's frame, its matrix stacks and projections, and its life from first use to purge.
+#include "engine/scene/Director.h"
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Configuration.h"
+#include "engine/core/EventCustom.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/Touch.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/DirectorCaller.h"
+#include "engine/platform/GLFunctions.h"
+#include "engine/platform/GPUInfoQuery.h"
+#include "engine/scene/EventDispatcher.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cfloat>
+
+namespace kovra {
+namespace {
+
+Director* s_sharedDirector = nullptr;
+
+// Frames drawn while paused come four per second.
+constexpr double kPausedAnimationInterval = 0.25;
+// The 3D projection puts the eye where a 60-degree field of view sees exactly the window height.
+constexpr float kZEyeDivisor = 1.1566f;
+constexpr float kOrthoDepth = 1024.0f;
+
+// The frame caller's frame: the main loop of whichever director exists.
+void runMainLoop() {
+    if (s_sharedDirector != nullptr) {
+        s_sharedDirector->mainLoop();
+    }
+}
+
+Vec2 viewToWorld(const Vec2& point) {
+    return Director::getInstance()->convertToGL(point);
+}
+
+Director::Projection projectionFromSetting(const std::string& text, Director::Projection fallback) {
+    if (text == "3d") {
+        return Director::Projection::_3D;
+    }
+    if (text == "2d") {
+        return Director::Projection::_2D;
+    }
+    if (text == "custom") {
+        return Director::Projection::CUSTOM;
+    }
+    return fallback;
+}
+
+} // namespace
+
+const char* Director::EVENT_PROJECTION_CHANGED = "director_projection_changed";
+const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
+const char* Director::EVENT_AFTER_VISIT = "director_after_visit";
+const char* Director::EVENT_AFTER_UPDATE = "director_after_update";
+
+// ---- life ----
+
+Director* Director::getInstance() {
+    if (s_sharedDirector == nullptr) {
+        // Published before init, so that everything init calls finds the instance.
+        s_sharedDirector = new DisplayLinkDirector();
+        s_sharedDirector->init();
+    }
+    return s_sharedDirector;
+}
+
+bool Director::hasInstance() {
+    return s_sharedDirector != nullptr;
+}
+
+Director::Director() = default;
+
+bool Director::init() {
+    setDefaultValues();
+    _clock = [] {
+        return std::chrono::steady_clock::now();
+    };
+    // No step can be measured before the first frame; the first one is skipped.
+    takeFrameTime();
+    _nextDeltaTimeZero = true;
+
+    _scheduler = new Scheduler();
+    _eventDispatcher = new EventDispatcher();
+    _eventAfterDraw = new EventCustom(EVENT_AFTER_DRAW);
+    _eventAfterDraw->setUserData(this);
+    _eventAfterVisit = new EventCustom(EVENT_AFTER_VISIT);
+    _eventAfterVisit->setUserData(this);
+    _eventAfterUpdate = new EventCustom(EVENT_AFTER_UPDATE);
+    _eventAfterUpdate->setUserData(this);
+    _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
+    _eventProjectionChanged->setUserData(this);
+    resetMatrixStack();
+    Touch::setViewToWorld(&viewToWorld);
+    KVDirectorCaller::sharedDirectorCaller()->setFrameFunction(&runMainLoop);
+    return true;
+}
+
+void Director::setDefaultValues() {
+    Configuration* configuration = Configuration::getInstance();
+    const double fps = configuration->getValue("kovra.engine.fps", Value(60)).asDouble();
+    _animationInterval = 1.0 / fps;
+    _oldAnimationInterval = _animationInterval;
+    _displayStats = configuration->getValue("kovra.engine.display_fps", Value(false)).asBool();
+    const std::string projection =
+        configuration->getValue("kovra.engine.gl.projection", Value("3d")).asString();
+    _projection = projectionFromSetting(projection, Projection::_3D);
+}
+
+Director::~Director() {
+    if (_openGLView != nullptr) {
+        _openGLView->setDelegate(nullptr);
+        _openGLView->release();
+    }
+    if (_scheduler != nullptr) {
+        _scheduler->release();
+    }
+    for (EventCustom* event :
+         {_eventAfterDraw, _eventAfterVisit, _eventAfterUpdate, _eventProjectionChanged}) {
+        if (event != nullptr) {
+            event->release();
+        }
+    }
+    if (_eventDispatcher != nullptr) {
+        _eventDispatcher->release();
+    }
+    Configuration::destroyInstance();
+    Touch::setViewToWorld(nullptr);
+    s_sharedDirector = nullptr;
+}
+
+void Director::end() {
+    _purgeDirectorInNextLoop = true;
+}
+
+void Director::purgeDirector() {
+    _scheduler->unscheduleAll();
+    _eventDispatcher->setEnabled(false);
+    stopAnimation();
+    if (_openGLView != nullptr) {
+        _openGLView->end();
+        _openGLView->setDelegate(nullptr);
+        _openGLView->release();
+        _openGLView = nullptr;
+    }
+    release();
+}
+
+void Director::pause() {
+    if (_paused) {
+        return;
+    }
+    _oldAnimationInterval = _animationInterval;
+    setAnimationInterval(kPausedAnimationInterval);
+    _paused = true;
+}
+
+void Director::resume() {
+    if (!_paused) {
+        return;
+    }
+    setAnimationInterval(_oldAnimationInterval);
+    _paused = false;
+    _deltaTime = 0.0f;
+    _nextDeltaTimeZero = true;
+}
+
+// ---- the frame ----
+
+void Director::setClock(Clock clock) {
+    _clock = std::move(clock);
+    takeFrameTime();
+}
+
+void Director::takeFrameTime() {
+    _lastUpdate = _clock();
+}
+
+void Director::calculateDeltaTime() {
+    const auto now = _clock();
+    if (_nextDeltaTimeZero) {
+        _nextDeltaTimeZero = false;
+        _deltaTime = 0.0f;
+    } else {
+        const std::chrono::duration<float> step = now - _lastUpdate;
+        _deltaTime = std::max(0.0f, step.count());
+    }
+    _lastUpdate = now;
+}
+
+void Director::drawScene() {
+    calculateDeltaTime();
+    // A step this small means the frame is skipped whole: nothing is updated, drawn or presented.
+    if (_deltaTime < FLT_EPSILON) {
+        return;
+    }
+    if (_openGLView != nullptr) {
+        _openGLView->pollEvents();
+    }
+    if (!_paused) {
+        _scheduler->update(_deltaTime);
+        dispatchDirectorEvent(_eventAfterUpdate);
+    }
+    if (_openGLView != nullptr) {
+        KV_GL(Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    }
+    pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    dispatchDirectorEvent(_eventAfterDraw);
+    popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    ++_totalFrames;
+    if (_openGLView != nullptr) {
+        _openGLView->swapBuffers();
+    }
+    if (_displayStats) {
+        const std::chrono::duration<float> work = _clock() - _lastUpdate;
+        _secondsPerFrame = work.count();
+    }
+}
+
+void Director::dispatchDirectorEvent(EventCustom* event) {
+    _eventDispatcher->dispatchEvent(event);
+}
+
+// ---- view and sizes ----
+
+void Director::setOpenGLView(GLView* view) {
+    if (view == _openGLView) {
+        return;
+    }
+    Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
+    if (view != nullptr) {
+        view->retain();
+    }
+    if (_openGLView != nullptr) {
+        _openGLView->setDelegate(nullptr);
+        _openGLView->release();
+    }
+    _openGLView = view;
+    if (view == nullptr) {
+        return;
+    }
+    view->setDelegate(this);
+    _winSizeInPoints = view->getDesignResolutionSize();
+    setGLDefaultValues();
+    _eventDispatcher->setEnabled(true);
+}
+
+void Director::setGLDefaultValues() {
+    KV_GL(Enable(GL_BLEND));
+    KV_GL(BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
+    KV_GL(Disable(GL_DEPTH_TEST));
+    setProjection(_projection);
+    KV_GL(ClearColor(0.0f, 0.0f, 0.0f, 1.0f));
+}
+
+void Director::glViewDidChangeDesignResolution(GLView* view) {
+    _winSizeInPoints = view->getDesignResolutionSize();
+    setGLDefaultValues();
+}
+
+void Director::glViewDispatchTouchEvent(EventTouch* event) {
+    _eventDispatcher->dispatchEvent(event);
+}
+
+Size Director::getWinSizeInPixels() const {
+    return Size(_winSizeInPoints.width * _contentScaleFactor, _winSizeInPoints.height * _contentScaleFactor);
+}
+
+Size Director::getVisibleSize() const {
+    return _openGLView != nullptr ? _openGLView->getVisibleSize() : Size::ZERO;
+}
+
+Vec2 Director::getVisibleOrigin() const {
+    return _openGLView != nullptr ? _openGLView->getVisibleOrigin() : Vec2::ZERO;
+}
+
+void Director::setContentScaleFactor(float scaleFactor) {
+    _contentScaleFactor = scaleFactor;
+}
+
+void Director::setViewport() {
+    if (_openGLView != nullptr) {
+        _openGLView->setViewPortInPoints(0, 0, _winSizeInPoints.width, _winSizeInPoints.height);
+    }
+}
+
+float Director::getZEye() const {
+    return _winSizeInPoints.height / kZEyeDivisor;
+}
+
+Vec2 Director::convertToGL(const Vec2& point) const {
+    Mat4 clipTransform = getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) *
+                         getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    const float zClip = clipTransform.m[14] / clipTransform.m[15];
+    const Size designSize =
+        _openGLView != nullptr ? _openGLView->getDesignResolutionSize() : _winSizeInPoints;
+    const Vec3 clip(2.0f * point.x / designSize.width - 1.0f, 1.0f - 2.0f * point.y / designSize.height,
+                    zClip);
+    Vec4 world;
+    clipTransform.getInversed().transformVector(Vec4(clip.x, clip.y, clip.z, 1.0f), &world);
+    return Vec2(world.x / world.w, world.y / world.w);
+}
+
+Vec2 Director::convertToUI(const Vec2& point) const {
+    const Mat4 clipTransform = getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) *
+                               getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    Vec4 clip;
+    clipTransform.transformVector(Vec4(point.x, point.y, 0.0f, 1.0f), &clip);
+    const Size designSize =
+        _openGLView != nullptr ? _openGLView->getDesignResolutionSize() : _winSizeInPoints;
+    return Vec2(designSize.width * (clip.x / clip.w + 1.0f) * 0.5f,
+                designSize.height * (1.0f - clip.y / clip.w) * 0.5f);
+}
+
+// ---- matrices and projection ----
+
+bool Director::isValidStack(MATRIX_STACK_TYPE type) const {
+    return type == MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW ||
+           type == MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION ||
+           type == MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE;
+}
+
+std::vector<Mat4>& Director::stackFor(MATRIX_STACK_TYPE type) {
+    return const_cast<std::vector<Mat4>&>(static_cast<const Director*>(this)->stackFor(type));
+}
+
+const std::vector<Mat4>& Director::stackFor(MATRIX_STACK_TYPE type) const {
+    switch (type) {
+    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
+        return _projectionMatrixStack;
+    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
+        return _textureMatrixStack;
+    default:
+        return _modelViewMatrixStack;
+    }
+}
+
+void Director::pushMatrix(MATRIX_STACK_TYPE type) {
+    if (isValidStack(type)) {
+        std::vector<Mat4>& stack = stackFor(type);
+        stack.push_back(stack.back());
+    }
+}
+
+void Director::popMatrix(MATRIX_STACK_TYPE type) {
+    if (!isValidStack(type)) {
+        return;
+    }
+    std::vector<Mat4>& stack = stackFor(type);
+    // The bottom matrix stays: an unbalanced pop must not leave the stack without a top.
+    assert(stack.size() > 1 && "matrix stack popped more than pushed");
+    if (stack.size() > 1) {
+        stack.pop_back();
+    }
+}
+
+void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type) {
+    if (isValidStack(type)) {
+        stackFor(type).back() = Mat4::IDENTITY;
+    }
+}
+
+void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& matrix) {
+    if (isValidStack(type)) {
+        stackFor(type).back() = matrix;
+    }
+}
+
+void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& matrix) {
+    if (isValidStack(type)) {
+        stackFor(type).back() *= matrix;
+    }
+}
+
+Mat4 Director::getMatrix(MATRIX_STACK_TYPE type) const {
+    return stackFor(type).back();
+}
+
+void Director::resetMatrixStack() {
+    for (std::vector<Mat4>* stack : {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
+        stack->clear();
+        stack->push_back(Mat4::IDENTITY);
+    }
+}
+
+void Director::setProjection(Projection projection) {
+    const Size size = _winSizeInPoints;
+    setViewport();
+    // Without a window there is no aspect ratio; the matrices wait for one.
+    const bool hasWindow = size.width > 0 && size.height > 0;
+    switch (hasWindow ? projection : Projection::CUSTOM) {
+    case Projection::_2D: {
+        Mat4 orthographic;
+        Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -kOrthoDepth, kOrthoDepth,
+                                          &orthographic);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, orthographic);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        break;
+    }
+    case Projection::_3D: {
+        const float zEye = getZEye();
+        Mat4 perspective;
+        Mat4::createPerspective(60, size.width / size.height, 10, zEye + size.height / 2, &perspective);
+        Mat4 lookAt;
+        const Vec3 eye(size.width / 2, size.height / 2, zEye);
+        const Vec3 center(size.width / 2, size.height / 2, 0.0f);
+        Mat4::createLookAt(eye, center, Vec3(0.0f, 1.0f, 0.0f), &lookAt);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, perspective);
+        multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, lookAt);
+        loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+        break;
+    }
+    default:
+        break;
+    }
+    _projection = projection;
+    dispatchDirectorEvent(_eventProjectionChanged);
+}
+
+// ---- DisplayLinkDirector ----
+
+void DisplayLinkDirector::setAnimationInterval(double interval) {
+    _animationInterval = interval;
+    if (!_invalid) {
+        stopAnimation();
+        startAnimation();
+    }
+}
+
+void DisplayLinkDirector::startAnimation() {
+    takeFrameTime();
+    _invalid = false;
+    if (Application* application = Application::getInstance()) {
+        application->setAnimationInterval(_animationInterval);
+    }
+    _nextDeltaTimeZero = true;
+}
+
+void DisplayLinkDirector::stopAnimation() {
+    _invalid = true;
+}
+
+void DisplayLinkDirector::mainLoop() {
+    if (_purgeDirectorInNextLoop) {
+        _purgeDirectorInNextLoop = false;
+        purgeDirector();
+        return;
+    }
+    if (!_invalid) {
+        drawScene();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+}
+
+} // namespace kovra

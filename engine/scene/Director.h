@@ -1,0 +1,172 @@
+// The director: the one object that runs the engine, frame by frame.
+#pragma once
+
+#include "engine/core/Ref.h"
+#include "engine/math/Mat4.h"
+#include "engine/math/Size.h"
+#include "engine/math/Vec2.h"
+#include "engine/platform/GLView.h"
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace kovra {
+
+class EventCustom;
+class EventDispatcher;
+class Scheduler;
+
+enum class MATRIX_STACK_TYPE {
+    MATRIX_STACK_MODELVIEW,
+    MATRIX_STACK_PROJECTION,
+    MATRIX_STACK_TEXTURE,
+};
+
+// Owns the scheduler and the event dispatcher, keeps the matrix stacks and the projection, holds the
+// GL view and computes each frame's time step. Its concrete form, DisplayLinkDirector, is stepped by
+// the frame caller once per frame. Main thread only.
+class Director : public Ref, public GLViewDelegate {
+public:
+    enum class Projection {
+        _2D = 0,
+        _3D = 1,
+        CUSTOM = 2,
+        DEFAULT = _3D,
+    };
+
+    static const char* EVENT_PROJECTION_CHANGED;
+    static const char* EVENT_AFTER_DRAW;
+    static const char* EVENT_AFTER_VISIT;
+    static const char* EVENT_AFTER_UPDATE;
+
+    // The time source of the frame step: monotonic, steady_clock unless a test scripts it.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // Builds the director on first use; init runs after the instance is published.
+    static Director* getInstance();
+    // Whether a director exists, without building one.
+    static bool hasInstance();
+
+    ~Director() override;
+    virtual bool init();
+
+    // ---- frame timing (implemented by DisplayLinkDirector) ----
+    virtual void setAnimationInterval(double interval) = 0;
+    virtual void startAnimation() = 0;
+    virtual void stopAnimation() = 0;
+    virtual void mainLoop() = 0;
+
+    void drawScene();
+    void setClock(Clock clock);
+    // Marks the director for teardown at the next main-loop call.
+    void end();
+    // Frames still draw while paused (at 4 per second) but nothing is updated.
+    void pause();
+    void resume();
+
+    // ---- view and sizes ----
+    void setOpenGLView(GLView* view);
+    GLView* getOpenGLView() const { return _openGLView; }
+    const Size& getWinSize() const { return _winSizeInPoints; }
+    Size getWinSizeInPixels() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    void setContentScaleFactor(float scaleFactor);
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+    void setViewport();
+    void setGLDefaultValues();
+    // View coordinates (design units, origin top left) to world coordinates and back.
+    Vec2 convertToGL(const Vec2& point) const;
+    Vec2 convertToUI(const Vec2& point) const;
+
+    // ---- matrices and projection ----
+    void pushMatrix(MATRIX_STACK_TYPE type);
+    void popMatrix(MATRIX_STACK_TYPE type);
+    void loadIdentityMatrix(MATRIX_STACK_TYPE type);
+    void loadMatrix(MATRIX_STACK_TYPE type, const Mat4& matrix);
+    void multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& matrix);
+    Mat4 getMatrix(MATRIX_STACK_TYPE type) const;
+    void resetMatrixStack();
+    void setProjection(Projection projection);
+    Projection getProjection() const { return _projection; }
+    float getZEye() const;
+
+    // ---- accessors ----
+    Scheduler* getScheduler() const { return _scheduler; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    double getAnimationInterval() const { return _animationInterval; }
+    bool isPaused() const { return _paused; }
+    float getDeltaTime() const { return _deltaTime; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    bool isDisplayStats() const { return _displayStats; }
+
+    // GLViewDelegate
+    void glViewDidChangeDesignResolution(GLView* view) override;
+    void glViewDispatchTouchEvent(EventTouch* event) override;
+
+protected:
+    Director();
+
+    void purgeDirector();
+    void setDefaultValues();
+    void calculateDeltaTime();
+    // The time from which the next frame step is measured.
+    void takeFrameTime();
+
+    double _animationInterval = 0.0;
+    double _oldAnimationInterval = 0.0;
+    bool _purgeDirectorInNextLoop = false;
+    bool _nextDeltaTimeZero = false;
+
+private:
+    std::vector<Mat4>& stackFor(MATRIX_STACK_TYPE type);
+    const std::vector<Mat4>& stackFor(MATRIX_STACK_TYPE type) const;
+    bool isValidStack(MATRIX_STACK_TYPE type) const;
+    void dispatchDirectorEvent(EventCustom* event);
+
+    std::vector<Mat4> _modelViewMatrixStack;
+    std::vector<Mat4> _projectionMatrixStack;
+    std::vector<Mat4> _textureMatrixStack;
+
+    Scheduler* _scheduler = nullptr;             // owned
+    EventDispatcher* _eventDispatcher = nullptr; // owned
+    EventCustom* _eventProjectionChanged = nullptr;
+    EventCustom* _eventAfterDraw = nullptr;
+    EventCustom* _eventAfterVisit = nullptr;
+    EventCustom* _eventAfterUpdate = nullptr;
+
+    Clock _clock;
+    std::chrono::steady_clock::time_point _lastUpdate;
+    float _deltaTime = 0.0f;
+    GLView* _openGLView = nullptr; // retained
+    bool _displayStats = false;
+    bool _paused = false;
+    unsigned int _totalFrames = 0;
+    float _secondsPerFrame = 0.0f;
+    Projection _projection = Projection::DEFAULT;
+    Size _winSizeInPoints;
+    float _contentScaleFactor = 1.0f;
+};
+
+// The director driven by the frame caller: while the animation is stopped ("invalid") the main loop
+// draws nothing.
+class DisplayLinkDirector : public Director {
+public:
+    void setAnimationInterval(double interval) override;
+    void startAnimation() override;
+    void stopAnimation() override;
+    void mainLoop() override;
+
+    bool isAnimationRunning() const { return !_invalid; }
+
+private:
+    friend class Director;
+    DisplayLinkDirector() = default;
+
+    bool _invalid = false;
+};
+
+} // namespace kovra

@@ -1,0 +1,105 @@
+// The host's run loop on a real headless surface: frame limits, the quit path, and an engine that
+// tears itself down from inside a frame.
+#include "engine/platform/linux/RunLoop.h"
+
+#include "engine/platform/Application.h"
+#include "engine/platform/DirectorCaller.h"
+#include "engine/platform/GLViewImpl.h"
+#include "engine/platform/linux/EglHeadlessSurface.h"
+#include "tests/support/HeadlessGL.h"
+
+#include <gtest/gtest.h>
+
+namespace kovra {
+namespace {
+
+[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
+
+class RecordingApplication : public Application {
+public:
+    bool applicationDidFinishLaunching() override { return true; }
+    void applicationDidEnterBackground() override { ++backgrounds; }
+    void applicationWillEnterForeground() override { ++foregrounds; }
+
+    int backgrounds = 0;
+    int foregrounds = 0;
+};
+
+class RunLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NativeSurfaceOptions options;
+        options.width = 64;
+        options.height = 32;
+        view = GLViewImpl::createWithSurface(EglHeadlessSurface::create(options));
+        ASSERT_NE(view, nullptr);
+        view->retain();
+        KVDirectorCaller* caller = KVDirectorCaller::sharedDirectorCaller();
+        caller->setAnimationInterval(0.001);
+        caller->setFrameFunction([this] { ++frames; });
+    }
+
+    void TearDown() override {
+        view->release();
+        KVDirectorCaller::destroy();
+        test::headlessGL().makeCurrent();
+    }
+
+    GLViewImpl* view = nullptr;
+    RecordingApplication application;
+    int frames = 0;
+};
+
+TEST_F(RunLoopTest, StopsAtTheFrameLimitAfterTheQuitHandlerAndOneLastFrame) {
+    RunLoop loop(*view, application);
+    bool quitHandled = false;
+    loop.setQuitHandler([&] {
+        quitHandled = true;
+        EXPECT_EQ(frames, 5);
+    });
+    EXPECT_EQ(loop.run(5), 5);
+    EXPECT_TRUE(quitHandled);
+    EXPECT_EQ(frames, 6);
+}
+
+TEST_F(RunLoopTest, EndsWhenAFrameTearsTheEngineDown) {
+    // What the director's purge does: the view ends, which destroys the frame caller mid-frame.
+    KVDirectorCaller::sharedDirectorCaller()->setFrameFunction([this] {
+        if (++frames == 3) {
+            view->end();
+        }
+    });
+    RunLoop loop(*view, application);
+    bool quitHandled = false;
+    loop.setQuitHandler([&] { quitHandled = true; });
+    EXPECT_EQ(loop.run(0), 3);
+    EXPECT_FALSE(quitHandled);
+    EXPECT_EQ(KVDirectorCaller::existingDirectorCaller(), nullptr);
+    EXPECT_EQ(view->getSurface(), nullptr);
+}
+
+TEST_F(RunLoopTest, AQuitRequestEndsTheLoop) {
+    RunLoop loop(*view, application);
+    KVDirectorCaller::sharedDirectorCaller()->setFrameFunction([&] {
+        if (++frames == 2) {
+            loop.requestQuit();
+        }
+    });
+    EXPECT_EQ(loop.run(0), 2);
+    EXPECT_EQ(frames, 3);
+}
+
+TEST_F(RunLoopTest, NoFramesWhileTheCallerIsStopped) {
+    KVDirectorCaller::sharedDirectorCaller()->stopMainLoop();
+    RunLoop loop(*view, application);
+    int polls = 0;
+    // Nothing is due, so only the quit path's last frame runs.
+    loop.setQuitHandler([&] { ++polls; });
+    loop.requestQuit();
+    EXPECT_EQ(loop.run(0), 0);
+    EXPECT_EQ(polls, 1);
+    EXPECT_EQ(frames, 1);
+}
+
+} // namespace
+} // namespace kovra

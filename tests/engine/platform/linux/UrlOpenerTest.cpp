@@ -1,0 +1,65 @@
+// The Linux URL opener: an argument array, never a shell, and refused URLs.
+#include "engine/platform/linux/UrlOpener.h"
+
+#include "engine/core/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UrlOpenerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousSink = setLogSink([this](const char* text) { lines.emplace_back(text); });
+    }
+    void TearDown() override { setLogSink(previousSink); }
+
+    LogSink previousSink;
+    std::vector<std::string> lines;
+};
+
+// Waits for a file that a detached child creates; the child reports nothing else back.
+bool appears(const fs::path& path) {
+    for (int attempt = 0; attempt < 1000 && !fs::exists(path); ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return fs::exists(path);
+}
+
+TEST_F(UrlOpenerTest, TheArgumentReachesTheProgramUntouchedByAShell) {
+    std::string folder = (fs::temp_directory_path() / "kovra-url-XXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const fs::path target = fs::path(folder) / "a b;touch c $(x) 'q'";
+    EXPECT_TRUE(spawnDetached("touch", target.string()));
+    EXPECT_TRUE(appears(target));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    fs::remove_all(folder);
+}
+
+TEST_F(UrlOpenerTest, AProgramThatCannotStartReportsFailure) {
+    EXPECT_FALSE(spawnDetached("kovra-no-such-program", "x"));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("kovra-no-such-program"), std::string::npos);
+}
+
+TEST_F(UrlOpenerTest, UrlsThatXdgOpenWouldMisreadAreRefused) {
+    for (const char* url : {"", "--help", "-x"}) {
+        SCOPED_TRACE(url);
+        lines.clear();
+        EXPECT_FALSE(openUrlWithXdgOpen(url));
+        EXPECT_EQ(lines.size(), 1u);
+    }
+}
+
+} // namespace
+} // namespace kovra

@@ -1,0 +1,368 @@
+// The director's frame gating, pool draining, events, projections and teardown, stepped by hand with a
+// scripted clock on the shared headless GL context.
+#include "engine/scene/Director.h"
+
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/Configuration.h"
+#include "engine/core/EventCustom.h"
+#include "engine/core/EventListenerTouch.h"
+#include "engine/core/Scheduler.h"
+#include "engine/core/Touch.h"
+#include "engine/platform/DirectorCaller.h"
+#include "engine/scene/EventDispatcher.h"
+#include "tests/support/HeadlessGL.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kovra {
+namespace {
+
+[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
+
+using Clock = std::chrono::steady_clock;
+
+// A GL view with a fixed frame that counts its presents.
+class CountingGLView : public GLView {
+public:
+    static CountingGLView* create(float width, float height) {
+        auto* view = new CountingGLView();
+        view->setFrameSize(width, height);
+        view->autorelease();
+        return view;
+    }
+    void end() override { ++ends; }
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override { ++swaps; }
+    void setIMEKeyboardState(bool) override {}
+
+    int swaps = 0;
+    int ends = 0;
+};
+
+// Deleted-object probe for the frame-end drain.
+class Probe : public Ref {
+public:
+    explicit Probe(bool* deleted) : _deleted(deleted) {}
+    ~Probe() override { *_deleted = true; }
+
+private:
+    bool* _deleted;
+};
+
+class DirectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        director = Director::getInstance();
+        director->setClock([this] { return now; });
+        director->getScheduler()->schedulePerFrame([this](float dt) { steps.push_back(dt); }, this, 0, false);
+        director->getEventDispatcher()->setEnabled(true);
+        director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_DRAW,
+                                                               [this](EventCustom*) { ++draws; });
+    }
+
+    void TearDown() override {
+        if (Director::hasInstance()) {
+            Director::getInstance()->end();
+            Director::getInstance()->mainLoop();
+        }
+        EXPECT_FALSE(Director::hasInstance());
+    }
+
+    void advance(double seconds) {
+        now += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    }
+
+    // Advances the scripted clock by one step and runs one frame.
+    void frame(double seconds) {
+        advance(seconds);
+        director->mainLoop();
+    }
+
+    Clock::time_point now{std::chrono::seconds(100)};
+    Director* director = nullptr;
+    std::vector<float> steps;
+    int draws = 0;
+};
+
+TEST_F(DirectorTest, FirstFrameAfterStartOrResumeIsSkipped) {
+    director->startAnimation();
+    frame(0.25);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(draws, 0);
+
+    frame(0.25);
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0], 0.25f);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(director->getTotalFrames(), 1u);
+
+    director->pause();
+    director->resume();
+    frame(0.5);
+    EXPECT_EQ(steps.size(), 1u);
+    EXPECT_EQ(draws, 1);
+    frame(0.5);
+    EXPECT_EQ(steps.size(), 2u);
+}
+
+TEST_F(DirectorTest, StepComesFromTheInjectedClockAndNeverGoesBack) {
+    director->startAnimation();
+    frame(0.0);
+    frame(1.5);
+    advance(-10.0);
+    director->mainLoop();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0], 1.5f);
+    EXPECT_EQ(director->getDeltaTime(), 0.0f);
+}
+
+TEST_F(DirectorTest, StoppedAnimationDrawsNothing) {
+    director->startAnimation();
+    frame(0.25);
+    director->stopAnimation();
+    frame(0.25);
+    frame(0.25);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(draws, 0);
+}
+
+TEST_F(DirectorTest, PausedDirectorDrawsWithoutUpdating) {
+    director->setAnimationInterval(1.0 / 60);
+    director->startAnimation();
+    frame(0.25);
+    director->pause();
+    EXPECT_TRUE(director->isPaused());
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 0.25);
+    director->pause();
+
+    // The new interval restarts the animation, so the first paused frame is skipped too.
+    frame(0.25);
+    frame(0.25);
+    frame(0.25);
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(draws, 2);
+
+    director->resume();
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+    director->resume();
+    EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+}
+
+TEST_F(DirectorTest, AfterUpdateEventCarriesTheDirector) {
+    void* userData = nullptr;
+    director->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_AFTER_UPDATE, [&](EventCustom* event) { userData = event->getUserData(); });
+    director->startAnimation();
+    frame(0.25);
+    frame(0.25);
+    EXPECT_EQ(userData, director);
+}
+
+TEST_F(DirectorTest, PoolIsDrainedAfterEveryFrame) {
+    bool deleted = false;
+    director->startAnimation();
+    (new Probe(&deleted))->autorelease();
+    frame(0.25);
+    EXPECT_TRUE(deleted);
+
+    bool deletedInFrame = false;
+    director->getScheduler()->schedulePerFrame(
+        [&](float) {
+            if (!deletedInFrame) {
+                (new Probe(&deletedInFrame))->autorelease();
+            }
+        },
+        &deletedInFrame, 0, false);
+    frame(0.25);
+    EXPECT_TRUE(deletedInFrame);
+}
+
+TEST_F(DirectorTest, EndPurgesOnTheNextLoopAndALaterDirectorIsNew) {
+    CountingGLView* view = CountingGLView::create(480, 320);
+    const uint32_t referencesBefore = view->getReferenceCount();
+    director->setOpenGLView(view);
+    director->end();
+    EXPECT_TRUE(Director::hasInstance());
+    director->mainLoop();
+    EXPECT_FALSE(Director::hasInstance());
+    EXPECT_EQ(view->ends, 1);
+    EXPECT_EQ(view->getReferenceCount(), referencesBefore);
+
+    director = Director::getInstance();
+    EXPECT_EQ(director->getTotalFrames(), 0u);
+    EXPECT_EQ(director->getOpenGLView(), nullptr);
+}
+
+TEST_F(DirectorTest, TheFrameCallerRunsTheMainLoop) {
+    director->startAnimation();
+    KVDirectorCaller::sharedDirectorCaller()->doCaller();
+    advance(0.25);
+    KVDirectorCaller::sharedDirectorCaller()->doCaller();
+    EXPECT_EQ(steps.size(), 1u);
+}
+
+TEST_F(DirectorTest, ViewSuppliesSizesAndPresentsEachDrawnFrame) {
+    CountingGLView* view = CountingGLView::create(480, 320);
+    director->setOpenGLView(view);
+    EXPECT_EQ(director->getWinSize(), Size(480, 320));
+    EXPECT_EQ(director->getVisibleSize(), Size(480, 320));
+
+    director->setContentScaleFactor(2.0f);
+    EXPECT_EQ(director->getWinSizeInPixels(), Size(960, 640));
+
+    director->startAnimation();
+    frame(0.25);
+    EXPECT_EQ(view->swaps, 0);
+    frame(0.25);
+    EXPECT_EQ(view->swaps, 1);
+
+    view->setDesignResolutionSize(240, 160, ResolutionPolicy::SHOW_ALL);
+    EXPECT_EQ(director->getWinSize(), Size(240, 160));
+}
+
+TEST_F(DirectorTest, TouchesFromTheViewReachListenersInWorldCoordinates) {
+    CountingGLView* view = CountingGLView::create(480, 320);
+    director->setOpenGLView(view);
+    director->setProjection(Director::Projection::_2D);
+    Vec2 began;
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](Touch* touch, Event*) {
+        began = touch->getLocation();
+        return true;
+    };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, -1);
+
+    const intptr_t id = 7;
+    const float x = 100;
+    const float y = 20;
+    view->handleTouchesBegin(1, &id, &x, &y);
+    view->handleTouchesEnd(1, &id, &x, &y);
+    EXPECT_NEAR(began.x, 100.0f, 1e-3f);
+    EXPECT_NEAR(began.y, 300.0f, 1e-3f);
+}
+
+// ---- projections ----
+
+// The 3D projection's eye distance (height / 1.1566) sees a hair more than the window (0.16 %), so
+// its mapping is that close, not exact.
+struct ProjectionCase {
+    Director::Projection projection;
+    float clipTolerance;
+    float worldTolerance;
+};
+
+class DirectorProjectionTest : public DirectorTest, public ::testing::WithParamInterface<ProjectionCase> {};
+
+Vec3 toClip(Director* director, const Vec3& world) {
+    const Mat4 clip = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION) *
+                      director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    Vec4 out;
+    clip.transformVector(Vec4(world.x, world.y, world.z, 1.0f), &out);
+    return Vec3(out.x / out.w, out.y / out.w, out.z / out.w);
+}
+
+TEST_P(DirectorProjectionTest, WindowCornersMapToClipCornersAndViewPointsToWorld) {
+    director->setOpenGLView(CountingGLView::create(480, 320));
+    director->setProjection(GetParam().projection);
+
+    const Vec3 bottomLeft = toClip(director, Vec3(0, 0, 0));
+    const Vec3 topRight = toClip(director, Vec3(480, 320, 0));
+    const float clipTolerance = GetParam().clipTolerance;
+    EXPECT_NEAR(bottomLeft.x, -1.0f, clipTolerance);
+    EXPECT_NEAR(bottomLeft.y, -1.0f, clipTolerance);
+    EXPECT_NEAR(topRight.x, 1.0f, clipTolerance);
+    EXPECT_NEAR(topRight.y, 1.0f, clipTolerance);
+
+    const float worldTolerance = GetParam().worldTolerance;
+    const Vec2 topLeftOfView = director->convertToGL(Vec2(0, 0));
+    const Vec2 bottomRightOfView = director->convertToGL(Vec2(480, 320));
+    EXPECT_NEAR(topLeftOfView.x, 0.0f, worldTolerance);
+    EXPECT_NEAR(topLeftOfView.y, 320.0f, worldTolerance);
+    EXPECT_NEAR(bottomRightOfView.x, 480.0f, worldTolerance);
+    EXPECT_NEAR(bottomRightOfView.y, 0.0f, worldTolerance);
+
+    const Vec2 backToView = director->convertToUI(director->convertToGL(Vec2(100, 20)));
+    EXPECT_NEAR(backToView.x, 100.0f, 1e-2f);
+    EXPECT_NEAR(backToView.y, 20.0f, 1e-2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothProjections, DirectorProjectionTest,
+                         ::testing::Values(ProjectionCase{Director::Projection::_2D, 1e-5f, 1e-2f},
+                                           ProjectionCase{Director::Projection::_3D, 2e-3f, 0.5f}));
+
+TEST_F(DirectorTest, ThreeDimensionalProjectionPutsTheEyeAtZEye) {
+    director->setOpenGLView(CountingGLView::create(480, 320));
+    director->setProjection(Director::Projection::_3D);
+    const float zEye = 320 / 1.1566f;
+    EXPECT_FLOAT_EQ(director->getZEye(), zEye);
+
+    // The perspective's near and far planes, read back from the projection matrix.
+    Mat4 perspective;
+    Mat4::createPerspective(60, 480.0f / 320.0f, 10, zEye + 160, &perspective);
+    Mat4 lookAt;
+    Mat4::createLookAt(Vec3(240, 160, zEye), Vec3(240, 160, 0), Vec3(0, 1, 0), &lookAt);
+    const Mat4 expected = perspective * lookAt;
+    const Mat4 actual = director->getMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(actual.m[i], expected.m[i], 1e-5f) << i;
+    }
+}
+
+TEST_F(DirectorTest, ProjectionChangedEventIsSent) {
+    int changes = 0;
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_PROJECTION_CHANGED,
+                                                           [&](EventCustom*) { ++changes; });
+    director->setOpenGLView(CountingGLView::create(480, 320));
+    director->setProjection(Director::Projection::_2D);
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(director->getProjection(), Director::Projection::_2D);
+}
+
+TEST_F(DirectorTest, MatrixStacksPushPopAndIgnoreUnknownTypes) {
+    const auto modelView = MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW;
+    Mat4 translation;
+    Mat4::createTranslation(1, 2, 3, &translation);
+    director->pushMatrix(modelView);
+    director->multiplyMatrix(modelView, translation);
+    EXPECT_EQ(director->getMatrix(modelView), translation);
+    director->popMatrix(modelView);
+    EXPECT_EQ(director->getMatrix(modelView), Mat4::IDENTITY);
+
+    const auto unknown = static_cast<MATRIX_STACK_TYPE>(7);
+    director->loadMatrix(unknown, translation);
+    EXPECT_EQ(director->getMatrix(unknown), Mat4::IDENTITY);
+}
+
+// ---- settings read at creation ----
+
+struct SettingCase {
+    const char* key;
+    Value value;
+    double interval;
+    Director::Projection projection;
+};
+
+TEST(DirectorSettings, FrameRateAndProjectionComeFromTheConfiguration) {
+    const std::vector<SettingCase> cases = {
+        {"kovra.engine.fps", Value(30), 1.0 / 30, Director::Projection::_3D},
+        {"kovra.engine.gl.projection", Value("2d"), 1.0 / 60, Director::Projection::_2D},
+        {"kovra.engine.gl.projection", Value("3d"), 1.0 / 60, Director::Projection::_3D},
+        {"kovra.engine.gl.projection", Value("custom"), 1.0 / 60, Director::Projection::CUSTOM},
+        {"kovra.engine.gl.projection", Value("bogus"), 1.0 / 60, Director::Projection::_3D},
+    };
+    for (const SettingCase& row : cases) {
+        SCOPED_TRACE(row.key + std::string(" = ") + row.value.asString());
+        Configuration::getInstance()->setValue(row.key, row.value);
+        Director* director = Director::getInstance();
+        EXPECT_DOUBLE_EQ(director->getAnimationInterval(), row.interval);
+        EXPECT_EQ(director->getProjection(), row.projection);
+        director->end();
+        director->mainLoop();
+        ASSERT_FALSE(Director::hasInstance());
+    }
+}
+
+} // namespace
+} // namespace kovra

@@ -1,0 +1,60 @@
+// The shared headless GL context: a GoogleTest global environment and a pixel probe.
+#include "tests/support/HeadlessGL.h"
+
+#include <gtest/gtest.h>
+
+#include <cassert>
+#include <memory>
+
+namespace kovra::test {
+namespace {
+
+std::unique_ptr<EglHeadlessSurface> g_surface;
+
+class HeadlessGLEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        NativeSurfaceOptions options;
+        options.width = kHeadlessGLWidth;
+        options.height = kHeadlessGLHeight;
+        options.attributes = {8, 8, 8, 8, 24, 8};
+        options.headless = true;
+        g_surface = EglHeadlessSurface::create(options);
+        ASSERT_NE(g_surface, nullptr) << "the shared headless GL context can't be made";
+    }
+    void TearDown() override { g_surface.reset(); }
+};
+
+class CurrentContextRestorer : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override {
+        if (g_surface != nullptr) {
+            g_surface->makeCurrent();
+        }
+    }
+};
+
+} // namespace
+
+bool useHeadlessGL() {
+    // GoogleTest owns both objects from here on.
+    static const bool registered = [] {
+        ::testing::AddGlobalTestEnvironment(new HeadlessGLEnvironment);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new CurrentContextRestorer);
+        return true;
+    }();
+    return registered;
+}
+
+EglHeadlessSurface& headlessGL() {
+    assert(g_surface != nullptr && "the test binary did not call useHeadlessGL()");
+    return *g_surface;
+}
+
+Color4B readPixel(int x, int y) {
+    GLubyte rgba[4] = {};
+    KV_GL(ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba));
+    return Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+} // namespace kovra::test

@@ -1,0 +1,26 @@
+// The one headless GL context of a test binary, shared by every GL test in it.
+#pragma once
+
+#include "engine/math/Color.h"
+#include "engine/platform/linux/EglHeadlessSurface.h"
+
+namespace kovra::test {
+
+// Size of the shared drawable in pixels.
+constexpr int kHeadlessGLWidth = 256;
+constexpr int kHeadlessGLHeight = 256;
+
+// Registers, once per binary however many test files ask, a global environment that builds the
+// context (RGBA8, depth 24, stencil 8) before the first test and makes it current again before each
+// test, since a test may have made a surface of its own current meanwhile. Returns true so that a
+// test file can call it from a static initialiser:
+//     [[maybe_unused]] const bool kUsesGL = kovra::test::useHeadlessGL();
+bool useHeadlessGL();
+
+// The shared surface; valid inside tests of a binary that called useHeadlessGL.
+EglHeadlessSurface& headlessGL();
+
+// The pixel at (x, y) of the bound frame buffer, counted from the bottom left as glReadPixels does.
+Color4B readPixel(int x, int y);
+
+} // namespace kovra::test
