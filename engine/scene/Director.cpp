@@ -14,7 +14,6 @@
 #include "engine/scene/EventDispatcher.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cfloat>
 
 namespace kovra {
@@ -319,73 +318,32 @@ Vec2 Director::convertToUI(const Vec2& point) const {
 
 // ---- matrices and projection ----
 
-bool Director::isValidStack(MATRIX_STACK_TYPE type) const {
-    return type == MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW ||
-           type == MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION ||
-           type == MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE;
-}
-
-std::vector<Mat4>& Director::stackFor(MATRIX_STACK_TYPE type) {
-    return const_cast<std::vector<Mat4>&>(static_cast<const Director*>(this)->stackFor(type));
-}
-
-const std::vector<Mat4>& Director::stackFor(MATRIX_STACK_TYPE type) const {
-    switch (type) {
-    case MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION:
-        return _projectionMatrixStack;
-    case MATRIX_STACK_TYPE::MATRIX_STACK_TEXTURE:
-        return _textureMatrixStack;
-    default:
-        return _modelViewMatrixStack;
-    }
-}
-
 void Director::pushMatrix(MATRIX_STACK_TYPE type) {
-    if (isValidStack(type)) {
-        std::vector<Mat4>& stack = stackFor(type);
-        stack.push_back(stack.back());
-    }
+    MatrixStack::shared().push(type);
 }
 
 void Director::popMatrix(MATRIX_STACK_TYPE type) {
-    if (!isValidStack(type)) {
-        return;
-    }
-    std::vector<Mat4>& stack = stackFor(type);
-    // The bottom matrix stays: an unbalanced pop must not leave the stack without a top.
-    assert(stack.size() > 1 && "matrix stack popped more than pushed");
-    if (stack.size() > 1) {
-        stack.pop_back();
-    }
+    MatrixStack::shared().pop(type);
 }
 
 void Director::loadIdentityMatrix(MATRIX_STACK_TYPE type) {
-    if (isValidStack(type)) {
-        stackFor(type).back() = Mat4::IDENTITY;
-    }
+    MatrixStack::shared().loadIdentity(type);
 }
 
 void Director::loadMatrix(MATRIX_STACK_TYPE type, const Mat4& matrix) {
-    if (isValidStack(type)) {
-        stackFor(type).back() = matrix;
-    }
+    MatrixStack::shared().load(type, matrix);
 }
 
 void Director::multiplyMatrix(MATRIX_STACK_TYPE type, const Mat4& matrix) {
-    if (isValidStack(type)) {
-        stackFor(type).back() *= matrix;
-    }
+    MatrixStack::shared().multiply(type, matrix);
 }
 
 Mat4 Director::getMatrix(MATRIX_STACK_TYPE type) const {
-    return stackFor(type).back();
+    return MatrixStack::shared().top(type);
 }
 
 void Director::resetMatrixStack() {
-    for (std::vector<Mat4>* stack : {&_modelViewMatrixStack, &_projectionMatrixStack, &_textureMatrixStack}) {
-        stack->clear();
-        stack->push_back(Mat4::IDENTITY);
-    }
+    MatrixStack::shared().reset();
 }
 
 void Director::setProjection(Projection projection) {

@@ -6,22 +6,16 @@
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
 #include "engine/platform/GLView.h"
+#include "engine/renderer/MatrixStack.h"
 
 #include <chrono>
 #include <functional>
-#include <vector>
 
 namespace kovra {
 
 class EventCustom;
 class EventDispatcher;
 class Scheduler;
-
-enum class MATRIX_STACK_TYPE {
-    MATRIX_STACK_MODELVIEW,
-    MATRIX_STACK_PROJECTION,
-    MATRIX_STACK_TEXTURE,
-};
 
 // Owns the scheduler and the event dispatcher, keeps the matrix stacks and the projection, holds the
 // GL view and computes each frame's time step. Its concrete form, DisplayLinkDirector, is stepped by
@@ -80,7 +74,7 @@ public:
     Vec2 convertToGL(const Vec2& point) const;
     Vec2 convertToUI(const Vec2& point) const;
 
-    // ---- matrices and projection ----
+    // ---- matrices and projection (the stacks are the process-wide MatrixStack) ----
     void pushMatrix(MATRIX_STACK_TYPE type);
     void popMatrix(MATRIX_STACK_TYPE type);
     void loadIdentityMatrix(MATRIX_STACK_TYPE type);
@@ -122,14 +116,7 @@ protected:
     bool _nextDeltaTimeZero = false;
 
 private:
-    std::vector<Mat4>& stackFor(MATRIX_STACK_TYPE type);
-    const std::vector<Mat4>& stackFor(MATRIX_STACK_TYPE type) const;
-    bool isValidStack(MATRIX_STACK_TYPE type) const;
     void dispatchDirectorEvent(EventCustom* event);
-
-    std::vector<Mat4> _modelViewMatrixStack;
-    std::vector<Mat4> _projectionMatrixStack;
-    std::vector<Mat4> _textureMatrixStack;
 
     Scheduler* _scheduler = nullptr;             // owned
     EventDispatcher* _eventDispatcher = nullptr; // owned

@@ -1,13 +1,15 @@
 // Logging: formatting, the 16380-character cut, the standard output and the capture sink.
 #include "engine/core/Log.h"
 
+#include "tests/support/LogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <unistd.h>
-#include <vector>
+#include <utility>
 
 namespace kovra {
 namespace {
@@ -16,13 +18,7 @@ constexpr std::size_t kLongest = 16380;
 
 class LogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = setLogSink([this](const char* text) { lines.emplace_back(text); });
-    }
-    void TearDown() override { setLogSink(previous); }
-
-    LogSink previous;
-    std::vector<std::string> lines;
+    test::LogCapture capture;
 };
 
 // Runs body with the standard output redirected into a pipe and returns what it printed.
@@ -49,8 +45,8 @@ std::string captureStdout(const std::function<void()>& body) {
 
 TEST_F(LogTest, SinkReceivesTheFormattedLineWithItsBreak) {
     log("%s has %d lives", "hero", 3);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "hero has 3 lives\n");
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0], "hero has 3 lives\n");
 }
 
 TEST_F(LogTest, CutsTheMessageAt16380Characters) {
@@ -61,10 +57,10 @@ TEST_F(LogTest, CutsTheMessageAt16380Characters) {
     const Case cases[] = {{0, 0}, {kLongest, kLongest}, {kLongest + 1, kLongest}, {20000, kLongest}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
-        lines.clear();
+        capture.clear();
         log("%s", std::string(c.length, 'x').c_str());
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0], std::string(c.kept, 'x') + "\n");
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(capture.lines()[0], std::string(c.kept, 'x') + "\n");
     }
 }
 
@@ -79,14 +75,20 @@ TEST_F(LogTest, SetLogSinkReturnsThePreviousSink) {
     LogSink mine = [&calls](const char*) {
         ++calls;
     };
-    setLogSink(mine);
+    LogSink capturing = setLogSink(mine);
     LogSink returned = setLogSink(nullptr);
     ASSERT_TRUE(returned);
     returned("x");
     EXPECT_EQ(calls, 1);
     log("nobody listens");
     EXPECT_EQ(calls, 1);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(capture.lines().empty());
+
+    // Putting the returned sink back restores it.
+    setLogSink(std::move(capturing));
+    log("heard again");
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(capture.count("heard again"), 1);
 }
 
 } // namespace

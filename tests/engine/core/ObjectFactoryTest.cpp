@@ -1,12 +1,11 @@
 // The class registry: registration from static initialisers, first registration wins, creation.
 #include "engine/core/ObjectFactory.h"
 
-#include "engine/core/Log.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace kovra {
 namespace {
@@ -55,12 +54,10 @@ TEST(ObjectFactory, AFunctionObjectCreatorIsUsed) {
 }
 
 TEST(ObjectFactory, AnUnknownNameGivesNullAndIsLogged) {
-    std::vector<std::string> lines;
-    const LogSink previous = setLogSink([&lines](const char* text) { lines.emplace_back(text); });
+    test::LogCapture capture;
     EXPECT_EQ(ObjectFactory::getInstance()->createObject("ObjectFactoryTest.Unknown"), nullptr);
-    setLogSink(previous);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("ObjectFactoryTest.Unknown"), std::string::npos);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_NE(capture.lines()[0].find("ObjectFactoryTest.Unknown"), std::string::npos);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // functions handed over from other threads.
 #include "engine/core/Scheduler.h"
 
-#include "engine/core/Log.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +50,6 @@ const SEL_SCHEDULE kTock = schedule_selector(Probe::tock);
 
 class SchedulerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousSink = setLogSink([this](const char* text) { logLines.emplace_back(text); });
-    }
-    void TearDown() override { setLogSink(previousSink); }
-
     Probe* probe(const std::string& name) {
         probes.push_back(std::make_unique<Probe>(trace, name));
         return probes.back().get();
@@ -66,8 +61,7 @@ protected:
         return trace;
     }
 
-    LogSink previousSink;
-    Trace logLines;
+    test::LogCapture capture;
     Trace trace;
     std::vector<std::unique_ptr<Probe>> probes;
     Scheduler scheduler;
@@ -225,11 +219,11 @@ TEST_F(SchedulerTest, SchedulingASelectorAgainOnlyChangesItsIntervalAndSaysSo) {
     scheduler.update(0.25f); // primes
     scheduler.update(0.25f);
     scheduler.update(0.25f);
-    logLines.clear();
+    capture.clear();
     scheduler.schedule(kTick, target, 0.5f, kRepeatForever, 0.75f, true);
 
-    ASSERT_EQ(logLines.size(), 1u);
-    EXPECT_NE(logLines[0].find("only its interval changed"), std::string::npos) << logLines[0];
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_NE(capture.lines()[0].find("only its interval changed"), std::string::npos) << capture.lines()[0];
     EXPECT_FALSE(scheduler.isTargetPaused(target));
     // Elapsed 0.5 went on; no new delay; the new interval fires it on the next step; repeat still 3.
     EXPECT_EQ(frame(), Trace{"t.tick"});

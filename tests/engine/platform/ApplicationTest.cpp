@@ -2,10 +2,10 @@
 #include "engine/platform/Application.h"
 
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/core/ScriptEngine.h"
 #include "engine/platform/DirectorCaller.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -237,12 +237,12 @@ TEST_F(ApplicationTest, TheDeviceSettingChoosesPhoneOrTablet) {
 
 TEST_F(ApplicationTest, UrlsGoToTheInstalledOpener) {
     TestApplication application;
-    std::vector<std::string> lines;
-    const LogSink previousSink = setLogSink([&lines](const char* text) { lines.emplace_back(text); });
-    EXPECT_FALSE(application.openURL("https://example.org/none"));
-    setLogSink(previousSink);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("https://example.org/none"), std::string::npos);
+    {
+        test::LogCapture capture;
+        EXPECT_FALSE(application.openURL("https://example.org/none"));
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_NE(capture.lines()[0].find("https://example.org/none"), std::string::npos);
+    }
 
     for (const bool answer : {true, false}) {
         SCOPED_TRACE(answer);

@@ -3,11 +3,11 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/EventTouch.h"
-#include "engine/core/Log.h"
 #include "engine/core/Touch.h"
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/GLFunctions.h"
 #include "tests/support/HeadlessGL.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -551,11 +551,9 @@ TEST(GLViewImpl, WrapsItsSurface) {
 }
 
 TEST(GLViewImpl, RefusesNoSurface) {
-    std::vector<std::string> lines;
-    const LogSink previous = setLogSink([&](const char* text) { lines.emplace_back(text); });
+    test::LogCapture capture;
     EXPECT_EQ(GLViewImpl::createWithSurface(nullptr), nullptr);
-    setLogSink(previous);
-    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_EQ(capture.lines().size(), 1u);
 }
 
 TEST(GLViewImpl, ContentScale) {

@@ -1,14 +1,13 @@
 // The driver queries behind the configuration, on the shared headless Mesa context.
 #include "engine/platform/GPUInfoQuery.h"
 
-#include "engine/core/Log.h"
 #include "engine/platform/GLFunctions.h"
 #include "tests/support/HeadlessGL.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace kovra {
 namespace {
@@ -16,14 +15,12 @@ namespace {
 [[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
 
 TEST(GPUInfoQuery, MesaAnswersWithoutLeavingAGLError) {
-    std::vector<std::string> lines;
-    const LogSink previous = setLogSink([&lines](const char* text) { lines.emplace_back(text); });
+    test::LogCapture capture;
     const GPUInfo info = queryGPUInfo();
-    setLogSink(previous);
 
     // Debug builds check every call and log what they find; release builds leave it pending.
     EXPECT_EQ(gl().GetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_TRUE(lines.empty()) << lines.front();
+    EXPECT_TRUE(capture.lines().empty()) << capture.lines().front();
     EXPECT_FALSE(info.vendor.empty());
     EXPECT_FALSE(info.renderer.empty());
     EXPECT_EQ(info.version.rfind("OpenGL ES ", 0), 0u) << info.version;

@@ -11,8 +11,8 @@
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/EventTouch.h"
-#include "engine/core/Log.h"
 #include "engine/core/Touch.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,6 @@ using CustomProbe = Probe<EventListenerCustom>;
 class EventDispatcherTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousSink = setLogSink([this](const char* line) { logLines.emplace_back(line); });
         dispatcher = new EventDispatcher();
         dispatcher->setEnabled(true);
         first.setTouchInfo(0, 10, 10);
@@ -52,7 +51,6 @@ protected:
     void TearDown() override {
         dispatcher->release();
         PoolManager::getInstance()->getCurrentPool()->clear();
-        setLogSink(previousSink);
     }
 
     // A one-by-one listener that records "tag began" and so on, and claims each touch when told.
@@ -119,8 +117,7 @@ protected:
     Touch second;
     Calls calls;
     int deaths = 0;
-    std::vector<std::string> logLines;
-    LogSink previousSink;
+    test::LogCapture capture;
 };
 
 // ---- Registration and order ----
@@ -297,26 +294,26 @@ TEST_F(EventDispatcherTest, RefusedRegistrations) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        logLines.clear();
+        capture.clear();
         EventListener* listener = c.add();
         ASSERT_NE(listener, nullptr);
         EXPECT_FALSE(listener->isRegistered());
-        EXPECT_EQ(logLines.size(), c.logged ? 1u : 0u);
+        EXPECT_EQ(capture.lines().size(), c.logged ? 1u : 0u);
     }
     dispatcher->dispatchCustomEvent("ping");
     sendTouches(Code::BEGAN, {&first});
     sendTouches(Code::ENDED, {&first});
     EXPECT_TRUE(calls.empty());
 
-    logLines.clear();
+    capture.clear();
     dispatcher->dispatchCustomEvent("__kv_keyboard");
-    EXPECT_EQ(logLines.size(), 1u) << "a custom event may not pose as a built-in kind";
+    EXPECT_EQ(capture.lines().size(), 1u) << "a custom event may not pose as a built-in kind";
 }
 
 TEST_F(EventDispatcherTest, RegisteringTwiceIsRefused) {
     EventListenerCustom* listener = addCustomListener("ping", "heard", 1);
     dispatcher->addEventListenerWithFixedPriority(listener, 2);
-    EXPECT_EQ(logLines.size(), 1u);
+    EXPECT_EQ(capture.lines().size(), 1u);
     dispatcher->dispatchCustomEvent("ping");
     EXPECT_EQ(calls, (Calls{"heard"}));
 }

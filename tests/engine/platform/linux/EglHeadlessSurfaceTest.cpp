@@ -1,16 +1,15 @@
 // The headless surface and the surface factory: real EGL contexts on Mesa, drawn into and read back.
 #include "engine/platform/linux/EglHeadlessSurface.h"
 
-#include "engine/core/Log.h"
 #include "engine/platform/linux/NativeSurfaceFactory.h"
 #include "tests/support/HeadlessGL.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace kovra {
 namespace {
@@ -67,26 +66,13 @@ GLint glInteger(GLenum name) {
 // Captures the log; debug builds report GL errors there as they happen.
 class EglHeadlessSurfaceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous = setLogSink([this](const char* text) { lines.emplace_back(text); });
-    }
-    void TearDown() override { setLogSink(previous); }
-
-    int linesContaining(const std::string& text) const {
-        int count = 0;
-        for (const std::string& line : lines) {
-            count += line.find(text) != std::string::npos ? 1 : 0;
-        }
-        return count;
-    }
     // Neither a pending GL error nor one reported on the way.
     void expectNoGLError() {
         EXPECT_EQ(KV_GL(GetError()), static_cast<GLenum>(GL_NO_ERROR));
-        EXPECT_EQ(linesContaining("OpenGL error"), 0);
+        EXPECT_EQ(capture.count("OpenGL error"), 0);
     }
 
-    LogSink previous;
-    std::vector<std::string> lines;
+    test::LogCapture capture;
 };
 
 // ---- Drawing and presenting ----
@@ -147,7 +133,7 @@ TEST_F(EglHeadlessSurfaceTest, PresentingWithAnotherFramebufferBoundRaisesNoGLEr
 TEST_F(EglHeadlessSurfaceTest, PresentFailureIsReportedAndLoggedOncePerRun) {
     for (const Target target : kTargets) {
         SCOPED_TRACE(nameOf(target));
-        lines.clear();
+        capture.clear();
         const auto presented = EglHeadlessSurface::create(optionsOf(16, 16), target);
         const auto other = EglHeadlessSurface::create(optionsOf(16, 16), target);
         ASSERT_NE(presented, nullptr);
@@ -155,13 +141,13 @@ TEST_F(EglHeadlessSurfaceTest, PresentFailureIsReportedAndLoggedOncePerRun) {
 
         EXPECT_FALSE(presented->swapBuffers());
         EXPECT_FALSE(presented->swapBuffers());
-        EXPECT_EQ(linesContaining("Can't present the headless frame"), 1);
+        EXPECT_EQ(capture.count("Can't present the headless frame"), 1);
 
         ASSERT_TRUE(presented->makeCurrent());
         EXPECT_TRUE(presented->swapBuffers());
         ASSERT_TRUE(other->makeCurrent());
         EXPECT_FALSE(presented->swapBuffers());
-        EXPECT_EQ(linesContaining("Can't present the headless frame"), 2);
+        EXPECT_EQ(capture.count("Can't present the headless frame"), 2);
     }
 }
 
@@ -187,11 +173,11 @@ TEST_F(EglHeadlessSurfaceTest, RefusesWhatNoContextOffers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        lines.clear();
+        capture.clear();
         NativeSurfaceOptions options = optionsOf(c.width, c.height);
         options.requestedSamples = c.samples;
         EXPECT_EQ(EglHeadlessSurface::create(options, c.target), nullptr);
-        EXPECT_EQ(linesContaining(c.logged), 1);
+        EXPECT_EQ(capture.count(c.logged), 1);
     }
 }
 
@@ -278,13 +264,13 @@ TEST_F(EglHeadlessSurfaceTest, FactoryChoosesHeadlessWhenAskedOrWithoutDisplay) 
     };
     for (const Case& c : {Case{true, "(asked for)"}, Case{false, "(no display)"}}) {
         SCOPED_TRACE(c.logged);
-        lines.clear();
+        capture.clear();
         NativeSurfaceOptions options = optionsOf(24, 20);
         options.headless = c.headless;
         const auto surface = createNativeSurface(options);
         ASSERT_NE(surface, nullptr);
         EXPECT_TRUE(surface->isHeadless());
-        EXPECT_EQ(linesContaining(c.logged), 1);
+        EXPECT_EQ(capture.count(c.logged), 1);
         // Current, with the table loaded.
         clearTo(kPaint);
         expectPixel(23, 19, kPaint);
@@ -295,7 +281,7 @@ TEST_F(EglHeadlessSurfaceTest, FactoryFailureIsOneNullWithALogLine) {
     NativeSurfaceOptions options = optionsOf(16, 16);
     options.requestedSamples = 2;
     EXPECT_EQ(createNativeSurface(options), nullptr);
-    EXPECT_EQ(linesContaining("Can't create the native surface"), 1);
+    EXPECT_EQ(capture.count("Can't create the native surface"), 1);
 }
 
 } // namespace

@@ -1,14 +1,12 @@
 // The window surface on a real display; skipped where there is none (CI runs headless).
 #include "engine/platform/linux/SdlWindowSurface.h"
 
-#include "engine/core/Log.h"
 #include "tests/support/HeadlessGL.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
-#include <vector>
 
 namespace kovra {
 namespace {
@@ -39,12 +37,9 @@ protected:
         if ((display == nullptr || *display == '\0') && (wayland == nullptr || *wayland == '\0')) {
             GTEST_SKIP() << "no display";
         }
-        previous = setLogSink([this](const char* text) { lines.emplace_back(text); });
     }
-    void TearDown() override { setLogSink(previous); }
 
-    LogSink previous;
-    std::vector<std::string> lines;
+    test::LogCapture capture;
 };
 
 TEST_F(SdlWindowSurfaceTest, OpensAnES2WindowThatDrawsAndPresents) {
@@ -70,9 +65,7 @@ TEST_F(SdlWindowSurfaceTest, OpensAnES2WindowThatDrawsAndPresents) {
     CountingListener listener;
     surface->pumpEvents(listener);
     EXPECT_EQ(listener.touches, 0);
-    for (const std::string& line : lines) {
-        EXPECT_EQ(line.find("OpenGL error"), std::string::npos) << line;
-    }
+    EXPECT_EQ(capture.count("OpenGL error"), 0);
 }
 
 // Refused before any window is opened, so this runs without a display too.

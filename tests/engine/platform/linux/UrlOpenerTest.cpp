@@ -1,7 +1,7 @@
 // The Linux URL opener: an argument array, never a shell, and refused URLs.
 #include "engine/platform/linux/UrlOpener.h"
 
-#include "engine/core/Log.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace kovra {
 namespace {
@@ -19,13 +18,7 @@ namespace fs = std::filesystem;
 
 class UrlOpenerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousSink = setLogSink([this](const char* text) { lines.emplace_back(text); });
-    }
-    void TearDown() override { setLogSink(previousSink); }
-
-    LogSink previousSink;
-    std::vector<std::string> lines;
+    test::LogCapture capture;
 };
 
 // Waits for a file that a detached child creates; the child reports nothing else back.
@@ -48,16 +41,16 @@ TEST_F(UrlOpenerTest, TheArgumentReachesTheProgramUntouchedByAShell) {
 
 TEST_F(UrlOpenerTest, AProgramThatCannotStartReportsFailure) {
     EXPECT_FALSE(spawnDetached("kovra-no-such-program", "x"));
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("kovra-no-such-program"), std::string::npos);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_NE(capture.lines()[0].find("kovra-no-such-program"), std::string::npos);
 }
 
 TEST_F(UrlOpenerTest, UrlsThatXdgOpenWouldMisreadAreRefused) {
     for (const char* url : {"", "--help", "-x"}) {
         SCOPED_TRACE(url);
-        lines.clear();
+        capture.clear();
         EXPECT_FALSE(openUrlWithXdgOpen(url));
-        EXPECT_EQ(lines.size(), 1u);
+        EXPECT_EQ(capture.lines().size(), 1u);
     }
 }
 
