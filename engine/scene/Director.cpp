@@ -11,16 +11,26 @@
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/GPUInfoQuery.h"
+#include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
+#include "engine/renderer/GLProgramState.h"
+#include "engine/renderer/GLStateCache.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scene/ActionManager.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Scene.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <utility>
 
 namespace kovra {
 namespace {
 
 Director* s_sharedDirector = nullptr;
 
+// The scene stack holds the running or waiting scene; its storage is reserved once.
+constexpr ssize_t kSceneStackCapacity = 15;
 // Frames drawn while paused come four per second.
 constexpr double kPausedAnimationInterval = 0.25;
 // The 3D projection puts the eye where a 60-degree field of view sees exactly the window height.
@@ -84,7 +94,10 @@ bool Director::init() {
     takeFrameTime();
     _nextDeltaTimeZero = true;
 
+    _scenesStack.reserve(kSceneStackCapacity);
     _scheduler = new Scheduler();
+    _actionManager = new ActionManager();
+    _scheduler->scheduleUpdate(_actionManager, Scheduler::PRIORITY_SYSTEM, false);
     _eventDispatcher = new EventDispatcher();
     _eventAfterDraw = new EventCustom(EVENT_AFTER_DRAW);
     _eventAfterDraw->setUserData(this);
@@ -95,6 +108,7 @@ bool Director::init() {
     _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
     _eventProjectionChanged->setUserData(this);
     resetMatrixStack();
+    _renderer = new Renderer();
     Touch::setViewToWorld(&viewToWorld);
     KVDirectorCaller::sharedDirectorCaller()->setFrameFunction(&runMainLoop);
     return true;
@@ -111,13 +125,21 @@ void Director::setDefaultValues() {
     _projection = projectionFromSetting(projection, Projection::_3D);
 }
 
+// Scenes go first: their nodes still use the scheduler, action manager and dispatcher.
 Director::~Director() {
+    if (_runningScene != nullptr) {
+        _runningScene->release();
+    }
+    _scenesStack.clear();
     if (_openGLView != nullptr) {
         _openGLView->setDelegate(nullptr);
         _openGLView->release();
     }
     if (_scheduler != nullptr) {
         _scheduler->release();
+    }
+    if (_actionManager != nullptr) {
+        _actionManager->release();
     }
     for (EventCustom* event :
          {_eventAfterDraw, _eventAfterVisit, _eventAfterUpdate, _eventProjectionChanged}) {
@@ -128,6 +150,7 @@ Director::~Director() {
     if (_eventDispatcher != nullptr) {
         _eventDispatcher->release();
     }
+    delete _renderer;
     Configuration::destroyInstance();
     Touch::setViewToWorld(nullptr);
     s_sharedDirector = nullptr;
@@ -140,7 +163,13 @@ void Director::end() {
 void Director::purgeDirector() {
     _scheduler->unscheduleAll();
     _eventDispatcher->setEnabled(false);
+    purgeScenes();
     stopAnimation();
+    GLProgramStateCache::destroyInstance();
+    GLProgramCache::destroyInstance();
+    // The state cache forgets GL state; the matrix stacks go back to one identity each with it.
+    GL::invalidateStateCache();
+    resetMatrixStack();
     if (_openGLView != nullptr) {
         _openGLView->end();
         _openGLView->setDelegate(nullptr);
@@ -148,6 +177,18 @@ void Director::purgeDirector() {
         _openGLView = nullptr;
     }
     release();
+}
+
+void Director::purgeScenes() {
+    if (Scene* running = std::exchange(_runningScene, nullptr)) {
+        running->onExit();
+        running->cleanup();
+        running->release();
+    }
+    if (Scene* waiting = std::exchange(_nextScene, nullptr)) {
+        waiting->cleanup();
+    }
+    _scenesStack.clear();
 }
 
 void Director::pause() {
@@ -208,7 +249,17 @@ void Director::drawScene() {
     if (_openGLView != nullptr) {
         KV_GL(Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     }
+    if (_nextScene != nullptr) {
+        setNextScene();
+    }
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    GLProgram::setFrameTime(static_cast<float>(_totalFrames * _animationInterval));
+    if (_runningScene != nullptr) {
+        _renderer->clearDrawStats();
+        _runningScene->render(_renderer);
+        dispatchDirectorEvent(_eventAfterVisit);
+    }
+    _renderer->render();
     dispatchDirectorEvent(_eventAfterDraw);
     popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     ++_totalFrames;
@@ -221,8 +272,81 @@ void Director::drawScene() {
     }
 }
 
+// No transition scenes exist in this engine, so both sides always get their full lifecycle calls.
+void Director::setNextScene() {
+    Scene* outgoing = _runningScene;
+    if (outgoing != nullptr) {
+        outgoing->onExitTransitionDidStart();
+        outgoing->onExit();
+        if (_sendCleanupToScene) {
+            outgoing->cleanup();
+        }
+    }
+    // Read after the exit: a callee may have replaced the waiting scene.
+    _runningScene = _nextScene;
+    _nextScene = nullptr;
+    if (_runningScene != nullptr) {
+        _runningScene->retain();
+    }
+    if (outgoing != nullptr) {
+        outgoing->release();
+    }
+    if (_runningScene != nullptr) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+}
+
 void Director::dispatchDirectorEvent(EventCustom* event) {
     _eventDispatcher->dispatchEvent(event);
+}
+
+// ---- scenes ----
+
+void Director::runWithScene(Scene* scene) {
+    if (scene == nullptr) {
+        log("Director::runWithScene: refused a null scene");
+        return;
+    }
+    if (!_scenesStack.empty()) {
+        log("Director::runWithScene: refused %s, a scene is already running or waiting; use replaceScene",
+            scene->getDescription().c_str());
+        return;
+    }
+    _sendCleanupToScene = false;
+    _scenesStack.pushBack(scene);
+    _nextScene = scene;
+    startAnimation();
+}
+
+// The stack's top is the running or waiting scene: replacing it, rather than appending, lets go of
+// a waiting scene that never ran.
+void Director::replaceScene(Scene* scene) {
+    if (scene == nullptr) {
+        log("Director::replaceScene: refused a null scene");
+        return;
+    }
+    if (scene == _nextScene) {
+        return;
+    }
+    if (scene == _runningScene) {
+        log("Director::replaceScene: refused %s, which is the running scene",
+            scene->getDescription().c_str());
+        return;
+    }
+    if (_scenesStack.empty()) {
+        runWithScene(scene);
+        return;
+    }
+    if (Scene* waiting = std::exchange(_nextScene, nullptr)) {
+        if (waiting->isRunning()) {
+            waiting->onExit();
+        }
+        waiting->cleanup();
+    }
+    _sendCleanupToScene = true;
+    _scenesStack.replace(_scenesStack.size() - 1, scene);
+    _nextScene = scene;
 }
 
 // ---- view and sizes ----
@@ -245,13 +369,14 @@ void Director::setOpenGLView(GLView* view) {
     }
     view->setDelegate(this);
     _winSizeInPoints = view->getDesignResolutionSize();
+    _renderer->setCullingWindowSize(_winSizeInPoints);
     setGLDefaultValues();
+    _renderer->initGLView();
     _eventDispatcher->setEnabled(true);
 }
 
 void Director::setGLDefaultValues() {
-    KV_GL(Enable(GL_BLEND));
-    KV_GL(BlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA));
+    GL::blendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     KV_GL(Disable(GL_DEPTH_TEST));
     setProjection(_projection);
     KV_GL(ClearColor(0.0f, 0.0f, 0.0f, 1.0f));
@@ -259,6 +384,7 @@ void Director::setGLDefaultValues() {
 
 void Director::glViewDidChangeDesignResolution(GLView* view) {
     _winSizeInPoints = view->getDesignResolutionSize();
+    _renderer->setCullingWindowSize(_winSizeInPoints);
     setGLDefaultValues();
 }
 
@@ -379,6 +505,7 @@ void Director::setProjection(Projection projection) {
         break;
     }
     _projection = projection;
+    GL::setProjectionMatrixDirty();
     dispatchDirectorEvent(_eventProjectionChanged);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/Ref.h"
+#include "engine/core/Vector.h"
 #include "engine/math/Mat4.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
@@ -13,13 +14,16 @@
 
 namespace kovra {
 
+class ActionManager;
 class EventCustom;
 class EventDispatcher;
+class Renderer;
+class Scene;
 class Scheduler;
 
 // Owns the scheduler and the event dispatcher, keeps the matrix stacks and the projection, holds the
-// GL view and computes each frame's time step. Its concrete form, DisplayLinkDirector, is stepped by
-// the frame caller once per frame. Main thread only.
+// GL view and the running scene, and computes each frame's time step. Its concrete form, DisplayLinkDirector,
+// is stepped by the frame caller once per frame. Main thread only.
 class Director : public Ref, public GLViewDelegate {
 public:
     enum class Projection {
@@ -59,6 +63,17 @@ public:
     void pause();
     void resume();
 
+    // ---- scenes (a new scene enters at the next drawn frame) ----
+    // Starts the animation with the first scene. Refused with a log line when a scene already runs
+    // or waits.
+    void runWithScene(Scene* scene);
+    // The running scene leaves with cleanup when the new one enters. A scene still waiting to enter
+    // is dropped with cleanup (and is not leaked); the waiting scene itself is ignored; the running
+    // scene is refused with a log line, since it would be cleaned up and then enter again. With no
+    // scene running or waiting this is runWithScene.
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return _runningScene; }
+
     // ---- view and sizes ----
     void setOpenGLView(GLView* view);
     GLView* getOpenGLView() const { return _openGLView; }
@@ -88,6 +103,8 @@ public:
 
     // ---- accessors ----
     Scheduler* getScheduler() const { return _scheduler; }
+    ActionManager* getActionManager() const { return _actionManager; }
+    Renderer* getRenderer() const { return _renderer; }
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     double getAnimationInterval() const { return _animationInterval; }
     bool isPaused() const { return _paused; }
@@ -105,6 +122,9 @@ protected:
     Director();
 
     void purgeDirector();
+    // Swaps the waiting scene in: the running one exits (and is cleaned up after a replace), the
+    // new one enters.
+    void setNextScene();
     void setDefaultValues();
     void calculateDeltaTime();
     // The time from which the next frame step is measured.
@@ -117,9 +137,13 @@ protected:
 
 private:
     void dispatchDirectorEvent(EventCustom* event);
+    // The running scene exits and is cleaned up, a waiting one is cleaned up, and the stack is let go.
+    void purgeScenes();
 
     Scheduler* _scheduler = nullptr;             // owned
+    ActionManager* _actionManager = nullptr;     // owned; stepped before every other update
     EventDispatcher* _eventDispatcher = nullptr; // owned
+    Renderer* _renderer = nullptr;               // owned
     EventCustom* _eventProjectionChanged = nullptr;
     EventCustom* _eventAfterDraw = nullptr;
     EventCustom* _eventAfterVisit = nullptr;
@@ -136,6 +160,11 @@ private:
     Projection _projection = Projection::DEFAULT;
     Size _winSizeInPoints;
     float _contentScaleFactor = 1.0f;
+
+    Scene* _runningScene = nullptr; // retained
+    Scene* _nextScene = nullptr;    // held by the scene stack until it runs
+    bool _sendCleanupToScene = false;
+    Vector<Scene*> _scenesStack;
 };
 
 // The director driven by the frame caller: while the animation is stopped ("invalid") the main loop

@@ -9,10 +9,15 @@
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/EventTouch.h"
 #include "engine/core/Log.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cmath>
+#include <limits>
 
 namespace kovra {
 namespace {
@@ -76,8 +81,9 @@ void moveOut(std::vector<EventListener*>& array, Predicate& matches, std::vector
     array.erase(kept, array.end());
 }
 
-// Calls step on the listening entries of array[from, to), each held alive through its call, and
-// tells whether a step asked to stop. The size is read again at every step.
+// Calls step on the listening entries of array[from, to), each held alive with its node through its
+// call (the callback may remove either), and tells whether a step asked to stop. The size is read
+// again at every step.
 template <class Step>
 bool walkRange(const std::vector<EventListener*>* array, std::size_t from, std::size_t to, Step& step) {
     for (std::size_t i = from; array != nullptr && i < std::min(to, array->size()); ++i) {
@@ -86,7 +92,14 @@ bool walkRange(const std::vector<EventListener*>* array, std::size_t from, std::
             continue;
         }
         listener->retain();
+        Node* node = listener->getAssociatedNode();
+        if (node != nullptr) {
+            node->retain();
+        }
         const bool stop = step(listener);
+        if (node != nullptr) {
+            node->release();
+        }
         listener->release();
         if (stop) {
             return true;
@@ -99,6 +112,16 @@ void releaseAll(const std::vector<EventListener*>& listeners) {
     for (EventListener* listener : listeners) {
         listener->release();
     }
+}
+
+// The bucket of a global Z order. NaN has no place among the others; it ranks lowest.
+float globalZBucket(float globalZOrder) {
+    return std::isnan(globalZOrder) ? -std::numeric_limits<float>::infinity() : globalZOrder;
+}
+
+// The root of the scene-graph order, or null while no scene runs.
+Node* runningScene() {
+    return Director::hasInstance() ? Director::getInstance()->getRunningScene() : nullptr;
 }
 
 // Restores the nesting depth on every way out of a dispatch.
@@ -165,6 +188,14 @@ void EventDispatcher::EventListenerVector::sortFixedPriorityListeners() {
     updateFirstNonNegativeIndex();
 }
 
+template <class Rank>
+void EventDispatcher::EventListenerVector::sortSceneGraphPriorityListeners(Rank rankOf) {
+    assert(!isBeingWalked() && "listener array sorted under a walk");
+    if (_sceneGraphListeners != nullptr) {
+        std::ranges::stable_sort(*_sceneGraphListeners, std::greater<>{}, rankOf);
+    }
+}
+
 void EventDispatcher::EventListenerVector::updateFirstNonNegativeIndex() {
     if (_fixedListeners == nullptr) {
         _firstNonNegativeIndex = 0;
@@ -222,10 +253,21 @@ EventDispatcher::addCustomEventListener(const std::string& eventName,
     return listener;
 }
 
-void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority) {
+bool EventDispatcher::acceptsListener(EventListener* listener) {
     assert(listener != nullptr && "null listener");
     if (listener == nullptr) {
         log("EventDispatcher: null listener refused");
+        return false;
+    }
+    if (listener->isRegistered()) {
+        log("EventDispatcher: listener \"%s\" is already registered", listener->getListenerID().c_str());
+        return false;
+    }
+    return listener->checkAvailable();
+}
+
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority) {
+    if (!acceptsListener(listener)) {
         return;
     }
     if (fixedPriority == 0) {
@@ -233,17 +275,26 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
             listener->getListenerID().c_str());
         return;
     }
-    if (listener->isRegistered()) {
-        log("EventDispatcher: listener \"%s\" is already registered", listener->getListenerID().c_str());
-        return;
-    }
-    if (!listener->checkAvailable()) {
-        return;
-    }
     listener->setAssociatedNode(nullptr);
     listener->setFixedPriority(fixedPriority);
     listener->setRegistered(true);
     listener->setPaused(false);
+    addEventListener(listener);
+}
+
+void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node) {
+    if (!acceptsListener(listener)) {
+        return;
+    }
+    if (node == nullptr) {
+        log("EventDispatcher: listener \"%s\" refused without a node", listener->getListenerID().c_str());
+        return;
+    }
+    listener->setAssociatedNode(node);
+    listener->setFixedPriority(0);
+    listener->setRegistered(true);
+    // It starts hearing when it is filed under a running node, not before.
+    listener->setPaused(true);
     addEventListener(listener);
 }
 
@@ -267,13 +318,42 @@ void EventDispatcher::forceAddEventListener(EventListener* listener) {
     ListenerArray stale;
     found->second->takeOutIf([listener](const EventListener* entry) { return entry == listener; }, stale);
     found->second->push_back(listener);
-    setDirty(listenerID, listener->getFixedPriority() != 0 ? FIXED_PRIORITY : SCENE_GRAPH_PRIORITY);
+    if (listener->getFixedPriority() != 0) {
+        setDirty(listenerID, FIXED_PRIORITY);
+        releaseAll(stale);
+        return;
+    }
+    // A waiting listener whose node went was taken out of the queue with it: the node is here.
+    Node* node = listener->getAssociatedNode();
+    setDirty(listenerID, SCENE_GRAPH_PRIORITY);
+    associateNodeAndEventListener(node, listener);
+    if (node->isRunning()) {
+        resumeEventListenersForTarget(node, false);
+    }
     releaseAll(stale);
+}
+
+void EventDispatcher::associateNodeAndEventListener(Node* node, EventListener* listener) {
+    _nodeListenersMap[node].push_back(listener);
+}
+
+void EventDispatcher::dissociateNodeAndEventListener(Node* node, EventListener* listener) {
+    const auto found = _nodeListenersMap.find(node);
+    if (found == _nodeListenersMap.end()) {
+        return;
+    }
+    std::erase(found->second, listener);
+    if (found->second.empty()) {
+        _nodeListenersMap.erase(found);
+    }
 }
 
 // ---- Removal ----
 
 void EventDispatcher::unregister(EventListener* listener) {
+    if (Node* node = listener->getAssociatedNode()) {
+        dissociateNodeAndEventListener(node, listener);
+    }
     listener->setRegistered(false);
     listener->setAssociatedNode(nullptr);
 }
@@ -281,7 +361,8 @@ void EventDispatcher::unregister(EventListener* listener) {
 template <class Predicate> void EventDispatcher::takeOutOfQueue(Predicate matches, ListenerArray& out) {
     const std::size_t first = out.size();
     moveOut(_toAddedListeners, matches, out);
-    std::for_each(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), unregister);
+    std::for_each(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                  [this](EventListener* listener) { unregister(listener); });
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
@@ -318,7 +399,7 @@ void EventDispatcher::removeEventListenersForListenerID(std::string_view listene
         for (const ListenerArray* array :
              {listeners->getSceneGraphPriorityListeners(), listeners->getFixedPriorityListeners()}) {
             if (array != nullptr) {
-                std::ranges::for_each(*array, unregister);
+                std::ranges::for_each(*array, [this](EventListener* listener) { unregister(listener); });
             }
         }
         if (_inDispatch == 0) {
@@ -336,6 +417,24 @@ void EventDispatcher::removeEventListenersForListenerID(std::string_view listene
 
 void EventDispatcher::removeCustomEventListeners(const std::string& customEventName) {
     removeEventListenersForListenerID(customEventName);
+}
+
+void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive) {
+    forTarget(target, recursive, [this](Node* node) {
+        _nodePriorityMap.erase(node);
+        _dirtyNodes.erase(node);
+        if (const auto found = _nodeListenersMap.find(node); found != _nodeListenersMap.end()) {
+            // A copy: each removal edits the node's list.
+            const ListenerArray listeners = found->second;
+            for (EventListener* listener : listeners) {
+                removeEventListener(listener);
+            }
+        }
+        ListenerArray released;
+        takeOutOfQueue([node](const EventListener* entry) { return entry->getAssociatedNode() == node; },
+                       released);
+        releaseAll(released);
+    });
 }
 
 void EventDispatcher::removeAllEventListeners() {
@@ -360,6 +459,65 @@ void EventDispatcher::removeListeners(bool keepInternal) {
     for (const std::string& listenerID : listenerIDs) {
         removeEventListenersForListenerID(listenerID);
     }
+}
+
+// ---- Nodes ----
+
+template <class Call> void EventDispatcher::forEachListenerOf(Node* target, Call call) {
+    if (const auto found = _nodeListenersMap.find(target); found != _nodeListenersMap.end()) {
+        std::ranges::for_each(found->second, call);
+    }
+    for (EventListener* listener : _toAddedListeners) {
+        if (listener->getAssociatedNode() == target) {
+            call(listener);
+        }
+    }
+}
+
+template <class Call> void EventDispatcher::forTarget(Node* target, bool recursive, Call call) {
+    if (target == nullptr) {
+        return;
+    }
+    call(target);
+    if (!recursive) {
+        return;
+    }
+    // By index, each child held: what the call releases may reach back into the tree.
+    const Vector<Node*>& children = target->getChildren();
+    for (ssize_t i = 0; i < children.size(); ++i) {
+        Node* child = children.at(i);
+        if (child == nullptr) {
+            continue;
+        }
+        child->retain();
+        forTarget(child, true, call);
+        child->release();
+    }
+}
+
+void EventDispatcher::pauseEventListenersForTarget(Node* target, bool recursive) {
+    forTarget(target, recursive, [this](Node* node) {
+        forEachListenerOf(node, [](EventListener* listener) { listener->setPaused(true); });
+    });
+}
+
+void EventDispatcher::resumeEventListenersForTarget(Node* target, bool recursive) {
+    forTarget(target, recursive, [this](Node* node) {
+        forEachListenerOf(node, [](EventListener* listener) { listener->setPaused(false); });
+    });
+    // Marks the whole subtree, which covers every node resumed above.
+    setDirtyForNode(target);
+}
+
+void EventDispatcher::setDirtyForNode(Node* node) {
+    if (_nodeListenersMap.empty()) {
+        return;
+    }
+    forTarget(node, true, [this](Node* each) {
+        if (_nodeListenersMap.contains(each)) {
+            _dirtyNodes.insert(each);
+        }
+    });
 }
 
 // ---- Ordering ----
@@ -389,12 +547,74 @@ void EventDispatcher::sortEventListeners(std::string_view listenerID) {
         return;
     }
     const DirtyFlag dirty = flag->second;
-    // The scene-graph order is rebuilt from the running scene, which the node layer supplies; until
-    // then that part of the flag waits.
-    flag->second = static_cast<DirtyFlag>(dirty & SCENE_GRAPH_PRIORITY);
-    if (listeners != nullptr && (dirty & FIXED_PRIORITY) != 0) {
+    Node* root = runningScene();
+    // Without a running scene there is no drawing order yet; that sort waits for one.
+    flag->second = (dirty & SCENE_GRAPH_PRIORITY) != 0 && root == nullptr ? SCENE_GRAPH_PRIORITY : NONE;
+    if (listeners == nullptr) {
+        return;
+    }
+    if ((dirty & FIXED_PRIORITY) != 0) {
         listeners->sortFixedPriorityListeners();
     }
+    if ((dirty & SCENE_GRAPH_PRIORITY) != 0 && root != nullptr) {
+        sortEventListenersOfSceneGraphPriority(listenerID, root);
+    }
+}
+
+void EventDispatcher::sortEventListenersOfSceneGraphPriority(std::string_view listenerID, Node* rootNode) {
+    EventListenerVector* listeners = getListeners(listenerID);
+    if (listeners == nullptr || listeners->getSceneGraphPriorityListeners() == nullptr) {
+        return;
+    }
+    _nodePriorityIndex = 0;
+    _nodePriorityMap.clear();
+    visitTarget(rootNode, true);
+    // Listeners of nodes outside the running scene rank 0, behind all others.
+    listeners->sortSceneGraphPriorityListeners([this](const EventListener* listener) {
+        const auto found = _nodePriorityMap.find(listener->getAssociatedNode());
+        return found == _nodePriorityMap.end() ? 0 : found->second;
+    });
+}
+
+void EventDispatcher::visitTarget(Node* node, bool isRootNode) {
+    // The children in the order the next visit draws them, even when it has not sorted them yet.
+    node->sortAllChildren();
+    const Vector<Node*>& children = node->getChildren();
+    ssize_t i = 0;
+    for (; i < children.size(); ++i) {
+        Node* child = children.at(i);
+        if (child == nullptr || child->getLocalZOrder() >= 0) {
+            break;
+        }
+        visitTarget(child, false);
+    }
+    if (_nodeListenersMap.contains(node)) {
+        _globalZOrderNodeMap[globalZBucket(node->getGlobalZOrder())].push_back(node);
+    }
+    for (; i < children.size(); ++i) {
+        if (Node* child = children.at(i)) {
+            visitTarget(child, false);
+        }
+    }
+    if (!isRootNode) {
+        return;
+    }
+    // Drawn later ranks higher: buckets ascending, each in drawing order.
+    for (const auto& bucket : _globalZOrderNodeMap) {
+        for (Node* ranked : bucket.second) {
+            _nodePriorityMap[ranked] = ++_nodePriorityIndex;
+        }
+    }
+    _globalZOrderNodeMap.clear();
+}
+
+void EventDispatcher::updateDirtyFlagForSceneGraph() {
+    for (Node* node : _dirtyNodes) {
+        forEachListenerOf(node, [this](const EventListener* listener) {
+            setDirty(listener->getListenerID(), SCENE_GRAPH_PRIORITY);
+        });
+    }
+    _dirtyNodes.clear();
 }
 
 // ---- Dispatch ----
@@ -423,6 +643,7 @@ void EventDispatcher::dispatchEvent(Event* event) {
     if (!_isEnabled || event == nullptr) {
         return;
     }
+    updateDirtyFlagForSceneGraph();
     const DispatchDepth depth(_inDispatch);
     if (event->getType() == Event::Type::TOUCH) {
         dispatchTouchEvent(static_cast<EventTouch*>(event));

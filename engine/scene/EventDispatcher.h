@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kovra {
@@ -20,6 +22,7 @@ class EventListener;
 class EventListenerCustom;
 class EventListenerTouchOneByOne;
 class EventTouch;
+class Node;
 class Touch;
 
 // Delivers each event to the listeners of its id: negative fixed priorities first, then the
@@ -30,7 +33,11 @@ class Touch;
 // Callbacks may add and remove listeners and dispatch further events. While a dispatch runs,
 // additions wait in a queue and removals only unregister; both settle when the outermost dispatch
 // ends. An array that some dispatch is walking is never reordered, shortened or freed, and every
-// listener is held alive while its callback runs. Main thread only.
+// listener, with its node, is held alive while its callback runs. Main thread only.
+//
+// Scene-graph listeners follow their node: paused while it is out of the running scene, re-sorted
+// when it moves, removed when it goes. The dispatcher does not retain nodes; a node removes its
+// listeners before it is destroyed.
 class EventDispatcher : public Ref {
 public:
     EventDispatcher();
@@ -44,14 +51,28 @@ public:
     // Lower priorities hear first; negative ones before the scene-graph listeners. 0 belongs to
     // scene-graph listeners and is refused. An unavailable listener is silently not registered.
     void addEventListenerWithFixedPriority(EventListener* listener, int fixedPriority);
+    // Ties the listener to the node: it hears while the node is running, and the node drawn on top
+    // hears first. An unavailable listener is silently not registered; a null node is refused.
+    void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
 
     // Null is ignored. Outside a dispatch the dispatcher's reference goes at once.
     void removeEventListener(EventListener* listener);
     void removeEventListenersForListenerID(std::string_view listenerID);
     void removeCustomEventListeners(const std::string& customEventName);
+    // Also drops the node's listeners that wait to be added; recursive takes the whole subtree.
+    void removeEventListenersForTarget(Node* target, bool recursive = false);
     // Keeps the listeners of "event_come_to_foreground", "event_come_to_background" and
     // "event_renderer_recreated".
     void removeAllEventListeners();
+
+    // Nodes pause their listeners when they leave the running scene and resume them when they enter
+    // it. A paused listener hears nothing and lets go of the touches it claimed.
+    void pauseEventListenersForTarget(Node* target, bool recursive = false);
+    // Also re-sorts the subtree's listeners before their next dispatch.
+    void resumeEventListenersForTarget(Node* target, bool recursive = false);
+    // The node or one of its descendants moved in drawing order: their listeners are re-sorted
+    // before their next dispatch.
+    void setDirtyForNode(Node* node);
 
     // A disabled dispatcher drops every event. False when built; the director enables it.
     void setEnabled(bool enabled) { _isEnabled = enabled; }
@@ -84,6 +105,8 @@ private:
         DirtyFlag arrayOf(const EventListener* listener) const;
         // Stable by priority, so equal priorities keep their order of registration.
         void sortFixedPriorityListeners();
+        // Descending by rank, stable, so listeners of one node keep their order of registration.
+        template <class Rank> void sortSceneGraphPriorityListeners(Rank rankOf);
         // Moves the entries that match into out, keeping the order of the rest.
         template <class Predicate> void takeOutIf(Predicate matches, ListenerArray& out);
 
@@ -108,18 +131,35 @@ private:
     };
     template <class Value> using IdMap = std::unordered_map<std::string, Value, IdHash, std::equal_to<>>;
 
+    // Logs and answers false for a listener that cannot be registered; silent when unavailable.
+    static bool acceptsListener(EventListener* listener);
     // Registers at once, or queues while a dispatch runs; retains either way.
     void addEventListener(EventListener* listener);
     void forceAddEventListener(EventListener* listener);
     void removeListeners(bool keepInternal);
-    // Clears the registration and the node.
-    static void unregister(EventListener* listener);
+    // Clears the registration and detaches the listener from its node.
+    void unregister(EventListener* listener);
     // Moves the waiting listeners that match into out, unregistered.
     template <class Predicate> void takeOutOfQueue(Predicate matches, ListenerArray& out);
+
+    // The node's registered listeners and its listeners waiting to be added.
+    template <class Call> void forEachListenerOf(Node* target, Call call);
+    // Calls call on the node and, when recursive, on every descendant, depth first.
+    template <class Call> static void forTarget(Node* target, bool recursive, Call call);
+    void associateNodeAndEventListener(Node* node, EventListener* listener);
+    void dissociateNodeAndEventListener(Node* node, EventListener* listener);
 
     EventListenerVector* getListeners(std::string_view listenerID) const;
     void setDirty(std::string_view listenerID, DirtyFlag flag);
     void sortEventListeners(std::string_view listenerID);
+    // Ranks the nodes of the running scene by drawing order and sorts the id's scene-graph
+    // listeners by the rank of their node, top first.
+    void sortEventListenersOfSceneGraphPriority(std::string_view listenerID, Node* rootNode);
+    // Puts the subtree's nodes with listeners into their global-Z buckets in drawing order; at the
+    // root, ranks them.
+    void visitTarget(Node* node, bool isRootNode);
+    // Every id with a listener on a moved node is marked for a scene-graph sort.
+    void updateDirtyFlagForSceneGraph();
 
     // Calls step on the listening entries in dispatch order until it returns true (stop).
     template <class Step> void dispatchEventToListeners(EventListenerVector& listeners, Step&& step);
@@ -133,9 +173,14 @@ private:
 
     IdMap<std::unique_ptr<EventListenerVector>> _listenerMap;
     IdMap<DirtyFlag> _priorityDirtyFlagMap;
-    ListenerArray _toAddedListeners; // registered during a dispatch; each holds a reference
-    int _inDispatch = 0;             // nesting depth of running dispatches
+    std::unordered_map<Node*, ListenerArray> _nodeListenersMap; // registered scene-graph listeners
+    std::unordered_map<Node*, int> _nodePriorityMap;            // drawing rank, top highest
+    std::map<float, std::vector<Node*>> _globalZOrderNodeMap;   // scratch of the sort, ascending
+    ListenerArray _toAddedListeners;       // registered during a dispatch; each holds a reference
+    std::unordered_set<Node*> _dirtyNodes; // nodes whose listeners must be re-sorted
+    int _inDispatch = 0;                   // nesting depth of running dispatches
     bool _isEnabled = false;
+    int _nodePriorityIndex = 0; // the last rank handed out by the running sort
 };
 
 } // namespace kovra

@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cassert>
-#include <memory>
 
 namespace kovra::test {
 namespace {
 
-std::unique_ptr<EglHeadlessSurface> g_surface;
+// Kept until the process ends: tearing the context down before exit leaves Mesa's driver with
+// allocations that LeakSanitizer can no longer attribute once the driver is unloaded.
+EglHeadlessSurface* g_surface = nullptr;
 
 class HeadlessGLEnvironment : public ::testing::Environment {
 public:
@@ -19,10 +20,9 @@ public:
         options.height = kHeadlessGLHeight;
         options.attributes = {8, 8, 8, 8, 24, 8};
         options.headless = true;
-        g_surface = EglHeadlessSurface::create(options);
+        g_surface = EglHeadlessSurface::create(options).release();
         ASSERT_NE(g_surface, nullptr) << "the shared headless GL context can't be made";
     }
-    void TearDown() override { g_surface.reset(); }
 };
 
 class CurrentContextRestorer : public ::testing::EmptyTestEventListener {

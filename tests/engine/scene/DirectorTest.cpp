@@ -1,5 +1,5 @@
-// The director's frame gating, pool draining, events, projections and teardown, stepped by hand with a
-// scripted clock on the shared headless GL context.
+// The director's frame gating, pool draining, events, scene changes, projections and teardown,
+// stepped by hand with a scripted clock on the shared headless GL context.
 #include "engine/scene/Director.h"
 
 #include "engine/core/AutoreleasePool.h"
@@ -10,11 +10,16 @@
 #include "engine/core/Touch.h"
 #include "engine/platform/DirectorCaller.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Scene.h"
 #include "tests/support/HeadlessGL.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace kovra {
 namespace {
@@ -241,6 +246,142 @@ TEST_F(DirectorTest, TouchesFromTheViewReachListenersInWorldCoordinates) {
     view->handleTouchesEnd(1, &id, &x, &y);
     EXPECT_NEAR(began.x, 100.0f, 1e-3f);
     EXPECT_NEAR(began.y, 300.0f, 1e-3f);
+}
+
+// ---- scenes ----
+
+using Journal = std::vector<std::string>;
+
+// Writes "name:event" when it enters, exits, is cleaned up and is deleted.
+class ProbeScene : public Scene {
+public:
+    static ProbeScene* create(const std::string& name, Journal* journal) {
+        auto* scene = new ProbeScene(journal);
+        scene->setName(name);
+        scene->init();
+        scene->autorelease();
+        return scene;
+    }
+    ~ProbeScene() override { record("deleted"); }
+
+    void onEnter() override {
+        Scene::onEnter();
+        record("enter");
+    }
+    void onExit() override {
+        record("exit");
+        Scene::onExit();
+    }
+    void cleanup() override {
+        record("cleanup");
+        Scene::cleanup();
+    }
+
+private:
+    explicit ProbeScene(Journal* journal) : _journal(journal) {}
+    void record(const char* event) { _journal->push_back(getName() + ":" + event); }
+
+    Journal* _journal;
+};
+
+// Steps: "run X" and "replace X" (each scene made at its first mention), "frame" (a quarter of a
+// second later), and "end" (purge, then the pool is drained so that every scene let go of is gone).
+// The animation starts stopped, so only running a scene starts the frames.
+struct TransitionCase {
+    const char* name;
+    std::vector<std::string> steps;
+    Journal expected;
+    int refusals;
+};
+
+TEST_F(DirectorTest, SceneChangesEnterExitCleanUpAndReleaseEachScene) {
+    const std::vector<TransitionCase> cases = {
+        {"run A", {"run A", "frame", "frame", "end"}, {"A:enter", "A:exit", "A:cleanup", "A:deleted"}, 0},
+        {"run A, replace B",
+         {"run A", "frame", "frame", "replace B", "frame", "end"},
+         {"A:enter", "A:exit", "A:cleanup", "A:deleted", "B:enter", "B:exit", "B:cleanup", "B:deleted"},
+         0},
+        {"replace B then C before the next frame",
+         {"run A", "frame", "frame", "replace B", "replace C", "frame", "end"},
+         {"A:enter", "B:cleanup", "A:exit", "A:cleanup", "A:deleted", "C:enter", "B:deleted", "C:exit",
+          "C:cleanup", "C:deleted"},
+         0},
+        {"replace B then C before anything ran",
+         {"replace B", "replace C", "frame", "frame", "end"},
+         {"B:cleanup", "B:deleted", "C:enter", "C:exit", "C:cleanup", "C:deleted"},
+         0},
+        {"replace with the waiting scene",
+         {"run A", "frame", "frame", "replace B", "replace B", "frame", "end"},
+         {"A:enter", "A:exit", "A:cleanup", "A:deleted", "B:enter", "B:exit", "B:cleanup", "B:deleted"},
+         0},
+        {"replace with the first scene before it ran",
+         {"run A", "replace A", "frame", "frame", "end"},
+         {"A:enter", "A:exit", "A:cleanup", "A:deleted"},
+         0},
+        {"replace with no running scene starts the frames",
+         {"replace A", "frame", "frame", "end"},
+         {"A:enter", "A:exit", "A:cleanup", "A:deleted"},
+         0},
+        {"replace with the running scene is refused",
+         {"run A", "frame", "frame", "replace A", "frame", "end"},
+         {"A:enter", "A:exit", "A:cleanup", "A:deleted"},
+         1},
+        {"run while a scene runs is refused",
+         {"run A", "frame", "frame", "run B", "frame", "end"},
+         {"A:enter", "B:deleted", "A:exit", "A:cleanup", "A:deleted"},
+         1},
+    };
+    director->end();
+    director->mainLoop();
+    for (const TransitionCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        test::LogCapture capture;
+        Journal journal;
+        std::map<std::string, ProbeScene*> scenes;
+        const auto sceneNamed = [&](const std::string& name) {
+            ProbeScene*& scene = scenes[name];
+            if (scene == nullptr) {
+                scene = ProbeScene::create(name, &journal);
+            }
+            return scene;
+        };
+        director = Director::getInstance();
+        director->setClock([this] { return now; });
+        director->stopAnimation();
+        for (const std::string& step : row.steps) {
+            if (step.rfind("run ", 0) == 0) {
+                director->runWithScene(sceneNamed(step.substr(4)));
+            } else if (step.rfind("replace ", 0) == 0) {
+                director->replaceScene(sceneNamed(step.substr(8)));
+            } else if (step == "frame") {
+                frame(0.25);
+            } else {
+                director->end();
+                director->mainLoop();
+                PoolManager::getInstance()->getCurrentPool()->clear();
+            }
+        }
+        EXPECT_EQ(journal, row.expected);
+        EXPECT_EQ(capture.count("refused"), row.refusals);
+        ASSERT_FALSE(Director::hasInstance());
+    }
+}
+
+TEST_F(DirectorTest, AfterVisitIsSentOnlyWhileASceneRuns) {
+    int visits = 0;
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_VISIT,
+                                                           [&](EventCustom*) { ++visits; });
+    director->startAnimation();
+    frame(0.25);
+    frame(0.25);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(visits, 0);
+
+    director->runWithScene(Scene::create());
+    frame(0.25);
+    frame(0.25);
+    EXPECT_EQ(visits, 1);
+    EXPECT_NE(director->getRunningScene(), nullptr);
 }
 
 // ---- projections ----

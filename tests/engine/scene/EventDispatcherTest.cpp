@@ -1,5 +1,5 @@
-// The event dispatcher: order of delivery, touch claiming and swallowing, and changes made by
-// callbacks while a dispatch runs.
+// The event dispatcher: order of delivery, touch claiming and swallowing, changes made by callbacks
+// while a dispatch runs, and scene-graph listeners following their nodes in a running scene.
 #include "engine/scene/EventDispatcher.h"
 
 #include "engine/core/AutoreleasePool.h"
@@ -12,10 +12,15 @@
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/EventTouch.h"
 #include "engine/core/Touch.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Scene.h"
+#include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,8 +28,31 @@
 namespace kovra {
 namespace {
 
+[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
+
 using Calls = std::vector<std::string>;
 using Code = EventTouch::EventCode;
+
+// Makes the listener record "tag began 0" and so on into calls, and claim each touch when told.
+void recordTouches(EventListenerTouchOneByOne* listener, Calls& calls, const std::string& tag, bool claims) {
+    listener->onTouchBegan = [&calls, tag, claims](Touch* touch, Event*) {
+        calls.push_back(tag + " began " + std::to_string(touch->getId()));
+        return claims;
+    };
+    listener->onTouchMoved = [&calls, tag](Touch* touch, Event*) {
+        calls.push_back(tag + " moved " + std::to_string(touch->getId()));
+    };
+    listener->onTouchEnded = [&calls, tag](Touch* touch, Event*) {
+        calls.push_back(tag + " ended " + std::to_string(touch->getId()));
+    };
+}
+
+void sendTouches(EventDispatcher* dispatcher, Code code, const std::vector<Touch*>& touches) {
+    EventTouch event;
+    event.setEventCode(code);
+    event.setTouches(touches);
+    dispatcher->dispatchEvent(&event);
+}
 
 // A listener of kind Base that counts its destruction and can be paused by hand, as a node would.
 template <class Base> class Probe : public Base {
@@ -63,16 +91,7 @@ protected:
         return listener;
     }
     void recordTouches(EventListenerTouchOneByOne* listener, const std::string& tag, bool claims) {
-        listener->onTouchBegan = [this, tag, claims](Touch* touch, Event*) {
-            calls.push_back(tag + " began " + std::to_string(touch->getId()));
-            return claims;
-        };
-        listener->onTouchMoved = [this, tag](Touch* touch, Event*) {
-            calls.push_back(tag + " moved " + std::to_string(touch->getId()));
-        };
-        listener->onTouchEnded = [this, tag](Touch* touch, Event*) {
-            calls.push_back(tag + " ended " + std::to_string(touch->getId()));
-        };
+        kovra::recordTouches(listener, calls, tag, claims);
     }
     // An all-at-once listener that records the ids of the touches it gets, such as "all began 0 1".
     void addAllAtOnceListener(int priority) {
@@ -106,10 +125,7 @@ protected:
         return probe;
     }
     void sendTouches(Code code, const std::vector<Touch*>& touches) {
-        EventTouch event;
-        event.setEventCode(code);
-        event.setTouches(touches);
-        dispatcher->dispatchEvent(&event);
+        kovra::sendTouches(dispatcher, code, touches);
     }
 
     EventDispatcher* dispatcher = nullptr;
@@ -746,6 +762,402 @@ TEST_F(EventDispatcherTest, DestructionReleasesEveryListener) {
     dispatcher->release();
     EXPECT_EQ(deaths, 2);
     dispatcher = new EventDispatcher();
+}
+
+// ---- Scene-graph listeners ----
+
+// A node that counts its destruction.
+class ProbeNode : public Node {
+public:
+    static ProbeNode* create(int* deaths) {
+        auto* node = new ProbeNode(deaths);
+        node->init();
+        node->autorelease();
+        return node;
+    }
+    ~ProbeNode() override { ++*_deaths; }
+
+private:
+    explicit ProbeNode(int* deaths) : _deaths(deaths) {}
+
+    int* _deaths;
+};
+
+// The director's dispatcher with a running scene, stepped by hand on a scripted clock. Each case
+// builds below a fresh container node in the running scene.
+class SceneGraphDispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        director = Director::getInstance();
+        director->setClock([this] { return now; });
+        dispatcher = director->getEventDispatcher();
+        dispatcher->setEnabled(true);
+        first.setTouchInfo(0, 10, 10);
+        second.setTouchInfo(1, 20, 20);
+    }
+    void TearDown() override {
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        director->end();
+        director->mainLoop();
+    }
+
+    // The scene starts running with the first frame drawn after runWithScene.
+    void run(Scene* scene) {
+        director->runWithScene(scene);
+        director->startAnimation();
+        frame();
+        frame();
+        ASSERT_EQ(director->getRunningScene(), scene);
+        ASSERT_TRUE(scene->isRunning());
+    }
+    void frame() {
+        now += std::chrono::milliseconds(16);
+        director->mainLoop();
+    }
+    // A new container in the running scene (run first), held by the tree alone.
+    Node* freshRoot() {
+        Node* root = addNode(director->getRunningScene());
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        return root;
+    }
+    Node* addNode(Node* parent, int localZOrder = 0, float globalZOrder = 0.0f) {
+        Node* node = Node::create();
+        node->setGlobalZOrder(globalZOrder);
+        parent->addChild(node, localZOrder);
+        return node;
+    }
+    EventListenerTouchOneByOne* listen(Node* node, const std::string& tag, bool claims = false) {
+        auto* listener = EventListenerTouchOneByOne::create();
+        recordTouches(listener, calls, tag, claims);
+        dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+        return listener;
+    }
+    // A listener that only the dispatcher holds, counting its destruction.
+    TouchProbe* listenWithProbe(Node* node, const std::string& tag, int* deaths) {
+        auto* listener = new TouchProbe(deaths);
+        listener->init();
+        recordTouches(listener, calls, tag, false);
+        dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+        listener->release();
+        return listener;
+    }
+    void sendTouches(Code code, const std::vector<Touch*>& touches) {
+        kovra::sendTouches(dispatcher, code, touches);
+    }
+
+    std::chrono::steady_clock::time_point now{std::chrono::seconds(100)};
+    Director* director = nullptr;
+    EventDispatcher* dispatcher = nullptr;
+    Touch first;
+    Touch second;
+    Calls calls;
+};
+
+TEST_F(SceneGraphDispatchTest, TheNodeDrawnOnTopHearsFirst) {
+    run(Scene::create());
+    // A node of the tree below the container; parent is the index of an earlier node, -1 the container.
+    struct Spec {
+        const char* name;
+        int parent;
+        int localZOrder;
+        float globalZOrder;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Spec> tree;
+        bool registeredBackwards;
+        Calls expected;
+    };
+    const Case cases[] = {
+        {"a later sibling at the same local and global Z",
+         {{"a", -1, 0, 0}, {"b", -1, 0, 0}},
+         false,
+         {"b", "a"}},
+        {"registered in any order", {{"a", -1, 0, 0}, {"b", -1, 0, 0}}, true, {"b", "a"}},
+        {"a child below zero is drawn before its parent",
+         {{"parent", -1, 0, 0}, {"child", 0, -1, 0}},
+         false,
+         {"parent", "child"}},
+        {"a child at zero is drawn after its parent",
+         {{"parent", -1, 0, 0}, {"child", 0, 0, 0}},
+         false,
+         {"child", "parent"}},
+        {"a higher local Z added earlier", {{"a", -1, 2, 0}, {"b", -1, 1, 0}}, false, {"a", "b"}},
+        {"global Z 5 outranks global Z 0 wherever it sits",
+         {{"top", -1, -5, 5}, {"b", -1, 0, 0}, {"c", 1, 1, 0}},
+         false,
+         {"top", "c", "b"}},
+        {"a negative global Z ranks below every node at 0",
+         {{"a", -1, 3, -1}, {"b", -1, -3, 0}},
+         false,
+         {"b", "a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* root = freshRoot();
+        std::vector<Node*> nodes;
+        for (const Spec& spec : c.tree) {
+            Node* parent = spec.parent < 0 ? root : nodes[static_cast<size_t>(spec.parent)];
+            nodes.push_back(addNode(parent, spec.localZOrder, spec.globalZOrder));
+        }
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const size_t at = c.registeredBackwards ? nodes.size() - 1 - i : i;
+            listen(nodes[at], c.tree[at].name);
+        }
+        calls.clear();
+        sendTouches(Code::BEGAN, {&first});
+        Calls expected;
+        for (const std::string& tag : c.expected) {
+            expected.push_back(tag + " began 0");
+        }
+        EXPECT_EQ(calls, expected);
+        root->removeFromParent();
+    }
+}
+
+TEST_F(SceneGraphDispatchTest, SceneGraphListenersSitBetweenNegativeAndPositiveFixedPriorities) {
+    run(Scene::create());
+    Node* root = freshRoot();
+    for (const int priority : {1, -1}) {
+        auto* fixed = EventListenerTouchOneByOne::create();
+        recordTouches(fixed, calls, std::to_string(priority), false);
+        dispatcher->addEventListenerWithFixedPriority(fixed, priority);
+    }
+    listen(addNode(root), "a");
+    listen(addNode(root), "b");
+    sendTouches(Code::BEGAN, {&first});
+    EXPECT_EQ(calls, (Calls{"-1 began 0", "b began 0", "a began 0", "1 began 0"}));
+}
+
+TEST_F(SceneGraphDispatchTest, MovingANodeReSortsItsListeners) {
+    run(Scene::create());
+    Node* root = freshRoot();
+    Node* a = addNode(root);
+    Node* b = addNode(root);
+    listen(a, "a");
+    listen(b, "b");
+    struct Step {
+        const char* name;
+        std::function<void()> move;
+        Calls expected;
+    };
+    const Step steps[] = {
+        {"as added", [] {}, {"b began 0", "a began 0"}},
+        {"a raised above b", [&] { a->setLocalZOrder(1); }, {"a began 0", "b began 0"}},
+        {"b given a higher global Z", [&] { b->setGlobalZOrder(2.0f); }, {"b began 0", "a began 0"}},
+        {"the parent of a child below zero moved",
+         [&] {
+             listen(addNode(a, -1), "child of a");
+             b->setGlobalZOrder(0.0f);
+         },
+         {"a began 0", "child of a began 0", "b began 0"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.move();
+        calls.clear();
+        sendTouches(Code::BEGAN, {&first});
+        EXPECT_EQ(calls, step.expected);
+    }
+}
+
+TEST_F(SceneGraphDispatchTest, ListenersRegisteredBeforeTheSceneRunsAreSortedOnceItRuns) {
+    Scene* scene = Scene::create();
+    Node* a = addNode(scene);
+    Node* b = addNode(scene);
+    listen(a, "a");
+    listen(b, "b");
+    sendTouches(Code::BEGAN, {&first});
+    EXPECT_TRUE(calls.empty()) << "nodes that are not running do not hear";
+
+    run(scene);
+    sendTouches(Code::BEGAN, {&first});
+    EXPECT_EQ(calls, (Calls{"b began 0", "a began 0"}));
+}
+
+// A claim must not outlive the listener's listening: otherwise the touch's ended call would arrive
+// once the node runs again, for a touch record the view has since freed or reused.
+TEST_F(SceneGraphDispatchTest, ListenersFollowTheirNodeOutOfAndBackIntoTheScene) {
+    run(Scene::create());
+    struct Case {
+        const char* name;
+        std::function<void(Node* root, Node* node)> leave;
+        std::function<void(Node* root, Node* node)> comeBack;
+    };
+    const Case cases[] = {
+        {"node paused", [](Node*, Node* node) { node->pause(); },
+         [](Node*, Node* node) {
+             node->resume();
+         }},
+        {"subtree paused through the dispatcher",
+         [&](Node* root, Node*) { dispatcher->pauseEventListenersForTarget(root, true); },
+         [&](Node* root, Node*) {
+             dispatcher->resumeEventListenersForTarget(root, true);
+         }},
+        {"node taken out without cleanup",
+         [](Node*, Node* node) {
+             node->retain();
+             node->removeFromParentAndCleanup(false);
+         },
+         [](Node* root, Node* node) {
+             root->addChild(node);
+             node->release();
+         }},
+        {"subtree's listeners removed",
+         [&](Node* root, Node*) { dispatcher->removeEventListenersForTarget(root, true); },
+         [&](Node*, Node* node) {
+             listen(node, "a", true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* root = freshRoot();
+        Node* node = addNode(root);
+        EventListenerTouchOneByOne* listener = listen(node, "a", true);
+        calls.clear();
+        sendTouches(Code::BEGAN, {&first});
+        ASSERT_EQ(listener->getClaimedTouches().size(), 1u);
+
+        c.leave(root, node);
+        EXPECT_TRUE(listener->getClaimedTouches().empty());
+        sendTouches(Code::ENDED, {&first});
+        sendTouches(Code::BEGAN, {&second});
+        c.comeBack(root, node);
+        sendTouches(Code::MOVED, {&first});
+        sendTouches(Code::ENDED, {&first});
+        sendTouches(Code::BEGAN, {&first});
+        EXPECT_EQ(calls, (Calls{"a began 0", "a began 0"}));
+        root->removeFromParent();
+    }
+}
+
+TEST_F(SceneGraphDispatchTest, ListenersOfADestroyedNodeAreGoneAndNeverCalled) {
+    run(Scene::create());
+    struct Case {
+        const char* name;
+        bool inTheScene;
+        bool destroyedByTheListenerAbove;
+    };
+    const Case cases[] = {
+        {"node removed with cleanup", true, false},
+        {"node destroyed by the listener above it during the dispatch", true, true},
+        {"node never added", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int nodeDeaths = 0;
+        int listenerDeaths = 0;
+        Node* root = freshRoot();
+        ProbeNode* doomed = ProbeNode::create(&nodeDeaths);
+        if (c.inTheScene) {
+            root->addChild(doomed);
+        }
+        listenWithProbe(doomed, "doomed", &listenerDeaths);
+        auto* above = EventListenerTouchOneByOne::create();
+        above->onTouchBegan = [&](Touch*, Event*) {
+            calls.push_back("above");
+            if (c.destroyedByTheListenerAbove && doomed != nullptr) {
+                doomed->removeFromParent();
+                doomed = nullptr;
+            }
+            return false;
+        };
+        dispatcher->addEventListenerWithSceneGraphPriority(above, addNode(root));
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        if (!c.destroyedByTheListenerAbove && c.inTheScene) {
+            doomed->removeFromParent();
+        }
+        EXPECT_EQ(nodeDeaths, c.destroyedByTheListenerAbove ? 0 : 1);
+
+        calls.clear();
+        sendTouches(Code::BEGAN, {&first});
+        sendTouches(Code::BEGAN, {&second});
+        EXPECT_EQ(calls, (Calls{"above", "above"}));
+        EXPECT_EQ(nodeDeaths, 1);
+        EXPECT_EQ(listenerDeaths, 1) << "the dispatcher let go of the listener";
+        root->removeFromParent();
+    }
+}
+
+TEST_F(SceneGraphDispatchTest, ListenerAndNodeLiveThroughTheCallbackThatRemovesThem) {
+    run(Scene::create());
+    struct Case {
+        const char* name;
+        bool removesListener;
+    };
+    const Case cases[] = {{"removes its node", false}, {"removes its node and its listener", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int nodeDeaths = 0;
+        int listenerDeaths = 0;
+        Node* root = freshRoot();
+        ProbeNode* node = ProbeNode::create(&nodeDeaths);
+        node->setTag(7);
+        root->addChild(node);
+        TouchProbe* listener = listenWithProbe(node, "a", &listenerDeaths);
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        listener->onTouchBegan = [&](Touch*, Event* event) {
+            node->removeFromParent();
+            if (c.removesListener) {
+                dispatcher->removeEventListener(listener);
+            }
+            EXPECT_EQ(nodeDeaths, 0);
+            EXPECT_EQ(listenerDeaths, 0);
+            EXPECT_EQ(node->getTag(), 7);
+            EXPECT_EQ(event->getCurrentTarget(), node);
+            return true;
+        };
+        sendTouches(Code::BEGAN, {&first});
+        EXPECT_EQ(nodeDeaths, 1);
+        EXPECT_EQ(listenerDeaths, 1);
+        root->removeFromParent();
+    }
+}
+
+// A listener reorders the scene and dispatches a nested touch: the nested dispatch must leave the
+// order that the outer one walks alone, and the new order applies from the next dispatch.
+TEST_F(SceneGraphDispatchTest, NestedDispatchDoesNotReSortTheOuterWalk) {
+    run(Scene::create());
+    Node* root = freshRoot();
+    Node* a = addNode(root);
+    Node* b = addNode(root);
+    Node* c = addNode(root);
+    listen(a, "a");
+    listen(b, "b");
+    EventListenerTouchOneByOne* top = listen(c, "c");
+    bool nested = false;
+    top->onTouchBegan = [&](Touch* touch, Event*) {
+        calls.push_back("c began " + std::to_string(touch->getId()));
+        if (!nested) {
+            nested = true;
+            a->setLocalZOrder(10);
+            sendTouches(Code::BEGAN, {&second});
+        }
+        return false;
+    };
+    sendTouches(Code::BEGAN, {&first});
+    EXPECT_EQ(calls, (Calls{"c began 0", "c began 1", "b began 1", "a began 1", "b began 0", "a began 0"}));
+
+    calls.clear();
+    sendTouches(Code::BEGAN, {&first});
+    EXPECT_EQ(calls, (Calls{"a began 0", "c began 0", "b began 0"}));
+}
+
+TEST_F(SceneGraphDispatchTest, RefusedSceneGraphRegistrations) {
+    test::LogCapture capture;
+    auto* withoutNode = EventListenerTouchOneByOne::create();
+    withoutNode->onTouchBegan = [](Touch*, Event*) {
+        return true;
+    };
+    dispatcher->addEventListenerWithSceneGraphPriority(withoutNode, nullptr);
+    EXPECT_FALSE(withoutNode->isRegistered());
+    EXPECT_EQ(capture.lines().size(), 1u);
+
+    Node* node = Node::create();
+    auto* unavailable = EventListenerTouchOneByOne::create();
+    dispatcher->addEventListenerWithSceneGraphPriority(unavailable, node);
+    EXPECT_FALSE(unavailable->isRegistered());
+    EXPECT_EQ(unavailable->getAssociatedNode(), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,22 @@
+// The limits that every reader of outside data checks sizes and counts against, in one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kovra::limits {
+
+// Largest width or height of a decoded image or texture, in pixels.
+constexpr int kMaxImageSide = 16384;
+// Largest number of bytes one inflate (zlib, gzip, KVZ) may produce.
+constexpr std::size_t kMaxInflatedSize = std::size_t{256} << 20;
+// Largest uncompressed zip entry read whole.
+constexpr std::size_t kMaxZipEntrySize = std::size_t{256} << 20;
+// Largest file read whole into memory.
+constexpr std::size_t kMaxFileReadSize = std::size_t{512} << 20;
+// Deepest nesting of JSON values and property-list containers.
+constexpr int kMaxNestingDepth = 256;
+// Most particles one particle system may hold.
+constexpr int kMaxParticles = 16383;
+
+} // namespace kovra::limits

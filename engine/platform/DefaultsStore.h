@@ -1,0 +1,44 @@
+// The Linux defaults store: typed values under string keys, kept in one XML property list that is
+// read once and replaced atomically on flush.
+#pragma once
+
+#include "engine/core/Value.h"
+
+#include <optional>
+#include <string>
+
+namespace kovra {
+
+// What the key-value store sits on. Values keep their kind in the file; reads convert between
+// kinds the way the phone platform's defaults did (a number read as text gives its decimal form).
+class DefaultsStore {
+public:
+    // Reads the file now. A missing file is an empty store; an unreadable or corrupt one is logged
+    // once and treated as empty, and is replaced once a value is set and flushed.
+    explicit DefaultsStore(std::string path);
+
+    // Nothing when the key is absent or holds a kind that does not convert (a map, a list).
+    std::optional<bool> getBool(const std::string& key) const;
+    std::optional<int> getInteger(const std::string& key) const;
+    std::optional<std::string> getString(const std::string& key) const;
+    // Whether the key holds something the reads above convert.
+    bool hasValue(const std::string& key) const;
+
+    // Kept in memory until the next flush.
+    void setValue(const std::string& key, Value value);
+
+    // Writes every value to a temporary file beside the store and renames it over the old one,
+    // so a crash leaves either the old file or the new one whole. Nothing is written when no value
+    // changed since the last write. False, with a log line, when the file could not be replaced.
+    bool flush();
+
+private:
+    const Value* find(const std::string& key) const;
+    void load();
+
+    std::string _path;
+    ValueMap _values;
+    bool _dirty = false; // values changed since the file was read or written
+};
+
+} // namespace kovra

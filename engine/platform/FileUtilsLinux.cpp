@@ -1,0 +1,125 @@
+// FileUtilsLinux: folders from the environment, and lookups under the asset root through stat.
+#include "engine/platform/FileUtilsLinux.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+
+namespace kovra {
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string folderPath(std::string path) {
+    return path.empty() || path.back() == '/' ? path : path + '/';
+}
+
+// Relative folders are taken against the working directory now, so later changes of it do not move them.
+std::string absoluteFolder(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return folderPath(path);
+    }
+    char cwd[PATH_MAX];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) {
+        return "";
+    }
+    return folderPath(std::string(cwd) + "/" + path);
+}
+
+std::string executableFolder() {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return "";
+    }
+    const std::string executable(path, static_cast<std::size_t>(length));
+    return executable.substr(0, executable.find_last_of('/') + 1);
+}
+
+std::string homeFolder() {
+    const std::string home = environment("HOME");
+    if (!home.empty()) {
+        return folderPath(home);
+    }
+    const passwd* user = ::getpwuid(::getuid());
+    return user != nullptr && user->pw_dir != nullptr ? folderPath(user->pw_dir) : "/tmp/";
+}
+
+// $KOVRA_HOME/<own>/ when set; else the XDG folder (only an absolute one counts) or its default
+// under the home folder, with "kovra/" inside.
+std::string userFolder(const char* kovraSubfolder, const char* xdgVariable, const char* xdgDefault) {
+    const std::string kovraHome = environment("KOVRA_HOME");
+    if (!kovraHome.empty()) {
+        return absoluteFolder(kovraHome) + kovraSubfolder;
+    }
+    const std::string xdg = environment(xdgVariable);
+    const std::string base = !xdg.empty() && xdg[0] == '/' ? folderPath(xdg) : homeFolder() + xdgDefault;
+    return base + "kovra/";
+}
+
+// Creates the folder and its missing parents; failures show later, when a file is written there.
+void ensureFolder(const std::string& path) {
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        ::mkdir(path.substr(0, slash).c_str(), 0755);
+    }
+}
+
+bool exists(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+} // namespace
+
+FileUtilsLinux::FileUtilsLinux()
+    : _writablePath(userFolder("data/", "XDG_DATA_HOME", ".local/share/")),
+      _cachesPath(userFolder("cache/", "XDG_CACHE_HOME", ".cache/")) {
+    const std::string assets = environment("KOVRA_ASSETS");
+    if (!assets.empty()) {
+        _assetRoot = absoluteFolder(assets);
+        return;
+    }
+    const std::string folder = executableFolder();
+    _assetRoot = folder.empty() ? "" : folder + "assets/";
+}
+
+std::string FileUtilsLinux::getWritablePath() const {
+    ensureFolder(_writablePath);
+    return _writablePath;
+}
+
+std::string FileUtilsLinux::getCachesPath() const {
+    ensureFolder(_cachesPath);
+    return _cachesPath;
+}
+
+std::string FileUtilsLinux::underAssetRoot(const std::string& path) const {
+    if (isAbsolutePath(path)) {
+        return path;
+    }
+    return _assetRoot.empty() ? "" : _assetRoot + path;
+}
+
+bool FileUtilsLinux::isFileExistInternal(const std::string& filename) const {
+    return !filename.empty() && exists(underAssetRoot(filename));
+}
+
+bool FileUtilsLinux::isDirectoryExistInternal(const std::string& dirPath) const {
+    const std::string path = underAssetRoot(dirPath);
+    return !path.empty() && FileUtils::isDirectoryExistInternal(path);
+}
+
+std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                               const std::string& filename) const {
+    const std::string path = underAssetRoot(folderPath(directory) + filename);
+    return exists(path) ? path : std::string();
+}
+
+} // namespace kovra

@@ -1,0 +1,40 @@
+// FileUtilsLinux: the file layer's form on Linux — the asset root and the user's folders.
+#pragma once
+
+#include "engine/platform/FileUtils.h"
+
+#include <string>
+
+namespace kovra {
+
+// Folders, all taken from the environment when the object is built:
+//   asset root       $KOVRA_ASSETS, else the "assets" folder next to the executable
+//   writable folder  $KOVRA_HOME/data/, else $XDG_DATA_HOME/kovra/, else ~/.local/share/kovra/
+//   caches folder    $KOVRA_HOME/cache/, else $XDG_CACHE_HOME/kovra/, else ~/.cache/kovra/
+// Relative values are taken against the working directory at that moment. Relative names are
+// looked up under the asset root only.
+class FileUtilsLinux : public FileUtils {
+public:
+    FileUtilsLinux();
+
+    std::string getWritablePath() const override;
+    std::string getCachesPath() const override;
+    // Absolute, with a trailing "/"; empty when the executable's folder could not be found.
+    const std::string& getAssetRoot() const { return _assetRoot; }
+
+protected:
+    bool isFileExistInternal(const std::string& filename) const override;
+    bool isDirectoryExistInternal(const std::string& dirPath) const override;
+    std::string getFullPathForDirectoryAndFilename(const std::string& directory,
+                                                   const std::string& filename) const override;
+
+private:
+    // The path itself when absolute, else under the asset root; empty when there is no root.
+    std::string underAssetRoot(const std::string& path) const;
+
+    std::string _assetRoot;
+    std::string _writablePath;
+    std::string _cachesPath;
+};
+
+} // namespace kovra

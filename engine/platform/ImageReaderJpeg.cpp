@@ -1,0 +1,97 @@
+// JPEG decoding through libjpeg, from memory.
+#include "engine/platform/ImageReaderJpeg.h"
+
+#include "engine/core/Limits.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <jerror.h>
+
+namespace kovra {
+namespace {
+
+// A progressive file may carry thousands of tiny scans, each a pass over the whole image; more
+// than this is taken as an attack on the decoding time.
+constexpr int kMaxScans = 500;
+
+// The library's error manager, with the jump back to readJpeg and what its warnings told.
+struct JpegErrors {
+    jpeg_error_mgr manager; // first: the library hands back a pointer to it
+    std::jmp_buf jump;
+    bool inputEnded;
+};
+
+JpegErrors& errorsOf(j_common_ptr info) {
+    return *reinterpret_cast<JpegErrors*>(info->err);
+}
+
+[[noreturn]] void onJpegError(j_common_ptr info) {
+    std::longjmp(errorsOf(info).jump, 1);
+}
+
+// The library pads data that ends early with an end marker and only warns; note it to fail.
+void onJpegMessage(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+        errorsOf(info).inputEnded = true;
+    }
+}
+
+void onJpegOutput(j_common_ptr) {}
+
+void onJpegProgress(j_common_ptr info) {
+    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+        onJpegError(info);
+    }
+}
+
+} // namespace
+
+bool readJpeg(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
+    jpeg_decompress_struct decoder{};
+    JpegErrors errors{};
+    decoder.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = onJpegError;
+    errors.manager.emit_message = onJpegMessage;
+    errors.manager.output_message = onJpegOutput;
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = onJpegProgress;
+    // Only plain data lives across the jump: no destructor may be skipped by it.
+    if (setjmp(errors.jump) != 0) {
+        jpeg_destroy_decompress(&decoder);
+        out.release();
+        return false;
+    }
+    jpeg_create_decompress(&decoder);
+    // Whole-image buffers (progressive files) stay under the cap of any other unpacked data.
+    decoder.mem->max_memory_to_use = static_cast<long>(limits::kMaxInflatedSize);
+    decoder.progress = &progress;
+    jpeg_mem_src(&decoder, bytes, static_cast<unsigned long>(size));
+    jpeg_read_header(&decoder, TRUE);
+    const bool grey = decoder.jpeg_color_space == JCS_GRAYSCALE;
+    decoder.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    if (decoder.image_width > limits::kMaxImageSide || decoder.image_height > limits::kMaxImageSide) {
+        onJpegError(reinterpret_cast<j_common_ptr>(&decoder));
+    }
+    jpeg_start_decompress(&decoder);
+    const auto width = static_cast<int>(decoder.output_width);
+    const auto height = static_cast<int>(decoder.output_height);
+    const int components = decoder.output_components;
+    if (!out.allocate(width, height, components, grey ? PixelFormat::I8 : PixelFormat::RGB888)) {
+        onJpegError(reinterpret_cast<j_common_ptr>(&decoder));
+    }
+    const std::size_t stride = static_cast<std::size_t>(width) * components;
+    while (decoder.output_scanline < decoder.output_height) {
+        JSAMPROW row = out.data + decoder.output_scanline * stride;
+        if (jpeg_read_scanlines(&decoder, &row, 1) != 1 || errors.inputEnded) {
+            onJpegError(reinterpret_cast<j_common_ptr>(&decoder));
+        }
+    }
+    jpeg_destroy_decompress(&decoder);
+    out.premultiplied = false;
+    return true;
+}
+
+} // namespace kovra

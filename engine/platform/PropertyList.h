@@ -1,0 +1,44 @@
+// The one XML property-list reader and writer: text in, values out, and back. Shared by the file
+// layer, the defaults store and the asset generator.
+#pragma once
+
+#include "engine/core/Value.h"
+
+#include <string>
+#include <string_view>
+
+namespace kovra {
+
+// Reading types each element by its tag:
+//   <string>                  STRING
+//   <integer>                 INTEGER: decimal or 0x-hexadecimal, read as 64 bits and then cut to
+//                             its low 32 bits, as the platform's conversion did (2^32 + 5 gives 5,
+//                             2^31 gives -2^31)
+//   <real>                    DOUBLE (also "nan", "inf", "+infinity" and the like)
+//   <true/>, <false/>         BOOLEAN
+//   <dict>, <array>           MAP, VECTOR
+//   <date>, <data>            skipped: the key is not entered, the element not appended
+// Of equal keys in one dictionary the last wins. Containers nest at most
+// limits::kMaxNestingDepth deep (and the XML parser allows fewer elements still). Anything else,
+// such as an unknown tag, a number that does not parse, or a key without a value, makes the whole
+// text unreadable. Text keeps its white space, except that text of blanks alone reads as empty
+// (the XML parser drops it; the writer puts such text in a CDATA section, which keeps it), and
+// line breaks read as "\n", as XML has them.
+
+// The root value of a property-list text (the root element of <plist>, or a bare root element).
+// NONE when the text is unreadable or its root is skipped.
+Value parsePropertyList(std::string_view text);
+
+// True, with `out` replaced, when the text is readable and its root is a dictionary (an array).
+// Otherwise `out` is left as it was.
+bool readPropertyList(std::string_view text, ValueMap& out);
+bool readPropertyList(std::string_view text, ValueVector& out);
+
+// A complete XML property list with the container at its root. Keys are written in sorted order,
+// so equal values give equal text. FLOAT and DOUBLE are both written as <real>, with the shortest
+// digits that read back as the same float or double, so a FLOAT comes back as a DOUBLE. NONE,
+// BYTE and INT_KEY_MAP values are left out. Text ends at its first NUL character.
+std::string writePropertyList(const ValueMap& map);
+std::string writePropertyList(const ValueVector& vector);
+
+} // namespace kovra
