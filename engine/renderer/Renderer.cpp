@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/math/Vec4.h"
 #include "engine/platform/GLFunctions.h"
+#include "engine/renderer/BatchCommand.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
@@ -302,6 +303,10 @@ void Renderer::processRenderCommand(RenderCommand* command) {
         flush();
         static_cast<CustomCommand*>(command)->execute();
         break;
+    case RenderCommand::Type::BATCH_COMMAND:
+        flush();
+        static_cast<BatchCommand*>(command)->execute();
+        break;
     case RenderCommand::Type::GROUP_COMMAND:
         flush();
         processGroupCommand(command);
@@ -313,7 +318,7 @@ void Renderer::processRenderCommand(RenderCommand* command) {
         flush();
         static_cast<PrimitiveCommand*>(command)->execute();
         break;
-    default: // batch commands arrive with the texture atlas
+    default:
         break;
     }
 }
@@ -370,6 +375,9 @@ void Renderer::processTransparentCommand(RenderCommand* command) {
         return;
     case RenderCommand::Type::CUSTOM_COMMAND:
         static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::BATCH_COMMAND:
+        static_cast<BatchCommand*>(command)->execute();
         break;
     case RenderCommand::Type::GROUP_COMMAND:
         processGroupCommand(command);

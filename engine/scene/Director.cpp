@@ -11,11 +11,14 @@
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/GPUInfoQuery.h"
+#include "engine/platform/Image.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
@@ -46,6 +49,17 @@ void runMainLoop() {
 
 Vec2 viewToWorld(const Vec2& point) {
     return Director::getInstance()->convertToGL(point);
+}
+
+// Any other text leaves the default format alone.
+void applyPngPixelFormatSetting(const std::string& text) {
+    if (text == "rgba8888") {
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA8888);
+    } else if (text == "rgba4444") {
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGBA4444);
+    } else if (text == "rgba5551") {
+        Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGB5A1);
+    }
 }
 
 Director::Projection projectionFromSetting(const std::string& text, Director::Projection fallback) {
@@ -107,6 +121,7 @@ bool Director::init() {
     _eventAfterUpdate->setUserData(this);
     _eventProjectionChanged = new EventCustom(EVENT_PROJECTION_CHANGED);
     _eventProjectionChanged->setUserData(this);
+    _textureCache = new TextureCache(_scheduler);
     resetMatrixStack();
     _renderer = new Renderer();
     Touch::setViewToWorld(&viewToWorld);
@@ -123,6 +138,11 @@ void Director::setDefaultValues() {
     const std::string projection =
         configuration->getValue("kovra.engine.gl.projection", Value("3d")).asString();
     _projection = projectionFromSetting(projection, Projection::_3D);
+    const std::string pngFormat =
+        configuration->getValue("kovra.engine.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    applyPngPixelFormatSetting(pngFormat);
+    Image::setPVRImagesHavePremultipliedAlpha(
+        configuration->getValue("kovra.engine.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
 }
 
 // Scenes go first: their nodes still use the scheduler, action manager and dispatcher.
@@ -150,6 +170,7 @@ Director::~Director() {
     if (_eventDispatcher != nullptr) {
         _eventDispatcher->release();
     }
+    destroyTextureCache();
     delete _renderer;
     Configuration::destroyInstance();
     Touch::setViewToWorld(nullptr);
@@ -167,6 +188,7 @@ void Director::purgeDirector() {
     stopAnimation();
     GLProgramStateCache::destroyInstance();
     GLProgramCache::destroyInstance();
+    destroyTextureCache();
     // The state cache forgets GL state; the matrix stacks go back to one identity each with it.
     GL::invalidateStateCache();
     resetMatrixStack();
@@ -406,6 +428,16 @@ Vec2 Director::getVisibleOrigin() const {
 
 void Director::setContentScaleFactor(float scaleFactor) {
     _contentScaleFactor = scaleFactor;
+    Texture2D::setContentScaleFactor(scaleFactor);
+}
+
+void Director::destroyTextureCache() {
+    if (_textureCache == nullptr) {
+        return;
+    }
+    _textureCache->waitForQuit();
+    _textureCache->release();
+    _textureCache = nullptr;
 }
 
 void Director::setViewport() {

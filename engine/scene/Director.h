@@ -18,6 +18,7 @@ class ActionManager;
 class EventCustom;
 class EventDispatcher;
 class Renderer;
+class TextureCache;
 class Scene;
 class Scheduler;
 
@@ -105,6 +106,9 @@ public:
     Scheduler* getScheduler() const { return _scheduler; }
     ActionManager* getActionManager() const { return _actionManager; }
     Renderer* getRenderer() const { return _renderer; }
+    TextureCache* getTextureCache() const { return _textureCache; }
+    // Stops the cache's loader thread and drops the cache.
+    void destroyTextureCache();
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
     double getAnimationInterval() const { return _animationInterval; }
     bool isPaused() const { return _paused; }
@@ -144,6 +148,7 @@ private:
     ActionManager* _actionManager = nullptr;     // owned; stepped before every other update
     EventDispatcher* _eventDispatcher = nullptr; // owned
     Renderer* _renderer = nullptr;               // owned
+    TextureCache* _textureCache = nullptr;       // owned
     EventCustom* _eventProjectionChanged = nullptr;
     EventCustom* _eventAfterDraw = nullptr;
     EventCustom* _eventAfterVisit = nullptr;
