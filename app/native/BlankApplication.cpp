@@ -2,6 +2,7 @@
 #include "app/native/BlankApplication.h"
 
 #include "engine/platform/GLView.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 
 namespace kovra {
@@ -19,6 +20,7 @@ bool BlankApplication::applicationDidFinishLaunching() {
 
 void BlankApplication::applicationDidEnterBackground() {
     Director::getInstance()->stopAnimation();
+    UserDefault::getInstance()->flush();
 }
 
 void BlankApplication::applicationWillEnterForeground() {

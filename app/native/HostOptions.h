@@ -11,10 +11,12 @@ struct HostOptions {
     int width = 1136; // window size in pixels; picks the resolution folder
     int height = 640;
     bool headless = false;
-    int frames = 0; // stop after this many frames (0: run until closed)
+    int frames = 0;         // stop after this many frames (0: run until closed)
+    std::string screenshot; // where to save the last frame as PNG (empty: nowhere)
 };
 
-// Reads "--headless", "--frames N" and "--size WxH"; on a bad option returns nothing and fills the error.
+// Reads "--headless", "--frames N", "--size WxH" and "--screenshot FILE"; on a bad option returns
+// nothing and fills the error.
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);
 
 } // namespace kovra

@@ -1,9 +1,11 @@
 // Start-up and run of the Linux host.
 #include "app/native/NativeAppController.h"
 
+#include "app/native/ScreenCapture.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/GLViewImpl.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/NativeSurfaceFactory.h"
 #include "engine/platform/linux/RunLoop.h"
 #include "engine/platform/linux/UrlOpener.h"
@@ -11,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace kovra {
 namespace {
@@ -46,8 +49,19 @@ int NativeAppController::run() {
 
     RunLoop::installSignalHandlers();
     RunLoop loop(*view, *application);
+    std::unique_ptr<ScreenCapture> capture;
+    if (!_options.screenshot.empty()) {
+        capture = std::make_unique<ScreenCapture>(_options.screenshot);
+    }
     // The director's teardown ends the view, and with it the surface: the loop's last frame does it.
-    loop.setQuitHandler([] { Director::getInstance()->end(); });
+    loop.setQuitHandler([&capture] {
+        if (capture) {
+            capture->save();
+            capture.reset();
+        }
+        UserDefault::getInstance()->flush();
+        Director::getInstance()->end();
+    });
     const auto start = std::chrono::steady_clock::now();
     const int frames = loop.run(_options.frames);
     if (_options.frames > 0) {

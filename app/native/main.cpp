@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = kovra::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(stderr, "%s\nusage: kovra [--headless] [--frames N] [--size WIDTHxHEIGHT]\n",
-                     error.c_str());
+        std::fprintf(
+            stderr,
+            "%s\nusage: kovra [--headless] [--frames N] [--size WIDTHxHEIGHT] [--screenshot FILE.png]\n",
+            error.c_str());
         return 2;
     }
     kovra::BlankApplication application;
