@@ -2,7 +2,9 @@
 #include "app/native/NativeAppController.h"
 
 #include "app/native/ScreenCapture.h"
+#include "engine/audio/linux/KANotificationCenter.h"
 #include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/platform/UserDefault.h"
@@ -21,6 +23,19 @@ namespace {
 void printFrameRate(int frames, std::chrono::steady_clock::duration elapsed) {
     const double seconds = std::chrono::duration<double>(elapsed).count();
     std::printf("frames=%d seconds=%.3f fps=%.1f\n", frames, seconds, seconds > 0 ? frames / seconds : 0.0);
+}
+
+// The audio layer hears of the application's life through its notification bus, whose deliveries
+// from worker threads run on the main thread through the scheduler.
+void installAudioNotifications(RunLoop& loop) {
+    KANotificationCenter* notifications = KANotificationCenter::getInstance();
+    notifications->setMainThreadRunner([](std::function<void()> function) {
+        Director::getInstance()->getScheduler()->performFunctionInEngineThread(std::move(function));
+    });
+    loop.setLifecycleObserver([notifications](bool background) {
+        notifications->post(background ? UIApplicationWillResignActiveNotification
+                                       : UIApplicationDidBecomeActiveNotification);
+    });
 }
 
 } // namespace
@@ -53,6 +68,7 @@ int NativeAppController::run() {
     if (!_options.screenshot.empty()) {
         capture = std::make_unique<ScreenCapture>(_options.screenshot);
     }
+    installAudioNotifications(loop);
     // The director's teardown ends the view, and with it the surface: the loop's last frame does it.
     loop.setQuitHandler([&capture] {
         if (capture) {
@@ -60,6 +76,7 @@ int NativeAppController::run() {
             capture.reset();
         }
         UserDefault::getInstance()->flush();
+        KANotificationCenter::getInstance()->post(UIApplicationWillTerminateNotification);
         Director::getInstance()->end();
     });
     const auto start = std::chrono::steady_clock::now();

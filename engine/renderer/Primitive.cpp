@@ -170,7 +170,11 @@ void VertexData::use() const {
         flags |= 1u << semantic;
     }
     GL::enableVertexAttribs(flags);
-    for (const auto& [semantic, stream] : _streams) {
+    // Named copies: the GL call's checking wrapper is a lambda, which cannot capture structured bindings
+    // on every compiler we build with.
+    for (const auto& entry : _streams) {
+        const int semantic = entry.first;
+        const auto& stream = entry.second;
         const VertexStreamAttribute& attribute = stream.attribute;
         KV_GL(BindBuffer(GL_ARRAY_BUFFER, stream.buffer->getVBO()));
         KV_GL(VertexAttribPointer(static_cast<GLuint>(semantic), attribute.size,

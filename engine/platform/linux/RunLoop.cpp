@@ -125,10 +125,16 @@ void RunLoop::surfaceResized(int width, int height) {
 }
 
 void RunLoop::enteredBackground() {
+    if (_lifecycleObserver) {
+        _lifecycleObserver(true);
+    }
     _application.applicationDidEnterBackground();
 }
 
 void RunLoop::enteredForeground() {
+    if (_lifecycleObserver) {
+        _lifecycleObserver(false);
+    }
     _application.applicationWillEnterForeground();
 }
 

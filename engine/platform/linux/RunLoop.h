@@ -27,6 +27,10 @@ public:
     int run(int maxFrames);
     // Work to do before the last frame (flush stores, end the director).
     void setQuitHandler(std::function<void()> handler) { _quitHandler = std::move(handler); }
+    // Told of going to the background (true) and back (false) before the application object is.
+    void setLifecycleObserver(std::function<void(bool background)> observer) {
+        _lifecycleObserver = std::move(observer);
+    }
     void requestQuit() { _quitRequested = true; }
 
     // SIGTERM and SIGINT ask the running loop to quit; SIGPIPE is ignored.
@@ -53,6 +57,7 @@ private:
     GLView& _view; // retained
     ApplicationProtocol& _application;
     std::function<void()> _quitHandler;
+    std::function<void(bool background)> _lifecycleObserver;
     bool _quitRequested = false;
     int _framesCalled = 0;
 };

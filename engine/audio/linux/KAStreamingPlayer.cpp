@@ -1,0 +1,513 @@
+// The streaming music player: libsndfile decoding into a queue of OpenAL buffers kept full by a
+// worker thread.
+#include "engine/audio/linux/KAStreamingPlayer.h"
+
+#include "engine/audio/linux/KANotificationCenter.h"
+#include "engine/audio/linux/OpenALDevice.h"
+#include "engine/core/Log.h"
+#include "engine/math/Saturate.h"
+
+#define AL_ALEXT_PROTOTYPES
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace kovra {
+namespace {
+
+// 4 x 8192 frames is about 0.7 s ahead at 44.1 kHz: several frames of the game may stall meanwhile.
+constexpr int kBufferCount = 4;
+constexpr int64_t kFramesPerBuffer = 8192;
+constexpr auto kPollInterval = std::chrono::milliseconds(10);
+constexpr int kMaxChannels = 2;
+constexpr int kMaxSampleRate = 384000;
+
+// Makes the player's context current on the calling thread only, leaving the process's current
+// context (the sound engine's) as it was for every other caller.
+class ThreadContext {
+public:
+    explicit ThreadContext(ALCcontext* context) : _previous(alcGetThreadContext()) {
+        alcSetThreadContext(context);
+    }
+    ~ThreadContext() { alcSetThreadContext(_previous); }
+    ThreadContext(const ThreadContext&) = delete;
+    ThreadContext& operator=(const ThreadContext&) = delete;
+
+private:
+    ALCcontext* _previous;
+};
+
+// The ALC device under an engine device: its own context tells it.
+ALCdevice* alcDeviceOf(OpenALDevice& device) {
+    ALCcontext* previous = alcGetCurrentContext();
+    if (!device.makeCurrent()) {
+        return nullptr;
+    }
+    ALCdevice* handle = alcGetContextsDevice(alcGetCurrentContext());
+    alcMakeContextCurrent(previous);
+    return handle;
+}
+
+// A loopback device accepts a context only with its render format; others take none.
+ALCcontext* createContext(ALCdevice* device, bool loopback) {
+    if (!loopback) {
+        return alcCreateContext(device, nullptr);
+    }
+    ALCint channels = 0;
+    ALCint type = 0;
+    ALCint frequency = 0;
+    alcGetIntegerv(device, ALC_FORMAT_CHANNELS_SOFT, 1, &channels);
+    alcGetIntegerv(device, ALC_FORMAT_TYPE_SOFT, 1, &type);
+    alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
+    if (alcGetError(device) != ALC_NO_ERROR) {
+        return nullptr;
+    }
+    const ALCint attributes[] = {
+        ALC_FORMAT_CHANNELS_SOFT, channels, ALC_FORMAT_TYPE_SOFT, type, ALC_FREQUENCY, frequency, 0};
+    return alcCreateContext(device, attributes);
+}
+
+// Runs the operation on the stream with its lock held and its context current; an empty player
+// answers the given result.
+template <class Stream, class Result, class Operation>
+Result withStream(Stream* stream, Result emptyResult, Operation operation) {
+    if (stream == nullptr) {
+        return emptyResult;
+    }
+    std::lock_guard<std::mutex> lock(stream->mutex);
+    ThreadContext current(stream->context);
+    return operation(*stream);
+}
+
+template <class Stream, class Operation> void withStream(Stream* stream, Operation operation) {
+    withStream(stream, 0, [&operation](Stream& locked) {
+        operation(locked);
+        return 0;
+    });
+}
+
+} // namespace
+
+// ---- Stream ----
+
+struct KAStreamingPlayer::Stream {
+    struct Queued {
+        int64_t startFrame; // where in the file the buffer begins
+        int64_t frames;
+    };
+
+    ~Stream();
+
+    bool openFile(const std::string& path);
+    bool openOpenAL(OpenALDevice& device);
+
+    // All below with the lock held and the context current on the calling thread.
+    int64_t decode();
+    bool startNextLoop();
+    void refill();
+    void flush(int64_t toFrame);
+    int64_t position();
+    ALint sourceState() const;
+    // The worker's step; true when the track has just finished.
+    bool service();
+
+    std::mutex mutex; // guards everything below, and every OpenAL call on the context
+    std::condition_variable wake;
+    bool shutdown = false;
+
+    SNDFILE* file = nullptr;
+    int channels = 0;
+    int sampleRate = 0;
+    int64_t headerFrames = 0; // what the header claims
+    int64_t readFrame = 0;    // the decoder's position
+    int64_t fileFrames = -1;  // the frames really there, once the end has been read
+    bool decoderDone = false;
+    std::vector<short> pcm;
+
+    ALCcontext* context = nullptr;
+    ALuint source = 0;
+    std::array<ALuint, kBufferCount> buffers{};
+    std::vector<ALuint> freeBuffers;
+    std::deque<Queued> queued;
+
+    bool playing = false;
+    int64_t restFrame = 0; // where an empty queue starts again
+    int64_t numberOfLoops = 0;
+    int64_t loopsLeft = 0;
+    float volume = 1.0f;
+};
+
+KAStreamingPlayer::Stream::~Stream() {
+    if (context != nullptr) {
+        {
+            ThreadContext current(context);
+            if (source != 0) {
+                alSourceStop(source);
+                alSourcei(source, AL_BUFFER, 0);
+                alDeleteSources(1, &source);
+            }
+            if (buffers[0] != 0) {
+                alDeleteBuffers(kBufferCount, buffers.data());
+            }
+        }
+        alcDestroyContext(context);
+    }
+    if (file != nullptr) {
+        sf_close(file);
+    }
+}
+
+bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
+    SF_INFO info{};
+    file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        log("KAStreamingPlayer: cannot open music file %s: %s", path.c_str(), sf_strerror(nullptr));
+        return false;
+    }
+    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 ||
+        info.samplerate > kMaxSampleRate) {
+        log("KAStreamingPlayer: music file %s has %d channels at %d Hz", path.c_str(), info.channels,
+            info.samplerate);
+        return false;
+    }
+    channels = info.channels;
+    sampleRate = info.samplerate;
+    headerFrames = std::max<sf_count_t>(info.frames, 0);
+    pcm.resize(static_cast<size_t>(kFramesPerBuffer) * static_cast<size_t>(channels));
+    return true;
+}
+
+bool KAStreamingPlayer::Stream::openOpenAL(OpenALDevice& device) {
+    if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") != ALC_TRUE) {
+        return false;
+    }
+    ALCdevice* handle = alcDeviceOf(device);
+    if (handle == nullptr) {
+        return false;
+    }
+    context = createContext(handle, device.isLoopback());
+    if (context == nullptr) {
+        return false;
+    }
+    ThreadContext current(context);
+    alGetError();
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR) {
+        source = 0;
+        return false;
+    }
+    alGenBuffers(kBufferCount, buffers.data());
+    if (alGetError() != AL_NO_ERROR) {
+        buffers.fill(0);
+        return false;
+    }
+    freeBuffers.assign(buffers.begin(), buffers.end());
+    return true;
+}
+
+int64_t KAStreamingPlayer::Stream::decode() {
+    int64_t frames = 0;
+    while (frames < kFramesPerBuffer && !decoderDone) {
+        const sf_count_t got =
+            sf_readf_short(file, pcm.data() + frames * channels, kFramesPerBuffer - frames);
+        if (got > 0) {
+            frames += got;
+            readFrame += got;
+            continue;
+        }
+        // The end of what is really in the file, whatever the header said.
+        fileFrames = readFrame;
+        decoderDone = !startNextLoop();
+    }
+    return frames;
+}
+
+bool KAStreamingPlayer::Stream::startNextLoop() {
+    // A file with nothing in it would loop forever without producing a frame.
+    if (fileFrames <= 0 || loopsLeft == 0 || sf_seek(file, 0, SEEK_SET) < 0) {
+        return false;
+    }
+    loopsLeft -= loopsLeft > 0 ? 1 : 0;
+    readFrame = 0;
+    return true;
+}
+
+void KAStreamingPlayer::Stream::refill() {
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0 && !queued.empty(); --processed) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+        freeBuffers.push_back(buffer);
+        queued.pop_front();
+    }
+    const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+    while (!freeBuffers.empty() && !decoderDone) {
+        const int64_t startFrame = readFrame;
+        const int64_t frames = decode();
+        if (frames == 0) {
+            break;
+        }
+        const ALuint buffer = freeBuffers.back();
+        alBufferData(buffer, format, pcm.data(), static_cast<ALsizei>(frames * channels * sizeof(short)),
+                     sampleRate);
+        alSourceQueueBuffers(source, 1, &buffer);
+        freeBuffers.pop_back();
+        queued.push_back({startFrame, frames});
+    }
+    alGetError();
+}
+
+void KAStreamingPlayer::Stream::flush(int64_t toFrame) {
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    alGetError();
+    freeBuffers.assign(buffers.begin(), buffers.end());
+    queued.clear();
+    if (sf_seek(file, toFrame, SEEK_SET) < 0) {
+        toFrame = 0;
+        sf_seek(file, 0, SEEK_SET);
+    }
+    readFrame = toFrame;
+    restFrame = toFrame;
+    decoderDone = false;
+    loopsLeft = numberOfLoops;
+}
+
+int64_t KAStreamingPlayer::Stream::position() {
+    if (queued.empty()) {
+        return restFrame;
+    }
+    int64_t frame = queued.back().startFrame + queued.back().frames;
+    if (sourceState() != AL_STOPPED) {
+        ALint offset = 0;
+        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+        int64_t remaining = offset;
+        for (const Queued& entry : queued) {
+            if (remaining < entry.frames) {
+                frame = entry.startFrame + remaining;
+                break;
+            }
+            remaining -= entry.frames;
+        }
+    }
+    // A buffer may run across the loop's restart.
+    return fileFrames > 0 ? frame % fileFrames : frame;
+}
+
+ALint KAStreamingPlayer::Stream::sourceState() const {
+    ALint state = AL_INITIAL;
+    alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state;
+}
+
+bool KAStreamingPlayer::Stream::service() {
+    refill();
+    if (sourceState() == AL_PLAYING) {
+        return false;
+    }
+    if (!queued.empty()) {
+        alSourcePlay(source); // the queue ran dry before the worker came round
+        return false;
+    }
+    flush(0);
+    playing = false;
+    return true;
+}
+
+// ---- KAStreamingPlayer ----
+
+KAStreamingPlayer::KAStreamingPlayer(const std::string& path, OpenALDevice* device)
+    : _path(path), _stream(std::make_unique<Stream>()), _alive(std::make_shared<KAStreamingPlayer*>(this)) {
+    if (!_stream->openFile(path)) {
+        _stream.reset();
+        return;
+    }
+    if (device == nullptr || !_stream->openOpenAL(*device)) {
+        log("KAStreamingPlayer: no OpenAL output for music file %s", path.c_str());
+        _stream.reset();
+        return;
+    }
+    _worker = std::thread(&KAStreamingPlayer::runWorker, this);
+    KAAudioSession::sharedInstance()->addInterruptible(this);
+}
+
+KAStreamingPlayer::~KAStreamingPlayer() {
+    if (!_stream) {
+        return;
+    }
+    KAAudioSession::sharedInstance()->removeInterruptible(this);
+    {
+        std::lock_guard<std::mutex> lock(_stream->mutex);
+        _stream->shutdown = true;
+    }
+    _stream->wake.notify_all();
+    _worker.join();
+}
+
+bool KAStreamingPlayer::prepareToPlay() {
+    return withStream(_stream.get(), false, [](Stream& stream) {
+        stream.refill();
+        return !stream.queued.empty();
+    });
+}
+
+bool KAStreamingPlayer::play() {
+    return withStream(_stream.get(), false, [](Stream& stream) {
+        const ALint state = stream.sourceState();
+        if (state == AL_PLAYING) {
+            stream.playing = true; // playing again would jump back to the head of the queue
+            return true;
+        }
+        if (state != AL_PAUSED) {
+            stream.refill();
+            if (stream.queued.empty()) {
+                // The track ran out and the worker has not noticed yet: start over.
+                stream.flush(0);
+                stream.refill();
+            }
+        }
+        if (stream.queued.empty()) {
+            return false;
+        }
+        alSourcePlay(stream.source);
+        stream.playing = alGetError() == AL_NO_ERROR;
+        stream.wake.notify_all();
+        return stream.playing;
+    });
+}
+
+void KAStreamingPlayer::pause() {
+    withStream(_stream.get(), [](Stream& stream) {
+        alSourcePause(stream.source);
+        alGetError();
+        stream.playing = false;
+    });
+}
+
+void KAStreamingPlayer::stop() {
+    withStream(_stream.get(), [](Stream& stream) {
+        stream.flush(stream.position());
+        stream.playing = false;
+    });
+}
+
+bool KAStreamingPlayer::isPlaying() const {
+    return withStream(_stream.get(), false, [](Stream& stream) { return stream.playing; });
+}
+
+double KAStreamingPlayer::currentTime() const {
+    return withStream(_stream.get(), 0.0, [](Stream& stream) {
+        return static_cast<double>(stream.position()) / stream.sampleRate;
+    });
+}
+
+void KAStreamingPlayer::setCurrentTime(double seconds) {
+    withStream(_stream.get(), [seconds](Stream& stream) {
+        const int64_t frame = truncateSaturating<int64_t>(seconds * stream.sampleRate);
+        stream.flush(std::clamp<int64_t>(frame, 0, stream.headerFrames));
+        if (stream.playing) {
+            stream.refill();
+            alSourcePlay(stream.source);
+            alGetError();
+        }
+    });
+}
+
+double KAStreamingPlayer::duration() const {
+    return withStream(_stream.get(), 0.0, [](Stream& stream) {
+        const int64_t frames =
+            stream.fileFrames >= 0 ? std::min(stream.fileFrames, stream.headerFrames) : stream.headerFrames;
+        return static_cast<double>(frames) / stream.sampleRate;
+    });
+}
+
+float KAStreamingPlayer::volume() const {
+    return withStream(_stream.get(), 0.0f, [](Stream& stream) { return stream.volume; });
+}
+
+void KAStreamingPlayer::setVolume(float volume) {
+    withStream(_stream.get(), [volume](Stream& stream) {
+        stream.volume = volume >= 0.0f ? std::min(volume, 1.0f) : 0.0f;
+        alSourcef(stream.source, AL_GAIN, stream.volume);
+        alGetError();
+    });
+}
+
+int64_t KAStreamingPlayer::numberOfLoops() const {
+    return withStream(_stream.get(), int64_t{0}, [](Stream& stream) { return stream.numberOfLoops; });
+}
+
+void KAStreamingPlayer::setNumberOfLoops(int64_t loops) {
+    withStream(_stream.get(), [loops](Stream& stream) {
+        stream.numberOfLoops = std::max<int64_t>(loops, -1);
+        stream.loopsLeft = stream.numberOfLoops;
+        // A short track may have been decoded to its end already, before the count allowed a loop.
+        if (stream.decoderDone && stream.startNextLoop()) {
+            stream.decoderDone = false;
+        }
+    });
+}
+
+void KAStreamingPlayer::sessionInterruptionBegan() {
+    if (!isPlaying()) {
+        return;
+    }
+    pause();
+    _interrupted = true;
+    if (_delegate != nullptr) {
+        _delegate->audioPlayerBeginInterruption(this);
+    }
+}
+
+void KAStreamingPlayer::sessionInterruptionEnded() {
+    if (!_interrupted) {
+        return;
+    }
+    _interrupted = false;
+    if (_delegate != nullptr) {
+        _delegate->audioPlayerEndInterruption(this);
+    }
+}
+
+void KAStreamingPlayer::runWorker() {
+    Stream& stream = *_stream;
+    alcSetThreadContext(stream.context);
+    const std::weak_ptr<KAStreamingPlayer*> alive = _alive;
+    std::unique_lock<std::mutex> lock(stream.mutex);
+    while (!stream.shutdown) {
+        if (!stream.playing) {
+            stream.wake.wait(lock, [&stream] { return stream.shutdown || stream.playing; });
+            continue;
+        }
+        if (stream.service()) {
+            // Handed over without the lock, so that the bus and its runner never wait on the player.
+            lock.unlock();
+            KANotificationCenter::getInstance()->runOnMainThread([alive] {
+                if (std::shared_ptr<KAStreamingPlayer*> player = alive.lock()) {
+                    (*player)->finishedPlaying();
+                }
+            });
+            lock.lock();
+        }
+        stream.wake.wait_for(lock, kPollInterval, [&stream] { return stream.shutdown; });
+    }
+    alcSetThreadContext(nullptr);
+}
+
+void KAStreamingPlayer::finishedPlaying() {
+    if (_delegate != nullptr) {
+        _delegate->audioPlayerDidFinishPlaying(this, true);
+    }
+}
+
+} // namespace kovra

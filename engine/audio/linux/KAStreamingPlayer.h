@@ -1,0 +1,89 @@
+// KAStreamingPlayer: the audio player for long music tracks — one OpenAL source fed from a sound
+// file, a few buffers ahead, by a thread of its own.
+#pragma once
+
+#include "engine/audio/linux/KAAudioSession.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace kovra {
+
+class KAStreamingPlayer;
+class OpenALDevice;
+
+// Told on the main thread.
+class KAStreamingPlayerDelegate {
+public:
+    virtual ~KAStreamingPlayerDelegate() = default;
+
+    // The track ended after its last loop; the player is back at the start and not playing.
+    virtual void audioPlayerDidFinishPlaying(KAStreamingPlayer* player, bool successfully) = 0;
+    // An interruption paused the player while it played.
+    virtual void audioPlayerBeginInterruption(KAStreamingPlayer* player) = 0;
+    // The interruption that paused the player ended; the player stays paused until told to play.
+    virtual void audioPlayerEndInterruption(KAStreamingPlayer* player) = 0;
+};
+
+// Decodes with libsndfile (any format it reads, one or two channels) into 16-bit buffers queued on
+// a source of a context of its own on the sound engine's device, so that music neither follows the
+// effects' master gain nor waits for the frame loop: the worker thread refills the queue, restarts
+// the source after an underrun, and counts the loops. A file that cannot be opened or played leaves
+// an empty player on which every call does nothing (logged once). Stop keeps the position, as
+// pause does; the next play goes on from there. The session's interruptions pause a playing player.
+// Main thread.
+class KAStreamingPlayer : public KAAudioSessionInterruptible {
+public:
+    // Opens the file and makes the OpenAL objects on the device; nothing plays yet.
+    KAStreamingPlayer(const std::string& path, OpenALDevice* device);
+    // Joins the worker, then deletes the source, the buffers and the player's context.
+    ~KAStreamingPlayer() override;
+    KAStreamingPlayer(const KAStreamingPlayer&) = delete;
+    KAStreamingPlayer& operator=(const KAStreamingPlayer&) = delete;
+
+    // False for an empty player.
+    bool isOpen() const { return _stream != nullptr; }
+    const std::string& path() const { return _path; }
+
+    // Fills the queue from the current position so that play starts at once.
+    bool prepareToPlay();
+    // Goes on from a pause or from where the track stopped; a finished track starts over.
+    bool play();
+    void pause();
+    // Like pause, but the queue is dropped; the position is kept.
+    void stop();
+    bool isPlaying() const;
+
+    // Seconds from the start of the track; a change while playing goes on playing from there.
+    double currentTime() const;
+    void setCurrentTime(double seconds);
+    double duration() const;
+    // 0 to 1.
+    float volume() const;
+    void setVolume(float volume);
+    // -1 plays forever, 0 once, n plays n + 1 times.
+    int64_t numberOfLoops() const;
+    void setNumberOfLoops(int64_t loops);
+
+    void setDelegate(KAStreamingPlayerDelegate* delegate) { _delegate = delegate; }
+
+    void sessionInterruptionBegan() override;
+    void sessionInterruptionEnded() override;
+
+private:
+    struct Stream; // the decoder, the OpenAL objects and the transport state, under one lock
+
+    void runWorker();
+    void finishedPlaying();
+
+    std::string _path;
+    std::unique_ptr<Stream> _stream;            // null for an empty player
+    std::shared_ptr<KAStreamingPlayer*> _alive; // lets work queued for the main thread outlive us
+    std::thread _worker;
+    KAStreamingPlayerDelegate* _delegate = nullptr; // not owned
+    bool _interrupted = false;                      // paused by the session
+};
+
+} // namespace kovra

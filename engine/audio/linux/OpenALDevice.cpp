@@ -1,0 +1,155 @@
+// The OpenAL device layer: the default output device or OpenAL Soft's loopback device.
+#include "engine/audio/linux/OpenALDevice.h"
+
+#include "engine/core/Log.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+#include <AL/alext.h>
+
+namespace kovra {
+
+struct OpenALDevice::Handles {
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+};
+
+namespace {
+
+struct LoopbackFunctions {
+    LPALCLOOPBACKOPENDEVICESOFT openDevice = nullptr;
+    LPALCISRENDERFORMATSUPPORTEDSOFT isFormatSupported = nullptr;
+    LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
+};
+
+// The extension's entry points, looked up once; all null when the library lacks it.
+const LoopbackFunctions& loopbackFunctions() {
+    static const LoopbackFunctions functions = [] {
+        LoopbackFunctions found;
+        if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) {
+            return found;
+        }
+        found.openDevice = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        found.isFormatSupported = reinterpret_cast<LPALCISRENDERFORMATSUPPORTEDSOFT>(
+            alcGetProcAddress(nullptr, "alcIsRenderFormatSupportedSOFT"));
+        found.renderSamples =
+            reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        return found;
+    }();
+    return functions;
+}
+
+ALCenum channelLayout(int channels) {
+    return channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT;
+}
+
+// Creates the context; on failure closes the device too, so that nothing is left open.
+bool createContext(ALCdevice* device, const ALCint* attributes, ALCcontext** context) {
+    *context = alcCreateContext(device, attributes);
+    if (*context != nullptr) {
+        return true;
+    }
+    alcCloseDevice(device);
+    return false;
+}
+
+} // namespace
+
+std::unique_ptr<OpenALDevice> OpenALDevice::openDefault() {
+    auto handles = std::make_unique<Handles>();
+    handles->device = alcOpenDevice(nullptr);
+    if (handles->device == nullptr) {
+        log("OpenAL: cannot open the default output device");
+        return nullptr;
+    }
+    if (!createContext(handles->device, nullptr, &handles->context)) {
+        log("OpenAL: cannot create a context on the default output device");
+        return nullptr;
+    }
+    return std::unique_ptr<OpenALDevice>(new OpenALDevice(std::move(handles)));
+}
+
+std::unique_ptr<OpenALDevice> OpenALDevice::openLoopback() {
+    return openLoopback(LoopbackFormat());
+}
+
+std::unique_ptr<OpenALDevice> OpenALDevice::openLoopback(const LoopbackFormat& format) {
+    const LoopbackFunctions& functions = loopbackFunctions();
+    if (functions.openDevice == nullptr || functions.isFormatSupported == nullptr ||
+        functions.renderSamples == nullptr) {
+        log("OpenAL: the loopback device (ALC_SOFT_loopback) is missing");
+        return nullptr;
+    }
+    if (format.frequency <= 0 || format.channels < 1 || format.channels > 2) {
+        log("OpenAL: loopback format of %d Hz, %d channels refused", format.frequency, format.channels);
+        return nullptr;
+    }
+    auto handles = std::make_unique<Handles>();
+    handles->renderSamples = functions.renderSamples;
+    handles->device = functions.openDevice(nullptr);
+    if (handles->device == nullptr) {
+        log("OpenAL: cannot open the loopback device");
+        return nullptr;
+    }
+    if (functions.isFormatSupported(handles->device, format.frequency, channelLayout(format.channels),
+                                    ALC_FLOAT_SOFT) != ALC_TRUE) {
+        alcCloseDevice(handles->device);
+        log("OpenAL: the loopback device cannot render %d Hz float", format.frequency);
+        return nullptr;
+    }
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                 channelLayout(format.channels),
+                                 ALC_FORMAT_TYPE_SOFT,
+                                 ALC_FLOAT_SOFT,
+                                 ALC_FREQUENCY,
+                                 format.frequency,
+                                 0};
+    if (!createContext(handles->device, attributes, &handles->context)) {
+        log("OpenAL: cannot create a context on the loopback device");
+        return nullptr;
+    }
+    return std::unique_ptr<OpenALDevice>(new OpenALDevice(std::move(handles), true, format));
+}
+
+OpenALDevice::OpenALDevice(std::unique_ptr<Handles> handles, bool loopback, const LoopbackFormat& format)
+    : _handles(std::move(handles)), _loopback(loopback), _format(format) {}
+
+OpenALDevice::OpenALDevice(std::unique_ptr<Handles> handles)
+    : _handles(std::move(handles)), _loopback(false) {}
+
+OpenALDevice::~OpenALDevice() {
+    if (isCurrent()) {
+        alcMakeContextCurrent(nullptr);
+    }
+    alcDestroyContext(_handles->context);
+    alcCloseDevice(_handles->device);
+}
+
+bool OpenALDevice::makeCurrent() {
+    return alcMakeContextCurrent(_handles->context) == ALC_TRUE;
+}
+
+bool OpenALDevice::isCurrent() const {
+    return alcGetCurrentContext() == _handles->context;
+}
+
+bool OpenALDevice::anyContextCurrent() {
+    return alcGetCurrentContext() != nullptr;
+}
+
+void OpenALDevice::clearCurrentContext() {
+    alcMakeContextCurrent(nullptr);
+}
+
+std::vector<float> OpenALDevice::render(int frames) {
+    if (!_loopback || frames <= 0) {
+        return {};
+    }
+    std::vector<float> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(_format.channels));
+    _handles->renderSamples(_handles->device, samples.data(), frames);
+    return samples;
+}
+
+} // namespace kovra

@@ -1,0 +1,61 @@
+// OpenALDevice: one OpenAL device with the one context made on it, either the default output or
+// OpenAL Soft's loopback device, whose mix a caller pulls (tests check what was played).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kovra {
+
+// Owns its device and its context and destroys only those: a context that another owner made
+// current is left alone. Keeps OpenAL's types out of the header so that code above the back end
+// can hold and drive a device.
+class OpenALDevice {
+public:
+    // Interleaved 32-bit float frames of the loopback mix.
+    struct LoopbackFormat {
+        int frequency = 44100;
+        int channels = 2; // 1 or 2
+    };
+
+    // The default output device with a context of no attributes; null, logged, when either fails.
+    // Without a sound card OpenAL Soft's null output still opens (ALSOFT_DRIVERS=null).
+    static std::unique_ptr<OpenALDevice> openDefault();
+    // OpenAL Soft's loopback device, mixing only when asked to render; null, logged, on failure.
+    // Without a format: stereo at 44100 Hz.
+    static std::unique_ptr<OpenALDevice> openLoopback();
+    static std::unique_ptr<OpenALDevice> openLoopback(const LoopbackFormat& format);
+
+    // Makes no context current if its own is current, destroys its context, closes its device.
+    ~OpenALDevice();
+    OpenALDevice(const OpenALDevice&) = delete;
+    OpenALDevice& operator=(const OpenALDevice&) = delete;
+
+    // Makes its own context the current one.
+    bool makeCurrent();
+    bool isCurrent() const;
+    // Whether any context is current in the process, and making none current.
+    static bool anyContextCurrent();
+    static void clearCurrentContext();
+
+    bool isLoopback() const { return _loopback; }
+    const LoopbackFormat& loopbackFormat() const { return _format; }
+    // Mixes the next `frames` frames of a loopback device (frames x channels floats); empty for
+    // the default device or a count that is not positive.
+    std::vector<float> render(int frames);
+
+private:
+    struct Handles;
+    OpenALDevice(std::unique_ptr<Handles> handles, bool loopback, const LoopbackFormat& format);
+    OpenALDevice(std::unique_ptr<Handles> handles);
+
+    std::unique_ptr<Handles> _handles; // the OpenAL device and context
+    bool _loopback;
+    LoopbackFormat _format;
+};
+
+// How a sound engine gets its device; tests hand in a loopback opener.
+using OpenALDeviceOpener = std::function<std::unique_ptr<OpenALDevice>()>;
+
+} // namespace kovra

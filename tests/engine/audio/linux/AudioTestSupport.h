@@ -1,0 +1,135 @@
+// Test helpers for music and effects: a temporary asset folder, tone files written with libsndfile,
+// and measures of what the loopback device rendered.
+#pragma once
+
+#include "engine/audio/linux/KANotificationCenter.h"
+#include "engine/audio/linux/KASoundEngine.h"
+#include "engine/audio/linux/OpenALDevice.h"
+#include "engine/platform/FileUtils.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <numbers>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kovra::test {
+
+// Music is AIFC (16-bit little-endian samples, "sowt"), effects are CAF.
+inline constexpr int kAifcFormat = SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
+inline constexpr int kCafFormat = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
+inline constexpr int kRate = 44100;
+// Above this a rendered stretch holds sound; below kSilence it is silent.
+inline constexpr float kEnergyFloor = 0.05f;
+inline constexpr float kSilence = 1e-4f;
+
+struct Tone {
+    double frequency = 440.0;
+    float amplitude = 0.5f;
+    int frames = kRate;
+    int channels = 1;
+    int silentFrames = 0; // silence before the tone starts
+};
+
+// Writes the tone, the same in every channel.
+inline void writeTone(const std::string& path, int format, const Tone& tone) {
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = tone.channels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
+    std::vector<short> samples(static_cast<size_t>(tone.frames) * tone.channels);
+    for (int frame = tone.silentFrames; frame < tone.frames; ++frame) {
+        const double phase = 2.0 * std::numbers::pi * tone.frequency * frame / kRate;
+        const auto value = static_cast<short>(std::lround(32767.0 * tone.amplitude * std::sin(phase)));
+        for (int channel = 0; channel < tone.channels; ++channel) {
+            samples[static_cast<size_t>(frame) * tone.channels + channel] = value;
+        }
+    }
+    sf_writef_short(file, samples.data(), tone.frames);
+    sf_close(file);
+}
+
+// Root-mean-square of the frames [first, last) of an interleaved render, channels averaged.
+inline float rms(const std::vector<float>& samples, int channels, int first, int last) {
+    double sum = 0.0;
+    for (int frame = first; frame < last; ++frame) {
+        double mono = 0.0;
+        for (int channel = 0; channel < channels; ++channel) {
+            mono += samples[static_cast<size_t>(frame) * channels + channel];
+        }
+        mono /= channels;
+        sum += mono * mono;
+    }
+    return last > first ? static_cast<float>(std::sqrt(sum / (last - first))) : 0.0f;
+}
+
+// The amplitude of one frequency in the whole render (a single-bin Fourier transform).
+inline float toneAmplitude(const std::vector<float>& samples, int channels, double frequency) {
+    const int frames = static_cast<int>(samples.size()) / channels;
+    std::complex<double> bin;
+    for (int frame = 0; frame < frames; ++frame) {
+        double mono = 0.0;
+        for (int channel = 0; channel < channels; ++channel) {
+            mono += samples[static_cast<size_t>(frame) * channels + channel];
+        }
+        bin += mono / channels * std::polar(1.0, -2.0 * std::numbers::pi * frequency * frame / kRate);
+    }
+    return frames > 0 ? static_cast<float>(2.0 * std::abs(bin) / frames) : 0.0f;
+}
+
+// Runs the main thread's queued audio work until the condition holds; false after five seconds.
+inline bool waitFor(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        KANotificationCenter::getInstance()->dispatchPending();
+    }
+    return true;
+}
+
+// A temporary folder serving as the asset root and the home folder for the life of the object,
+// with sound engines opening OpenAL Soft's loopback device meanwhile.
+class AudioAssets {
+public:
+    AudioAssets() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kovra-audio-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        _root = pattern;
+        std::filesystem::create_directories(_root / "assets" / "music");
+        std::filesystem::create_directories(_root / "assets" / "sfx");
+        ::setenv("KOVRA_ASSETS", (_root / "assets").c_str(), 1);
+        ::setenv("KOVRA_HOME", (_root / "home").c_str(), 1);
+        FileUtils::destroyInstance();
+        KASoundEngine::setDeviceOpener([] { return OpenALDevice::openLoopback(); });
+    }
+    ~AudioAssets() {
+        KASoundEngine::setDeviceOpener(nullptr);
+        FileUtils::destroyInstance();
+        ::unsetenv("KOVRA_ASSETS");
+        ::unsetenv("KOVRA_HOME");
+        std::filesystem::remove_all(_root);
+    }
+    AudioAssets(const AudioAssets&) = delete;
+    AudioAssets& operator=(const AudioAssets&) = delete;
+
+    // The absolute path of an asset name such as "music/title.aifc".
+    std::string path(const std::string& name) const { return (_root / "assets" / name).string(); }
+
+private:
+    std::filesystem::path _root;
+};
+
+} // namespace kovra::test

@@ -1,0 +1,338 @@
+// Tests for the streaming music player, heard through OpenAL Soft's loopback device: transport,
+// loops, seeking, files it cannot play, files that lie about their length, and its worker thread.
+#include "engine/audio/linux/KAStreamingPlayer.h"
+
+#include "tests/engine/audio/linux/AudioTestSupport.h"
+#include "tests/support/LogCapture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace kovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kChannels = 2; // the loopback device renders stereo
+constexpr int kChunk = 4096;
+constexpr double kFrame = 1.0 / test::kRate;
+
+struct DelegateLog : KAStreamingPlayerDelegate {
+    void audioPlayerDidFinishPlaying(KAStreamingPlayer*, bool successfully) override {
+        finished += successfully ? 1 : 100;
+    }
+    void audioPlayerBeginInterruption(KAStreamingPlayer*) override { ++began; }
+    void audioPlayerEndInterruption(KAStreamingPlayer*) override { ++ended; }
+
+    int finished = 0;
+    int began = 0;
+    int ended = 0;
+};
+
+int threadCount() {
+    return static_cast<int>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+class KAStreamingPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        _device = OpenALDevice::openLoopback();
+        ASSERT_NE(_device, nullptr);
+        _device->makeCurrent();
+    }
+
+    std::string music(const std::string& name, const test::Tone& tone) {
+        const std::string path = _assets.path("music/" + name);
+        test::writeTone(path, test::kAifcFormat, tone);
+        return path;
+    }
+
+    std::vector<float> render(int frames) { return _device->render(frames); }
+    // The sound of the next chunk, leaving out its first half, where OpenAL fades a gain change in.
+    float nextChunk() { return test::rms(render(kChunk), kChannels, kChunk / 2, kChunk); }
+
+    test::AudioAssets _assets;
+    std::unique_ptr<OpenALDevice> _device;
+};
+
+// ---- Transport ----
+
+TEST_F(KAStreamingPlayerTest, TransportIsHeard) {
+    KAStreamingPlayer player(music("two-seconds.aifc", {.frames = 2 * test::kRate}), _device.get());
+    ASSERT_TRUE(player.isOpen());
+    struct Step {
+        const char* name;
+        void (*act)(KAStreamingPlayer&);
+        bool heard;
+        bool playing;
+    };
+    const Step steps[] = {
+        {"nothing yet", [](KAStreamingPlayer&) {}, false, false},
+        {"play", [](KAStreamingPlayer& p) { EXPECT_TRUE(p.play()); }, true, true},
+        {"play again", [](KAStreamingPlayer& p) { EXPECT_TRUE(p.play()); }, true, true},
+        {"pause", [](KAStreamingPlayer& p) { p.pause(); }, false, false},
+        {"play after pause", [](KAStreamingPlayer& p) { p.play(); }, true, true},
+        {"stop", [](KAStreamingPlayer& p) { p.stop(); }, false, false},
+        {"play after stop", [](KAStreamingPlayer& p) { p.play(); }, true, true},
+        {"volume 0", [](KAStreamingPlayer& p) { p.setVolume(0.0f); }, false, true},
+        {"volume 1", [](KAStreamingPlayer& p) { p.setVolume(1.0f); }, true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act(player);
+        const float sound = nextChunk();
+        if (step.heard) {
+            EXPECT_GT(sound, test::kEnergyFloor);
+        } else {
+            EXPECT_LT(sound, test::kSilence);
+        }
+        EXPECT_EQ(player.isPlaying(), step.playing);
+    }
+}
+
+TEST_F(KAStreamingPlayerTest, VolumeIsClampedToZeroToOne) {
+    KAStreamingPlayer player(music("volume.aifc", {}), _device.get());
+    const std::pair<float, float> cases[] = {{0.5f, 0.5f}, {1.5f, 1.0f}, {-1.0f, 0.0f}, {NAN, 0.0f}};
+    for (const auto& [given, kept] : cases) {
+        SCOPED_TRACE(given);
+        player.setVolume(given);
+        EXPECT_EQ(player.volume(), kept);
+    }
+}
+
+// A 0.1 s track: once, twice, or for ever, all within the buffers queued by play.
+TEST_F(KAStreamingPlayerTest, LoopsRestartTheTrack) {
+    const int length = test::kRate / 10;
+    struct Case {
+        int64_t loops;
+        bool secondPass;
+        bool laterPasses;
+    };
+    const Case cases[] = {{0, false, false}, {1, true, false}, {-1, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loops);
+        KAStreamingPlayer player(music("short.aifc", {.frames = length}), _device.get());
+        player.setNumberOfLoops(c.loops);
+        ASSERT_TRUE(player.play());
+        const std::vector<float> samples = render(5 * length);
+        EXPECT_GT(test::rms(samples, kChannels, 100, length - 100), test::kEnergyFloor);
+        const float second = test::rms(samples, kChannels, length + 100, 2 * length - 100);
+        const float later = test::rms(samples, kChannels, 2 * length + 100, 5 * length);
+        EXPECT_EQ(second > test::kEnergyFloor, c.secondPass) << second;
+        EXPECT_EQ(later > test::kEnergyFloor, c.laterPasses) << later;
+        EXPECT_EQ(second < test::kSilence, !c.secondPass) << second;
+    }
+}
+
+// A loop count set after the track was queued to its end still loops it.
+TEST_F(KAStreamingPlayerTest, LoopCountAppliesToATrackAlreadyQueued) {
+    const int length = test::kRate / 10;
+    KAStreamingPlayer player(music("short.aifc", {.frames = length}), _device.get());
+    ASSERT_TRUE(player.prepareToPlay());
+    player.setNumberOfLoops(-1);
+    player.play();
+    const std::vector<float> samples = render(3 * length);
+    EXPECT_GT(test::rms(samples, kChannels, 2 * length + 100, 3 * length), test::kEnergyFloor);
+}
+
+// ---- Position ----
+
+// One second of silence, then one second of tone.
+class KAStreamingPlayerSeekTest : public KAStreamingPlayerTest {
+protected:
+    void SetUp() override {
+        KAStreamingPlayerTest::SetUp();
+        _player = std::make_unique<KAStreamingPlayer>(
+            music("late.aifc", {.frames = 2 * test::kRate, .silentFrames = test::kRate}), _device.get());
+        ASSERT_TRUE(_player->isOpen());
+    }
+    void TearDown() override { _player.reset(); }
+
+    std::unique_ptr<KAStreamingPlayer> _player;
+};
+
+TEST_F(KAStreamingPlayerSeekTest, TimeFollowsWhatWasRendered) {
+    EXPECT_DOUBLE_EQ(_player->duration(), 2.0);
+    EXPECT_DOUBLE_EQ(_player->currentTime(), 0.0);
+    _player->play();
+    render(test::kRate / 10);
+    EXPECT_NEAR(_player->currentTime(), 0.1, kFrame);
+}
+
+TEST_F(KAStreamingPlayerSeekTest, SeekingWhilePlayingGoesOnFromThere) {
+    _player->play();
+    EXPECT_LT(nextChunk(), test::kSilence);
+    _player->setCurrentTime(1.5);
+    EXPECT_NEAR(_player->currentTime(), 1.5, kFrame);
+    EXPECT_GT(nextChunk(), test::kEnergyFloor);
+    EXPECT_NEAR(_player->currentTime(), 1.5 + kChunk * kFrame, kFrame);
+}
+
+TEST_F(KAStreamingPlayerSeekTest, SeekingWhilePausedWaitsForPlay) {
+    _player->play();
+    _player->pause();
+    _player->setCurrentTime(1.5);
+    EXPECT_LT(nextChunk(), test::kSilence);
+    EXPECT_FALSE(_player->isPlaying());
+    _player->play();
+    EXPECT_GT(nextChunk(), test::kEnergyFloor);
+}
+
+TEST_F(KAStreamingPlayerSeekTest, SeekTimesOutsideTheTrackAreClamped) {
+    const std::pair<double, double> cases[] = {{-3.0, 0.0}, {NAN, 0.0}, {50.0, 2.0}};
+    for (const auto& [given, kept] : cases) {
+        SCOPED_TRACE(given);
+        _player->setCurrentTime(given);
+        EXPECT_NEAR(_player->currentTime(), kept, kFrame);
+    }
+}
+
+TEST_F(KAStreamingPlayerSeekTest, StopKeepsThePosition) {
+    _player->setCurrentTime(1.0);
+    _player->play();
+    render(test::kRate / 5);
+    _player->stop();
+    EXPECT_NEAR(_player->currentTime(), 1.2, kFrame);
+    EXPECT_LT(nextChunk(), test::kSilence);
+    EXPECT_NEAR(_player->currentTime(), 1.2, kFrame);
+    _player->play();
+    render(test::kRate / 10);
+    EXPECT_NEAR(_player->currentTime(), 1.3, kFrame);
+}
+
+// ---- The end of the track ----
+
+TEST_F(KAStreamingPlayerTest, TheDelegateHearsTheEndOnTheMainThread) {
+    KAStreamingPlayer player(music("short.aifc", {.frames = test::kRate / 10}), _device.get());
+    DelegateLog delegate;
+    player.setDelegate(&delegate);
+    player.play();
+    render(test::kRate / 5);
+    EXPECT_TRUE(test::waitFor([&] { return delegate.finished > 0; }));
+    EXPECT_EQ(delegate.finished, 1);
+    EXPECT_FALSE(player.isPlaying());
+    EXPECT_DOUBLE_EQ(player.currentTime(), 0.0);
+    // A finished track plays again from the start.
+    EXPECT_TRUE(player.play());
+    EXPECT_GT(nextChunk(), test::kEnergyFloor);
+}
+
+// ---- Files it cannot play ----
+
+TEST_F(KAStreamingPlayerTest, AFileThatFailsToOpenLeavesAnEmptyPlayer) {
+    const std::string garbage = _assets.path("music/garbage.aifc");
+    std::ofstream(garbage) << "FORM this is not a sound file at all";
+    struct Case {
+        const char* name;
+        std::string path;
+        bool withDevice;
+    };
+    const Case cases[] = {
+        {"missing", _assets.path("music/missing.aifc"), true},
+        {"garbage", garbage, true},
+        {"three channels", music("surround.aifc", {.channels = 3}), true},
+        {"no device", music("fine.aifc", {}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::LogCapture capture;
+        KAStreamingPlayer player(c.path, c.withDevice ? _device.get() : nullptr);
+        EXPECT_FALSE(player.isOpen());
+        EXPECT_EQ(capture.count(c.path), 1);
+        EXPECT_FALSE(player.prepareToPlay());
+        EXPECT_FALSE(player.play());
+        player.setNumberOfLoops(-1);
+        player.setVolume(0.5f);
+        player.setCurrentTime(1.0);
+        player.pause();
+        player.stop();
+        EXPECT_FALSE(player.isPlaying());
+        EXPECT_EQ(player.currentTime(), 0.0);
+        EXPECT_EQ(player.duration(), 0.0);
+        EXPECT_EQ(player.numberOfLoops(), 0);
+        EXPECT_LT(nextChunk(), test::kSilence);
+    }
+}
+
+// The header promises two seconds; the file holds `kept` frames of them.
+TEST_F(KAStreamingPlayerTest, LoopsTurnAtTheRealEndOfATruncatedFile) {
+    struct Case {
+        int kept;
+        bool heard;
+    };
+    const Case cases[] = {{test::kRate / 10, true}, {0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        const std::string path = music("cut.aifc", {.frames = 2 * test::kRate});
+        std::ifstream input(path, std::ios::binary);
+        std::string bytes{std::istreambuf_iterator<char>(input), {}};
+        input.close();
+        const size_t data = bytes.find("SSND") + 16; // chunk header, offset and block size
+        ASSERT_NE(data, std::string::npos + 16);
+        fs::resize_file(path, data + static_cast<size_t>(c.kept) * 2);
+
+        KAStreamingPlayer player(path, _device.get());
+        ASSERT_TRUE(player.isOpen());
+        player.setNumberOfLoops(-1);
+        EXPECT_EQ(player.play(), c.heard);
+        const std::vector<float> samples = render(4 * test::kRate / 10);
+        const float late = test::rms(samples, kChannels, 2 * test::kRate / 10, 4 * test::kRate / 10);
+        EXPECT_EQ(late > test::kEnergyFloor, c.heard) << late;
+        EXPECT_EQ(player.isPlaying(), c.heard);
+    }
+}
+
+// ---- The worker ----
+
+// Past the buffers that play queued, only the worker can have fed the source.
+TEST_F(KAStreamingPlayerTest, TheWorkerKeepsTheQueueFed) {
+    KAStreamingPlayer player(music("long.aifc", {.frames = 3 * test::kRate}), _device.get());
+    player.play();
+    int rendered = 0;
+    float last = 0.0f;
+    EXPECT_TRUE(test::waitFor([&] {
+        last = test::rms(render(1024), kChannels, 0, 1024);
+        rendered += 1024;
+        return rendered > 2 * test::kRate && last > test::kEnergyFloor;
+    }));
+    EXPECT_TRUE(player.isPlaying());
+}
+
+TEST_F(KAStreamingPlayerTest, DestroyingAPlayingPlayerJoinsItsThread) {
+    const std::string path = music("long.aifc", {.frames = 3 * test::kRate});
+    const int before = threadCount();
+    {
+        KAStreamingPlayer player(path, _device.get());
+        player.play();
+        render(kChunk);
+        EXPECT_GT(threadCount(), before);
+    }
+    EXPECT_EQ(threadCount(), before);
+}
+
+// ---- Interruptions ----
+
+TEST_F(KAStreamingPlayerTest, AnInterruptionPausesAPlayingPlayer) {
+    KAStreamingPlayer playing(music("a.aifc", {.frames = 2 * test::kRate}), _device.get());
+    KAStreamingPlayer idle(music("b.aifc", {}), _device.get());
+    DelegateLog playingLog;
+    DelegateLog idleLog;
+    playing.setDelegate(&playingLog);
+    idle.setDelegate(&idleLog);
+    playing.play();
+
+    KAAudioSession::sharedInstance()->beginInterruption();
+    EXPECT_FALSE(playing.isPlaying());
+    EXPECT_LT(nextChunk(), test::kSilence);
+    KAAudioSession::sharedInstance()->endInterruption();
+    EXPECT_LT(nextChunk(), test::kSilence); // the delegate decides whether it plays again
+
+    EXPECT_EQ(playingLog.began, 1);
+    EXPECT_EQ(playingLog.ended, 1);
+    EXPECT_EQ(idleLog.began + idleLog.ended, 0);
+}
+
+} // namespace
+} // namespace kovra

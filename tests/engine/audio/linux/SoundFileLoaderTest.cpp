@@ -1,0 +1,254 @@
+// Tests for the sound-file loaders: which files each reader takes, what PCM comes out, and files
+// whose headers are cut short or lie.
+#include "engine/audio/linux/SoundFileLoader.h"
+
+#include "tests/support/LogCapture.h"
+
+#include <AL/al.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace kovra {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sample k of every channel is k * 256, so 8-bit files hold k and 16-bit files k * 256.
+std::vector<short> ramp(int frames, int channels) {
+    std::vector<short> samples(static_cast<std::size_t>(frames) * channels);
+    for (std::size_t index = 0; index < samples.size(); ++index) {
+        samples[index] = static_cast<short>((index / channels % 100) * 256);
+    }
+    return samples;
+}
+
+std::vector<unsigned char> readBytes(const fs::path& path) {
+    std::ifstream input(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(input), {}};
+}
+
+void writeBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream output(path, std::ios::binary);
+    output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::size_t findTag(const std::vector<unsigned char>& bytes, const char* tag) {
+    for (std::size_t index = 0; index + 4 <= bytes.size(); ++index) {
+        if (std::memcmp(&bytes[index], tag, 4) == 0) {
+            return index;
+        }
+    }
+    return 0;
+}
+
+class SoundFileLoaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kovra-soundfile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        _folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(_folder); }
+
+    std::string write(const std::string& name, int format, int channels, int frames, int rate = 22050) {
+        const fs::path path = _folder / name;
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = format;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(file, nullptr) << name << ": " << sf_strerror(nullptr);
+        if (file != nullptr) {
+            const std::vector<short> samples = ramp(frames, channels);
+            sf_writef_short(file, samples.data(), frames);
+            sf_close(file);
+        }
+        return path;
+    }
+
+    fs::path _folder;
+};
+
+// ---- Which reader takes which file, and what it yields ----
+
+struct Acceptance {
+    const char* name;
+    int fileFormat;
+    int channels;
+    bool accepted;
+    int alFormat;
+    int bytesPerFrame;
+};
+
+TEST_F(SoundFileLoaderTest, EachReaderTakesWhatItCanAndYieldsTheRightPcm) {
+    constexpr int kFrames = 300;
+    const std::vector<Acceptance> cases = {
+        {"mono8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, true, AL_FORMAT_MONO8, 1},
+        {"stereo8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, true, AL_FORMAT_STEREO8, 2},
+        {"mono16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, true, AL_FORMAT_MONO16, 2},
+        {"stereo16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, true, AL_FORMAT_STEREO16, 4},
+        {"CAPITALS.WAV", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, true, AL_FORMAT_MONO16, 2},
+        {"no-extension", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, true, AL_FORMAT_MONO8, 1},
+        {"bits24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, false, 0, 0},
+        {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, false, 0, 0},
+        {"big-endian.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, 1, false, 0, 0},
+        {"three.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, false, 0, 0},
+        // A big-endian CAF named .wav goes to the WAV reader, which refuses big-endian samples.
+        {"caf-inside.wav", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 1, false, 0, 0},
+        // Everything else comes out as 16-bit, whatever was stored.
+        {"mono8.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_S8, 1, true, AL_FORMAT_MONO16, 2},
+        {"stereo16.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 2, true, AL_FORMAT_STEREO16, 4},
+        {"float.caf", SF_FORMAT_CAF | SF_FORMAT_FLOAT, 1, true, AL_FORMAT_MONO16, 2},
+        {"mono16.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, true, AL_FORMAT_MONO16, 2},
+        {"stereo8.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 2, true, AL_FORMAT_STEREO16, 4},
+        {"wav-inside.aiff", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, true, AL_FORMAT_MONO16, 2},
+        {"three.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 3, false, 0, 0},
+    };
+    test::LogCapture capture;
+    for (const Acceptance& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const std::string path = write(entry.name, entry.fileFormat, entry.channels, kFrames, 32000);
+        const std::optional<KAAudioData> data = KAGetOpenALAudioData(path);
+        ASSERT_EQ(data.has_value(), entry.accepted);
+        if (!data) {
+            EXPECT_EQ(capture.count(path), 1);
+            continue;
+        }
+        EXPECT_EQ(data->format, entry.alFormat);
+        EXPECT_EQ(data->frequency, 32000);
+        EXPECT_EQ(data->bytes.size(), static_cast<std::size_t>(kFrames * entry.bytesPerFrame));
+    }
+}
+
+TEST_F(SoundFileLoaderTest, WaveSamplesComeAsStoredAndOthersAsNativeSixteenBit) {
+    struct Case {
+        const char* name;
+        int format;
+        int frames;
+        std::vector<unsigned char> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 4, {128, 129, 130, 131}},
+        {"s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 3, {0x00, 0x00, 0x00, 0x01, 0x00, 0x02}},
+        // Signed 8-bit samples k become k * 256, little-endian on this machine.
+        {"s8.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_S8, 3, {0x00, 0x00, 0x00, 0x01, 0x00, 0x02}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const std::optional<KAAudioData> data =
+            KAGetOpenALAudioData(write(entry.name, entry.format, 1, entry.frames));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(data->bytes, entry.bytes);
+    }
+}
+
+TEST_F(SoundFileLoaderTest, MissingEmptyAndFolderPathsFailWithOneLogLine) {
+    test::LogCapture capture;
+    const std::string missing = (_folder / "missing.caf").string();
+    EXPECT_FALSE(KAGetOpenALAudioData(missing));
+    EXPECT_EQ(capture.count("missing.caf"), 1);
+
+    EXPECT_FALSE(KAGetOpenALAudioData(_folder.string()));
+
+    const std::string empty = (_folder / "empty.wav").string();
+    writeBytes(empty, {});
+    EXPECT_FALSE(KAGetOpenALAudioData(empty));
+    EXPECT_FALSE(KAloadWaveAudioDataFromMemory(nullptr, 0));
+}
+
+// ---- Truncated files and lying headers ----
+
+// Sets the 36-bit total-sample count of a FLAC stream's STREAMINFO block.
+void setFlacTotalSamples(std::vector<unsigned char>& bytes, uint64_t total) {
+    constexpr std::size_t kStreamInfo = 8; // "fLaC" and the block header
+    bytes[kStreamInfo + 13] =
+        static_cast<unsigned char>((bytes[kStreamInfo + 13] & 0xF0) | ((total >> 32) & 0x0F));
+    for (int index = 0; index < 4; ++index) {
+        bytes[kStreamInfo + 14 + index] = static_cast<unsigned char>(total >> (24 - 8 * index));
+    }
+}
+
+void setLittle32(std::vector<unsigned char>& bytes, std::size_t at, uint32_t value) {
+    for (int index = 0; index < 4; ++index) {
+        bytes[at + index] = static_cast<unsigned char>(value >> (8 * index));
+    }
+}
+
+void setBig32(std::vector<unsigned char>& bytes, std::size_t at, uint32_t value) {
+    for (int index = 0; index < 4; ++index) {
+        bytes[at + index] = static_cast<unsigned char>(value >> (24 - 8 * index));
+    }
+}
+
+struct DamagedFile {
+    const char* name;
+    int format;
+    // Changes the written file's bytes.
+    void (*damage)(std::vector<unsigned char>& bytes);
+    // How many bytes of PCM load; -1 when the file is refused.
+    long long loadedBytes;
+};
+
+TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFileHolds) {
+    constexpr int kFrames = 1000;
+    const std::vector<DamagedFile> cases = {
+        // The readers stop at the samples really there.
+        {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, [](auto& bytes) { bytes.resize(44 + 500); }, 500},
+        {"cut.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
+         [](auto& bytes) { bytes.resize(bytes.size() - 1000); }, 2 * (kFrames - 500)},
+        {"cut.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, [](auto& bytes) { bytes.resize(1000); }, -1},
+        {"data-claims-2GiB.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         [](auto& bytes) { setLittle32(bytes, findTag(bytes, "data") + 4, 0x7FFFFFF0u); }, 2 * kFrames},
+        {"frames-claim-2G.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
+         [](auto& bytes) { setBig32(bytes, findTag(bytes, "COMM") + 10, 0x7FFFFFFFu); }, 2 * kFrames},
+        // A compressed stream may declare any length: 2^36 - 1 frames would be 128 GiB of PCM.
+        {"frames-claim-2^36.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+         [](auto& bytes) { setFlacTotalSamples(bytes, (uint64_t{1} << 36) - 1); }, -1},
+        // Within the limit but more than decodes: refused without a buffer of the declared size.
+        {"frames-claim-100k.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+         [](auto& bytes) { setFlacTotalSamples(bytes, 100000); }, -1},
+        {"header-only.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, [](auto& bytes) { bytes.resize(44); }, -1},
+    };
+    for (const DamagedFile& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        const std::string path = write(entry.name, entry.format, 1, kFrames);
+        std::vector<unsigned char> bytes = readBytes(path);
+        entry.damage(bytes);
+        writeBytes(path, bytes);
+
+        const std::optional<KAAudioData> data = KAGetOpenALAudioData(path);
+        if (entry.loadedBytes < 0) {
+            EXPECT_FALSE(data);
+            continue;
+        }
+        ASSERT_TRUE(data);
+        EXPECT_EQ(static_cast<long long>(data->bytes.size()), entry.loadedBytes);
+    }
+}
+
+TEST_F(SoundFileLoaderTest, MemoryReadersMatchTheFileReaders) {
+    const std::string wave = write("memory.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 50);
+    const std::string caf = write("memory.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 1, 50);
+    const std::vector<unsigned char> waveBytes = readBytes(wave);
+    const std::vector<unsigned char> cafBytes = readBytes(caf);
+
+    const std::optional<KAAudioData> fromMemory =
+        KAloadWaveAudioDataFromMemory(waveBytes.data(), waveBytes.size());
+    ASSERT_TRUE(fromMemory);
+    EXPECT_EQ(fromMemory->bytes, KAloadWaveAudioData(wave)->bytes);
+    const std::optional<KAAudioData> converted =
+        KAloadCafAudioDataFromMemory(cafBytes.data(), cafBytes.size());
+    ASSERT_TRUE(converted);
+    EXPECT_EQ(converted->bytes, KAloadCafAudioData(caf)->bytes);
+    // The WAV reader refuses the big-endian CAF that the converting reader takes.
+    EXPECT_FALSE(KAloadWaveAudioDataFromMemory(cafBytes.data(), cafBytes.size()));
+}
+
+} // namespace
+} // namespace kovra
