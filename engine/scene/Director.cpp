@@ -6,9 +6,12 @@
 #include "engine/core/EventCustom.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
+#include "engine/core/StringUtils.h"
 #include "engine/core/Touch.h"
+#include "engine/math/Saturate.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DirectorCaller.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/GPUInfoQuery.h"
 #include "engine/platform/Image.h"
@@ -20,14 +23,23 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ActionManager.h"
+#include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <string>
 #include <utility>
 
 namespace kovra {
+
+// The statistics labels' digit image, rendered into a PNG at build time.
+extern const unsigned char kv_fps_images_png[];
+unsigned int kv_fps_images_len();
+
 namespace {
 
 Director* s_sharedDirector = nullptr;
@@ -39,6 +51,14 @@ constexpr double kPausedAnimationInterval = 0.25;
 // The 3D projection puts the eye where a 60-degree field of view sees exactly the window height.
 constexpr float kZEyeDivisor = 1.1566f;
 constexpr float kOrthoDepth = 1024.0f;
+
+// The statistics labels: cells of the digit image, refresh period of the frame rate, and spacing.
+constexpr const char* kStatsTextureKey = "/kv_fps_images";
+constexpr int kStatsCellWidth = 12;
+constexpr int kStatsCellHeight = 32;
+constexpr int kStatsFirstCharacter = '.';
+constexpr float kStatsRefreshInterval = 0.1f;
+constexpr float kStatsLineSpacing = 22.0f;
 
 // The frame caller's frame: the main loop of whichever director exists.
 void runMainLoop() {
@@ -60,6 +80,36 @@ void applyPngPixelFormatSetting(const std::string& text) {
     } else if (text == "rgba5551") {
         Texture2D::setDefaultAlphaPixelFormat(Texture2D::PixelFormat::RGB5A1);
     }
+}
+
+// The digit image's texture, made once per texture cache; null (logged by the image) when the
+// embedded PNG does not decode.
+Texture2D* statsTexture(TextureCache* cache) {
+    if (Texture2D* stored = cache->getTextureForKey(kStatsTextureKey)) {
+        return stored;
+    }
+    auto* image = new Image();
+    Texture2D* texture = nullptr;
+    if (image->initWithImageData(kv_fps_images_png, kv_fps_images_len())) {
+        texture = cache->addImage(image, kStatsTextureKey);
+    }
+    image->release();
+    return texture;
+}
+
+// A retained label in the image's pixels, scaled back to pixels on screen; null when it can't be made.
+LabelAtlas* makeStatsLabel(const std::string& text, Texture2D* texture, float contentScaleFactor) {
+    LabelAtlas* label = LabelAtlas::create();
+    if (label == nullptr) {
+        return nullptr;
+    }
+    label->setIgnoreContentScaleFactor(true);
+    if (!label->initWithString(text, texture, kStatsCellWidth, kStatsCellHeight, kStatsFirstCharacter)) {
+        return nullptr;
+    }
+    label->retain();
+    label->setScale(1.0f / contentScaleFactor);
+    return label;
 }
 
 Director::Projection projectionFromSetting(const std::string& text, Director::Projection fallback) {
@@ -108,6 +158,8 @@ bool Director::init() {
     takeFrameTime();
     _nextDeltaTimeZero = true;
 
+    // The textures' factor may be left over from a director before this one.
+    Texture2D::setContentScaleFactor(_contentScaleFactor);
     _scenesStack.reserve(kSceneStackCapacity);
     _scheduler = new Scheduler();
     _actionManager = new ActionManager();
@@ -145,8 +197,9 @@ void Director::setDefaultValues() {
         configuration->getValue("kovra.engine.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
 }
 
-// Scenes go first: their nodes still use the scheduler, action manager and dispatcher.
+// Scenes and labels go first: their nodes still use the scheduler, action manager and dispatcher.
 Director::~Director() {
+    releaseStatsLabels();
     if (_runningScene != nullptr) {
         _runningScene->release();
     }
@@ -186,6 +239,9 @@ void Director::purgeDirector() {
     _eventDispatcher->setEnabled(false);
     purgeScenes();
     stopAnimation();
+    releaseStatsLabels();
+    DrawPrimitives::free();
+    SpriteFrameCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     GLProgramCache::destroyInstance();
     destroyTextureCache();
@@ -280,6 +336,9 @@ void Director::drawScene() {
         _renderer->clearDrawStats();
         _runningScene->render(_renderer);
         dispatchDirectorEvent(_eventAfterVisit);
+    }
+    if (_displayStats) {
+        showStats();
     }
     _renderer->render();
     dispatchDirectorEvent(_eventAfterDraw);
@@ -392,6 +451,7 @@ void Director::setOpenGLView(GLView* view) {
     view->setDelegate(this);
     _winSizeInPoints = view->getDesignResolutionSize();
     _renderer->setCullingWindowSize(_winSizeInPoints);
+    createStatsLabel();
     setGLDefaultValues();
     _renderer->initGLView();
     _eventDispatcher->setEnabled(true);
@@ -407,6 +467,7 @@ void Director::setGLDefaultValues() {
 void Director::glViewDidChangeDesignResolution(GLView* view) {
     _winSizeInPoints = view->getDesignResolutionSize();
     _renderer->setCullingWindowSize(_winSizeInPoints);
+    createStatsLabel();
     setGLDefaultValues();
 }
 
@@ -427,8 +488,12 @@ Vec2 Director::getVisibleOrigin() const {
 }
 
 void Director::setContentScaleFactor(float scaleFactor) {
+    if (scaleFactor == _contentScaleFactor) {
+        return;
+    }
     _contentScaleFactor = scaleFactor;
     Texture2D::setContentScaleFactor(scaleFactor);
+    createStatsLabel();
 }
 
 void Director::destroyTextureCache() {
@@ -472,6 +537,78 @@ Vec2 Director::convertToUI(const Vec2& point) const {
         _openGLView != nullptr ? _openGLView->getDesignResolutionSize() : _winSizeInPoints;
     return Vec2(designSize.width * (clip.x / clip.w + 1.0f) * 0.5f,
                 designSize.height * (1.0f - clip.y / clip.w) * 0.5f);
+}
+
+// ---- statistics ----
+
+void Director::createStatsLabel() {
+    if (_openGLView == nullptr) {
+        return;
+    }
+    std::string frameRateText = "00.0";
+    std::string drawCallText = "000";
+    std::string vertexText = "00000";
+    if (_frameRateLabel != nullptr) {
+        frameRateText = _frameRateLabel->getString();
+        drawCallText = _drawCallLabel->getString();
+        vertexText = _vertexLabel->getString();
+        releaseStatsLabels();
+        _textureCache->removeTextureForKey(kStatsTextureKey);
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+    const PixelFormat savedFormat = Texture2D::getDefaultAlphaPixelFormat();
+    Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA4444);
+    if (Texture2D* texture = statsTexture(_textureCache)) {
+        _frameRateLabel = makeStatsLabel(frameRateText, texture, _contentScaleFactor);
+        _drawCallLabel = makeStatsLabel(drawCallText, texture, _contentScaleFactor);
+        _vertexLabel = makeStatsLabel(vertexText, texture, _contentScaleFactor);
+    }
+    Texture2D::setDefaultAlphaPixelFormat(savedFormat);
+    if (_frameRateLabel == nullptr || _drawCallLabel == nullptr || _vertexLabel == nullptr) {
+        releaseStatsLabels();
+        return;
+    }
+    const auto spacing = static_cast<float>(truncateSaturating<int>(kStatsLineSpacing / _contentScaleFactor));
+    const Vec2 origin = getVisibleOrigin();
+    _vertexLabel->setPosition(origin + Vec2(0.0f, 2.0f * spacing));
+    _drawCallLabel->setPosition(origin + Vec2(0.0f, spacing));
+    _frameRateLabel->setPosition(origin);
+}
+
+void Director::releaseStatsLabels() {
+    for (LabelAtlas** label : {&_frameRateLabel, &_drawCallLabel, &_vertexLabel}) {
+        if (*label != nullptr) {
+            (*label)->release();
+            *label = nullptr;
+        }
+    }
+}
+
+void Director::showStats() {
+    ++_framesSinceRefresh;
+    _accumDt += _deltaTime;
+    if (!_displayStats || _frameRateLabel == nullptr) {
+        return;
+    }
+    if (_accumDt > kStatsRefreshInterval) {
+        _frameRate = static_cast<float>(_framesSinceRefresh) / _accumDt;
+        _framesSinceRefresh = 0;
+        _accumDt = 0.0f;
+        _frameRateLabel->setString(StringUtils::format("%.1f / %.3f", _frameRate, _secondsPerFrame));
+    }
+    if (_renderer->getDrawnBatches() != _shownDrawCalls) {
+        _shownDrawCalls = _renderer->getDrawnBatches();
+        _drawCallLabel->setString(
+            StringUtils::format("GL calls:%6lu", static_cast<unsigned long>(_shownDrawCalls)));
+    }
+    if (_renderer->getDrawnVertices() != _shownVertices) {
+        _shownVertices = _renderer->getDrawnVertices();
+        _vertexLabel->setString(
+            StringUtils::format("GL verts:%6lu", static_cast<unsigned long>(_shownVertices)));
+    }
+    _vertexLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _drawCallLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _frameRateLabel->visit(_renderer, Mat4::IDENTITY, 0);
 }
 
 // ---- matrices and projection ----

@@ -9,6 +9,8 @@
 #include "engine/platform/GLView.h"
 #include "engine/renderer/MatrixStack.h"
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 
@@ -17,6 +19,7 @@ namespace kovra {
 class ActionManager;
 class EventCustom;
 class EventDispatcher;
+class LabelAtlas;
 class Renderer;
 class TextureCache;
 class Scene;
@@ -24,7 +27,9 @@ class Scheduler;
 
 // Owns the scheduler and the event dispatcher, keeps the matrix stacks and the projection, holds the
 // GL view and the running scene, and computes each frame's time step. Its concrete form, DisplayLinkDirector,
-// is stepped by the frame caller once per frame. Main thread only.
+// is stepped by the frame caller once per frame. While statistics are displayed, three labels in the
+// window's bottom-left corner show the frame rate, the draw calls and the vertices of the frame
+// before. Main thread only.
 class Director : public Ref, public GLViewDelegate {
 public:
     enum class Projection {
@@ -82,6 +87,7 @@ public:
     Size getWinSizeInPixels() const;
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
+    // A changed factor re-creates the statistics labels.
     void setContentScaleFactor(float scaleFactor);
     float getContentScaleFactor() const { return _contentScaleFactor; }
     void setViewport();
@@ -117,8 +123,12 @@ public:
     float getSecondsPerFrame() const { return _secondsPerFrame; }
     void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
     bool isDisplayStats() const { return _displayStats; }
+    // The statistics labels; null until a GL view is set.
+    LabelAtlas* getFrameRateLabel() const { return _frameRateLabel; }
+    LabelAtlas* getDrawCallLabel() const { return _drawCallLabel; }
+    LabelAtlas* getVertexLabel() const { return _vertexLabel; }
 
-    // GLViewDelegate
+    // GLViewDelegate; a design-resolution change re-creates the statistics labels.
     void glViewDidChangeDesignResolution(GLView* view) override;
     void glViewDispatchTouchEvent(EventTouch* event) override;
 
@@ -143,6 +153,12 @@ private:
     void dispatchDirectorEvent(EventCustom* event);
     // The running scene exits and is cleaned up, a waiting one is cleaned up, and the stack is let go.
     void purgeScenes();
+    // (Re-)creates the statistics labels from the built-in digit image, keeping their texts, at the
+    // visible origin. Nothing without a GL view, which the texture needs.
+    void createStatsLabel();
+    void releaseStatsLabels();
+    // Counts the frame, refreshes the texts that changed and queues the labels' commands.
+    void showStats();
 
     Scheduler* _scheduler = nullptr;             // owned
     ActionManager* _actionManager = nullptr;     // owned; stepped before every other update
@@ -165,6 +181,15 @@ private:
     Projection _projection = Projection::DEFAULT;
     Size _winSizeInPoints;
     float _contentScaleFactor = 1.0f;
+
+    float _accumDt = 0.0f; // since the frame rate was last refreshed
+    float _frameRate = 0.0f;
+    unsigned int _framesSinceRefresh = 0;
+    ssize_t _shownDrawCalls = 0; // the counts the labels show
+    ssize_t _shownVertices = 0;
+    LabelAtlas* _frameRateLabel = nullptr; // retained
+    LabelAtlas* _drawCallLabel = nullptr;  // retained
+    LabelAtlas* _vertexLabel = nullptr;    // retained
 
     Scene* _runningScene = nullptr; // retained
     Scene* _nextScene = nullptr;    // held by the scene stack until it runs
