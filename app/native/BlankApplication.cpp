@@ -1,6 +1,8 @@
 // The host's application object: sixty cleared frames a second.
 #include "app/native/BlankApplication.h"
 
+#include "app/native/DemoScene.h"
+
 #include "engine/platform/GLView.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
@@ -14,7 +16,11 @@ void BlankApplication::initGLContextAttrs() {
 bool BlankApplication::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     director->setAnimationInterval(1.0 / 60);
-    director->startAnimation();
+    if (_demo) {
+        director->runWithScene(createDemoScene());
+    } else {
+        director->startAnimation();
+    }
     return true;
 }
 

@@ -40,6 +40,8 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
                 error = "--size needs WIDTHxHEIGHT in pixels";
                 return std::nullopt;
             }
+        } else if (argument == "--demo") {
+            options.demo = true;
         } else if (argument == "--screenshot" && hasValue) {
             options.screenshot = arguments[++i];
         } else {

@@ -13,9 +13,10 @@ struct HostOptions {
     bool headless = false;
     int frames = 0;         // stop after this many frames (0: run until closed)
     std::string screenshot; // where to save the last frame as PNG (empty: nowhere)
+    bool demo = false;      // run the engine's demo scene
 };
 
-// Reads "--headless", "--frames N", "--size WxH" and "--screenshot FILE"; on a bad option returns
+// Reads "--headless", "--frames N", "--size WxH", "--screenshot FILE" and "--demo"; on a bad option returns
 // nothing and fills the error.
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);
 

@@ -15,12 +15,12 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = kovra::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(
-            stderr,
-            "%s\nusage: kovra [--headless] [--frames N] [--size WIDTHxHEIGHT] [--screenshot FILE.png]\n",
-            error.c_str());
+        std::fprintf(stderr,
+                     "%s\nusage: kovra [--headless] [--frames N] [--size WIDTHxHEIGHT] [--screenshot "
+                     "FILE.png] [--demo]\n",
+                     error.c_str());
         return 2;
     }
-    kovra::BlankApplication application;
+    kovra::BlankApplication application(options->demo);
     return kovra::NativeAppController(*options).run();
 }

@@ -1,0 +1,111 @@
+// The host's demo scene.
+#include "app/native/DemoScene.h"
+
+#include "engine/platform/Image.h"
+#include "engine/renderer/TextureCache.h"
+#include "engine/scene/ActionInterval.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/DrawNode.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/scene/SpriteBatchNode.h"
+#include "engine/scene/SpriteFrame.h"
+
+#include <array>
+#include <vector>
+
+namespace kovra {
+namespace {
+
+constexpr int kCell = 32;
+constexpr int kCells = 4;
+
+// Four flat 32×32 tiles side by side, each a coloured disc on a transparent square.
+Texture2D* makeSheet() {
+    const std::array<Color4B, kCells> colours = {Color4B(230, 80, 60, 255), Color4B(250, 200, 40, 255),
+                                                 Color4B(70, 190, 110, 255), Color4B(60, 130, 230, 255)};
+    const int width = kCell * kCells;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * kCell * 4, 0);
+    for (int y = 0; y < kCell; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int dx = x % kCell - kCell / 2;
+            const int dy = y - kCell / 2;
+            if (dx * dx + dy * dy > (kCell / 2 - 1) * (kCell / 2 - 1)) {
+                continue;
+            }
+            const Color4B& colour = colours[static_cast<std::size_t>(x / kCell)];
+            unsigned char* pixel = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            pixel[0] = colour.r;
+            pixel[1] = colour.g;
+            pixel[2] = colour.b;
+            pixel[3] = colour.a;
+        }
+    }
+    auto* image = new Image();
+    Texture2D* texture = nullptr;
+    if (image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), width, kCell, 8)) {
+        texture = Director::getInstance()->getTextureCache()->addImage(image, "/demo-sheet");
+    }
+    image->release();
+    return texture;
+}
+
+Rect cellRect(int cell) {
+    return Rect(static_cast<float>(cell * kCell), 0, kCell, kCell);
+}
+
+void addMovingSprites(Scene* scene, Texture2D* sheet, const Size& window) {
+    for (int cell = 0; cell < kCells; ++cell) {
+        Sprite* sprite = Sprite::createWithSpriteFrame(
+            SpriteFrame::createWithTexture(sheet, cellRect(cell), false, Vec2::ZERO, Size(kCell, kCell)));
+        sprite->setPosition(Vec2(window.width * 0.15f, window.height * (0.2f + 0.2f * cell)));
+        sprite->setScale(2.0f);
+        const Vec2 travel(window.width * 0.3f, 0);
+        sprite->runAction(RepeatForever::create(
+            Sequence::create(MoveBy::create(1.5f, travel), MoveBy::create(1.5f, -travel), nullptr)));
+        scene->addChild(sprite);
+    }
+}
+
+void addBatch(Scene* scene, Texture2D* sheet, const Size& window) {
+    SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(sheet, 64);
+    for (int index = 0; index < 48; ++index) {
+        Sprite* sprite = Sprite::createWithTexture(sheet, cellRect(index % kCells));
+        sprite->setPosition(
+            Vec2(window.width * 0.6f + (index % 8) * 36.0f, window.height * 0.25f + (index / 8) * 36.0f));
+        batch->addChild(sprite);
+    }
+    scene->addChild(batch);
+}
+
+void addShapes(Scene* scene, const Size& window) {
+    DrawNode* shapes = DrawNode::create();
+    const Vec2 centre(window.width * 0.45f, window.height * 0.8f);
+    const std::array<Vec2, 5> star = {centre + Vec2(0, 60), centre + Vec2(57, 18), centre + Vec2(35, -48),
+                                      centre + Vec2(-35, -48), centre + Vec2(-57, 18)};
+    shapes->drawPolygon(star.data(), static_cast<int>(star.size()), Color4F(1.0f, 0.85f, 0.2f, 1.0f), 3.0f,
+                        Color4F(0.9f, 0.3f, 0.2f, 1.0f));
+    shapes->drawSegment(Vec2(window.width * 0.05f, window.height * 0.08f),
+                        Vec2(window.width * 0.95f, window.height * 0.08f), 4.0f, Color4F(1, 1, 1, 1));
+    shapes->drawDot(Vec2(window.width * 0.9f, window.height * 0.85f), 24.0f, Color4F(0.3f, 0.8f, 1.0f, 1.0f));
+    scene->addChild(shapes);
+}
+
+} // namespace
+
+Scene* createDemoScene() {
+    Director* director = Director::getInstance();
+    const Size window = director->getWinSize();
+    Scene* scene = Scene::create();
+    scene->addChild(LayerColor::create(Color4B(30, 40, 60, 255)));
+    if (Texture2D* sheet = makeSheet()) {
+        addMovingSprites(scene, sheet, window);
+        addBatch(scene, sheet, window);
+    }
+    addShapes(scene, window);
+    director->setDisplayStats(true);
+    return scene;
+}
+
+} // namespace kovra
