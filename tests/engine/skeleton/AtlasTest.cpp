@@ -396,12 +396,11 @@ TEST(Atlas, EngineTexturesComeFromTheTextureCache) {
         second.reset();
         EXPECT_EQ(texture->getReferenceCount(), 2u);
     }
-    // A page image that is missing fails the atlas; the atlas says which page (the image layer has
-    // its own line about the file).
+    // A page image that is missing fails the atlas, with one line naming it.
     test::LogCapture capture;
     const std::string absent = "absent.png\n" + pageWith("RGBA8888", "Linear,Linear", "none").substr(6);
     EXPECT_EQ(parseExact(absent, folder.c_str()), nullptr);
-    EXPECT_EQ(capture.count("no texture for atlas page " + folder + "/absent.png"), 1);
+    EXPECT_EQ(capture.count("absent.png"), 1);
     Director::getInstance()->end();
     Director::getInstance()->mainLoop();
     std::filesystem::remove_all(folder);
