@@ -1,0 +1,110 @@
+// A director over the shared headless surface with a 2D projection, and an asset folder of the test's
+// own holding a small atlas, for the tests of the skeleton nodes.
+#pragma once
+
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/ImageWriter.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "tests/engine/scene/SceneFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovra::test {
+
+// "figure.atlas" over "figure.png" (32 × 16): the region "red" is its left half, opaque red, and
+// "green" its right half, opaque green.
+const char* const kFigureAtlas = "figure.png\n"
+                                 "size: 32,16\n"
+                                 "format: RGBA8888\n"
+                                 "filter: Nearest,Nearest\n"
+                                 "repeat: none\n"
+                                 "red\n"
+                                 "  rotate: false\n"
+                                 "  xy: 0, 0\n"
+                                 "  size: 16, 16\n"
+                                 "  orig: 16, 16\n"
+                                 "  offset: 0, 0\n"
+                                 "  index: -1\n"
+                                 "green\n"
+                                 "  rotate: false\n"
+                                 "  xy: 16, 0\n"
+                                 "  size: 16, 16\n"
+                                 "  orig: 16, 16\n"
+                                 "  offset: 0, 0\n"
+                                 "  index: -1\n";
+
+class SkeletonNodeFixture : public SceneFixture {
+protected:
+    void SetUp() override {
+        std::string root = (std::filesystem::temp_directory_path() / "kovra-skeleton-nodes-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(root.data()), nullptr);
+        _root = root + "/";
+        if (const char* assets = std::getenv("KOVRA_ASSETS")) {
+            _previousAssets = assets;
+        }
+        ::setenv("KOVRA_ASSETS", _root.c_str(), 1);
+        FileUtils::destroyInstance();
+        ASSERT_NE(FileUtils::getInstance(), nullptr);
+        SceneFixture::SetUp();
+        director->setProjection(Director::Projection::_2D);
+        writePage();
+        write("figure.atlas", kFigureAtlas);
+    }
+
+    void TearDown() override {
+        SceneFixture::TearDown();
+        FileUtils::destroyInstance();
+        if (_previousAssets) {
+            ::setenv("KOVRA_ASSETS", _previousAssets->c_str(), 1);
+        } else {
+            ::unsetenv("KOVRA_ASSETS");
+        }
+        std::filesystem::remove_all(_root);
+    }
+
+    void write(const std::string& name, const std::string& contents) const {
+        std::ofstream(_root + name, std::ios::binary) << contents;
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+
+    // Puts the node alone into a new scene and draws a frame of it.
+    void show(Node* node) {
+        Scene* scene = Scene::create();
+        scene->addChild(node);
+        if (director->getRunningScene() == nullptr) {
+            runAndDraw(scene);
+        } else {
+            director->replaceScene(scene);
+            frame();
+        }
+    }
+
+private:
+    void writePage() const {
+        std::vector<unsigned char> pixels;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool red = x < 16;
+                pixels.insert(pixels.end(), {static_cast<unsigned char>(red ? 255 : 0),
+                                             static_cast<unsigned char>(red ? 0 : 255), 0, 255});
+            }
+        }
+        const std::vector<unsigned char> png = encodePng(pixels.data(), 32, 16, 4);
+        write("figure.png", std::string(png.begin(), png.end()));
+    }
+
+    std::string _root;
+    std::optional<std::string> _previousAssets;
+};
+
+} // namespace kovra::test
