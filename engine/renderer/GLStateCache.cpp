@@ -49,11 +49,12 @@ void activeTexture(GLenum texture) {
     }
 }
 
-bool vaoSupported() {
-    return Configuration::getInstance()->supportsShareableVAO() && gl().BindVertexArrayOES != nullptr;
-}
-
 } // namespace
+
+bool vaoSupported() {
+    return Configuration::getInstance()->supportsShareableVAO() && gl().GenVertexArraysOES != nullptr &&
+           gl().BindVertexArrayOES != nullptr && gl().DeleteVertexArraysOES != nullptr;
+}
 
 void invalidateStateCache() {
     g_records = StateRecords{};

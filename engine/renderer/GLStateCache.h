@@ -35,6 +35,8 @@ void deleteTexture(GLuint textureId);
 // Binds only when the configuration reports vertex-array objects and the driver gave their entry
 // points; otherwise nothing happens and the record stays as it was.
 void bindVAO(GLuint vaoId);
+// Vertex-array objects are used only when the configuration reports them and every entry point is there.
+bool vaoSupported();
 
 // Bit n enables array n (0 to 15) of the default vertex-array state, which is bound first.
 void enableVertexAttribs(uint32_t flags);

@@ -41,11 +41,6 @@ void setAttributePointers() {
     }
 }
 
-bool vaoAvailable() {
-    return Configuration::getInstance()->supportsShareableVAO() && gl().GenVertexArraysOES != nullptr &&
-           gl().BindVertexArrayOES != nullptr && gl().DeleteVertexArraysOES != nullptr;
-}
-
 bool capacityInRange(ssize_t capacity) {
     if (capacity >= 0 && capacity <= TextureAtlas::kMaxCapacity) {
         return true;
@@ -83,7 +78,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
     _capacity = capacity;
     _quads.assign(static_cast<size_t>(capacity), V3F_C4B_T2F_Quad{});
     setupIndices();
-    _useVAO = vaoAvailable();
+    _useVAO = GL::vaoSupported();
     if (_useVAO) {
         setupVBOandVAO();
     } else {

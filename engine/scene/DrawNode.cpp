@@ -7,6 +7,7 @@
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/renderer/VertexLayout.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,32 +20,6 @@ constexpr auto kVertexBytes = static_cast<GLsizeiptr>(sizeof(V2F_C4B_T2F));
 // 1 + the cosine of a polygon corner's turn, below which the miter stops growing: corners that turn
 // back on themselves would otherwise divide by zero.
 constexpr float kMinMiterDenominator = 1.0e-4f;
-
-struct AttributeLayout {
-    GLuint index;
-    GLint size;
-    GLenum type;
-    GLboolean normalized;
-    std::size_t offset;
-};
-
-constexpr AttributeLayout kAttributes[] = {
-    {GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, offsetof(V2F_C4B_T2F, vertices)},
-    {GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(V2F_C4B_T2F, colors)},
-    {GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, offsetof(V2F_C4B_T2F, texCoords)},
-};
-
-void setAttributePointers() {
-    for (const AttributeLayout& attribute : kAttributes) {
-        KV_GL(VertexAttribPointer(attribute.index, attribute.size, attribute.type, attribute.normalized,
-                                  kVertexBytes, reinterpret_cast<const void*>(attribute.offset)));
-    }
-}
-
-bool vaoAvailable() {
-    return Configuration::getInstance()->supportsShareableVAO() && gl().GenVertexArraysOES != nullptr &&
-           gl().BindVertexArrayOES != nullptr && gl().DeleteVertexArraysOES != nullptr;
-}
 
 V2F_C4B_T2F vertex(const Vec2& position, const Color4B& color, const Vec2& antialias) {
     return {position, color, Tex2F(antialias.x, antialias.y)};
@@ -105,7 +80,7 @@ bool DrawNode::init() {
 // describes the default vertex-array state, not this one.
 void DrawNode::setupBuffer() {
     deleteBuffer();
-    _useVAO = vaoAvailable();
+    _useVAO = GL::vaoSupported();
     if (_useVAO) {
         KV_GL(GenVertexArraysOES(1, &_vao));
         GL::bindVAO(_vao);
@@ -114,10 +89,8 @@ void DrawNode::setupBuffer() {
     KV_GL(BindBuffer(GL_ARRAY_BUFFER, _vbo));
     KV_GL(BufferData(GL_ARRAY_BUFFER, getVertexCapacity() * kVertexBytes, _buffer.data(), GL_STREAM_DRAW));
     if (_useVAO) {
-        for (const AttributeLayout& attribute : kAttributes) {
-            KV_GL(EnableVertexAttribArray(attribute.index));
-        }
-        setAttributePointers();
+        enableV2FC4BT2FAttributeArrays();
+        setV2FC4BT2FAttributePointers();
         GL::bindVAO(0);
     }
     KV_GL(BindBuffer(GL_ARRAY_BUFFER, 0));
@@ -273,7 +246,7 @@ void DrawNode::onDraw(const Mat4& transform, uint32_t) {
         if (_dirty) {
             uploadVertices();
         }
-        setAttributePointers();
+        setV2FC4BT2FAttributePointers();
     }
     KV_GL(DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_bufferCount)));
     // Left bound, the VAO would take the attribute changes of code that does not know of it.

@@ -5,6 +5,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/renderer/VertexLayout.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -12,22 +13,6 @@
 
 namespace kovra::skel {
 namespace {
-
-constexpr auto kVertexBytes = static_cast<GLsizei>(sizeof(V2F_C4B_T2F));
-
-struct AttributeLayout {
-    GLuint index;
-    GLint size;
-    GLenum type;
-    GLboolean normalized;
-    std::size_t offset;
-};
-
-constexpr AttributeLayout kAttributes[] = {
-    {GLProgram::VERTEX_ATTRIB_POSITION, 2, GL_FLOAT, GL_FALSE, offsetof(V2F_C4B_T2F, vertices)},
-    {GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(V2F_C4B_T2F, colors)},
-    {GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, offsetof(V2F_C4B_T2F, texCoords)},
-};
 
 // The triangles come from files or from code that the reader never checked.
 bool isDrawable(const Texture2D* texture, const float* vertices, const float* uvs, int verticesCount,
@@ -137,10 +122,7 @@ void PolygonBatch::upload() {
     KV_GL(BindBuffer(GL_ARRAY_BUFFER, _buffers[0]));
     refill(GL_ARRAY_BUFFER, _vertices.size() * sizeof(V2F_C4B_T2F),
            static_cast<std::size_t>(_verticesCount) * sizeof(V2F_C4B_T2F), _vertices.data());
-    for (const AttributeLayout& attribute : kAttributes) {
-        KV_GL(VertexAttribPointer(attribute.index, attribute.size, attribute.type, attribute.normalized,
-                                  kVertexBytes, reinterpret_cast<const void*>(attribute.offset)));
-    }
+    setV2FC4BT2FAttributePointers();
     KV_GL(BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffers[1]));
     refill(GL_ELEMENT_ARRAY_BUFFER, _triangles.size() * sizeof(uint16_t),
            static_cast<std::size_t>(_trianglesCount) * sizeof(uint16_t), _triangles.data());
