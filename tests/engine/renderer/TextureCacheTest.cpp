@@ -12,20 +12,16 @@
 #include "engine/renderer/Texture2D.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kovra {
 namespace {
-
-namespace fs = std::filesystem;
 
 [[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
 
@@ -45,42 +41,28 @@ class TextureCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
-        std::string root = (fs::temp_directory_path() / "kovra-textures-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(root.data()), nullptr);
-        _root = root + "/";
+        _assets.emplace("kovra-textures");
+        ASSERT_FALSE(_assets->path().empty());
+        ASSERT_NE(FileUtils::getInstance(), nullptr);
         const std::vector<unsigned char> pixels(4 * 4 * 4, 0x80);
         const std::vector<unsigned char> png = encodePng(pixels.data(), 4, 4, 4);
         write("a.png", std::string(png.begin(), png.end()));
         write("ui/b.png", std::string(png.begin(), png.end()));
         write("broken.png", "this is not an image");
-        if (const char* assets = std::getenv("KOVRA_ASSETS")) {
-            _previousAssets = assets;
-        }
-        ::setenv("KOVRA_ASSETS", _root.c_str(), 1);
-        FileUtils::destroyInstance();
-        ASSERT_NE(FileUtils::getInstance(), nullptr);
         cache = new TextureCache(scheduler);
     }
 
     void TearDown() override {
         cache->release();
         scheduler->release();
-        FileUtils::destroyInstance();
-        if (_previousAssets) {
-            ::setenv("KOVRA_ASSETS", _previousAssets->c_str(), 1);
-        } else {
-            ::unsetenv("KOVRA_ASSETS");
-        }
-        fs::remove_all(_root);
+        _assets.reset();
     }
 
     void write(const std::string& relative, const std::string& contents) const {
-        const fs::path path = _root + relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
+        _assets->write(relative, contents);
     }
 
-    std::string fullPath(const std::string& relative) const { return _root + relative; }
+    std::string fullPath(const std::string& relative) const { return _assets->fullPath(relative); }
 
     // Frames of the scheduler; the delivery's timer starts on its second step, then hands over one
     // result per frame.
@@ -95,8 +77,7 @@ protected:
     TextureCache* cache = nullptr;
 
 private:
-    std::string _root;
-    std::optional<std::string> _previousAssets;
+    std::optional<test::TempAssetRoot> _assets;
 };
 
 // ---- Synchronous loading ----

@@ -8,12 +8,10 @@
 #include "engine/scene/FontAtlasCache.h"
 #include "engine/scene/FontFNT.h"
 #include "tests/engine/scene/SceneFixture.h"
+#include "tests/support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,14 +30,9 @@ constexpr int kGridHeight = 20;
 class FontFixture : public SceneFixture {
 protected:
     void SetUp() override {
-        std::string folder = (std::filesystem::temp_directory_path() / "kovra-fonts-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
-        root = folder + "/";
-        if (const char* assets = std::getenv("KOVRA_ASSETS")) {
-            _previousAssets = assets;
-        }
-        ::setenv("KOVRA_ASSETS", root.c_str(), 1);
-        FileUtils::destroyInstance();
+        _assets.emplace("kovra-fonts");
+        ASSERT_FALSE(_assets->path().empty());
+        root = _assets->path();
         ASSERT_NE(FileUtils::getInstance(), nullptr);
         SceneFixture::SetUp();
     }
@@ -49,19 +42,11 @@ protected:
         SceneFixture::TearDown();
         EXPECT_EQ(FontAtlasCache::getAtlasCount(), 0u) << "an atlas was not given back";
         FontFNT::purgeCachedData();
-        FileUtils::destroyInstance();
-        if (_previousAssets) {
-            ::setenv("KOVRA_ASSETS", _previousAssets->c_str(), 1);
-        } else {
-            ::unsetenv("KOVRA_ASSETS");
-        }
-        std::filesystem::remove_all(root);
+        _assets.reset();
     }
 
     void write(const std::string& relative, const std::string& contents) const {
-        const std::filesystem::path path = root + relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
+        _assets->write(relative, contents);
     }
 
     void writePage(const std::string& relative, int width, int height, const Color4B& color) const {
@@ -107,7 +92,7 @@ protected:
     std::string root; // ends in "/"
 
 private:
-    std::optional<std::string> _previousAssets;
+    std::optional<TempAssetRoot> _assets;
 };
 
 } // namespace kovra::test

@@ -16,15 +16,12 @@
 #include "engine/scene/ParticleBatchNode.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <stdlib.h>
-
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -36,8 +33,6 @@ namespace kovra {
 namespace {
 
 [[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-namespace fs = std::filesystem;
 
 constexpr float kStep = 0.25f;
 constexpr std::uint32_t kSeed = 20240611u;
@@ -188,34 +183,20 @@ class ParticleTest : public test::SceneFixture {
 protected:
     void SetUp() override {
         test::SceneFixture::SetUp();
-        std::string root = (fs::temp_directory_path() / "kovra-particles-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(root.data()), nullptr);
-        _root = root + "/";
-        if (const char* assets = std::getenv("KOVRA_ASSETS")) {
-            _previousAssets = assets;
-        }
-        ::setenv("KOVRA_ASSETS", _root.c_str(), 1);
-        FileUtils::destroyInstance();
+        _assets.emplace("kovra-particles");
+        ASSERT_FALSE(_assets->path().empty());
         ASSERT_NE(FileUtils::getInstance(), nullptr);
         RandomHelper::seedForTesting(kSeed);
     }
 
     void TearDown() override {
         test::SceneFixture::TearDown();
-        FileUtils::destroyInstance();
-        if (_previousAssets) {
-            ::setenv("KOVRA_ASSETS", _previousAssets->c_str(), 1);
-        } else {
-            ::unsetenv("KOVRA_ASSETS");
-        }
-        fs::remove_all(_root);
+        _assets.reset();
     }
 
     std::string write(const std::string& relative, const std::string& contents) const {
-        const fs::path path = _root + relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
-        return path.string();
+        _assets->write(relative, contents);
+        return _assets->fullPath(relative);
     }
 
     std::string writeList(const std::string& relative, const ValueMap& list) const {
@@ -227,7 +208,7 @@ protected:
         write(relative, std::string(png.begin(), png.end()));
     }
 
-    std::string root() const { return _root; }
+    std::string root() const { return _assets->path(); }
 
     Scene* sceneWith(Node* node) {
         Scene* scene = Scene::create();
@@ -236,8 +217,7 @@ protected:
     }
 
 private:
-    std::string _root;
-    std::optional<std::string> _previousAssets;
+    std::optional<test::TempAssetRoot> _assets;
 };
 
 // ---- births ----

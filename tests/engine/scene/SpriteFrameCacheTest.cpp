@@ -12,12 +12,11 @@
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,14 +58,8 @@ ValueMap format1Frame(const char* rect) {
 class SpriteFrameCacheTest : public test::SceneFixture {
 protected:
     void SetUp() override {
-        std::string root = (fs::temp_directory_path() / "kovra-sheets-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(root.data()), nullptr);
-        _root = root + "/";
-        if (const char* assets = std::getenv("KOVRA_ASSETS")) {
-            _previousAssets = assets;
-        }
-        ::setenv("KOVRA_ASSETS", _root.c_str(), 1);
-        FileUtils::destroyInstance();
+        _assets.emplace("kovra-sheets");
+        ASSERT_FALSE(_assets->path().empty());
         ASSERT_NE(FileUtils::getInstance(), nullptr);
         SceneFixture::SetUp();
         cache = SpriteFrameCache::getInstance();
@@ -76,20 +69,11 @@ protected:
         SpriteFrameCache::destroyInstance();
         director->setContentScaleFactor(1.0f);
         SceneFixture::TearDown();
-        FileUtils::destroyInstance();
-        if (_previousAssets) {
-            ::setenv("KOVRA_ASSETS", _previousAssets->c_str(), 1);
-        } else {
-            ::unsetenv("KOVRA_ASSETS");
-        }
-        fs::remove_all(_root);
+        _assets.reset();
     }
 
     void write(const std::string& relative, const std::string& contents) const {
-        const fs::path path = _root + relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
-        FileUtils::getInstance()->purgeCachedEntries();
+        _assets->write(relative, contents);
     }
 
     void writeSheet(const std::string& relative, const ValueMap& sheet) const {
@@ -104,7 +88,7 @@ protected:
     }
 
     void remove(const std::string& relative) const {
-        fs::remove(_root + relative);
+        fs::remove(_assets->fullPath(relative));
         FileUtils::getInstance()->purgeCachedEntries();
     }
 
@@ -115,8 +99,7 @@ protected:
     SpriteFrameCache* cache = nullptr;
 
 private:
-    std::string _root;
-    std::optional<std::string> _previousAssets;
+    std::optional<test::TempAssetRoot> _assets;
 };
 
 // ---- Formats ----

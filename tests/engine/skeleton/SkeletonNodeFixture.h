@@ -7,14 +7,10 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "tests/engine/scene/SceneFixture.h"
+#include "tests/support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,14 +42,8 @@ const char* const kFigureAtlas = "figure.png\n"
 class SkeletonNodeFixture : public SceneFixture {
 protected:
     void SetUp() override {
-        std::string root = (std::filesystem::temp_directory_path() / "kovra-skeleton-nodes-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(root.data()), nullptr);
-        _root = root + "/";
-        if (const char* assets = std::getenv("KOVRA_ASSETS")) {
-            _previousAssets = assets;
-        }
-        ::setenv("KOVRA_ASSETS", _root.c_str(), 1);
-        FileUtils::destroyInstance();
+        _assets.emplace("kovra-skeleton-nodes");
+        ASSERT_FALSE(_assets->path().empty());
         ASSERT_NE(FileUtils::getInstance(), nullptr);
         SceneFixture::SetUp();
         director->setProjection(Director::Projection::_2D);
@@ -63,19 +53,10 @@ protected:
 
     void TearDown() override {
         SceneFixture::TearDown();
-        FileUtils::destroyInstance();
-        if (_previousAssets) {
-            ::setenv("KOVRA_ASSETS", _previousAssets->c_str(), 1);
-        } else {
-            ::unsetenv("KOVRA_ASSETS");
-        }
-        std::filesystem::remove_all(_root);
+        _assets.reset();
     }
 
-    void write(const std::string& name, const std::string& contents) const {
-        std::ofstream(_root + name, std::ios::binary) << contents;
-        FileUtils::getInstance()->purgeCachedEntries();
-    }
+    void write(const std::string& name, const std::string& contents) const { _assets->write(name, contents); }
 
     // Puts the node alone into a new scene and draws a frame of it.
     void show(Node* node) {
@@ -103,8 +84,7 @@ private:
         write("figure.png", std::string(png.begin(), png.end()));
     }
 
-    std::string _root;
-    std::optional<std::string> _previousAssets;
+    std::optional<TempAssetRoot> _assets;
 };
 
 } // namespace kovra::test
