@@ -856,7 +856,7 @@ protected:
 TEST_F(SceneGraphDispatchTest, TheNodeDrawnOnTopHearsFirst) {
     run(Scene::create());
     // A node of the tree below the container; parent is the index of an earlier node, -1 the container.
-    struct Spec {
+    struct TreeEntry {
         const char* name;
         int parent;
         int localZOrder;
@@ -864,7 +864,7 @@ TEST_F(SceneGraphDispatchTest, TheNodeDrawnOnTopHearsFirst) {
     };
     struct Case {
         const char* name;
-        std::vector<Spec> tree;
+        std::vector<TreeEntry> tree;
         bool registeredBackwards;
         Calls expected;
     };
@@ -896,9 +896,9 @@ TEST_F(SceneGraphDispatchTest, TheNodeDrawnOnTopHearsFirst) {
         SCOPED_TRACE(c.name);
         Node* root = freshRoot();
         std::vector<Node*> nodes;
-        for (const Spec& spec : c.tree) {
-            Node* parent = spec.parent < 0 ? root : nodes[static_cast<size_t>(spec.parent)];
-            nodes.push_back(addNode(parent, spec.localZOrder, spec.globalZOrder));
+        for (const TreeEntry& entry : c.tree) {
+            Node* parent = entry.parent < 0 ? root : nodes[static_cast<size_t>(entry.parent)];
+            nodes.push_back(addNode(parent, entry.localZOrder, entry.globalZOrder));
         }
         for (size_t i = 0; i < nodes.size(); ++i) {
             const size_t at = c.registeredBackwards ? nodes.size() - 1 - i : i;
