@@ -51,6 +51,15 @@ void activeTexture(GLenum texture) {
 
 } // namespace
 
+void deleteVAO(GLuint& vaoId) {
+    if (vaoId == 0) {
+        return;
+    }
+    bindVAO(0);
+    KV_GL(DeleteVertexArraysOES(1, &vaoId));
+    vaoId = 0;
+}
+
 bool vaoSupported() {
     return Configuration::getInstance()->supportsShareableVAO() && gl().GenVertexArraysOES != nullptr &&
            gl().BindVertexArrayOES != nullptr && gl().DeleteVertexArraysOES != nullptr;

@@ -37,6 +37,9 @@ void deleteTexture(GLuint textureId);
 void bindVAO(GLuint vaoId);
 // Vertex-array objects are used only when the configuration reports them and every entry point is there.
 bool vaoSupported();
+// Deletes the vertex-array object (when it is not 0) after binding 0 through the cache, so the cache
+// never remembers a dead name; sets it to 0.
+void deleteVAO(GLuint& vaoId);
 
 // Bit n enables array n (0 to 15) of the default vertex-array state, which is bound first.
 void enableVertexAttribs(uint32_t flags);

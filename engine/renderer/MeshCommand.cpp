@@ -136,13 +136,7 @@ void MeshCommand::buildVAO() {
 }
 
 void MeshCommand::releaseVAO() {
-    if (_vao == 0) {
-        return;
-    }
-    const GLuint vao = _vao;
-    KV_GL(DeleteVertexArraysOES(1, &vao));
-    _vao = 0;
-    GL::bindVAO(0);
+    GL::deleteVAO(_vao);
 }
 
 void MeshCommand::applyRenderState() const {

@@ -137,11 +137,7 @@ void TextureAtlas::deleteGLObjects() {
         _buffersVBO[0] = 0;
         _buffersVBO[1] = 0;
     }
-    if (_vao != 0) {
-        GL::bindVAO(0);
-        KV_GL(DeleteVertexArraysOES(1, &_vao));
-        _vao = 0;
-    }
+    GL::deleteVAO(_vao);
 }
 
 // ---- Quads ----

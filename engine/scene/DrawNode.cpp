@@ -101,11 +101,7 @@ void DrawNode::deleteBuffer() {
         KV_GL(DeleteBuffers(1, &_vbo));
         _vbo = 0;
     }
-    if (_vao != 0) {
-        GL::bindVAO(0);
-        KV_GL(DeleteVertexArraysOES(1, &_vao));
-        _vao = 0;
-    }
+    GL::deleteVAO(_vao);
 }
 
 void DrawNode::ensureCapacity(ssize_t count) {

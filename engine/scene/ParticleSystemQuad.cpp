@@ -155,11 +155,7 @@ void ParticleSystemQuad::deleteBuffers() {
         _buffersVBO[0] = 0;
         _buffersVBO[1] = 0;
     }
-    if (_vao != 0) {
-        GL::bindVAO(0);
-        KV_GL(DeleteVertexArraysOES(1, &_vao));
-        _vao = 0;
-    }
+    GL::deleteVAO(_vao);
 }
 
 // Orphans the store, then refills it, so that a draw still reading the old contents never waits.
