@@ -1,6 +1,8 @@
 // The shared headless GL context: a GoogleTest global environment and a pixel probe.
 #include "tests/support/HeadlessGL.h"
 
+#include "engine/renderer/MatrixStack.h"
+
 #include <gtest/gtest.h>
 
 #include <cassert>
@@ -49,6 +51,14 @@ bool useHeadlessGL() {
 EglHeadlessSurface& headlessGL() {
     assert(g_surface != nullptr && "the test binary did not call useHeadlessGL()");
     return *g_surface;
+}
+
+void usePixelProjection(int width, int height) {
+    Mat4 projection;
+    Mat4::createOrthographicOffCenter(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height),
+                                      -1.0f, 1.0f, &projection);
+    MatrixStack::shared().load(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
+    KV_GL(Viewport(0, 0, width, height));
 }
 
 Color4B readPixel(int x, int y) {

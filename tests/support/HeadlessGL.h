@@ -20,6 +20,10 @@ bool useHeadlessGL();
 // The shared surface; valid inside tests of a binary that called useHeadlessGL.
 EglHeadlessSurface& headlessGL();
 
+// A 2D projection where one unit is one pixel of a width × height viewport at the origin: loads it on
+// the process-wide projection stack and sets the GL viewport.
+void usePixelProjection(int width, int height);
+
 // The pixel at (x, y) of the bound frame buffer, counted from the bottom left as glReadPixels does.
 Color4B readPixel(int x, int y);
 

@@ -42,10 +42,7 @@ protected:
         quad.br = {Vec3(10, 0, 0), kRed, Tex2F(1, 1)};
         atlas->updateQuad(&quad, 0);
         program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0.0f, kSide, 0.0f, kSide, -1.0f, 1.0f, &projection);
-        MatrixStack::shared().load(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
-        KV_GL(Viewport(0, 0, kSide, kSide));
+        test::usePixelProjection(kSide, kSide);
         KV_GL(ClearColor(0.0f, 0.0f, 1.0f, 1.0f));
         KV_GL(Clear(GL_COLOR_BUFFER_BIT));
     }

@@ -148,11 +148,7 @@ protected:
     void SetUp() override {
         Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
         renderer.initGLView();
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0, test::kHeadlessGLWidth, 0, test::kHeadlessGLHeight, -1, 1,
-                                          &projection);
-        MatrixStack::shared().load(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
-        KV_GL(Viewport(0, 0, test::kHeadlessGLWidth, test::kHeadlessGLHeight));
+        test::usePixelProjection(test::kHeadlessGLWidth, test::kHeadlessGLHeight);
         KV_GL(ClearColor(0, 0, 0, 1));
         KV_GL(Clear(GL_COLOR_BUFFER_BIT));
         // A green square from (10, 10) to (30, 30), corners tl, bl, tr, br.

@@ -215,10 +215,7 @@ protected:
         programState = GLProgramState::getOrCreateWithGLProgramName(
             GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
         ASSERT_NE(programState, nullptr);
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0.0f, kSide, 0.0f, kSide, -1.0f, 1.0f, &projection);
-        MatrixStack::shared().load(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
-        KV_GL(Viewport(0, 0, kSide, kSide));
+        test::usePixelProjection(kSide, kSide);
         KV_GL(ClearColor(0.0f, 0.0f, 0.0f, 1.0f));
         KV_GL(Clear(GL_COLOR_BUFFER_BIT));
     }

@@ -67,10 +67,7 @@ protected:
         Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
         const unsigned char white[4] = {255, 255, 255, 255};
         ASSERT_TRUE(texture->initWithData(white, 4, PixelFormat::RGBA8888, 1, 1, Size()));
-        Mat4 projection;
-        Mat4::createOrthographicOffCenter(0.0f, kSide, 0.0f, kSide, -1.0f, 1.0f, &projection);
-        MatrixStack::shared().load(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, projection);
-        KV_GL(Viewport(0, 0, kSide, kSide));
+        test::usePixelProjection(kSide, kSide);
     }
 
     void TearDown() override {
