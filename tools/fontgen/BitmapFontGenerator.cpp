@@ -35,12 +35,6 @@ struct FaceHandle {
     FT_Face face = nullptr;
 };
 
-// A rendered glyph before it is placed: its metrics and coverage rows.
-struct RenderedGlyph {
-    BitmapFontGlyph glyph;
-    std::vector<unsigned char> coverage; // width × height bytes
-};
-
 int roundedPixels(FT_Pos value) {
     return static_cast<int>((value + 32) >> 6);
 }
@@ -72,7 +66,7 @@ bool openFace(const BitmapFontOptions& options, FaceHandle& handle) {
 }
 
 // Nothing for a code point the face lacks or cannot render.
-std::optional<RenderedGlyph> renderGlyph(FT_Face face, char32_t code, int base) {
+std::optional<BitmapFontCell> renderGlyph(FT_Face face, char32_t code, int base, const Color3B& color) {
     if (FT_Get_Char_Index(face, code) == 0 || FT_Load_Char(face, code, FT_LOAD_RENDER) != 0) {
         return std::nullopt;
     }
@@ -82,7 +76,7 @@ std::optional<RenderedGlyph> renderGlyph(FT_Face face, char32_t code, int base) 
     if (hasPixels && (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.pitch <= 0)) {
         return std::nullopt;
     }
-    RenderedGlyph rendered;
+    BitmapFontCell rendered;
     rendered.glyph.id = code;
     rendered.glyph.xAdvance = roundedPixels(slot->advance.x);
     if (!hasPixels) {
@@ -92,11 +86,13 @@ std::optional<RenderedGlyph> renderGlyph(FT_Face face, char32_t code, int base) 
     rendered.glyph.height = static_cast<int>(bitmap.rows);
     rendered.glyph.xOffset = slot->bitmap_left;
     rendered.glyph.yOffset = base - slot->bitmap_top;
-    rendered.coverage.resize(static_cast<std::size_t>(bitmap.width) * bitmap.rows);
+    rendered.rgba.reserve(static_cast<std::size_t>(bitmap.width) * bitmap.rows * 4);
     for (unsigned int row = 0; row < bitmap.rows; ++row) {
-        std::copy_n(bitmap.buffer + static_cast<std::size_t>(row) * static_cast<std::size_t>(bitmap.pitch),
-                    bitmap.width,
-                    rendered.coverage.begin() + static_cast<std::ptrdiff_t>(row * bitmap.width));
+        const unsigned char* coverage =
+            bitmap.buffer + static_cast<std::size_t>(row) * static_cast<std::size_t>(bitmap.pitch);
+        for (unsigned int column = 0; column < bitmap.width; ++column) {
+            rendered.rgba.insert(rendered.rgba.end(), {color.r, color.g, color.b, coverage[column]});
+        }
     }
     return rendered;
 }
@@ -109,60 +105,80 @@ int nextPowerOfTwo(int value) {
     return power;
 }
 
-// Places the glyphs left to right in rows; returns the page height, or 0 when a glyph does not fit.
-int layOutRows(std::vector<RenderedGlyph>& glyphs, const BitmapFontOptions& options) {
-    int x = options.spacing;
-    int y = options.spacing;
+// Places the cells left to right in rows; returns the page height, or 0 when a cell does not fit.
+int layOutRows(std::vector<BitmapFontCell>& cells, int spacing, int pageWidth) {
+    int x = spacing;
+    int y = spacing;
     int rowHeight = 0;
-    for (RenderedGlyph& rendered : glyphs) {
-        BitmapFontGlyph& glyph = rendered.glyph;
+    for (BitmapFontCell& cell : cells) {
+        BitmapFontGlyph& glyph = cell.glyph;
         if (glyph.width == 0) {
             continue;
         }
-        if (glyph.width + 2 * options.spacing > options.pageWidth) {
+        if (glyph.width + 2 * spacing > pageWidth) {
             return 0;
         }
-        if (x + glyph.width + options.spacing > options.pageWidth) {
-            x = options.spacing;
-            y += rowHeight + options.spacing;
+        if (x + glyph.width + spacing > pageWidth) {
+            x = spacing;
+            y += rowHeight + spacing;
             rowHeight = 0;
         }
         glyph.x = x;
         glyph.y = y;
-        x += glyph.width + options.spacing;
+        x += glyph.width + spacing;
         rowHeight = std::max(rowHeight, glyph.height);
     }
-    const int height = nextPowerOfTwo(y + rowHeight + options.spacing);
+    const int height = nextPowerOfTwo(y + rowHeight + spacing);
     return height <= limits::kMaxImageSide ? height : 0;
 }
 
-std::vector<unsigned char> paintPage(const std::vector<RenderedGlyph>& glyphs,
-                                     const BitmapFontOptions& options, int pageHeight) {
-    const auto width = static_cast<std::size_t>(options.pageWidth);
-    std::vector<unsigned char> pixels(width * static_cast<std::size_t>(pageHeight) * 4, 0);
-    for (const RenderedGlyph& rendered : glyphs) {
-        const BitmapFontGlyph& glyph = rendered.glyph;
-        for (int row = 0; row < glyph.height; ++row) {
-            for (int column = 0; column < glyph.width; ++column) {
-                unsigned char* pixel = &pixels[((static_cast<std::size_t>(glyph.y + row) * width) +
-                                                static_cast<std::size_t>(glyph.x + column)) *
-                                               4];
-                pixel[0] = options.color.r;
-                pixel[1] = options.color.g;
-                pixel[2] = options.color.b;
-                pixel[3] = rendered.coverage[static_cast<std::size_t>(row * glyph.width + column)];
-            }
+// Widens the page by powers of two until the cells fit on a page no taller than wide; returns the
+// width and sets the height, or 0 when no page holds them.
+int layOutSquarish(std::vector<BitmapFontCell>& cells, int spacing, int& pageHeight) {
+    int widest = 0;
+    for (const BitmapFontCell& cell : cells) {
+        widest = std::max(widest, cell.glyph.width);
+    }
+    for (int width = nextPowerOfTwo(widest + 2 * spacing); width <= limits::kMaxImageSide; width *= 2) {
+        pageHeight = layOutRows(cells, spacing, width);
+        if (pageHeight != 0 && pageHeight <= width) {
+            return width;
         }
     }
-    return encodePng(pixels.data(), options.pageWidth, pageHeight, 4);
+    return 0;
 }
 
-std::string describe(const BitmapFont& font, const BitmapFontOptions& options, const char* faceName) {
+bool cellsAreWhole(const std::vector<BitmapFontCell>& cells) {
+    return std::all_of(cells.begin(), cells.end(), [](const BitmapFontCell& cell) {
+        const BitmapFontGlyph& glyph = cell.glyph;
+        return glyph.width >= 0 && glyph.height >= 0 &&
+               cell.rgba.size() ==
+                   static_cast<std::size_t>(glyph.width) * static_cast<std::size_t>(glyph.height) * 4;
+    });
+}
+
+std::vector<unsigned char> paintPage(const std::vector<BitmapFontCell>& cells, int pageWidth,
+                                     int pageHeight) {
+    const auto width = static_cast<std::size_t>(pageWidth);
+    std::vector<unsigned char> pixels(width * static_cast<std::size_t>(pageHeight) * 4, 0);
+    for (const BitmapFontCell& cell : cells) {
+        const BitmapFontGlyph& glyph = cell.glyph;
+        const auto rowBytes = static_cast<std::size_t>(glyph.width) * 4;
+        for (int row = 0; row < glyph.height; ++row) {
+            const auto top = static_cast<std::size_t>(glyph.y + row);
+            std::copy_n(cell.rgba.data() + static_cast<std::size_t>(row) * rowBytes, rowBytes,
+                        pixels.data() + (top * width + static_cast<std::size_t>(glyph.x)) * 4);
+        }
+    }
+    return encodePng(pixels.data(), pageWidth, pageHeight, 4);
+}
+
+std::string describe(const BitmapFont& font, const BitmapFontPageOptions& options) {
     // "info face" and "common lineHeight" open their lines: readers classify lines by those prefixes.
     std::string text = StringUtils::format(
-        "info face=\"%s\" size=%d bold=0 italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
+        "info face=\"%s\" size=%d bold=%d italic=0 charset=\"\" unicode=1 stretchH=100 smooth=1 aa=1 "
         "padding=0,0,0,0 spacing=%d,%d\n",
-        faceName, options.pixelSize, options.spacing, options.spacing);
+        options.faceName.c_str(), options.pixelSize, options.bold ? 1 : 0, options.spacing, options.spacing);
     text += StringUtils::format("common lineHeight=%d base=%d scaleW=%d scaleH=%d pages=1 packed=0\n",
                                 font.lineHeight, font.base, font.pageWidth, font.pageHeight);
     text += StringUtils::format("page id=0 file=\"%s\"\n", font.pageFileName.c_str());
@@ -189,34 +205,56 @@ std::optional<BitmapFont> generateBitmapFont(const BitmapFontOptions& options) {
         return std::nullopt;
     }
 
-    BitmapFont font;
-    font.pageFileName = options.pageFileName;
-    font.pageWidth = options.pageWidth;
-    font.lineHeight = ceilPixels(handle.face->size->metrics.height);
-    font.base = ceilPixels(handle.face->size->metrics.ascender);
+    BitmapFontPageOptions page;
+    page.faceName = handle.face->family_name != nullptr ? handle.face->family_name : "";
+    page.pixelSize = options.pixelSize;
+    page.lineHeight = ceilPixels(handle.face->size->metrics.height);
+    page.base = ceilPixels(handle.face->size->metrics.ascender);
+    page.pageFileName = options.pageFileName;
+    page.spacing = options.spacing;
+    page.pageWidth = options.pageWidth;
 
-    std::vector<RenderedGlyph> glyphs;
+    std::vector<BitmapFontCell> cells;
     for (const char32_t code : charactersOf(options)) {
-        if (std::optional<RenderedGlyph> rendered = renderGlyph(handle.face, code, font.base)) {
-            glyphs.push_back(std::move(*rendered));
+        if (std::optional<BitmapFontCell> rendered =
+                renderGlyph(handle.face, code, page.base, options.color)) {
+            cells.push_back(std::move(*rendered));
         }
     }
-    font.pageHeight = layOutRows(glyphs, options);
-    if (font.pageHeight == 0) {
-        log("BitmapFontGenerator: the glyphs of %s at %d pixels do not fit a page %d wide",
-            options.facePath.c_str(), options.pixelSize, options.pageWidth);
+    return assembleBitmapFont(std::move(cells), page);
+}
+
+std::optional<BitmapFont> assembleBitmapFont(std::vector<BitmapFontCell> cells,
+                                             const BitmapFontPageOptions& options) {
+    if (options.spacing < 0 || options.pageWidth < 0 || options.pageWidth > limits::kMaxImageSide ||
+        !cellsAreWhole(cells)) {
+        log("BitmapFontGenerator: refused glyphs or options for the page %s", options.pageFileName.c_str());
         return std::nullopt;
     }
-    font.png = paintPage(glyphs, options, font.pageHeight);
+    BitmapFont font;
+    font.pageFileName = options.pageFileName;
+    font.lineHeight = options.lineHeight;
+    font.base = options.base;
+    if (options.pageWidth > 0) {
+        font.pageWidth = options.pageWidth;
+        font.pageHeight = layOutRows(cells, options.spacing, options.pageWidth);
+    } else {
+        font.pageWidth = layOutSquarish(cells, options.spacing, font.pageHeight);
+    }
+    if (font.pageWidth == 0 || font.pageHeight == 0) {
+        log("BitmapFontGenerator: the glyphs of %s at %d pixels do not fit the page %s",
+            options.faceName.c_str(), options.pixelSize, options.pageFileName.c_str());
+        return std::nullopt;
+    }
+    font.png = paintPage(cells, font.pageWidth, font.pageHeight);
     if (font.png.empty()) {
-        log("BitmapFontGenerator: cannot encode the page of %s", options.facePath.c_str());
+        log("BitmapFontGenerator: cannot encode the page %s", options.pageFileName.c_str());
         return std::nullopt;
     }
-    for (const RenderedGlyph& rendered : glyphs) {
-        font.glyphs.push_back(rendered.glyph);
+    for (const BitmapFontCell& cell : cells) {
+        font.glyphs.push_back(cell.glyph);
     }
-    const char* family = handle.face->family_name != nullptr ? handle.face->family_name : "";
-    font.description = describe(font, options, family);
+    font.description = describe(font, options);
     return font;
 }
 

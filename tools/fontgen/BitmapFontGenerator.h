@@ -1,5 +1,6 @@
-// The bitmap-font generator: renders the glyphs of a TrueType face with FreeType, lays them out in
-// rows on one page, and writes the page as a PNG beside an AngelCode-style ".fnt" text description.
+// The bitmap-font generator: renders the glyphs of a TrueType face with FreeType (or takes glyphs
+// drawn elsewhere), lays them out in rows on one page, and writes the page as a PNG beside an
+// AngelCode-style ".fnt" text description.
 #pragma once
 
 #include "engine/math/Color.h"
@@ -50,8 +51,34 @@ struct BitmapFont {
     std::vector<BitmapFontGlyph> glyphs;
 };
 
+// A glyph drawn elsewhere, before it is placed on a page: its metrics (the layout sets x and y) and
+// its straight RGBA pixels, width × height × 4 bytes, rows top down.
+struct BitmapFontCell {
+    BitmapFontGlyph glyph;
+    std::vector<unsigned char> rgba;
+};
+
+// What the description states about cells drawn elsewhere, and how they are laid out.
+struct BitmapFontPageOptions {
+    std::string faceName;
+    int pixelSize = 0;
+    bool bold = false;
+    int lineHeight = 0;
+    int base = 0;
+    std::string pageFileName = "font.png";
+    int spacing = 2;
+    // 0: the narrowest power of two that holds every cell on a page no taller than wide.
+    int pageWidth = 0;
+};
+
 // Null, with a log line naming the face, when the face cannot be read or a glyph does not fit the page.
 std::optional<BitmapFont> generateBitmapFont(const BitmapFontOptions& options);
+
+// Lays the cells out in rows in their order, paints the page and describes it. Cells of the same
+// sizes in the same order always land in the same places. Null, with a log line naming the page,
+// when a cell does not fit.
+std::optional<BitmapFont> assembleBitmapFont(std::vector<BitmapFontCell> cells,
+                                             const BitmapFontPageOptions& options);
 
 // Writes the description as folder/fntFileName and the page beside it, making the folder when needed;
 // false, with a log line, when either cannot be written.

@@ -1,0 +1,75 @@
+// File output of the asset generator.
+#include "tools/assetgen/AssetWriter.h"
+
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace kovra::assetgen {
+namespace {
+
+bool writeWhole(const std::filesystem::path& path, const void* data, std::size_t size) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+} // namespace
+
+AssetWriter::AssetWriter(std::string root) : _root(std::move(root)) {
+    if (_root.empty() || _root.back() != '/') {
+        _root += '/';
+    }
+}
+
+bool AssetWriter::writeBytes(const std::string& relativePath, const std::vector<unsigned char>& bytes) {
+    return writeData(relativePath, bytes.data(), bytes.size());
+}
+
+bool AssetWriter::writeText(const std::string& relativePath, std::string_view text) {
+    return writeData(relativePath, text.data(), text.size());
+}
+
+bool AssetWriter::makeFolder(const std::string& relativePath) {
+    std::error_code error;
+    std::filesystem::create_directories(_root + relativePath, error);
+    if (error) {
+        log("assetgen: cannot make the folder %s%s: %s", _root.c_str(), relativePath.c_str(),
+            error.message().c_str());
+        std::lock_guard lock(_mutex);
+        _failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool AssetWriter::failed() const {
+    std::lock_guard lock(_mutex);
+    return _failed;
+}
+
+std::vector<std::string> AssetWriter::written() const {
+    std::lock_guard lock(_mutex);
+    return _written;
+}
+
+bool AssetWriter::writeData(const std::string& relativePath, const void* data, std::size_t size) {
+    const std::filesystem::path path(_root + relativePath);
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    const bool written = !error && writeWhole(path, data, size);
+    std::lock_guard lock(_mutex);
+    if (!written) {
+        log("assetgen: cannot write %s", path.c_str());
+        _failed = true;
+        return false;
+    }
+    _written.push_back(relativePath);
+    return true;
+}
+
+} // namespace kovra::assetgen

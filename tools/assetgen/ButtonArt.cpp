@@ -1,0 +1,257 @@
+// The buttons' table of looks and the drawing of their regions.
+#include "tools/assetgen/ButtonArt.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace kovra::assetgen {
+namespace {
+
+constexpr uint32_t kGreen = 0x0DD902;
+constexpr uint32_t kOrange = 0xFC9003;
+constexpr uint32_t kCyan = 0x3FD4EA;
+constexpr uint32_t kRed = 0xFD2023;
+constexpr uint32_t kPurple = 0x942FFE;
+constexpr uint32_t kBlue = 0x3457E9;
+constexpr uint32_t kYellow = 0xFFE340;
+
+// Shot colours as the game gives them; the store's action buttons and "moreGames", which the game
+// gives none, take colours that say buy, take on, take off and "more".
+constexpr std::array<ButtonLook, 32> kLooks{{
+    {"play", kGreen, ButtonIcon::Play, "PLAY", ButtonMotion::Breathe},
+    {"settings", kOrange, ButtonIcon::Cog, "", ButtonMotion::Spin},
+    {"customise", kCyan, ButtonIcon::Shirt, "CUSTOMISE", ButtonMotion::Sway},
+    {"singleplayer", kGreen, ButtonIcon::Person, "SINGLE", ButtonMotion::Bob},
+    {"multiplayer", kPurple, ButtonIcon::TwoPeople, "VERSUS", ButtonMotion::Bob},
+    {"back", kRed, ButtonIcon::ArrowLeft, "BACK", ButtonMotion::NudgeLeft},
+    {"restart", kOrange, ButtonIcon::Restart, "RESTART", ButtonMotion::Spin},
+    {"shareiOS", kBlue, ButtonIcon::Share, "SHARE", ButtonMotion::Bob},
+    {"earnCoins", kYellow, ButtonIcon::Coin, "FREE COINS", ButtonMotion::Flip},
+    {"buy", kYellow, ButtonIcon::Bag, "BUY", ButtonMotion::Breathe},
+    {"equip", kGreen, ButtonIcon::Tick, "EQUIP", ButtonMotion::Breathe},
+    {"unequip", kRed, ButtonIcon::Cross, "UNEQUIP", ButtonMotion::Breathe},
+    {"arrowRight", kOrange, ButtonIcon::ArrowRight, "", ButtonMotion::NudgeRight},
+    {"arrowLeft", kOrange, ButtonIcon::ArrowLeft, "", ButtonMotion::NudgeLeft},
+    {"hair", kCyan, ButtonIcon::Comb, "", ButtonMotion::Sway},
+    {"glasses", kCyan, ButtonIcon::Glasses, "", ButtonMotion::Sway},
+    {"getCoins", kYellow, ButtonIcon::CoinStack, "", ButtonMotion::Bob},
+    {"hat", kCyan, ButtonIcon::Hat, "", ButtonMotion::Bob},
+    {"shirt", kCyan, ButtonIcon::Shirt, "", ButtonMotion::Sway},
+    {"shoes", kCyan, ButtonIcon::Shoe, "", ButtonMotion::Bob},
+    {"face", kCyan, ButtonIcon::Moustache, "", ButtonMotion::Sway},
+    {"musicOff", kRed, ButtonIcon::MusicOff, "", ButtonMotion::Bob},
+    {"musicOn", kOrange, ButtonIcon::MusicOn, "", ButtonMotion::Wiggle},
+    {"sfxOff", kRed, ButtonIcon::SpeakerOff, "", ButtonMotion::Bob},
+    {"sfxOn", kOrange, ButtonIcon::SpeakerOn, "", ButtonMotion::Wiggle},
+    {"alertsOn", kOrange, ButtonIcon::BellOn, "", ButtonMotion::Wiggle},
+    {"alertsOff", kOrange, ButtonIcon::BellOff, "", ButtonMotion::Bob},
+    {"achievements", kOrange, ButtonIcon::Trophy, "", ButtonMotion::Breathe},
+    {"stats", kOrange, ButtonIcon::BarChart, "", ButtonMotion::Bob},
+    {"leaderboards", kOrange, ButtonIcon::Podium, "", ButtonMotion::Bob},
+    {"credits", kOrange, ButtonIcon::Scroll, "", ButtonMotion::Sway},
+    {"moreGames", kPurple, ButtonIcon::Controller, "", ButtonMotion::Breathe},
+}};
+
+constexpr Rgba kOutline = Rgba::hex(0x1B1B2F);
+constexpr Rgba kDark = Rgba::hex(0x2E2E48);
+constexpr Rgba kLight = Rgba::hex(0xE8ECF4);
+constexpr Rgba kWhite = Rgba::hex(0xFFFFFF);
+
+// Layout of a face that carries a word (image space, y down, from the disc's centre): the picture
+// shrinks and rises, the ribbon crosses the lower half.
+constexpr float kIconScaleWithWord = 0.72f;
+constexpr float kIconRiseWithWord = 20.0f;
+constexpr float kRibbonDrop = 46.0f;
+constexpr float kRibbonHalfHeight = 22.0f;
+constexpr float kRibbonHalfWidth = 96.0f;
+constexpr float kTailTip = 113.0f;
+constexpr float kWordCapHeight = 26.0f;
+constexpr float kWordMaxWidth = 176.0f;
+
+const int kTargetSide = static_cast<int>(std::lround(kButtonTargetSide));
+const int kShadowSide = static_cast<int>(std::lround(kButtonShadowDiameter));
+
+std::string hexName(uint32_t rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%06x", static_cast<unsigned>(rgb & 0xFFFFFF));
+    return text;
+}
+
+// ---- Drawing ------------------------------------------------------------------------------------
+
+Path circle(float radius) {
+    return Path().addCircle(0.0f, 0.0f, radius);
+}
+
+Bitmap drawTarget(const Rgba& ring) {
+    Bitmap bitmap(kTargetSide, kTargetSide);
+    Painter p(bitmap);
+    p.translate(kButtonTargetSide * 0.5f, kButtonTargetSide * 0.5f);
+    // Sight marks reaching out of the disc to the edge of the box.
+    for (int i = 0; i < 4; ++i) {
+        p.save();
+        p.rotate(90.0f * static_cast<float>(i));
+        p.stroke(Path().moveTo(90.0f, 0.0f).lineTo(113.0f, 0.0f), 10.0f, kOutline);
+        p.restore();
+    }
+    const float radius = kButtonDiscDiameter * 0.5f;
+    p.fill(circle(radius), kOutline);
+    p.fill(circle(radius - 5.0f), ring);
+    p.stroke(Path().arcTo(0.0f, 0.0f, 87.0f, 87.0f, 200.0f, 340.0f), 6.0f, ring.lighter(0.45f));
+    p.stroke(Path().arcTo(0.0f, 0.0f, 87.0f, 87.0f, 30.0f, 150.0f), 6.0f, ring.darker(0.15f));
+    p.fill(circle(78.0f), kOutline);
+    p.fill(circle(74.0f), kWhite);
+    for (float rim : {52.0f, 28.0f}) {
+        p.stroke(circle(rim), 3.0f, kLight);
+    }
+    return bitmap;
+}
+
+// Dark under the whole disc, fading out just past its rim, a little lower than the disc.
+Bitmap drawShadow() {
+    Bitmap bitmap(kShadowSide, kShadowSide);
+    Painter p(bitmap);
+    const float half = kButtonShadowDiameter * 0.5f;
+    p.translate(half, half);
+    const Point centre{0.0f, 6.0f};
+    const Shader soft = [centre](Point at) {
+        const float distance = std::hypot(at.x - centre.x, at.y - centre.y);
+        const float fade = std::clamp((distance - 92.0f) / 12.0f, 0.0f, 1.0f);
+        return kOutline.withAlpha(0.45f * (1.0f - fade));
+    };
+    p.fill(Path().addCircle(centre.x, centre.y, 104.0f), soft);
+    return bitmap;
+}
+
+// White, so that the slot's colour gives it the button's shot colour.
+Bitmap drawFlash() {
+    Bitmap bitmap(kTargetSide, kTargetSide);
+    Painter p(bitmap);
+    p.translate(kButtonTargetSide * 0.5f, kButtonTargetSide * 0.5f);
+    p.stroke(circle(104.0f), 22.0f, kWhite.withAlpha(0.35f));
+    p.stroke(circle(104.0f), 10.0f, kWhite);
+    for (int i = 0; i < 8; ++i) {
+        p.save();
+        p.rotate(22.5f + 45.0f * static_cast<float>(i));
+        p.stroke(Path().moveTo(96.0f, 0.0f).lineTo(114.0f, 0.0f), 6.0f, kWhite);
+        p.restore();
+    }
+    return bitmap;
+}
+
+void drawIcon(Painter& p, const ButtonLook& look) {
+    if (!look.word.empty()) {
+        p.translate(0.0f, -kIconRiseWithWord);
+        p.scale(kIconScaleWithWord, kIconScaleWithWord);
+    }
+    drawButtonIcon(p, look.icon, Rgba::hex(look.shotColour));
+}
+
+// The word shrinks to fit the ribbon; only a word that is still too long is narrowed.
+Path fittedWord(std::string_view word) {
+    const float width = textCentred(word, Face::Bold, kWordCapHeight, {}).bounds().width();
+    const float capHeight =
+        width > kWordMaxWidth ? std::max(kWordCapHeight * kWordMaxWidth / width, 18.0f) : kWordCapHeight;
+    return textCentred(word, Face::Bold, capHeight, {0.0f, 1.0f}, kWordMaxWidth);
+}
+
+void drawLabel(Painter& p, const ButtonLook& look) {
+    p.translate(0.0f, kRibbonDrop);
+    const Rgba tail = Rgba::hex(look.shotColour).darker(0.35f);
+    for (float side : {-1.0f, 1.0f}) {
+        p.save();
+        p.scale(side, 1.0f);
+        const Path shape = Path().addPolygon({{kRibbonHalfWidth - 10.0f, -12.0f},
+                                              {kTailTip, -12.0f},
+                                              {kTailTip - 11.0f, 9.0f},
+                                              {kTailTip, 30.0f},
+                                              {kRibbonHalfWidth - 10.0f, 30.0f}});
+        p.stroke(shape, 8.0f, kOutline);
+        p.fill(shape, tail);
+        p.restore();
+    }
+    const Path band = Path().addRoundRect(-kRibbonHalfWidth, -kRibbonHalfHeight, kRibbonHalfWidth * 2.0f,
+                                          kRibbonHalfHeight * 2.0f, 5.0f);
+    p.stroke(band, 8.0f, kOutline);
+    p.fill(band, kDark);
+    p.fill(fittedWord(look.word), kWhite);
+}
+
+// ---- Regions ------------------------------------------------------------------------------------
+
+using Drawing = std::function<void(Painter&)>;
+
+// Draws around the centre of a canvas of the target's size, crops to the ink and adds the region;
+// the attachment puts the crop back where it was drawn.
+std::optional<RegionDef> addCropped(RegionSet& atlas, const std::string& path, const Drawing& draw) {
+    Bitmap canvas(kTargetSide, kTargetSide);
+    Painter painter(canvas);
+    const float half = kButtonTargetSide * 0.5f;
+    painter.translate(half, half);
+    draw(painter);
+    const Bitmap::Bounds ink = canvas.opaqueBounds();
+    if (!atlas.add(path, canvas.cropped(ink.x, ink.y, ink.width, ink.height))) {
+        return std::nullopt;
+    }
+    RegionDef region;
+    region.path = path;
+    region.x = static_cast<float>(ink.x) + static_cast<float>(ink.width) * 0.5f - half;
+    region.y = half - (static_cast<float>(ink.y) + static_cast<float>(ink.height) * 0.5f);
+    region.width = static_cast<float>(ink.width);
+    region.height = static_cast<float>(ink.height);
+    return region;
+}
+
+// A region shared between buttons, drawn the first time one needs it.
+std::optional<RegionDef> addShared(RegionSet& atlas, const std::string& path, float side,
+                                   const std::function<Bitmap()>& draw) {
+    if (!atlas.contains(path) && !atlas.add(path, draw())) {
+        return std::nullopt;
+    }
+    RegionDef region;
+    region.path = path;
+    region.width = side;
+    region.height = side;
+    return region;
+}
+
+} // namespace
+
+const ButtonLook* findButtonLook(std::string_view idleAnimation) {
+    const auto found = std::find_if(kLooks.begin(), kLooks.end(), [&](const ButtonLook& look) {
+        return look.idleAnimation == idleAnimation;
+    });
+    return found == kLooks.end() ? nullptr : &*found;
+}
+
+std::optional<ButtonRegions> addButtonRegions(RegionSet& atlas, const ButtonLook& look) {
+    const Rgba ring = Rgba::hex(look.shotColour);
+    auto shadow = addShared(atlas, "button/shadow", kButtonShadowDiameter, drawShadow);
+    auto target = addShared(atlas, "button/target" + hexName(look.shotColour), kButtonTargetSide,
+                            [&] { return drawTarget(ring); });
+    auto flash = addShared(atlas, "button/flash", kButtonTargetSide, drawFlash);
+    const std::string name(look.idleAnimation);
+    auto icon = addCropped(atlas, "button/" + name, [&](Painter& p) { drawIcon(p, look); });
+    if (!shadow || !target || !flash || !icon) {
+        log("assetgen: the regions of the button \"%s\" could not be added", name.c_str());
+        return std::nullopt;
+    }
+    ButtonRegions regions{*shadow, *target, *icon, std::nullopt, *flash};
+    if (look.word.empty()) {
+        return regions;
+    }
+    regions.label = addCropped(atlas, "button/" + name + "Label", [&](Painter& p) { drawLabel(p, look); });
+    if (!regions.label) {
+        log("assetgen: the word of the button \"%s\" could not be added", name.c_str());
+        return std::nullopt;
+    }
+    return regions;
+}
+
+} // namespace kovra::assetgen
