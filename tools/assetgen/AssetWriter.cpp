@@ -1,6 +1,8 @@
 // File output of the asset generator.
 #include "tools/assetgen/AssetWriter.h"
 
+#include "tools/assetgen/Bitmap.h"
+
 #include "engine/core/Log.h"
 
 #include <cstdio>
@@ -32,6 +34,15 @@ bool AssetWriter::writeBytes(const std::string& relativePath, const std::vector<
 
 bool AssetWriter::writeText(const std::string& relativePath, std::string_view text) {
     return writeData(relativePath, text.data(), text.size());
+}
+
+bool AssetWriter::writePng(const std::string& relativePath, const Bitmap& bitmap) {
+    const std::vector<unsigned char> png = bitmap.encodePng();
+    if (png.empty()) {
+        log("assetgen: cannot encode %s", relativePath.c_str());
+        return false;
+    }
+    return writeBytes(relativePath, png);
 }
 
 bool AssetWriter::makeFolder(const std::string& relativePath) {

@@ -10,6 +10,8 @@
 
 namespace kovra::assetgen {
 
+class Bitmap;
+
 // A resolution folder and the scale of its art against the master (ipadhd) art.
 struct Resolution {
     std::string_view folder;
@@ -33,6 +35,8 @@ public:
     // False, with a log line naming the file, when it cannot be written whole.
     bool writeBytes(const std::string& relativePath, const std::vector<unsigned char>& bytes);
     bool writeText(const std::string& relativePath, std::string_view text);
+    // The bitmap as a PNG file; false, with a log line naming the file, when it cannot be encoded.
+    bool writePng(const std::string& relativePath, const Bitmap& bitmap);
     bool makeFolder(const std::string& relativePath);
 
     // True once any write has failed.

@@ -84,7 +84,7 @@ Bitmap drawSharePictureBorder() {
     painter.stroke(stripe, 8.0f, kCyan);
     for (const Point corner :
          {Point{28.0f, 28.0f}, Point{1172.0f, 28.0f}, Point{1172.0f, 712.0f}, Point{28.0f, 712.0f}}) {
-        fillWithOutline(painter, starPath(corner, 21.0f, 9.0f, 5), kYellow, 4.0f);
+        fillWithOutline(painter, star(corner, 21.0f, 9.0f, 5), kYellow, 4.0f);
     }
     return bitmap;
 }

@@ -1,6 +1,9 @@
 // The buttons' table of looks and the drawing of their regions.
 #include "tools/assetgen/ButtonArt.h"
 
+#include "tools/assetgen/Shapes.h"
+#include "tools/assetgen/UiStyle.h"
+
 #include "engine/core/Log.h"
 
 #include <algorithm>
@@ -58,10 +61,10 @@ constexpr std::array<ButtonLook, 32> kLooks{{
     {"moreGames", kPurple, ButtonIcon::Controller, "", ButtonMotion::Breathe},
 }};
 
-constexpr Rgba kOutline = Rgba::hex(0x1B1B2F);
-constexpr Rgba kDark = Rgba::hex(0x2E2E48);
-constexpr Rgba kLight = Rgba::hex(0xE8ECF4);
-constexpr Rgba kWhite = Rgba::hex(0xFFFFFF);
+using ui::kDark;
+using ui::kLight;
+using ui::kOutline;
+using ui::kWhite;
 
 // Layout of a face that carries a word (image space, y down, from the disc's centre): the picture
 // shrinks and rises, the ribbon crosses the lower half.
@@ -85,10 +88,6 @@ std::string hexName(uint32_t rgb) {
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
-Path circle(float radius) {
-    return Path().addCircle(0.0f, 0.0f, radius);
-}
-
 Bitmap drawTarget(const Rgba& ring) {
     Bitmap bitmap(kTargetSide, kTargetSide);
     Painter p(bitmap);
@@ -101,14 +100,14 @@ Bitmap drawTarget(const Rgba& ring) {
         p.restore();
     }
     const float radius = kButtonDiscDiameter * 0.5f;
-    p.fill(circle(radius), kOutline);
-    p.fill(circle(radius - 5.0f), ring);
+    p.fill(circle(0.0f, 0.0f, radius), kOutline);
+    p.fill(circle(0.0f, 0.0f, radius - 5.0f), ring);
     p.stroke(Path().arcTo(0.0f, 0.0f, 87.0f, 87.0f, 200.0f, 340.0f), 6.0f, ring.lighter(0.45f));
     p.stroke(Path().arcTo(0.0f, 0.0f, 87.0f, 87.0f, 30.0f, 150.0f), 6.0f, ring.darker(0.15f));
-    p.fill(circle(78.0f), kOutline);
-    p.fill(circle(74.0f), kWhite);
+    p.fill(circle(0.0f, 0.0f, 78.0f), kOutline);
+    p.fill(circle(0.0f, 0.0f, 74.0f), kWhite);
     for (float rim : {52.0f, 28.0f}) {
-        p.stroke(circle(rim), 3.0f, kLight);
+        p.stroke(circle(0.0f, 0.0f, rim), 3.0f, kLight);
     }
     return bitmap;
 }
@@ -134,8 +133,8 @@ Bitmap drawFlash() {
     Bitmap bitmap(kTargetSide, kTargetSide);
     Painter p(bitmap);
     p.translate(kButtonTargetSide * 0.5f, kButtonTargetSide * 0.5f);
-    p.stroke(circle(104.0f), 22.0f, kWhite.withAlpha(0.35f));
-    p.stroke(circle(104.0f), 10.0f, kWhite);
+    p.stroke(circle(0.0f, 0.0f, 104.0f), 22.0f, kWhite.withAlpha(0.35f));
+    p.stroke(circle(0.0f, 0.0f, 104.0f), 10.0f, kWhite);
     for (int i = 0; i < 8; ++i) {
         p.save();
         p.rotate(22.5f + 45.0f * static_cast<float>(i));

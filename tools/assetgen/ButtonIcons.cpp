@@ -1,36 +1,17 @@
 // The button icons, each a few flat shapes with the shared dark outline.
 #include "tools/assetgen/ButtonIcons.h"
 
-#include <cmath>
-#include <numbers>
+#include "tools/assetgen/Shapes.h"
+#include "tools/assetgen/UiStyle.h"
+
 #include <vector>
 
 namespace kovra::assetgen {
 namespace {
 
-constexpr Rgba kOutline = Rgba::hex(0x1B1B2F);
-constexpr Rgba kDark = Rgba::hex(0x2E2E48);
-constexpr Rgba kMidGrey = Rgba::hex(0x8A8FA3);
-constexpr Rgba kLight = Rgba::hex(0xE8ECF4);
-constexpr Rgba kWhite = Rgba::hex(0xFFFFFF);
-constexpr Rgba kRed = Rgba::hex(0xFD2023);
-constexpr Rgba kOrange = Rgba::hex(0xFC9003);
-constexpr Rgba kYellow = Rgba::hex(0xFFE340);
-constexpr Rgba kGold = Rgba::hex(0xF5B70A);
-constexpr Rgba kGreen = Rgba::hex(0x0DD902);
-constexpr Rgba kTeal = Rgba::hex(0x27C7D6);
-constexpr Rgba kCyan = Rgba::hex(0x3FD4EA);
-constexpr Rgba kBlue = Rgba::hex(0x3457E9);
-constexpr Rgba kPink = Rgba::hex(0xFE03E3);
-constexpr Rgba kBrown = Rgba::hex(0x8B5A2B);
-constexpr Rgba kTan = Rgba::hex(0xD2B48C);
+using namespace ui;
 
 constexpr float kLine = 5.0f; // outline showing outside each shape
-
-Point polar(float radius, float degrees) {
-    const float radians = degrees * std::numbers::pi_v<float> / 180.0f;
-    return {radius * std::cos(radians), radius * std::sin(radians)};
-}
 
 // The shape with one outline around the union of its contours, so overlapping parts show no seams.
 void solid(Painter& p, const Path& shape, const Rgba& colour, FillRule rule = FillRule::NonZero) {
@@ -40,21 +21,7 @@ void solid(Painter& p, const Path& shape, const Rgba& colour, FillRule rule = Fi
 
 // A thick line with the outline along both sides.
 void bar(Painter& p, const Path& line, float width, const Rgba& colour) {
-    p.stroke(line, width + kLine * 2.0f, kOutline);
-    p.stroke(line, width, colour);
-}
-
-Path line(Point from, Point to) {
-    return Path().moveTo(from.x, from.y).lineTo(to.x, to.y);
-}
-
-Path star(Point centre, float outer, float inner) {
-    std::vector<Point> points;
-    for (int i = 0; i < 10; ++i) {
-        const Point offset = polar(i % 2 == 0 ? outer : inner, -90.0f + 36.0f * static_cast<float>(i));
-        points.push_back({centre.x + offset.x, centre.y + offset.y});
-    }
-    return Path().addPolygon(points);
+    strokeWithOutline(p, line, width, colour, kLine);
 }
 
 // A letter or figure in bold lettering, without outline.
@@ -104,8 +71,8 @@ void cog(Painter& p, const Rgba&) {
     std::vector<Point> teeth;
     for (int i = 0; i < 8; ++i) {
         const float angle = 22.5f + 45.0f * static_cast<float>(i);
-        teeth.insert(teeth.end(), {polar(37.0f, angle - 15.0f), polar(49.0f, angle - 9.0f),
-                                   polar(49.0f, angle + 9.0f), polar(37.0f, angle + 15.0f)});
+        teeth.insert(teeth.end(), {polar({}, 37.0f, angle - 15.0f), polar({}, 49.0f, angle - 9.0f),
+                                   polar({}, 49.0f, angle + 9.0f), polar({}, 37.0f, angle + 15.0f)});
     }
     solid(p, Path().addPolygon(teeth).addCircle(0.0f, 0.0f, 15.0f), kMidGrey, FillRule::EvenOdd);
     p.stroke(Path().addCircle(0.0f, 0.0f, 26.0f), 4.0f, kMidGrey.darker(0.25f));
@@ -143,8 +110,8 @@ void restart(Painter& p, const Rgba& accent) {
     constexpr float kEnd = 235.0f;
     bar(p, Path().arcTo(0.0f, 4.0f, kRadius, kRadius, -45.0f, kEnd), 14.0f, accent);
     // The head points along the arc's direction of travel at its end.
-    const Point end = polar(kRadius, kEnd);
-    const Point normal = polar(1.0f, kEnd);
+    const Point end = polar({}, kRadius, kEnd);
+    const Point normal = polar({}, 1.0f, kEnd);
     const Point tangent{-normal.y, normal.x};
     const Point base{end.x - tangent.x * 6.0f, end.y + 4.0f - tangent.y * 6.0f};
     solid(p,

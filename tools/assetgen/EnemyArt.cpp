@@ -5,6 +5,7 @@
 
 #include "tools/assetgen/Painter.h"
 #include "tools/assetgen/SeededRandom.h"
+#include "tools/assetgen/Shapes.h"
 #include "tools/assetgen/UiStyle.h"
 
 #include <array>
@@ -27,29 +28,6 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 // Where the head's circle sits in the head pictures; their pivot is the neck below it.
 constexpr Point kHeadAt{86.0f, 78.0f};
-
-Point polar(Point centre, float radius, float degrees) {
-    const float radians = degrees * kPi / 180.0f;
-    return {centre.x + radius * std::cos(radians), centre.y + radius * std::sin(radians)};
-}
-
-Path circle(Point centre, float radius) {
-    Path path;
-    path.addCircle(centre.x, centre.y, radius);
-    return path;
-}
-
-Path line(Point from, Point to) {
-    Path path;
-    path.moveTo(from.x, from.y).lineTo(to.x, to.y);
-    return path;
-}
-
-Path rect(float left, float top, float right, float bottom, float radius = 0.0f) {
-    Path path;
-    path.addRoundRect(left, top, right - left, bottom - top, radius);
-    return path;
-}
 
 // Shapes that read as one: every outline first, then every fill over them.
 void outlined(Painter& painter, std::initializer_list<Path> shapes, const Rgba& fill) {
@@ -100,7 +78,7 @@ void drawBoot(Painter& painter, Point pivot) {
     const float y = pivot.y;
     outlined(painter,
              {rect(x - 12.0f, y - 6.0f, x + 12.0f, y + 14.0f, 4.0f),
-              ui::roundRect({x - 14.0f, y + 4.0f, x + 40.0f, y + 20.0f}, 6.0f, 12.0f, 3.0f, 3.0f)},
+              roundRect({x - 14.0f, y + 4.0f, x + 40.0f, y + 20.0f}, 6.0f, 12.0f, 3.0f, 3.0f)},
              ui::kDark);
     painter.fill(rect(x - 14.0f, y + 16.0f, x + 40.0f, y + 20.0f, 2.0f), kOutline);
     painter.stroke(line({x + 14.0f, y + 9.0f}, {x + 28.0f, y + 8.0f}), 3.0f, ui::kMidGrey);
@@ -320,8 +298,8 @@ void drawGiftBox(Painter& painter, Point centre) {
 
 void drawRareBox(Painter& painter, Point centre) {
     drawPresent(painter, centre, ui::kPurple, ui::kGold, 80.0f);
-    painter.fill(ui::starPath({centre.x - 18.0f, centre.y + 30.0f}, 9.0f, 3.5f, 4), ui::kWhite);
-    painter.fill(ui::starPath({centre.x + 20.0f, centre.y - 2.0f}, 7.0f, 2.5f, 4), ui::kWhite);
+    painter.fill(star({centre.x - 18.0f, centre.y + 30.0f}, 9.0f, 3.5f, 4), ui::kWhite);
+    painter.fill(star({centre.x + 20.0f, centre.y - 2.0f}, 7.0f, 2.5f, 4), ui::kWhite);
 }
 
 void drawRareGlow(Painter& painter, Point centre) {
@@ -372,7 +350,7 @@ void drawMuzzleFlash(Painter& painter, Point muzzle) {
 void drawLaserFlash(Painter& painter, Point centre) {
     painter.fill(circle(centre, 46.0f), radialGradient(centre, 46.0f, ui::kCyan, ui::kCyan.withAlpha(0.0f)));
     painter.stroke(circle(centre, 22.0f), 5.0f, ui::kCyan.lighter(0.4f));
-    painter.fill(ui::starPath(centre, 30.0f, 6.0f, 4), ui::kWhite);
+    painter.fill(star(centre, 30.0f, 6.0f, 4), ui::kWhite);
     painter.fill(circle(centre, 10.0f), ui::kWhite);
 }
 
@@ -505,15 +483,11 @@ constexpr PieceArt headArt(std::string_view name, void (*draw)(Painter&, Point),
 constexpr float kHandGun = 1.35f;
 constexpr float kLongGun = 1.15f;
 
-constexpr Point scaled(Point p, float scale) {
-    return {p.x * scale, p.y * scale};
-}
-
 // A gun drawn at width × height around its grip, then scaled.
 constexpr PieceArt gunArt(std::string_view name, int width, int height, Point grip, float scale,
                           void (*draw)(Painter&, Point)) {
     return {{name, static_cast<int>(static_cast<float>(width) * scale + 0.5f),
-             static_cast<int>(static_cast<float>(height) * scale + 0.5f), scaled(grip, scale), false},
+             static_cast<int>(static_cast<float>(height) * scale + 0.5f), times(grip, scale), false},
             draw,
             false,
             scale};
@@ -578,11 +552,11 @@ struct WeaponGun {
 };
 
 const std::array<WeaponGun, 5> kGuns{{
-    {"Pistols", {Piece::Pistol, scaled({64.0f, 17.0f}, kHandGun), {0.0f, 0.0f}, false}},
-    {"Paintball", {Piece::Marker, scaled({102.0f, 12.0f}, kLongGun), scaled({44.0f, -4.0f}, kLongGun), true}},
-    {"Shotgun", {Piece::Shotgun, scaled({136.0f, 16.0f}, kLongGun), scaled({72.0f, 6.0f}, kLongGun), true}},
-    {"Lazorz", {Piece::LaserPistol, scaled({78.0f, 14.0f}, kHandGun), {0.0f, 0.0f}, false}},
-    {"Uzi", {Piece::Uzi, scaled({62.0f, 14.0f}, kHandGun), {0.0f, 0.0f}, false}},
+    {"Pistols", {Piece::Pistol, times({64.0f, 17.0f}, kHandGun), {0.0f, 0.0f}, false}},
+    {"Paintball", {Piece::Marker, times({102.0f, 12.0f}, kLongGun), times({44.0f, -4.0f}, kLongGun), true}},
+    {"Shotgun", {Piece::Shotgun, times({136.0f, 16.0f}, kLongGun), times({72.0f, 6.0f}, kLongGun), true}},
+    {"Lazorz", {Piece::LaserPistol, times({78.0f, 14.0f}, kHandGun), {0.0f, 0.0f}, false}},
+    {"Uzi", {Piece::Uzi, times({62.0f, 14.0f}, kHandGun), {0.0f, 0.0f}, false}},
 }};
 
 } // namespace

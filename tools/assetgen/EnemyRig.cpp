@@ -2,6 +2,8 @@
 // reach of a limb.
 #include "tools/assetgen/EnemyRig.h"
 
+#include "tools/assetgen/Shapes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -14,12 +16,6 @@ constexpr float kDegrees = 180.0f / std::numbers::pi_v<float>;
 
 Point direction(float degrees, float length) {
     return along({0.0f, 0.0f}, degrees, {length, 0.0f});
-}
-Point plus(Point a, Point b) {
-    return {a.x + b.x, a.y + b.y};
-}
-Point minus(Point a, Point b) {
-    return {a.x - b.x, a.y - b.y};
 }
 
 // Which of the two ways a reaching limb can bend it takes.

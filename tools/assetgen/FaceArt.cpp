@@ -104,7 +104,7 @@ void twirly(Painter& p, const Ink& ink) {
     std::vector<Point> spine{{0.0f, 19.0f}, {14.0f, 17.0f}, {26.0f, 22.0f}, {36.0f, 22.0f}};
     for (int step = 0; step <= 10; ++step) {
         const float s = static_cast<float>(step);
-        spine.push_back(ui::polar({40.0f, 12.0f}, 10.0f - 0.65f * s, 90.0f - 36.0f * s));
+        spine.push_back(polar({40.0f, 12.0f}, 10.0f - 0.65f * s, 90.0f - 36.0f * s));
     }
     moustache(p, ink, spine, 13.0f, 3.0f);
 }

@@ -4,6 +4,7 @@
 
 #include "tools/assetgen/Painter.h"
 #include "tools/assetgen/SeededRandom.h"
+#include "tools/assetgen/Shapes.h"
 #include "tools/assetgen/UiStyle.h"
 
 #include <cmath>
@@ -49,35 +50,11 @@ RegionDef placed(const std::string& name, const Bitmap& bitmap, float x, float y
 // silhouette with a single outline around it.
 void drawParts(Painter& painter, std::initializer_list<std::pair<Path, Rgba>> parts) {
     for (const auto& part : parts) {
-        painter.stroke(ui::sameWinding(part.first), 2.0f * kGunOutline, ui::kOutline);
+        painter.stroke(sameWinding(part.first), 2.0f * kGunOutline, ui::kOutline);
     }
     for (const auto& part : parts) {
-        painter.fill(ui::sameWinding(part.first), part.second);
+        painter.fill(sameWinding(part.first), part.second);
     }
-}
-
-Path rect(float x, float y, float width, float height, float radius = 0.0f) {
-    Path path;
-    path.addRoundRect(x, y, width, height, radius);
-    return path;
-}
-
-Path polygon(std::initializer_list<Point> points) {
-    Path path;
-    path.addPolygon(points);
-    return path;
-}
-
-Path ellipse(float cx, float cy, float rx, float ry) {
-    Path path;
-    path.addEllipse(cx, cy, rx, ry);
-    return path;
-}
-
-void line(Painter& painter, Point from, Point to, float width, const Rgba& colour) {
-    Path path;
-    path.moveTo(from.x, from.y).lineTo(to.x, to.y);
-    painter.stroke(path, width, colour);
 }
 
 // A trigger guard: the lower half of a ring under the frame.
@@ -85,8 +62,8 @@ void triggerGuard(Painter& painter, Point centre, float radius) {
     Path guard;
     guard.arcTo(centre.x, centre.y, radius, radius, 0.0f, 180.0f);
     painter.stroke(guard, 3.0f, ui::kOutline);
-    line(painter, {centre.x - 1.0f, centre.y}, {centre.x - 3.0f, centre.y + radius * 0.7f}, 2.5f,
-         ui::kOutline);
+    painter.stroke(line({centre.x - 1.0f, centre.y}, {centre.x - 3.0f, centre.y + radius * 0.7f}), 2.5f,
+                   ui::kOutline);
 }
 
 // ---- The body ----------------------------------------------------------------------------------
@@ -118,7 +95,7 @@ Bitmap bodyWire() {
     Painter painter(bitmap);
     const float middle = static_cast<float>(bitmap.width()) * 0.5f;
     const float top = kPadding + kWireWidth * 0.5f;
-    line(painter, {middle, top}, {middle, top + kBodyLength}, kWireWidth, kWire);
+    painter.stroke(line({middle, top}, {middle, top + kBodyLength}), kWireWidth, kWire);
     return bitmap;
 }
 
@@ -128,8 +105,9 @@ Bitmap wire(float length) {
     Bitmap bitmap(pixels(length + thickness), pixels(thickness));
     Painter painter(bitmap);
     const float middle = static_cast<float>(bitmap.width()) * 0.5f;
-    line(painter, {middle - length * 0.5f, thickness * 0.5f}, {middle + length * 0.5f, thickness * 0.5f},
-         kWireWidth, kWire);
+    painter.stroke(
+        line({middle - length * 0.5f, thickness * 0.5f}, {middle + length * 0.5f, thickness * 0.5f}),
+        kWireWidth, kWire);
     return bitmap;
 }
 
@@ -149,18 +127,18 @@ struct GunDrawing {
 void drawPistol(Painter& painter) {
     drawParts(painter,
               {
-                  {rect(10.0f, 7.0f, 6.0f, 5.0f), kGunmetal},
-                  {rect(70.0f, 7.0f, 5.0f, 5.0f), kGunmetal},
-                  {rect(8.0f, 10.0f, 70.0f, 16.0f, 3.0f), kGunmetal},
-                  {rect(14.0f, 22.0f, 50.0f, 8.0f), kGunmetal},
+                  {rect(10.0f, 7.0f, 16.0f, 12.0f), kGunmetal},
+                  {rect(70.0f, 7.0f, 75.0f, 12.0f), kGunmetal},
+                  {rect(8.0f, 10.0f, 78.0f, 26.0f, 3.0f), kGunmetal},
+                  {rect(14.0f, 22.0f, 64.0f, 30.0f), kGunmetal},
                   {polygon({{14.0f, 24.0f}, {36.0f, 24.0f}, {32.0f, 52.0f}, {12.0f, 52.0f}, {10.0f, 48.0f}}),
                    kGunmetal},
               });
-    line(painter, {12.0f, 13.5f}, {75.0f, 13.5f}, 3.0f, kGunEdge);
+    painter.stroke(line({12.0f, 13.5f}, {75.0f, 13.5f}), 3.0f, kGunEdge);
     painter.fill(polygon({{18.0f, 31.0f}, {31.0f, 31.0f}, {28.5f, 48.0f}, {16.0f, 48.0f}}),
                  kGunmetal.darker(0.25f));
     for (const float x : {50.0f, 56.0f, 62.0f}) {
-        line(painter, {x, 17.0f}, {x + 2.0f, 23.0f}, 2.0f, kGunmetal.darker(0.35f));
+        painter.stroke(line({x, 17.0f}, {x + 2.0f, 23.0f}), 2.0f, kGunmetal.darker(0.35f));
     }
     triggerGuard(painter, {44.0f, 30.0f}, 7.0f);
 }
@@ -168,10 +146,10 @@ void drawPistol(Painter& painter) {
 void drawPaintball(Painter& painter) {
     drawParts(painter,
               {
-                  {rect(38.0f, 40.0f, 14.0f, 14.0f), ui::kDark},
+                  {rect(38.0f, 40.0f, 52.0f, 54.0f), ui::kDark},
                   {ellipse(45.0f, 25.0f, 25.0f, 19.0f), ui::kYellow},
-                  {rect(86.0f, 54.0f, 34.0f, 11.0f, 3.0f), ui::kDark},
-                  {rect(6.0f, 50.0f, 86.0f, 19.0f, 7.0f), ui::kBlue},
+                  {rect(86.0f, 54.0f, 120.0f, 65.0f, 3.0f), ui::kDark},
+                  {rect(6.0f, 50.0f, 92.0f, 69.0f, 7.0f), ui::kBlue},
                   {polygon({{26.0f, 64.0f}, {42.0f, 64.0f}, {40.0f, 88.0f}, {24.0f, 88.0f}}), ui::kDark},
               });
     // Paintballs seen through the hopper, and its shine.
@@ -185,8 +163,8 @@ void drawPaintball(Painter& painter) {
     Path shine;
     shine.arcTo(45.0f, 25.0f, 18.0f, 13.0f, 200.0f, 250.0f);
     painter.stroke(shine, 3.0f, ui::kWhite.withAlpha(0.8f));
-    line(painter, {12.0f, 54.5f}, {86.0f, 54.5f}, 3.0f, ui::kBlue.lighter(0.45f));
-    painter.fill(rect(64.0f, 56.0f, 16.0f, 8.0f, 2.0f), ui::kBlue.darker(0.3f));
+    painter.stroke(line({12.0f, 54.5f}, {86.0f, 54.5f}), 3.0f, ui::kBlue.lighter(0.45f));
+    painter.fill(rect(64.0f, 56.0f, 80.0f, 64.0f, 2.0f), ui::kBlue.darker(0.3f));
     triggerGuard(painter, {52.0f, 69.0f}, 7.0f);
 }
 
@@ -195,18 +173,18 @@ void drawShotgun(Painter& painter) {
         {{6.0f, 22.0f}, {60.0f, 22.0f}, {66.0f, 36.0f}, {54.0f, 42.0f}, {8.0f, 48.0f}, {3.0f, 44.0f}});
     drawParts(painter, {
                            {stock, kWood},
-                           {rect(56.0f, 16.0f, 42.0f, 20.0f, 3.0f), kSteel},
-                           {rect(96.0f, 16.0f, 94.0f, 8.0f), kSteel},
-                           {rect(96.0f, 25.0f, 74.0f, 7.0f), kSteelDark},
-                           {rect(100.0f, 22.0f, 40.0f, 13.0f, 4.0f), kWoodLight},
+                           {rect(56.0f, 16.0f, 98.0f, 36.0f, 3.0f), kSteel},
+                           {rect(96.0f, 16.0f, 190.0f, 24.0f), kSteel},
+                           {rect(96.0f, 25.0f, 170.0f, 32.0f), kSteelDark},
+                           {rect(100.0f, 22.0f, 140.0f, 35.0f, 4.0f), kWoodLight},
                        });
-    line(painter, {12.0f, 28.0f}, {54.0f, 27.0f}, 2.0f, kWood.lighter(0.2f));
-    line(painter, {14.0f, 38.0f}, {50.0f, 34.0f}, 2.0f, kWood.darker(0.2f));
-    line(painter, {99.0f, 18.5f}, {188.0f, 18.5f}, 2.5f, ui::kLight);
+    painter.stroke(line({12.0f, 28.0f}, {54.0f, 27.0f}), 2.0f, kWood.lighter(0.2f));
+    painter.stroke(line({14.0f, 38.0f}, {50.0f, 34.0f}), 2.0f, kWood.darker(0.2f));
+    painter.stroke(line({99.0f, 18.5f}, {188.0f, 18.5f}), 2.5f, ui::kLight);
     for (const float x : {108.0f, 116.0f, 124.0f, 132.0f}) {
-        line(painter, {x, 25.0f}, {x, 32.0f}, 2.0f, kWood.darker(0.1f));
+        painter.stroke(line({x, 25.0f}, {x, 32.0f}), 2.0f, kWood.darker(0.1f));
     }
-    painter.fill(rect(66.0f, 20.0f, 20.0f, 6.0f, 2.0f), kSteelDark);
+    painter.fill(rect(66.0f, 20.0f, 86.0f, 26.0f, 2.0f), kSteelDark);
     triggerGuard(painter, {72.0f, 36.0f}, 6.0f);
 }
 
@@ -215,14 +193,14 @@ void drawLazorz(Painter& painter) {
               {
                   {polygon({{26.0f, 14.0f}, {48.0f, 14.0f}, {42.0f, 3.0f}, {30.0f, 3.0f}}), ui::kPurple},
                   {polygon({{68.0f, 15.0f}, {92.0f, 8.0f}, {92.0f, 40.0f}, {68.0f, 33.0f}}), ui::kPurple},
-                  {rect(8.0f, 12.0f, 66.0f, 24.0f, 11.0f), ui::kLight},
+                  {rect(8.0f, 12.0f, 74.0f, 36.0f, 11.0f), ui::kLight},
                   {polygon({{16.0f, 30.0f}, {38.0f, 30.0f}, {34.0f, 62.0f}, {13.0f, 62.0f}}), ui::kLight},
                   {ellipse(94.0f, 24.0f, 5.0f, 16.0f), ui::kCyan},
               });
-    painter.fill(rect(22.0f, 18.0f, 42.0f, 12.0f, 6.0f),
+    painter.fill(rect(22.0f, 18.0f, 64.0f, 30.0f, 6.0f),
                  radialGradient({44.0f, 24.0f}, 24.0f, ui::kWhite, ui::kCyan.darker(0.1f)));
-    line(painter, {19.0f, 40.0f}, {35.0f, 40.0f}, 3.0f, ui::kPurple);
-    line(painter, {18.0f, 50.0f}, {34.0f, 50.0f}, 3.0f, ui::kPurple);
+    painter.stroke(line({19.0f, 40.0f}, {35.0f, 40.0f}), 3.0f, ui::kPurple);
+    painter.stroke(line({18.0f, 50.0f}, {34.0f, 50.0f}), 3.0f, ui::kPurple);
     // The core and the emitter glow.
     painter.fill(
         ellipse(44.0f, 24.0f, 28.0f, 16.0f),
@@ -235,16 +213,16 @@ void drawLazorz(Painter& painter) {
 void drawUzi(Painter& painter) {
     drawParts(painter,
               {
-                  {rect(4.0f, 16.0f, 12.0f, 10.0f, 2.0f), kBlackMetal},
-                  {rect(18.0f, 8.0f, 8.0f, 6.0f), kBlackMetal},
-                  {rect(62.0f, 8.0f, 6.0f, 6.0f), kBlackMetal},
-                  {rect(70.0f, 17.0f, 16.0f, 8.0f), ui::kDark},
-                  {rect(12.0f, 12.0f, 60.0f, 20.0f, 4.0f), kBlackMetal},
+                  {rect(4.0f, 16.0f, 16.0f, 26.0f, 2.0f), kBlackMetal},
+                  {rect(18.0f, 8.0f, 26.0f, 14.0f), kBlackMetal},
+                  {rect(62.0f, 8.0f, 68.0f, 14.0f), kBlackMetal},
+                  {rect(70.0f, 17.0f, 86.0f, 25.0f), ui::kDark},
+                  {rect(12.0f, 12.0f, 72.0f, 32.0f, 4.0f), kBlackMetal},
                   {polygon({{36.0f, 30.0f}, {50.0f, 30.0f}, {50.0f, 78.0f}, {38.0f, 78.0f}}), kBlackMetal},
               });
-    line(painter, {16.0f, 15.5f}, {68.0f, 15.5f}, 2.5f, kSteelDark);
-    painter.fill(rect(40.0f, 18.0f, 14.0f, 6.0f, 1.0f), ui::kOutline);
-    painter.fill(rect(40.0f, 56.0f, 8.0f, 18.0f, 2.0f), kBlackMetal.darker(0.3f));
+    painter.stroke(line({16.0f, 15.5f}, {68.0f, 15.5f}), 2.5f, kSteelDark);
+    painter.fill(rect(40.0f, 18.0f, 54.0f, 24.0f, 1.0f), ui::kOutline);
+    painter.fill(rect(40.0f, 56.0f, 48.0f, 74.0f, 2.0f), kBlackMetal.darker(0.3f));
     triggerGuard(painter, {58.0f, 32.0f}, 6.0f);
 }
 
@@ -298,12 +276,10 @@ Path burst(float scale) {
                                             {280.0f, 15.0f}, {325.0f, 22.0f}};
     std::vector<Point> corners;
     for (const auto& [degrees, length] : tips) {
-        corners.push_back(ui::polar(kFlashCentre, length * scale, degrees));
-        corners.push_back(ui::polar(kFlashCentre, 10.0f * scale, degrees + 20.0f));
+        corners.push_back(polar(kFlashCentre, length * scale, degrees));
+        corners.push_back(polar(kFlashCentre, 10.0f * scale, degrees + 20.0f));
     }
-    Path path;
-    path.addPolygon(corners);
-    return path;
+    return polygon(corners);
 }
 
 Bitmap flash(const Rgba& fill, const Rgba& rim) {
@@ -336,15 +312,15 @@ Bitmap splat() {
     blobs.addCircle(kCentre.x, kCentre.y, 17.0f);
     for (int lobe = 0; lobe < 8; ++lobe) {
         const float degrees = 45.0f * static_cast<float>(lobe) + random.range(-12.0f, 12.0f);
-        const Point at = ui::polar(kCentre, random.range(12.0f, 17.0f), degrees);
+        const Point at = polar(kCentre, random.range(12.0f, 17.0f), degrees);
         blobs.addCircle(at.x, at.y, random.range(7.0f, 10.0f));
     }
     for (int drop = 0; drop < 6; ++drop) {
         const float degrees = 60.0f * static_cast<float>(drop) + random.range(0.0f, 40.0f);
-        const Point at = ui::polar(kCentre, random.range(26.0f, 31.0f), degrees);
+        const Point at = polar(kCentre, random.range(26.0f, 31.0f), degrees);
         blobs.addCircle(at.x, at.y, random.range(2.5f, 4.5f));
     }
-    painter.fill(ui::sameWinding(blobs), ui::kWhite);
+    painter.fill(sameWinding(blobs), ui::kWhite);
     return bitmap;
 }
 

@@ -6,6 +6,7 @@
 
 #include "tools/assetgen/FigureGeometry.h"
 #include "tools/assetgen/Path.h"
+#include "tools/assetgen/Shapes.h"
 
 #include <array>
 #include <string_view>
@@ -60,15 +61,6 @@ BodyPose mirrored(const BodyPose& pose);
 
 // ---- Plane helpers ----------------------------------------------------------------------------
 
-inline Point plus(Point a, Point b) {
-    return {a.x + b.x, a.y + b.y};
-}
-inline Point minus(Point a, Point b) {
-    return {a.x - b.x, a.y - b.y};
-}
-inline Point times(Point a, float factor) {
-    return {a.x * factor, a.y * factor};
-}
 // The unit vector at the angle (degrees), and the angle of a vector.
 Point direction(float degrees);
 float headingOf(Point vector);

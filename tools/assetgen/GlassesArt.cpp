@@ -146,8 +146,8 @@ void shutterShades(Painter& p, const Ink& ink) {
 
 void starShades(Painter& p, const Ink& ink) {
     mirrored(p, [&] {
-        shape(p, ui::starPath({26.0f, 0.0f}, 25.0f, 12.0f, 5), ink.colour, ink);
-        p.fill(ui::starPath({26.0f, 1.5f}, 16.0f, 7.5f, 5),
+        shape(p, star({26.0f, 0.0f}, 25.0f, 12.0f, 5), ink.colour, ink);
+        p.fill(star({26.0f, 1.5f}, 16.0f, 7.5f, 5),
                linearGradient({0.0f, -14.0f}, ui::kPink, {0.0f, 14.0f}, ui::kPurple.darker(0.3f)));
     });
     wire(p, smoothLine({{-10.0f, -2.0f}, {0.0f, -6.0f}, {10.0f, -2.0f}}), ink.line * 0.7f, ink.colour, ink);

@@ -30,7 +30,7 @@ void afro(Painter& p, const Ink& ink) {
     SeededRandom random(0xAF20);
     Path curls;
     for (int i = 0; i < 18; ++i) {
-        const Point at = ui::polar({0.0f, -30.0f}, random.range(24.0f, 66.0f), random.range(160.0f, 380.0f));
+        const Point at = polar({0.0f, -30.0f}, random.range(24.0f, 66.0f), random.range(160.0f, 380.0f));
         if (at.y > -34.0f && at.x > -56.0f && at.x < 56.0f) {
             continue;
         }
@@ -135,19 +135,18 @@ void punk(Painter& p, const Ink& ink) {
         {{-135.0f, 100.0f}, {-45.0f, 100.0f}, {-113.0f, 118.0f}, {-67.0f, 118.0f}, {-90.0f, 132.0f}}};
     const Point centre{0.0f, -8.0f};
     for (const Spike& spike : spikes) {
-        const Point left = ui::polar(centre, 44.0f, spike.angle - 15.0f);
-        const Point right = ui::polar(centre, 44.0f, spike.angle + 15.0f);
-        const Point tip = ui::polar(centre, spike.length, spike.angle);
-        const Point leftWaist = ui::polar(centre, spike.length * 0.6f, spike.angle - 7.0f);
-        const Point rightWaist = ui::polar(centre, spike.length * 0.6f, spike.angle + 7.0f);
+        const Point left = polar(centre, 44.0f, spike.angle - 15.0f);
+        const Point right = polar(centre, 44.0f, spike.angle + 15.0f);
+        const Point tip = polar(centre, spike.length, spike.angle);
+        const Point leftWaist = polar(centre, spike.length * 0.6f, spike.angle - 7.0f);
+        const Point rightWaist = polar(centre, spike.length * 0.6f, spike.angle + 7.0f);
         Path body;
         body.moveTo(left.x, left.y);
         body.quadTo(leftWaist.x, leftWaist.y, tip.x, tip.y);
         body.quadTo(rightWaist.x, rightWaist.y, right.x, right.y);
         shape(p, body.close(), c, ink);
-        const Point shine = ui::polar(centre, spike.length * 0.55f, spike.angle - 4.0f);
-        detail(p, smoothLine({ui::polar(centre, 52.0f, spike.angle - 6.0f), shine}), c.lighter(0.5f), ink,
-               0.8f);
+        const Point shine = polar(centre, spike.length * 0.55f, spike.angle - 4.0f);
+        detail(p, smoothLine({polar(centre, 52.0f, spike.angle - 6.0f), shine}), c.lighter(0.5f), ink, 0.8f);
     }
 }
 

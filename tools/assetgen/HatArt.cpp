@@ -82,7 +82,7 @@ void policeCap(Painter& p, const Ink& ink) {
                    {-12.0f, -82.0f},
                    {-13.0f, -95.0f}}),
           ui::kGold, ink);
-    p.fill(ui::starPath({0.0f, -87.0f}, 7.0f, 3.0f, 5), ui::kGold.darker(0.3f));
+    p.fill(star({0.0f, -87.0f}, 7.0f, 3.0f, 5), ui::kGold.darker(0.3f));
     shape(p, rect(-57.0f, -68.0f, 57.0f, -40.0f), ui::kDark, ink);
     Path visor;
     visor.moveTo(-58.0f, -42.0f);

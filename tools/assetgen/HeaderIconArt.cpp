@@ -71,9 +71,7 @@ void drawBarChart(Painter& painter) {
         path.addRoundRect(bar.x, bar.top, 26.0f, 106.0f - bar.top, 4.0f);
         fillWithOutline(painter, path, bar.colour, kSymbolOutline);
     }
-    Path axis;
-    axis.moveTo(6.0f, 112.0f).lineTo(122.0f, 112.0f);
-    painter.stroke(axis, 9.0f, kOutline);
+    painter.stroke(line({6.0f, 112.0f}, {122.0f, 112.0f}), 9.0f, kOutline);
 }
 
 void drawCoinStack(Painter& painter) {
@@ -140,9 +138,7 @@ void drawComb(Painter& painter) {
     painter.rotate(-20.0f);
     painter.translate(-kWidth * 0.5f, -(kSpine + kTeethLength) * 0.5f);
     fillWithOutline(painter, comb, kYellow, kSymbolOutline);
-    Path shine;
-    shine.moveTo(10.0f, 8.0f).lineTo(kWidth - 10.0f, 8.0f);
-    painter.stroke(shine, 4.0f, kWhite.withAlpha(0.7f));
+    painter.stroke(line({10.0f, 8.0f}, {kWidth - 10.0f, 8.0f}), 4.0f, kWhite.withAlpha(0.7f));
     painter.restore();
 }
 
@@ -156,9 +152,7 @@ void drawTopHat(Painter& painter) {
     Path band;
     band.addPolygon({{37.0f, 76.0f}, {91.0f, 76.0f}, {90.4f, 92.0f}, {37.6f, 92.0f}});
     painter.fill(band, kRed);
-    Path shine;
-    shine.moveTo(44.0f, 30.0f).lineTo(46.0f, 68.0f);
-    painter.stroke(shine, 5.0f, kWhite.withAlpha(0.5f));
+    painter.stroke(line({44.0f, 30.0f}, {46.0f, 68.0f}), 5.0f, kWhite.withAlpha(0.5f));
 }
 
 void drawSinglet(Painter& painter) {
@@ -221,9 +215,7 @@ void drawSunglasses(Painter& painter) {
         fillWithOutline(painter, lens,
                         linearGradient({0.0f, 44.0f}, kDark, {0.0f, 86.0f}, kPurple.darker(0.2f)),
                         kSymbolOutline);
-        Path shine;
-        shine.moveTo(left + 10.0f, 66.0f).lineTo(left + 24.0f, 52.0f);
-        painter.stroke(shine, 5.0f, kWhite.withAlpha(0.75f));
+        painter.stroke(line({left + 10.0f, 66.0f}, {left + 24.0f, 52.0f}), 5.0f, kWhite.withAlpha(0.75f));
     }
 }
 
@@ -282,7 +274,7 @@ void drawDuel(Painter& painter) {
     painter.scale(-1.0f, 1.0f);
     drawWireFigure(painter, kDuelPose, kOutline, 7.0f);
     painter.restore();
-    fillWithOutline(painter, starPath({64.0f, 30.0f}, 16.0f, 7.0f, 5), kYellow, 3.5f);
+    fillWithOutline(painter, star({64.0f, 30.0f}, 16.0f, 7.0f, 5), kYellow, 3.5f);
 }
 
 // ---- Social offers -----------------------------------------------------------------------------

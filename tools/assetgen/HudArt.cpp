@@ -85,7 +85,7 @@ void fillEllipseTurned(Painter& painter, Point centre, float rx, float ry, float
 }
 
 void drawSparkle(Painter& painter, Point centre, float radius) {
-    fillWithOutline(painter, starPath(centre, radius, radius * 0.3f, 4), kYellow.lighter(0.5f), 2.5f);
+    fillWithOutline(painter, star(centre, radius, radius * 0.3f, 4), kYellow.lighter(0.5f), 2.5f);
 }
 
 Bitmap drawGift(const GiftStyle& style) {

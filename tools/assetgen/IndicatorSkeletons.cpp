@@ -4,6 +4,7 @@
 #include "tools/assetgen/AssetManifest.h"
 #include "tools/assetgen/Painter.h"
 #include "tools/assetgen/SkeletonDef.h"
+#include "tools/assetgen/UiStyle.h"
 
 #include "engine/core/Log.h"
 
@@ -19,12 +20,12 @@
 namespace kovra::assetgen {
 namespace {
 
-constexpr Rgba kOutline = Rgba::hex(0x1B1B2F);
-constexpr Rgba kWhite = Rgba::hex(0xFFFFFF);
-constexpr Rgba kGold = Rgba::hex(0xF5B70A);
-constexpr Rgba kCyan = Rgba::hex(0x3FD4EA);
-constexpr Rgba kBrown = Rgba::hex(0x8B5A2B);
-constexpr Rgba kTan = Rgba::hex(0xD2B48C);
+using ui::kBrown;
+using ui::kCyan;
+using ui::kGold;
+using ui::kOutline;
+using ui::kTan;
+using ui::kWhite;
 
 const Curve kLinear = Curve::linear();
 const Curve kSmooth = Curve::easeInOut();
@@ -79,9 +80,9 @@ struct Grade {
 
 constexpr std::array<Grade, 4> kGrades{{
     {"perfect", "PERFECT!", kGold},
-    {"great", "GREAT!", Rgba::hex(0x0DD902)},
-    {"good", "GOOD", Rgba::hex(0x3457E9)},
-    {"ok", "OK", Rgba::hex(0x8A8FA3)},
+    {"great", "GREAT!", ui::kGreen},
+    {"good", "GOOD", ui::kBlue},
+    {"ok", "OK", ui::kMidGrey},
 }};
 
 // Every word is drawn at one cap height on a bitmap of one height, so that one scale serves all.

@@ -38,8 +38,8 @@ Bitmap drawLogo() {
     fillWithOutline(painter, ribbon, linearGradient({210.0f, 0.0f}, kBlue, {830.0f, 0.0f}, kPurple), 6.0f);
     drawLettering(painter, "WIREBODY 2", 54.0f, {520.0f, 327.0f}, kWhite, 6.0f, 560.0f);
 
-    fillWithOutline(painter, starPath({70.0f, 70.0f}, 40.0f, 16.0f, 5), kYellow, 6.0f);
-    fillWithOutline(painter, starPath({978.0f, 228.0f}, 30.0f, 12.0f, 5), kCyan, 6.0f);
+    fillWithOutline(painter, star({70.0f, 70.0f}, 40.0f, 16.0f, 5), kYellow, 6.0f);
+    fillWithOutline(painter, star({978.0f, 228.0f}, 30.0f, 12.0f, 5), kCyan, 6.0f);
     return bitmap;
 }
 
@@ -84,14 +84,12 @@ Bitmap drawCredits() {
         drawLettering(painter, line.text, line.capHeight, {600.0f, line.y}, line.colour,
                       line.capHeight * 0.12f, 1080.0f);
     }
-    Path divider;
-    divider.moveTo(360.0f, 790.0f).lineTo(840.0f, 790.0f);
-    painter.stroke(divider, 5.0f, kWhite.withAlpha(0.3f));
+    painter.stroke(line({360.0f, 790.0f}, {840.0f, 790.0f}), 5.0f, kWhite.withAlpha(0.3f));
     const Box title = textCentred(kCreditLines.front().text, Face::Bold, kCreditLines.front().capHeight,
                                   {600.0f, kCreditLines.front().y})
                           .bounds();
     for (const float x : {title.left - 70.0f, title.right + 70.0f}) {
-        fillWithOutline(painter, starPath({x, kCreditLines.front().y}, 34.0f, 14.0f, 5), kYellow, 5.0f);
+        fillWithOutline(painter, star({x, kCreditLines.front().y}, 34.0f, 14.0f, 5), kYellow, 5.0f);
     }
     return bitmap;
 }

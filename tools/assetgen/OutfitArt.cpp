@@ -5,6 +5,7 @@
 #include "tools/assetgen/AssetManifest.h"
 #include "tools/assetgen/FigureGeometry.h"
 #include "tools/assetgen/OutfitDrawing.h"
+#include "tools/assetgen/Shapes.h"
 
 #include "engine/core/Log.h"
 
@@ -44,7 +45,7 @@ const ItemArt* defaultEyes() {
 }
 
 void bareHead(Painter& painter, const Ink& ink) {
-    painter.fill(outfit::circle(0.0f, 0.0f, figure::kHeadRadius), ui::kOutline);
+    painter.fill(circle(0.0f, 0.0f, figure::kHeadRadius), ui::kOutline);
     const ItemArt* eyes = defaultEyes();
     if (eyes == nullptr) {
         return;
@@ -65,7 +66,7 @@ void bareTorso(Painter& painter, const Ink&) {
     body.moveTo(0.0f, neck).lineTo(0.0f, hip);
     body.moveTo(-reach, shoulder + reach).lineTo(0.0f, shoulder).lineTo(reach, shoulder + reach);
     painter.stroke(body, figure::kWireWidth, ui::kOutline);
-    painter.fill(outfit::circle(0.0f, neck - figure::kHeadRadius * 0.6f, figure::kHeadRadius), ui::kOutline);
+    painter.fill(circle(0.0f, neck - figure::kHeadRadius * 0.6f, figure::kHeadRadius), ui::kOutline);
 }
 
 // How a category's items are drawn and shown.
@@ -182,9 +183,9 @@ Bitmap renderIcon(const Group& group, const std::vector<Layer>& layers, std::str
     painter.scale(scale, scale);
     painter.translate(-box->centre().x, -box->centre().y);
     if (group.headShown >= 1.0f) {
-        painter.fill(outfit::circle(group.head.x, group.head.y, r), kFaintHead);
+        painter.fill(circle(group.head.x, group.head.y, r), kFaintHead);
     } else if (group.headShown > 0.0f) {
-        painter.fill(outfit::circle(group.head.x, group.head.y, r),
+        painter.fill(circle(group.head.x, group.head.y, r),
                      linearGradient({group.head.x, headBottom - 0.3f * r}, kFaintHead,
                                     {group.head.x, headBottom}, kFaintHead.withAlpha(0.0f)));
     }

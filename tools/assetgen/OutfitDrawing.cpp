@@ -7,29 +7,10 @@
 namespace kovra::assetgen::outfit {
 namespace {
 
-Point add(Point a, Point b) {
-    return {a.x + b.x, a.y + b.y};
-}
-Point sub(Point a, Point b) {
-    return {a.x - b.x, a.y - b.y};
-}
-Point times(Point a, float k) {
-    return {a.x * k, a.y * k};
-}
-
 // The Catmull-Rom handles of the segment from b to c, with a before and d after.
 void handles(Point a, Point b, Point c, Point d, Point& h1, Point& h2) {
-    h1 = add(b, times(sub(c, a), 1.0f / 6.0f));
-    h2 = sub(c, times(sub(d, b), 1.0f / 6.0f));
-}
-
-Point cubicAt(Point p0, Point h1, Point h2, Point p1, float t) {
-    const float u = 1.0f - t;
-    const float w0 = u * u * u;
-    const float w1 = 3.0f * u * u * t;
-    const float w2 = 3.0f * u * t * t;
-    const float w3 = t * t * t;
-    return {w0 * p0.x + w1 * h1.x + w2 * h2.x + w3 * p1.x, w0 * p0.y + w1 * h1.y + w2 * h2.y + w3 * p1.y};
+    h1 = plus(b, times(minus(c, a), 1.0f / 6.0f));
+    h2 = minus(c, times(minus(d, b), 1.0f / 6.0f));
 }
 
 // The point i of an open run, the ends repeated beyond it.
@@ -61,30 +42,6 @@ void detail(Painter& painter, const Path& path, const Rgba& colour, const Ink& i
 
 void wire(Painter& painter, const Path& path, float width, const Rgba& colour, const Ink& ink) {
     ui::strokeWithOutline(painter, path, width, colour, ink.line);
-}
-
-Path circle(float cx, float cy, float radius) {
-    Path path;
-    path.addCircle(cx, cy, radius);
-    return path;
-}
-
-Path ellipse(float cx, float cy, float rx, float ry) {
-    Path path;
-    path.addEllipse(cx, cy, rx, ry);
-    return path;
-}
-
-Path polygon(std::initializer_list<Point> points) {
-    Path path;
-    path.addPolygon(points);
-    return path;
-}
-
-Path rect(float left, float top, float right, float bottom, float radius) {
-    Path path;
-    path.addRoundRect(left, top, right - left, bottom - top, radius);
-    return path;
 }
 
 Path smoothLoop(const std::vector<Point>& points) {
@@ -142,7 +99,7 @@ std::vector<Point> sampleSmooth(const std::vector<Point>& points, int perSegment
         handles(clampedAt(points, at - 1), points[i], points[i + 1], clampedAt(points, at + 2), h1, h2);
         for (int step = 0; step < perSegment; ++step) {
             const float t = static_cast<float>(step) / static_cast<float>(perSegment);
-            samples.push_back(cubicAt(points[i], h1, h2, points[i + 1], t));
+            samples.push_back(cubicPoint(points[i], h1, h2, points[i + 1], t));
         }
     }
     samples.push_back(points.back());
@@ -157,19 +114,19 @@ Path ribbon(const std::vector<Point>& spine, float startWidth, float endWidth) {
     }
     std::vector<float> along(n, 0.0f);
     for (std::size_t i = 1; i < n; ++i) {
-        const Point step = sub(spine[i], spine[i - 1]);
+        const Point step = minus(spine[i], spine[i - 1]);
         along[i] = along[i - 1] + std::hypot(step.x, step.y);
     }
     const float total = std::max(along.back(), 1e-3f);
     std::vector<Point> left;
     std::vector<Point> right;
     for (std::size_t i = 0; i < n; ++i) {
-        const Point tangent = sub(spine[std::min(i + 1, n - 1)], spine[i == 0 ? 0 : i - 1]);
+        const Point tangent = minus(spine[std::min(i + 1, n - 1)], spine[i == 0 ? 0 : i - 1]);
         const float length = std::max(std::hypot(tangent.x, tangent.y), 1e-3f);
         const Point normal{-tangent.y / length, tangent.x / length};
         const float half = 0.5f * (startWidth + (endWidth - startWidth) * along[i] / total);
-        left.push_back(add(spine[i], times(normal, half)));
-        right.push_back(sub(spine[i], times(normal, half)));
+        left.push_back(plus(spine[i], times(normal, half)));
+        right.push_back(minus(spine[i], times(normal, half)));
     }
     std::vector<Point> outline = left;
     outline.insert(outline.end(), right.rbegin(), right.rend());
@@ -188,7 +145,7 @@ std::vector<Point> scallops(Point centre, float radius, float depth, int count, 
             step == steps ? 0.0f : std::sqrt(std::max(0.0f, 1.0f - (2.0f * u - 1.0f) * (2.0f * u - 1.0f)));
         const float angle =
             fromDegrees + (toDegrees - fromDegrees) * static_cast<float>(step) / static_cast<float>(steps);
-        points.push_back(ui::polar(centre, radius + depth * bump, angle));
+        points.push_back(polar(centre, radius + depth * bump, angle));
     }
     return points;
 }

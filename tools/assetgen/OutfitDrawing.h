@@ -4,9 +4,9 @@
 
 #include "tools/assetgen/Painter.h"
 #include "tools/assetgen/Path.h"
+#include "tools/assetgen/Shapes.h"
 #include "tools/assetgen/UiStyle.h"
 
-#include <initializer_list>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -71,10 +71,6 @@ template <typename Draw> void mirrored(Painter& painter, Draw draw) {
 
 // ---- Shapes ------------------------------------------------------------------------------------
 
-Path circle(float cx, float cy, float radius);
-Path ellipse(float cx, float cy, float rx, float ry);
-Path polygon(std::initializer_list<Point> points);
-Path rect(float left, float top, float right, float bottom, float radius = 0.0f);
 // A closed curve through every point.
 Path smoothLoop(const std::vector<Point>& points);
 // An open curve through every point.

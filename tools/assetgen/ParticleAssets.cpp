@@ -12,7 +12,6 @@
 #include <cmath>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace kovra::assetgen {
 namespace {
@@ -228,13 +227,8 @@ bool writeList(AssetWriter& writer, std::string_view name) {
 }
 
 bool writeTexture(AssetWriter& writer, ParticleTexture texture) {
-    const std::string path = "particles/" + std::string(particleTextureFile(texture));
-    const std::vector<unsigned char> png = drawParticleTexture(texture).encodePng();
-    if (png.empty()) {
-        log("assetgen: cannot encode %s", path.c_str());
-        return false;
-    }
-    return writer.writeBytes(path, png);
+    return writer.writePng("particles/" + std::string(particleTextureFile(texture)),
+                           drawParticleTexture(texture));
 }
 
 } // namespace

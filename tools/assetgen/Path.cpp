@@ -24,6 +24,8 @@ Point quadPoint(Point p0, Point c, Point p1, float t) {
     return {u * u * p0.x + 2 * u * t * c.x + t * t * p1.x, u * u * p0.y + 2 * u * t * c.y + t * t * p1.y};
 }
 
+} // namespace
+
 Point cubicPoint(Point p0, Point c1, Point c2, Point p1, float t) {
     const float u = 1.0f - t;
     const float w0 = u * u * u;
@@ -32,8 +34,6 @@ Point cubicPoint(Point p0, Point c1, Point c2, Point p1, float t) {
     const float w3 = t * t * t;
     return {w0 * p0.x + w1 * c1.x + w2 * c2.x + w3 * p1.x, w0 * p0.y + w1 * c1.y + w2 * c2.y + w3 * p1.y};
 }
-
-} // namespace
 
 Affine Affine::rotation(float degrees) {
     const float c = std::cos(degrees * kDegrees);

@@ -13,6 +13,9 @@ struct Point {
     float y = 0.0f;
 };
 
+// The point at t (0 to 1) along the cubic Bezier from p0 to p1 with control points c1 and c2.
+Point cubicPoint(Point p0, Point c1, Point c2, Point p1, float t);
+
 struct Box {
     float left = 0.0f;
     float top = 0.0f;

@@ -187,7 +187,7 @@ void cowboyBoot(Painter& p, const Ink& ink) {
     const Rgba c = ink.colour;
     p.save();
     p.translate(38.0f, -4.0f);
-    shape(p, ui::starPath({0.0f, 0.0f}, 8.0f, 3.5f, 6), ui::kGold, ink);
+    shape(p, star({0.0f, 0.0f}, 8.0f, 3.5f, 6), ui::kGold, ink);
     p.restore();
     shape(p, rect(16.0f, 0.0f, 32.0f, kGround, 1.5f), kLeather, ink);
     shape(p, polygon({{-46.0f, 10.0f}, {4.0f, 9.0f}, {4.0f, kGround}, {-40.0f, kGround}}), kLeather, ink);

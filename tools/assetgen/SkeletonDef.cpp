@@ -234,24 +234,19 @@ SlotTimelines& AnimationDef::slot(const std::string& slotName) {
 
 float AnimationDef::duration() const {
     float last = 0.0f;
-    for (const auto& entry : _bones) {
-        for (const RotateKey& key : entry.second.rotate) {
+    const auto reach = [&last](const auto& keys) {
+        for (const auto& key : keys) {
             last = std::max(last, key.time);
         }
-        for (const TranslateKey& key : entry.second.translate) {
-            last = std::max(last, key.time);
-        }
-        for (const ScaleKey& key : entry.second.scale) {
-            last = std::max(last, key.time);
-        }
+    };
+    for (const auto& [name, timelines] : _bones) {
+        reach(timelines.rotate);
+        reach(timelines.translate);
+        reach(timelines.scale);
     }
-    for (const auto& entry : _slots) {
-        for (const AttachmentKey& key : entry.second.attachment) {
-            last = std::max(last, key.time);
-        }
-        for (const ColorKey& key : entry.second.color) {
-            last = std::max(last, key.time);
-        }
+    for (const auto& [name, timelines] : _slots) {
+        reach(timelines.attachment);
+        reach(timelines.color);
     }
     return last;
 }

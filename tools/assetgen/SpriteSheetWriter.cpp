@@ -30,15 +30,6 @@ ValueMap frameEntry(const PlacedRegion& region) {
     return frame;
 }
 
-bool writePage(AssetWriter& writer, const std::string& path, const Bitmap& page) {
-    const std::vector<unsigned char> png = page.encodePng();
-    if (png.empty()) {
-        log("assetgen: cannot encode %s", path.c_str());
-        return false;
-    }
-    return writer.writeBytes(path, png);
-}
-
 std::string pageName(const std::string& baseName, std::size_t page) {
     return page == 0 ? baseName + ".png" : baseName + "_" + std::to_string(page + 1) + ".png";
 }
@@ -74,7 +65,7 @@ bool writeSpriteSheet(AssetWriter& writer, const RegionSet& frames, const std::s
         const std::string page = baseName + ".png";
         written =
             writer.writeText(folder + "/" + baseName + ".plist", spriteSheetText(*packed, page)) && written;
-        written = writePage(writer, folder + "/" + page, packed->pages.front()) && written;
+        written = writer.writePng(folder + "/" + page, packed->pages.front()) && written;
     }
     return written;
 }
@@ -115,7 +106,7 @@ bool writeSkeletonAtlas(AssetWriter& writer, const RegionSet& regions, const std
         std::vector<std::string> pages;
         for (std::size_t page = 0; page < packed->pages.size(); ++page) {
             pages.push_back(pageName(baseName, page));
-            written = writePage(writer, folder + "/" + pages.back(), packed->pages[page]) && written;
+            written = writer.writePng(folder + "/" + pages.back(), packed->pages[page]) && written;
         }
         written = writer.writeText(folder + "/" + baseName + ".atlas", skeletonAtlasText(*packed, pages)) &&
                   written;

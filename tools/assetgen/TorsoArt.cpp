@@ -139,8 +139,8 @@ void clockNecklace(Painter& p, const Ink& ink) {
     Path ticks;
     for (int hour = 0; hour < 12; ++hour) {
         const float angle = static_cast<float>(hour) * 30.0f;
-        const Point outer = ui::polar({0.0f, 14.0f}, 20.0f, angle);
-        const Point inner = ui::polar({0.0f, 14.0f}, hour % 3 == 0 ? 14.0f : 17.0f, angle);
+        const Point outer = polar({0.0f, 14.0f}, 20.0f, angle);
+        const Point inner = polar({0.0f, 14.0f}, hour % 3 == 0 ? 14.0f : 17.0f, angle);
         ticks.moveTo(outer.x, outer.y).lineTo(inner.x, inner.y);
     }
     detail(p, ticks, ui::kOutline, ink, 0.35f);
@@ -235,11 +235,11 @@ void sheriffPanel(Painter& p, const Ink& ink, bool badge) {
     const Point centre{30.0f, -24.0f};
     Path tips;
     for (int i = 0; i < 6; ++i) {
-        const Point tip = ui::polar(centre, 16.0f, -90.0f + 60.0f * static_cast<float>(i));
+        const Point tip = polar(centre, 16.0f, -90.0f + 60.0f * static_cast<float>(i));
         tips.addCircle(tip.x, tip.y, 3.0f);
     }
     shape(p, tips, ui::kGold, ink);
-    shape(p, ui::starPath(centre, 16.0f, 8.5f, 6), ui::kGold, ink);
+    shape(p, star(centre, 16.0f, 8.5f, 6), ui::kGold, ink);
     p.fill(circle(centre.x, centre.y, 4.0f), ui::kYellow);
 }
 

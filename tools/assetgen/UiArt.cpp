@@ -71,15 +71,6 @@ Bitmap drawImage(std::string_view name) {
     return frame != nullptr ? frame->draw() : Bitmap();
 }
 
-bool writePng(AssetWriter& writer, const std::string& path, const Bitmap& bitmap) {
-    const std::vector<unsigned char> png = bitmap.encodePng();
-    if (png.empty()) {
-        kovra::log("assetgen: could not encode %s", path.c_str());
-        return false;
-    }
-    return writer.writeBytes(path, png);
-}
-
 } // namespace
 
 void addUiFrames(RegionSet& sheet) {
@@ -113,12 +104,12 @@ bool writeUiImages(AssetWriter& writer) {
             continue;
         }
         if (!file.perResolution) {
-            written = writePng(writer, "common/" + name, master) && written;
+            written = writer.writePng("common/" + name, master) && written;
             continue;
         }
         for (const Resolution& resolution : kResolutions) {
-            written = writePng(writer, std::string(resolution.folder) + "/" + name,
-                               scaled(master, resolution.scale)) &&
+            written = writer.writePng(std::string(resolution.folder) + "/" + name,
+                                      scaled(master, resolution.scale)) &&
                       written;
         }
     }

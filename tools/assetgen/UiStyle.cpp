@@ -3,22 +3,11 @@
 
 #include <cmath>
 #include <numbers>
-#include <vector>
 
 namespace kovra::assetgen::ui {
 namespace {
 
 constexpr float kDegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
-
-// A corner arc, or the corner point itself when the radius is zero.
-void addCorner(Path& path, Point corner, float radius, float fromDegrees, float dx, float dy) {
-    if (radius <= 0.0f) {
-        path.lineTo(corner.x, corner.y);
-        return;
-    }
-    path.arcTo(corner.x + dx * radius, corner.y + dy * radius, radius, radius, fromDegrees,
-               fromDegrees + 90.0f);
-}
 
 // A small pistol held at the hand, barrel along the forearm, grip below the barrel.
 void drawPistolInHand(Painter& painter, Point elbow, Point hand, const Rgba& colour, float wireWidth) {
@@ -38,52 +27,6 @@ void drawPistolInHand(Painter& painter, Point elbow, Point hand, const Rgba& col
 }
 
 } // namespace
-
-Point polar(Point centre, float radius, float degrees) {
-    const float radians = degrees / kDegreesPerRadian;
-    return {centre.x + radius * std::cos(radians), centre.y + radius * std::sin(radians)};
-}
-
-Path roundRect(const Box& box, float topLeft, float topRight, float bottomRight, float bottomLeft) {
-    Path path;
-    path.moveTo(box.left, box.top + topLeft);
-    addCorner(path, {box.left, box.top}, topLeft, 180.0f, 1.0f, 1.0f);
-    addCorner(path, {box.right, box.top}, topRight, 270.0f, -1.0f, 1.0f);
-    addCorner(path, {box.right, box.bottom}, bottomRight, 0.0f, -1.0f, -1.0f);
-    addCorner(path, {box.left, box.bottom}, bottomLeft, 90.0f, 1.0f, -1.0f);
-    path.close();
-    return path;
-}
-
-Path sameWinding(const Path& path) {
-    Path result;
-    for (const Path::Contour& contour : path.flattened()) {
-        float twiceArea = 0.0f;
-        for (std::size_t i = 0; i < contour.points.size(); ++i) {
-            const Point& a = contour.points[i];
-            const Point& b = contour.points[(i + 1) % contour.points.size()];
-            twiceArea += a.x * b.y - b.x * a.y;
-        }
-        if (twiceArea >= 0.0f) {
-            result.addPolygon(contour.points);
-        } else {
-            result.addPolygon(std::vector<Point>(contour.points.rbegin(), contour.points.rend()));
-        }
-    }
-    return result;
-}
-
-Path starPath(Point centre, float outerRadius, float innerRadius, int points) {
-    std::vector<Point> corners;
-    const float step = 180.0f / static_cast<float>(points);
-    for (int i = 0; i < points * 2; ++i) {
-        const float radius = i % 2 == 0 ? outerRadius : innerRadius;
-        corners.push_back(polar(centre, radius, -90.0f + step * static_cast<float>(i)));
-    }
-    Path path;
-    path.addPolygon(corners);
-    return path;
-}
 
 void fillWithOutline(Painter& painter, const Path& path, const Rgba& fill, float outlineWidth,
                      const Rgba& outline) {
@@ -137,7 +80,7 @@ void drawCoin(Painter& painter, Point centre, float radius, float outlineWidth) 
     painter.fill(face, linearGradient({centre.x, centre.y - disc}, kYellow.lighter(0.3f),
                                       {centre.x, centre.y + disc}, kYellow.mix(kGold, 0.5f)));
     painter.stroke(face, disc * 0.08f, kGold.darker(0.15f));
-    painter.fill(starPath(centre, disc * 0.46f, disc * 0.2f, 5), kGold.darker(0.08f));
+    painter.fill(star(centre, disc * 0.46f, disc * 0.2f, 5), kGold.darker(0.08f));
     Path shine;
     shine.arcTo(centre.x, centre.y, disc * 0.88f, disc * 0.88f, 195.0f, 250.0f);
     painter.stroke(shine, disc * 0.1f, kWhite.withAlpha(0.85f));

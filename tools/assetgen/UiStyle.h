@@ -5,6 +5,7 @@
 #include "tools/assetgen/Bitmap.h"
 #include "tools/assetgen/Painter.h"
 #include "tools/assetgen/Path.h"
+#include "tools/assetgen/Shapes.h"
 
 #include <array>
 #include <string_view>
@@ -44,19 +45,7 @@ struct FrameArt {
     Bitmap (*draw)();
 };
 
-// ---- Shapes ------------------------------------------------------------------------------------
-
-// The point at the angle (degrees, 0 = +x, 90 = down) on the circle around the centre.
-Point polar(Point centre, float radius, float degrees);
-
-// A rectangle with its own radius per corner: top-left, top-right, bottom-right, bottom-left.
-Path roundRect(const Box& box, float topLeft, float topRight, float bottomRight, float bottomLeft);
-// A star of `points` tips, the first pointing up.
-Path starPath(Point centre, float outerRadius, float innerRadius, int points);
-
-// Every contour turned the same way round, so that a non-zero fill shows the union of overlapping
-// shapes (circles and polygons are not all wound alike) and never cuts one out of another.
-Path sameWinding(const Path& path);
+// ---- Inking ------------------------------------------------------------------------------------
 
 // The outline is stroked first and the fill laid over it, so overlapping contours read as one shape
 // and the outline (outlineWidth wide) grows outwards.

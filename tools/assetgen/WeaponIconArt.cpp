@@ -2,6 +2,8 @@
 // scaled, mirrored for pairs) on the 120-pixel icon.
 #include "tools/assetgen/WeaponIconArt.h"
 
+#include "tools/assetgen/Shapes.h"
+
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -37,22 +39,6 @@ void fillPart(Painter& painter, const Path& path, const Rgba& colour) {
     fillWithOutline(painter, path, colour, kGunOutline);
 }
 
-Path box(float x, float y, float width, float height, float radius = 0.0f) {
-    Path path;
-    if (radius > 0.0f) {
-        path.addRoundRect(x, y, width, height, radius);
-    } else {
-        path.addRect(x, y, width, height);
-    }
-    return path;
-}
-
-Path polygon(std::initializer_list<Point> points) {
-    Path path;
-    path.addPolygon(points);
-    return path;
-}
-
 // ---- Guns --------------------------------------------------------------------------------------
 
 void drawPistol(Painter& painter) {
@@ -60,8 +46,8 @@ void drawPistol(Painter& painter) {
     Path guard;
     guard.moveTo(24.0f, 21.0f).quadTo(28.0f, 33.0f, 40.0f, 21.0f);
     painter.stroke(guard, 4.0f, kOutline);
-    fillPart(painter, box(4.0f, 12.0f, 46.0f, 10.0f), kDark);
-    fillPart(painter, box(0.0f, 0.0f, 64.0f, 14.0f, 3.0f), kSteel);
+    fillPart(painter, rect(4.0f, 12.0f, 50.0f, 22.0f), kDark);
+    fillPart(painter, rect(0.0f, 0.0f, 64.0f, 14.0f, 3.0f), kSteel);
     Path slits;
     for (float x = 8.0f; x < 24.0f; x += 5.0f) {
         slits.moveTo(x, 3.0f).lineTo(x, 11.0f);
@@ -70,11 +56,11 @@ void drawPistol(Painter& painter) {
 }
 
 void drawPaintballMarker(Painter& painter) {
-    fillPart(painter, box(-6.0f, 40.0f, 40.0f, 16.0f, 8.0f), kMidGrey);
+    fillPart(painter, rect(-6.0f, 40.0f, 34.0f, 56.0f, 8.0f), kMidGrey);
     fillPart(painter, polygon({{40.0f, 40.0f}, {54.0f, 40.0f}, {50.0f, 70.0f}, {36.0f, 68.0f}}), kDark);
-    fillPart(painter, box(74.0f, 26.0f, 40.0f, 12.0f, 4.0f), kDark.lighter(0.1f));
-    fillPart(painter, box(42.0f, 10.0f, 8.0f, 16.0f), kDark);
-    fillPart(painter, box(6.0f, 22.0f, 70.0f, 22.0f, 8.0f), kGreen);
+    fillPart(painter, rect(74.0f, 26.0f, 114.0f, 38.0f, 4.0f), kDark.lighter(0.1f));
+    fillPart(painter, rect(42.0f, 10.0f, 50.0f, 26.0f), kDark);
+    fillPart(painter, rect(6.0f, 22.0f, 76.0f, 44.0f, 8.0f), kGreen);
     Path hopper;
     hopper.addEllipse(46.0f, 4.0f, 22.0f, 16.0f);
     fillPart(painter, hopper, kYellow.lighter(0.5f));
@@ -84,16 +70,14 @@ void drawPaintballMarker(Painter& painter) {
         painter.fill(circle, kPink);
     }
     painter.stroke(hopper, 3.0f, kOutline);
-    Path shine;
-    shine.moveTo(14.0f, 28.0f).lineTo(68.0f, 28.0f);
-    painter.stroke(shine, 3.0f, kWhite.withAlpha(0.6f));
+    painter.stroke(line({14.0f, 28.0f}, {68.0f, 28.0f}), 3.0f, kWhite.withAlpha(0.6f));
 }
 
 void drawShotgun(Painter& painter) {
     fillPart(painter, polygon({{0.0f, 14.0f}, {44.0f, 6.0f}, {46.0f, 24.0f}, {2.0f, 38.0f}}), kBrown);
-    fillPart(painter, box(70.0f, 14.0f, 70.0f, 7.0f), kDark.lighter(0.1f));
-    fillPart(painter, box(70.0f, 5.0f, 84.0f, 8.0f), kSteel);
-    fillPart(painter, box(84.0f, 11.0f, 34.0f, 14.0f, 4.0f), kBrown.lighter(0.2f));
+    fillPart(painter, rect(70.0f, 14.0f, 140.0f, 21.0f), kDark.lighter(0.1f));
+    fillPart(painter, rect(70.0f, 5.0f, 154.0f, 13.0f), kSteel);
+    fillPart(painter, rect(84.0f, 11.0f, 118.0f, 25.0f, 4.0f), kBrown.lighter(0.2f));
     Path grooves;
     for (float x = 92.0f; x < 114.0f; x += 6.0f) {
         grooves.moveTo(x, 14.0f).lineTo(x, 22.0f);
@@ -102,23 +86,21 @@ void drawShotgun(Painter& painter) {
     Path guard;
     guard.moveTo(50.0f, 24.0f).quadTo(56.0f, 36.0f, 66.0f, 24.0f);
     painter.stroke(guard, 4.0f, kOutline);
-    fillPart(painter, box(40.0f, 4.0f, 32.0f, 20.0f, 3.0f), kDark);
+    fillPart(painter, rect(40.0f, 4.0f, 72.0f, 24.0f, 3.0f), kDark);
 }
 
 void drawUzi(Painter& painter) {
     Path stock;
     stock.moveTo(2.0f, 6.0f).lineTo(-14.0f, 6.0f).lineTo(-14.0f, 16.0f).lineTo(2.0f, 14.0f);
     strokeWithOutline(painter, stock, 4.0f, kMidGrey, 2.5f);
-    fillPart(painter, box(24.0f, 16.0f, 15.0f, 50.0f, 2.0f), kDark);
-    fillPart(painter, box(24.0f, 52.0f, 15.0f, 14.0f, 2.0f), kMidGrey);
+    fillPart(painter, rect(24.0f, 16.0f, 39.0f, 66.0f, 2.0f), kDark);
+    fillPart(painter, rect(24.0f, 52.0f, 39.0f, 66.0f, 2.0f), kMidGrey);
     Path guard;
     guard.moveTo(40.0f, 20.0f).quadTo(50.0f, 32.0f, 56.0f, 18.0f);
     painter.stroke(guard, 4.0f, kOutline);
-    fillPart(painter, box(62.0f, 4.0f, 14.0f, 8.0f), kMidGrey);
-    fillPart(painter, box(0.0f, 0.0f, 64.0f, 18.0f, 3.0f), kMidGrey.darker(0.2f));
-    Path ridge;
-    ridge.moveTo(8.0f, 6.0f).lineTo(56.0f, 6.0f);
-    painter.stroke(ridge, 3.0f, kMidGrey);
+    fillPart(painter, rect(62.0f, 4.0f, 76.0f, 12.0f), kMidGrey);
+    fillPart(painter, rect(0.0f, 0.0f, 64.0f, 18.0f, 3.0f), kMidGrey.darker(0.2f));
+    painter.stroke(line({8.0f, 6.0f}, {56.0f, 6.0f}), 3.0f, kMidGrey);
 }
 
 void drawLaserGun(Painter& painter) {
@@ -126,13 +108,13 @@ void drawLaserGun(Painter& painter) {
     Path guard;
     guard.moveTo(22.0f, 26.0f).quadTo(26.0f, 36.0f, 36.0f, 24.0f);
     painter.stroke(guard, 4.0f, kOutline);
-    fillPart(painter, box(8.0f, -4.0f, 30.0f, 8.0f, 3.0f), kPurple);
-    fillPart(painter, box(46.0f, 7.0f, 28.0f, 12.0f), kPurple.darker(0.25f));
+    fillPart(painter, rect(8.0f, -4.0f, 38.0f, 4.0f, 3.0f), kPurple);
+    fillPart(painter, rect(46.0f, 7.0f, 74.0f, 19.0f), kPurple.darker(0.25f));
     Path rings;
     rings.addRect(54.0f, 6.0f, 4.0f, 14.0f);
     rings.addRect(63.0f, 6.0f, 4.0f, 14.0f);
     painter.fill(rings, kCyan);
-    fillPart(painter, box(0.0f, 2.0f, 50.0f, 22.0f, 8.0f), kLight);
+    fillPart(painter, rect(0.0f, 2.0f, 50.0f, 24.0f, 8.0f), kLight);
     Path glow;
     glow.addCircle(78.0f, 13.0f, 16.0f);
     painter.fill(glow, radialGradient({78.0f, 13.0f}, 16.0f, kCyan.withAlpha(0.85f), kCyan.withAlpha(0.0f)));
@@ -142,19 +124,17 @@ void drawLaserGun(Painter& painter) {
     Path light;
     light.addCircle(16.0f, 13.0f, 5.0f);
     fillWithOutline(painter, light, kCyan, 2.5f);
-    Path stripe;
-    stripe.moveTo(26.0f, 9.0f).lineTo(42.0f, 9.0f);
-    painter.stroke(stripe, 3.0f, kPurple);
+    painter.stroke(line({26.0f, 9.0f}, {42.0f, 9.0f}), 3.0f, kPurple);
 }
 
 void drawRocketLauncher(Painter& painter) {
-    fillPart(painter, box(40.0f, 28.0f, 11.0f, 20.0f), kDark);
-    fillPart(painter, box(80.0f, 28.0f, 11.0f, 16.0f), kDark);
-    fillPart(painter, box(52.0f, 0.0f, 18.0f, 10.0f, 2.0f), kDark);
+    fillPart(painter, rect(40.0f, 28.0f, 51.0f, 48.0f), kDark);
+    fillPart(painter, rect(80.0f, 28.0f, 91.0f, 44.0f), kDark);
+    fillPart(painter, rect(52.0f, 0.0f, 70.0f, 10.0f, 2.0f), kDark);
     fillPart(painter, polygon({{4.0f, 10.0f}, {-8.0f, 4.0f}, {-8.0f, 36.0f}, {4.0f, 30.0f}}), kDark);
     fillPart(painter, polygon({{134.0f, 10.0f}, {152.0f, 20.0f}, {134.0f, 30.0f}}), kRed);
-    fillPart(painter, box(118.0f, 12.0f, 18.0f, 16.0f), kLight);
-    fillPart(painter, box(0.0f, 8.0f, 122.0f, 24.0f, 6.0f), Rgba::hex(0x5E7A2E));
+    fillPart(painter, rect(118.0f, 12.0f, 136.0f, 28.0f), kLight);
+    fillPart(painter, rect(0.0f, 8.0f, 122.0f, 32.0f, 6.0f), Rgba::hex(0x5E7A2E));
     Path bands;
     bands.addRect(14.0f, 8.0f, 7.0f, 24.0f);
     bands.addRect(98.0f, 8.0f, 7.0f, 24.0f);
@@ -231,8 +211,8 @@ Bitmap drawVoteIcon() {
     painter.restore();
     fillWithOutline(painter, polygon({{98.0f, 62.0f}, {112.0f, 48.0f}, {112.0f, 100.0f}, {98.0f, 114.0f}}),
                     kBlue.darker(0.25f), kIconOutline);
-    fillWithOutline(painter, box(18.0f, 62.0f, 80.0f, 52.0f), kBlue, kIconOutline);
-    fillWithOutline(painter, starPath({58.0f, 88.0f}, 17.0f, 7.0f, 5), kYellow, 3.0f);
+    fillWithOutline(painter, rect(18.0f, 62.0f, 98.0f, 114.0f), kBlue, kIconOutline);
+    fillWithOutline(painter, star({58.0f, 88.0f}, 17.0f, 7.0f, 5), kYellow, 3.0f);
     return bitmap;
 }
 

@@ -179,19 +179,12 @@ TEST_F(DrawNodeTest, ShapesReachTheScreenInOneCallWithAndWithoutVAOs) {
     for (const bool vao : {true, false}) {
         SCOPED_TRACE(vao ? "with VAOs" : "without VAOs");
         useVAOs(vao);
-        Scene* scene = Scene::create();
         DrawNode* node = DrawNode::create();
         // A horizontal bar of radius 5 along y = 100, and a green square with a blue border.
         node->drawSegment(Vec2(40, 100), Vec2(200, 100), 5, Color4F::RED);
         const std::vector<Vec2> square = {Vec2(40, 160), Vec2(100, 160), Vec2(100, 220), Vec2(40, 220)};
         polygon(node, square, 2, Color4F::BLUE);
-        scene->addChild(node);
-        if (director->getRunningScene() == nullptr) {
-            runAndDraw(scene);
-        } else {
-            director->replaceScene(scene);
-            frame();
-        }
+        show(node);
 
         EXPECT_EQ(renderer()->getDrawnBatches(), 1);
         EXPECT_EQ(renderer()->getDrawnVertices(), 18 + 30);

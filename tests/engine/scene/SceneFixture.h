@@ -58,6 +58,18 @@ protected:
         frame();
     }
 
+    // Puts the node alone into a new scene and draws a frame of it, replacing any running scene.
+    void show(Node* node) {
+        Scene* scene = Scene::create();
+        scene->addChild(node);
+        if (director->getRunningScene() == nullptr) {
+            runAndDraw(scene);
+        } else {
+            director->replaceScene(scene);
+            frame();
+        }
+    }
+
     std::chrono::steady_clock::time_point now{std::chrono::seconds(100)};
     Director* director = nullptr;
 };

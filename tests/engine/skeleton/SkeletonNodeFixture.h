@@ -58,18 +58,6 @@ protected:
 
     void write(const std::string& name, const std::string& contents) const { _assets->write(name, contents); }
 
-    // Puts the node alone into a new scene and draws a frame of it.
-    void show(Node* node) {
-        Scene* scene = Scene::create();
-        scene->addChild(node);
-        if (director->getRunningScene() == nullptr) {
-            runAndDraw(scene);
-        } else {
-            director->replaceScene(scene);
-            frame();
-        }
-    }
-
 private:
     void writePage() const {
         std::vector<unsigned char> pixels;

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,14 +99,6 @@ std::vector<std::string> animationNames(const skSkeletonData* data) {
     return names;
 }
 
-// The pose of the animation at the time, from the set-up pose, as the runtime applies it.
-void applyAt(SkeletonAnimation* node, const skAnimation* animation, float time) {
-    skSkeleton* skeleton = node->getSkeleton();
-    skSkeleton_setToSetupPose(skeleton);
-    skAnimation_apply(animation, skeleton, -1.0f, time, 0, nullptr);
-    skSkeleton_updateWorldTransform(skeleton);
-}
-
 // The 32 buttons, generated once with their atlas.
 class ButtonSkeletonsTest : public SkeletonFilesFixture<writeButtonSkeletons> {
 protected:
@@ -118,14 +111,21 @@ protected:
         }
         return node;
     }
+
+    // The check on every button's node at rest, under the button's file name.
+    static void forEachButtonAtRest(const std::function<void(const ButtonInfo&, SkeletonAnimation*)>& check) {
+        for (const ButtonInfo& button : buttonSkeletons()) {
+            SCOPED_TRACE(button.file);
+            SkeletonAnimation* node = atRest(button);
+            ASSERT_NE(node, nullptr);
+            check(button, node);
+        }
+    }
 };
 
 TEST_F(ButtonSkeletonsTest, EveryButtonLoadsWithExactlyItsAnimations) {
     test::LogCapture log;
-    for (const ButtonInfo& button : buttonSkeletons()) {
-        SCOPED_TRACE(button.file);
-        SkeletonAnimation* node = atRest(button);
-        ASSERT_NE(node, nullptr);
+    forEachButtonAtRest([&](const ButtonInfo& button, SkeletonAnimation* node) {
         const skSkeletonData* data = node->getSkeleton()->data;
         EXPECT_EQ(animationNames(data), requiredAnimations(fileOf(button)));
         for (std::string_view slot : requiredSlots(fileOf(button))) {
@@ -134,7 +134,7 @@ TEST_F(ButtonSkeletonsTest, EveryButtonLoadsWithExactlyItsAnimations) {
         for (int i = 0; i < data->animationsCount; ++i) {
             EXPECT_GT(data->animations[i]->duration, 0.0f) << data->animations[i]->name;
         }
-    }
+    });
     EXPECT_EQ(log.lines(), std::vector<std::string>{});
 }
 
@@ -146,10 +146,7 @@ TEST_F(ButtonSkeletonsTest, AnimationLengthsSuitTheirUse) {
     };
     // The idle loops calmly; "shot" must be over before the idle comes back 1.0 s after it.
     const std::vector<Window> windows{{"", 1.5f, 3.0f}, {"shot", 0.4f, 1.0f}, {"pulse", 0.5f, 2.0f}};
-    for (const ButtonInfo& button : buttonSkeletons()) {
-        SCOPED_TRACE(button.file);
-        SkeletonAnimation* node = atRest(button);
-        ASSERT_NE(node, nullptr);
+    forEachButtonAtRest([&](const ButtonInfo& button, SkeletonAnimation* node) {
         for (const Window& window : windows) {
             const std::string name =
                 window.animation.empty() ? std::string(button.idleAnimation) : window.animation;
@@ -161,14 +158,11 @@ TEST_F(ButtonSkeletonsTest, AnimationLengthsSuitTheirUse) {
             EXPECT_GE(animation->duration, window.shortest) << name;
             EXPECT_LE(animation->duration, window.longest) << name;
         }
-    }
+    });
 }
 
 TEST_F(ButtonSkeletonsTest, ShadowIsARegionAtTheOriginSizedToTheHitCircle) {
-    for (const ButtonInfo& button : buttonSkeletons()) {
-        SCOPED_TRACE(button.file);
-        SkeletonAnimation* node = atRest(button);
-        ASSERT_NE(node, nullptr);
+    forEachButtonAtRest([&](const ButtonInfo&, SkeletonAnimation* node) {
         const skSlot* shadow = node->findSlot("shadow");
         ASSERT_NE(shadow, nullptr);
         ASSERT_NE(shadow->attachment, nullptr);
@@ -189,15 +183,12 @@ TEST_F(ButtonSkeletonsTest, ShadowIsARegionAtTheOriginSizedToTheHitCircle) {
         EXPECT_EQ(bone->worldRotation, 0.0f);
         EXPECT_EQ(bone->worldScaleX, 1.0f);
         EXPECT_EQ(bone->worldScaleY, 1.0f);
-    }
+    });
 }
 
 TEST_F(ButtonSkeletonsTest, ShadowIsNeverHiddenNorFaded) {
     constexpr float kStep = 0.02f;
-    for (const ButtonInfo& button : buttonSkeletons()) {
-        SCOPED_TRACE(button.file);
-        SkeletonAnimation* node = atRest(button);
-        ASSERT_NE(node, nullptr);
+    forEachButtonAtRest([&](const ButtonInfo&, SkeletonAnimation* node) {
         const skSkeletonData* data = node->getSkeleton()->data;
         const skSlot* shadow = node->findSlot("shadow");
         ASSERT_NE(shadow, nullptr);
@@ -211,7 +202,7 @@ TEST_F(ButtonSkeletonsTest, ShadowIsNeverHiddenNorFaded) {
                 EXPECT_EQ(shadow->bone->worldScaleX, 1.0f) << animation->name << " at " << time;
             }
         }
-    }
+    });
 }
 
 // Pause-menu and game-over buttons hold the last frame of "shot"; the others return to the idle.
@@ -255,24 +246,18 @@ TEST_F(ButtonSkeletonsTest, PulseLeavesNothingBehindWhenTheIdleReturns) {
 }
 
 TEST_F(ButtonSkeletonsTest, BoxAtRestIsTheSameCentredSquareForEveryButton) {
-    for (const ButtonInfo& button : buttonSkeletons()) {
-        SCOPED_TRACE(button.file);
-        SkeletonAnimation* node = atRest(button);
-        ASSERT_NE(node, nullptr);
+    forEachButtonAtRest([&](const ButtonInfo&, SkeletonAnimation* node) {
         const Rect box = node->getBoundingBox();
         EXPECT_NEAR(box.size.width, kButtonTargetSide, 1.0f);
         EXPECT_NEAR(box.size.height, kButtonTargetSide, 1.0f);
         EXPECT_NEAR(box.getMidX(), 0.0f, 1.0f);
         EXPECT_NEAR(box.getMidY(), 0.0f, 1.0f);
-    }
+    });
 }
 
 TEST_F(ButtonSkeletonsTest, IdleLoopBarelyChangesTheBox) {
     constexpr float kStep = 0.05f;
-    for (const ButtonInfo& button : buttonSkeletons()) {
-        SCOPED_TRACE(button.file);
-        SkeletonAnimation* node = atRest(button);
-        ASSERT_NE(node, nullptr);
+    forEachButtonAtRest([&](const ButtonInfo& button, SkeletonAnimation* node) {
         const Rect rest = node->getBoundingBox();
         const skAnimation* idle = skSkeletonData_findAnimation(node->getSkeleton()->data,
                                                                std::string(button.idleAnimation).c_str());
@@ -285,19 +270,16 @@ TEST_F(ButtonSkeletonsTest, IdleLoopBarelyChangesTheBox) {
             EXPECT_NEAR(box.getMidX(), 0.0f, 10.0f) << time;
             EXPECT_NEAR(box.getMidY(), 0.0f, 10.0f) << time;
         }
-    }
+    });
 }
 
 // Drawn at rest in the middle of the window, the disc's ring shows the button's shot colour and its
 // face is light.
 TEST_F(ButtonSkeletonsTest, RendersTheRingInTheShotColourAroundALightFace) {
     const int centre = test::kHeadlessGLWidth / 2;
-    for (const ButtonInfo& button : buttonSkeletons()) {
-        SCOPED_TRACE(button.file);
+    forEachButtonAtRest([&](const ButtonInfo& button, SkeletonAnimation* node) {
         const ButtonLook* look = findButtonLook(button.idleAnimation);
         ASSERT_NE(look, nullptr);
-        SkeletonAnimation* node = atRest(button);
-        ASSERT_NE(node, nullptr);
         node->setPosition(static_cast<float>(centre), static_cast<float>(centre));
         show(node);
         const Color4B ring = test::readPixel(centre + 87, centre + 18);
@@ -306,7 +288,7 @@ TEST_F(ButtonSkeletonsTest, RendersTheRingInTheShotColourAroundALightFace) {
         EXPECT_NEAR(ring.b, look->shotColour & 0xFF, 24);
         const Color4B face = test::readPixel(centre - 70, centre);
         EXPECT_GT(std::min({face.r, face.g, face.b}), 200);
-    }
+    });
 }
 
 TEST_F(ButtonSkeletonsTest, GeneratesTheSameBytesEveryRun) {

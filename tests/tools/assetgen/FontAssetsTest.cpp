@@ -13,14 +13,12 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 #include "tests/engine/scene/SceneFixture.h"
-#include "tests/support/LogCapture.h"
 #include "tests/support/TempAssetRoot.h"
+#include "tests/tools/assetgen/GeneratedFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string>
@@ -30,6 +28,8 @@ namespace kovra {
 namespace {
 
 using assetgen::AssetWriter;
+using assetgen::expectBlockedRootFails;
+using assetgen::expectSameFiles;
 using assetgen::kFontNames;
 using assetgen::kResolutions;
 using assetgen::writeFontAssets;
@@ -84,11 +84,6 @@ std::vector<FontCase> allFonts() {
         }
     }
     return cases;
-}
-
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 bool isPowerOfTwo(int value) {
@@ -405,20 +400,11 @@ TEST_F(FontAssetsTest, GeneratingTwiceGivesTheSameBytes) {
     AssetWriter again(root() + "again/");
     ASSERT_TRUE(writeFontAssets(again));
     ASSERT_EQ(again.written(), *s_written);
-    for (const std::string& path : *s_written) {
-        SCOPED_TRACE(path);
-        const std::string first = fileBytes(root() + path);
-        EXPECT_FALSE(first.empty());
-        EXPECT_EQ(fileBytes(root() + "again/" + path), first);
-    }
+    expectSameFiles(*s_written, root(), root() + "again/");
 }
 
 TEST_F(FontAssetsTest, AnUnwritableRootFailsWithALogLine) {
-    std::ofstream(root() + "blocked") << "a file where the folder should be";
-    test::LogCapture capture;
-    AssetWriter writer(root() + "blocked/");
-    EXPECT_FALSE(writeFontAssets(writer));
-    EXPECT_GE(capture.count("blocked"), 1);
+    expectBlockedRootFails(root(), writeFontAssets);
 }
 
 } // namespace

@@ -160,9 +160,7 @@ TEST_F(IndicatorSkeletonsTest, HourglassLoopsWithoutASeam) {
     const Rect start = node->getBoundingBox();
     const std::vector<float> full = sandCorners(skeleton);
     ASSERT_EQ(full.size(), 8u);
-    skSkeleton_setToSetupPose(skeleton);
-    skAnimation_apply(animation, skeleton, -1.0f, animation->duration - 1e-4f, 1, nullptr);
-    skSkeleton_updateWorldTransform(skeleton);
+    applyAt(node, animation, animation->duration - 1e-4f);
     const Rect end = node->getBoundingBox();
     EXPECT_NEAR(end.getMinX(), start.getMinX(), 1.0f);
     EXPECT_NEAR(end.getMaxX(), start.getMaxX(), 1.0f);

@@ -13,17 +13,12 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ParticleSystemQuad.h"
-#include "tests/engine/scene/SceneFixture.h"
-#include "tests/support/LogCapture.h"
-#include "tests/support/TempAssetRoot.h"
+#include "tests/tools/assetgen/GeneratedFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,7 +26,10 @@
 namespace kovra {
 namespace {
 
+using assetgen::AssetRootFixture;
 using assetgen::AssetWriter;
+using assetgen::expectBlockedRootFails;
+using assetgen::expectSameFiles;
 using assetgen::particleListNames;
 using assetgen::writeParticleAssets;
 
@@ -45,29 +43,17 @@ std::string listFile(std::string_view name) {
     return std::string(name) + ".plist";
 }
 
-std::string fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The generated tree in an asset root of the test's own, searched the way the game searches
 // "particles/", with a director for the texture cache.
-class ParticleAssetsTest : public test::SceneFixture {
+class ParticleAssetsTest : public AssetRootFixture {
 protected:
     void SetUp() override {
-        test::SceneFixture::SetUp();
-        _assets.emplace("kovra-particle-assets");
-        ASSERT_FALSE(_assets->path().empty());
+        ASSERT_NO_FATAL_FAILURE(AssetRootFixture::SetUp());
         AssetWriter writer(_assets->path());
         ASSERT_TRUE(writeParticleAssets(writer));
         written = writer.written();
         FileUtils::getInstance()->setSearchPaths({"particles"});
         RandomHelper::seedForTesting(kSeed);
-    }
-
-    void TearDown() override {
-        test::SceneFixture::TearDown();
-        _assets.reset();
     }
 
     const std::string& root() const { return _assets->path(); }
@@ -87,9 +73,6 @@ protected:
     }
 
     std::vector<std::string> written;
-
-private:
-    std::optional<test::TempAssetRoot> _assets;
 };
 
 // Every list named by the game, and every picture one of them names, in "particles/" and nothing
@@ -276,20 +259,11 @@ TEST_F(ParticleAssetsTest, GeneratingAgainGivesTheSameBytes) {
     AssetWriter again(root() + "again/");
     ASSERT_TRUE(writeParticleAssets(again));
     ASSERT_EQ(again.written(), written);
-    for (const std::string& path : written) {
-        SCOPED_TRACE(path);
-        const std::string first = fileBytes(root() + path);
-        EXPECT_FALSE(first.empty());
-        EXPECT_EQ(fileBytes(root() + "again/" + path), first);
-    }
+    expectSameFiles(written, root(), root() + "again/");
 }
 
 TEST_F(ParticleAssetsTest, AnUnwritableRootFailsWithALogLine) {
-    std::ofstream(root() + "blocked") << "a file where the folder should be";
-    test::LogCapture capture;
-    AssetWriter writer(root() + "blocked/");
-    EXPECT_FALSE(writeParticleAssets(writer));
-    EXPECT_GE(capture.count("blocked"), 1);
+    expectBlockedRootFails(root(), writeParticleAssets);
 }
 
 } // namespace

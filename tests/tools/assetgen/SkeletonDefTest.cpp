@@ -12,9 +12,8 @@
 #include "engine/skeleton/SkeletonJson.h"
 #include "engine/skeleton/Slot.h"
 #include "engine/skeleton/SlotData.h"
-#include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/HeadlessGL.h"
-#include "tests/support/TempAssetRoot.h"
+#include "tests/tools/assetgen/GeneratedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -44,12 +43,10 @@ SkeletonDef armDef() {
     return def;
 }
 
-class SkeletonDefTest : public test::SceneFixture {
+class SkeletonDefTest : public AssetRootFixture {
 protected:
     void SetUp() override {
-        _assets.emplace("kovra-skeleton-def");
-        ASSERT_FALSE(_assets->path().empty());
-        SceneFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(AssetRootFixture::SetUp());
         RegionSet regions;
         Bitmap image(8, 8);
         image.clear(Rgba::grey(1.0f));
@@ -64,8 +61,7 @@ protected:
         if (_atlas != nullptr) {
             skAtlas_dispose(_atlas);
         }
-        SceneFixture::TearDown();
-        _assets.reset();
+        AssetRootFixture::TearDown();
     }
 
     skSkeletonData* read(const std::string& text) {
@@ -76,7 +72,6 @@ protected:
         return data;
     }
 
-    std::optional<test::TempAssetRoot> _assets;
     skAtlas* _atlas = nullptr;
     std::string _error;
 };

@@ -1,5 +1,6 @@
 // A test suite's own asset root holding generated skeleton files and their atlas "s1", made once per
-// suite and read back through the engine the way the game reads them.
+// suite and read back through the engine the way the game reads them; and an animation's pose at a
+// given time.
 #pragma once
 
 #include "tools/assetgen/AssetWriter.h"
@@ -8,20 +9,28 @@
 
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
+#include "engine/skeleton/Animation.h"
+#include "engine/skeleton/Skeleton.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/TempAssetRoot.h"
+#include "tests/tools/assetgen/GeneratedFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace kovra::assetgen {
 
 using SkeletonFilesWriter = bool (*)(AssetWriter&, RegionSet&);
+
+// The pose of the animation at the time, from the set-up pose, as the runtime applies it.
+inline void applyAt(skel::SkeletonAnimation* node, const skAnimation* animation, float time) {
+    skSkeleton* skeleton = node->getSkeleton();
+    skSkeleton_setToSetupPose(skeleton);
+    skAnimation_apply(animation, skeleton, -1.0f, time, 0, nullptr);
+    skSkeleton_updateWorldTransform(skeleton);
+}
 
 // Each test gets a director for the texture cache and finds "json" and "hd" first, as the game does
 // on a screen of the "hd" folder.
@@ -47,14 +56,7 @@ protected:
     // Puts the node, held still, alone into a new scene and draws a frame of it.
     void show(skel::SkeletonAnimation* node) {
         node->setTimeScale(0.0f);
-        Scene* scene = Scene::create();
-        scene->addChild(node);
-        if (director->getRunningScene() == nullptr) {
-            runAndDraw(scene);
-        } else {
-            director->replaceScene(scene);
-            frame();
-        }
+        SceneFixture::show(node);
     }
 
     // Generates everything again elsewhere: every file written has the same bytes as the suite's.
@@ -62,20 +64,13 @@ protected:
         test::TempAssetRoot other("kovra-skeleton-files-again");
         AssetWriter writer(other.path());
         ASSERT_TRUE(writeWithAtlas(writer));
-        for (const std::string& path : writer.written()) {
-            EXPECT_EQ(readFile(other.fullPath(path)), readFile(s_assets->fullPath(path))) << path;
-        }
+        expectSameFiles(writer.written(), s_assets->path(), other.path());
     }
 
 private:
     static bool writeWithAtlas(AssetWriter& writer) {
         RegionSet atlas;
         return Write(writer, atlas) && writeSkeletonAtlas(writer, atlas, "s1");
-    }
-
-    static std::string readFile(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
     static inline test::TempAssetRoot* s_assets = nullptr;

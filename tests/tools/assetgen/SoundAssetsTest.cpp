@@ -8,6 +8,8 @@
 #include "tools/assetgen/AssetWriter.h"
 
 #include "engine/audio/linux/SoundFileLoader.h"
+#include "tests/support/TempAssetRoot.h"
+#include "tests/tools/assetgen/GeneratedFiles.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
@@ -15,13 +17,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
-#include <stdlib.h>
 
 namespace kovra::assetgen {
 namespace {
@@ -57,11 +55,6 @@ std::optional<float> lengthLimit(std::string_view name) {
         }
     }
     return limit;
-}
-
-std::vector<unsigned char> readBytes(const fs::path& path) {
-    std::ifstream input(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(input), {}};
 }
 
 // A file as libsndfile reads it, samples interleaved at full scale ±1.
@@ -134,41 +127,35 @@ std::string familyOf(std::string_view name) {
     return std::string(name);
 }
 
-fs::path makeTemporaryFolder(const std::string& prefix) {
-    std::string folder = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    return ::mkdtemp(folder.data()) != nullptr ? fs::path(folder) : fs::path();
-}
-
 // One generated tree shared by the suite: rendering it is the slow part.
 class SoundAssetsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        _folder = new fs::path(makeTemporaryFolder("kovra-sound"));
-        AssetWriter writer(_folder->string());
+        _assets = new test::TempAssetRoot("kovra-sound");
+        AssetWriter writer(_assets->path());
         _succeeded = writeSoundAssets(writer);
         _written = new std::vector<std::string>(writer.written());
     }
 
     static void TearDownTestSuite() {
-        fs::remove_all(*_folder);
-        delete _folder;
+        delete _assets;
         delete _written;
     }
 
     static fs::path effectPath(std::string_view name) {
-        return *_folder / "sfx" / (std::string(name) + ".caf");
+        return _assets->fullPath("sfx/" + std::string(name) + ".caf");
     }
     static fs::path musicPath(std::string_view name) {
-        return *_folder / "music" / (std::string(name) + ".aifc");
+        return _assets->fullPath("music/" + std::string(name) + ".aifc");
     }
 
-    static inline fs::path* _folder = nullptr;
+    static inline test::TempAssetRoot* _assets = nullptr;
     static inline std::vector<std::string>* _written = nullptr;
     static inline bool _succeeded = false;
 };
 
 TEST_F(SoundAssetsTest, WritesEveryEffectAndLoopByName) {
-    ASSERT_FALSE(_folder->empty());
+    ASSERT_FALSE(_assets->path().empty());
     EXPECT_TRUE(_succeeded);
     std::vector<std::string> expected;
     for (std::string_view name : soundEffectNames()) {
@@ -278,10 +265,10 @@ TEST_F(SoundAssetsTest, MusicIsAiffCOfHalfAMinuteOrMoreAudibleButUnclipped) {
     for (std::string_view name : kMusicNames) {
         SCOPED_TRACE(name);
         // AIFF-C, not plain AIFF: the form type says which.
-        const std::vector<unsigned char> bytes = readBytes(musicPath(name));
+        const std::string bytes = fileBytes(musicPath(name));
         ASSERT_GE(bytes.size(), 12u);
-        EXPECT_EQ(std::memcmp(bytes.data(), "FORM", 4), 0);
-        EXPECT_EQ(std::memcmp(bytes.data() + 8, "AIFC", 4), 0);
+        EXPECT_EQ(bytes.substr(0, 4), "FORM");
+        EXPECT_EQ(bytes.substr(8, 4), "AIFC");
 
         const std::optional<Decoded> decoded = decode(musicPath(name));
         ASSERT_TRUE(decoded);
@@ -321,17 +308,11 @@ TEST_F(SoundAssetsTest, MusicLoopsWithoutAJumpOrAGapAtTheSeam) {
 }
 
 TEST_F(SoundAssetsTest, EveryRunWritesTheSameBytes) {
-    const fs::path again = makeTemporaryFolder("kovra-sound-again");
-    ASSERT_FALSE(again.empty());
-    AssetWriter writer(again.string());
+    const test::TempAssetRoot again("kovra-sound-again");
+    ASSERT_FALSE(again.path().empty());
+    AssetWriter writer(again.path());
     EXPECT_TRUE(writeSoundAssets(writer));
-    for (const std::string& path : *_written) {
-        SCOPED_TRACE(path);
-        const std::vector<unsigned char> first = readBytes(*_folder / path);
-        EXPECT_FALSE(first.empty());
-        EXPECT_TRUE(first == readBytes(again / path));
-    }
-    fs::remove_all(again);
+    expectSameFiles(*_written, _assets->path(), again.path());
 }
 
 } // namespace

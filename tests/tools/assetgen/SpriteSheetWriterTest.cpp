@@ -5,13 +5,10 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/skeleton/Atlas.h"
-#include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/HeadlessGL.h"
-#include "tests/support/TempAssetRoot.h"
+#include "tests/tools/assetgen/GeneratedFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 namespace kovra::assetgen {
 namespace {
@@ -33,20 +30,7 @@ void addRegions(RegionSet& set) {
     }
 }
 
-class SpriteSheetWriterTest : public test::SceneFixture {
-protected:
-    void SetUp() override {
-        _assets.emplace("kovra-sheet-writer");
-        ASSERT_FALSE(_assets->path().empty());
-        SceneFixture::SetUp();
-    }
-    void TearDown() override {
-        SpriteFrameCache::destroyInstance();
-        SceneFixture::TearDown();
-        _assets.reset();
-    }
-    std::optional<test::TempAssetRoot> _assets;
-};
+class SpriteSheetWriterTest : public AssetRootFixture {};
 
 TEST_F(SpriteSheetWriterTest, SheetFramesLoadByNameAtEachFolderScale) {
     AssetWriter writer(_assets->path());

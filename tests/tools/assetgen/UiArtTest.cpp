@@ -10,17 +10,14 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
 #include "engine/scene/SpriteFrameCache.h"
-#include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/TempAssetRoot.h"
+#include "tests/tools/assetgen/GeneratedFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,11 +92,6 @@ void expectSeamless(const Bitmap& bitmap, bool columns) {
         largestInside = std::max(largestInside, lineDifference(bitmap, columns, i, i + 1));
     }
     EXPECT_LE(lineDifference(bitmap, columns, count - 1, 0), largestInside + 1e-3f) << (columns ? "x" : "y");
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // ---- The frame set -----------------------------------------------------------------------------
@@ -288,21 +280,7 @@ TEST(UiArtTest, RepeatingArtIsSeamless) {
 
 // ---- Files -------------------------------------------------------------------------------------
 
-class UiArtFilesTest : public test::SceneFixture {
-protected:
-    void SetUp() override {
-        _assets.emplace("kovra-ui-art");
-        ASSERT_FALSE(_assets->path().empty());
-        SceneFixture::SetUp();
-    }
-    void TearDown() override {
-        SpriteFrameCache::destroyInstance();
-        SceneFixture::TearDown();
-        _assets.reset();
-    }
-
-    std::optional<test::TempAssetRoot> _assets;
-};
+class UiArtFilesTest : public AssetRootFixture {};
 
 TEST_F(UiArtFilesTest, ImagesLoadInEveryFolderAtTheFolderScale) {
     AssetWriter writer(_assets->path());
@@ -341,10 +319,7 @@ TEST_F(UiArtFilesTest, ImageFilesAreTheSameEveryTime) {
     ASSERT_TRUE(writeUiImages(first));
     ASSERT_TRUE(writeUiImages(second));
     ASSERT_EQ(first.written(), second.written());
-    for (const std::string& path : first.written()) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(readFile(first.root() + path), readFile(second.root() + path));
-    }
+    expectSameFiles(first.written(), first.root(), second.root());
 }
 
 // The store window may open its pieces as files or as frames: both must give the same pixels.
@@ -366,7 +341,7 @@ TEST_F(UiArtFilesTest, PanelFilesMatchTheirPackedFrames) {
             const Bitmap cut =
                 packed->pages[region.page].cropped(region.x, region.y, region.width, region.height);
             const std::vector<unsigned char> expected = cut.encodePng();
-            EXPECT_EQ(readFile(_assets->fullPath(std::string(resolution.folder) + "/" + region.name)),
+            EXPECT_EQ(fileBytes(_assets->fullPath(std::string(resolution.folder) + "/" + region.name)),
                       std::string(expected.begin(), expected.end()));
         }
     }
