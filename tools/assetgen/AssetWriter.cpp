@@ -4,23 +4,11 @@
 #include "tools/assetgen/Bitmap.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
 
-#include <cstdio>
 #include <filesystem>
 
 namespace kovra::assetgen {
-namespace {
-
-bool writeWhole(const std::filesystem::path& path, const void* data, std::size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
-} // namespace
 
 AssetWriter::AssetWriter(std::string root) : _root(std::move(root)) {
     if (_root.empty() || _root.back() != '/') {
@@ -72,10 +60,13 @@ bool AssetWriter::writeData(const std::string& relativePath, const void* data, s
     const std::filesystem::path path(_root + relativePath);
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
-    const bool written = !error && writeWhole(path, data, size);
+    if (error) {
+        log("assetgen: cannot make the folder of %s: %s", path.c_str(), error.message().c_str());
+    }
+    // The engine's one way of writing a file whole.
+    const bool written = !error && writeFileAtomically(path.string(), data, size);
     std::lock_guard lock(_mutex);
     if (!written) {
-        log("assetgen: cannot write %s", path.c_str());
         _failed = true;
         return false;
     }

@@ -78,19 +78,22 @@ void Bitmap::draw(const Bitmap& source, int x, int y, float opacity) {
     const int bottom = std::min(_height, y + source._height);
     for (int row = top; row < bottom; ++row) {
         for (int column = left; column < right; ++column) {
-            const float* s = source.pixel(column - x, row - y);
-            const float alpha = s[3] * opacity;
-            if (alpha <= 0.0f) {
-                continue;
-            }
-            float* p = pixel(column, row);
-            const float keep = 1.0f - alpha;
-            for (int channel = 0; channel < 3; ++channel) {
-                p[channel] = s[channel] * opacity + p[channel] * keep;
-            }
-            p[3] = alpha + p[3] * keep;
+            blendPremultiplied(column, row, source.pixel(column - x, row - y), opacity);
         }
     }
+}
+
+void Bitmap::blendPremultiplied(int x, int y, const float* premultiplied, float opacity) {
+    const float alpha = premultiplied[3] * opacity;
+    if (alpha <= 0.0f) {
+        return;
+    }
+    float* p = pixel(x, y);
+    const float keep = 1.0f - alpha;
+    for (int channel = 0; channel < 3; ++channel) {
+        p[channel] = premultiplied[channel] * opacity + p[channel] * keep;
+    }
+    p[3] = alpha + p[3] * keep;
 }
 
 void Bitmap::clear(const Rgba& colour) {

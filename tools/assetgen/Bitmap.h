@@ -51,6 +51,8 @@ public:
 
     // Source-over of a straight colour whose alpha is further multiplied by the coverage (0 to 1).
     void blend(int x, int y, const Rgba& colour, float coverage);
+    // Source-over of a premultiplied r, g, b, a scaled by the opacity, at a pixel inside the bitmap.
+    void blendPremultiplied(int x, int y, const float* premultiplied, float opacity);
     // Source-over of another bitmap with its top-left corner at (x, y); parts outside are cut.
     void draw(const Bitmap& source, int x, int y, float opacity = 1.0f);
     // Replaces every pixel.

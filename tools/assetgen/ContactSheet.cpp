@@ -6,15 +6,14 @@
 #include "tools/assetgen/SkeletonPoser.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
-#include "engine/platform/PropertyList.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 namespace kovra::assetgen {
 namespace {
@@ -45,11 +44,10 @@ bool readRect(const std::string& text, int (&rect)[4]) {
 
 // Frames of a format-2 sheet cut out of its page, in the name table's order.
 std::vector<Thumbnail> sheetFrames(const fs::path& folder) {
-    std::ifstream in(folder / "s2.plist");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ValueMap sheet;
-    const Bitmap page = loadPngBitmap((folder / "s2.png").string());
-    if (!readPropertyList(text, sheet) || page.empty()) {
+    const std::string name(kSpriteSheetName);
+    ValueMap sheet = FileUtils::getInstance()->getValueMapFromFile((folder / (name + ".plist")).string());
+    const Bitmap page = loadPngBitmap((folder / (name + ".png")).string());
+    if (sheet.empty() || page.empty()) {
         log("assetgen: cannot read the sheet in %s", folder.c_str());
         return {};
     }
@@ -146,13 +144,11 @@ bool writeSections(const std::vector<Section>& sections, const std::string& file
         top += sectionHeight(section);
     }
     const std::vector<unsigned char> png = sheet.encodePng();
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (png.empty() || !out) {
-        log("assetgen: cannot write the contact sheet %s", file.c_str());
+    if (png.empty()) {
+        log("assetgen: cannot encode the contact sheet %s", file.c_str());
         return false;
     }
-    return true;
+    return writeFileAtomically(file, png.data(), png.size());
 }
 
 // One page per skeleton: the set-up pose, then each animation at its start, middle and end.

@@ -377,7 +377,11 @@ Path textPath(std::string_view text, Face face, float pixelSize) {
 
 Path textCentred(std::string_view text, Face face, float capHeight, Point centre, float maxWidth) {
     constexpr float kMeasureSize = 1000.0f;
-    const float measuredCap = textPath("H", face, kMeasureSize).bounds().height();
+    // The faces never change, so their capital height is measured once.
+    static const std::array<float, 2> kCapHeights{
+        textPath("H", Face::Regular, kMeasureSize).bounds().height(),
+        textPath("H", Face::Bold, kMeasureSize).bounds().height()};
+    const float measuredCap = kCapHeights[face == Face::Bold ? 1 : 0];
     const Path raw = textPath(text, face, kMeasureSize);
     if (raw.empty() || measuredCap <= 0.0f) {
         return raw;
@@ -494,16 +498,7 @@ void Painter::drawBitmap(const Bitmap& bitmap, float x, float y, float opacity) 
                     sample[channel] += p[channel] * weight;
                 }
             }
-            const float alpha = sample[3] * opacity;
-            if (alpha <= 0.0f) {
-                continue;
-            }
-            float* out = _target.pixel(tx, ty);
-            const float keep = 1.0f - alpha;
-            for (std::size_t channel = 0; channel < 3; ++channel) {
-                out[channel] = sample[channel] * opacity + out[channel] * keep;
-            }
-            out[3] = alpha + out[3] * keep;
+            _target.blendPremultiplied(tx, ty, sample.data(), opacity);
         }
     }
 }
