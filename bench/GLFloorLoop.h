@@ -3,10 +3,10 @@
 // path is measured against.
 #pragma once
 
+#include "bench/HeadlessSurface.h"
 #include "engine/math/Vec2.h"
 #include "engine/math/VertexTypes.h"
 #include "engine/platform/GLFunctions.h"
-#include "engine/platform/linux/EglHeadlessSurface.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/MatrixStack.h"
@@ -98,15 +98,7 @@ inline GLuint makeCheckerTexture() {
 
 // The headless surface of the workload, its context current; null, said on stderr, when none can be made.
 inline std::unique_ptr<EglHeadlessSurface> createSurface(const char* program) {
-    NativeSurfaceOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.headless = true;
-    std::unique_ptr<EglHeadlessSurface> surface = EglHeadlessSurface::create(options);
-    if (surface == nullptr) {
-        std::fprintf(stderr, "%s: no headless EGL surface\n", program);
-    }
-    return surface;
+    return createHeadlessSurface(kWidth, kHeight, program);
 }
 
 // The 2D projection over the surface, and the viewport and clear colour of every loop.

@@ -1,12 +1,12 @@
 // Setting the text of bitmap-font labels: every frame each of range(0) labels gets a new 64-character
 // text and is laid out (letters placed, wrapped at range(1) points when not 0, quads written), in
 // microseconds per label.
+#include "bench/HeadlessSurface.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Configuration.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GPUInfoQuery.h"
 #include "engine/platform/ImageWriter.h"
-#include "engine/platform/linux/EglHeadlessSurface.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
@@ -57,11 +57,7 @@ std::string writeFont() {
 // The GL context, the director and the font's asset root, made once before any timing.
 bool haveLabelSetUp() {
     static const std::unique_ptr<kovra::EglHeadlessSurface> surface = [] {
-        kovra::NativeSurfaceOptions options;
-        options.width = 64;
-        options.height = 64;
-        options.headless = true;
-        auto made = kovra::EglHeadlessSurface::create(options);
+        auto made = kovra::bench::createHeadlessSurface(64, 64, "LabelBench");
         const std::string root = writeFont();
         if (made == nullptr || root.empty()) {
             return std::unique_ptr<kovra::EglHeadlessSurface>();

@@ -1,11 +1,11 @@
 // Frame times of particle systems on the headless EGL surface: 32 gravity-mode systems of 200
 // particles each, updated and drawn by the director's frame. Prints one line; --tiny runs a small
 // scene for a few frames.
+#include "bench/HeadlessSurface.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/platform/linux/Allocator.h"
-#include "engine/platform/linux/EglHeadlessSurface.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/Director.h"
@@ -93,13 +93,8 @@ void finishFrame() {
 }
 
 int run(const Settings& settings) {
-    NativeSurfaceOptions options;
-    options.width = kWidth;
-    options.height = kHeight;
-    options.headless = true;
-    auto surface = EglHeadlessSurface::create(options);
+    auto surface = bench::createHeadlessSurface(kWidth, kHeight, "ParticleTiming");
     if (surface == nullptr) {
-        std::fprintf(stderr, "ParticleTiming: no headless EGL surface\n");
         return 1;
     }
     Director* director = Director::getInstance();

@@ -1,10 +1,10 @@
 // Loading a 1024 × 1024 RGBA sheet with alpha as a texture on the headless EGL surface: the upload
 // alone, and the PNG decode followed by the upload, in milliseconds each.
+#include "bench/HeadlessSurface.h"
 #include "engine/core/Configuration.h"
 #include "engine/platform/GPUInfoQuery.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/ImageWriter.h"
-#include "engine/platform/linux/EglHeadlessSurface.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/Texture2D.h"
 
@@ -20,11 +20,7 @@ namespace {
 // otherwise pay for compiling them.
 bool haveGLContext() {
     static const std::unique_ptr<kovra::EglHeadlessSurface> surface = [] {
-        kovra::NativeSurfaceOptions options;
-        options.width = 64;
-        options.height = 64;
-        options.headless = true;
-        auto made = kovra::EglHeadlessSurface::create(options);
+        auto made = kovra::bench::createHeadlessSurface(64, 64, "TextureBench");
         if (made != nullptr) {
             kovra::Configuration::getInstance()->gatherGPUInfo(kovra::queryGPUInfo());
             kovra::GLProgramCache::getInstance();
