@@ -42,4 +42,16 @@ public:
     void* _scriptObject = nullptr;
 };
 
+// Points a retaining member at another object (or at none). The newcomer is retained before the
+// old one is released, so handing in the object already held is safe.
+template <class Object> void exchangeRetained(Object*& member, Object* object) {
+    if (object != nullptr) {
+        object->retain();
+    }
+    if (member != nullptr) {
+        member->release();
+    }
+    member = object;
+}
+
 } // namespace kovra

@@ -566,13 +566,7 @@ Size Texture2D::getContentSize() const {
 }
 
 void Texture2D::setGLProgram(GLProgram* program) {
-    if (program != nullptr) {
-        program->retain();
-    }
-    if (_shaderProgram != nullptr) {
-        _shaderProgram->release();
-    }
-    _shaderProgram = program;
+    exchangeRetained(_shaderProgram, program);
 }
 
 std::string Texture2D::getDescription() const {

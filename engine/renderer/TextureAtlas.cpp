@@ -213,13 +213,7 @@ V3F_C4B_T2F_Quad* TextureAtlas::getQuads() {
 }
 
 void TextureAtlas::setTexture(Texture2D* texture) {
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
-    }
-    _texture = texture;
+    exchangeRetained(_texture, texture);
 }
 
 // ---- Drawing ----

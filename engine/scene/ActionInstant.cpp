@@ -69,14 +69,7 @@ CallFunc::~CallFunc() {
 }
 
 bool CallFunc::initWithTarget(Ref* selectorTarget) {
-    // Retained first: the new target may be the one held now.
-    if (selectorTarget != nullptr) {
-        selectorTarget->retain();
-    }
-    if (_selectorTarget != nullptr) {
-        _selectorTarget->release();
-    }
-    _selectorTarget = selectorTarget;
+    exchangeRetained(_selectorTarget, selectorTarget);
     return true;
 }
 

@@ -603,13 +603,7 @@ void ParticleSystem::setTexture(Texture2D* texture) {
     if (_texture == texture) {
         return;
     }
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
-    }
-    _texture = texture;
+    exchangeRetained(_texture, texture);
     updateBlendFunc();
 }
 

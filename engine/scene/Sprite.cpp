@@ -210,13 +210,7 @@ void Sprite::setTexture(Texture2D* texture) {
     if (_batchNode != nullptr || texture == _texture) {
         return;
     }
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
-    }
-    _texture = texture;
+    exchangeRetained(_texture, texture);
     updateBlendFunc();
 }
 

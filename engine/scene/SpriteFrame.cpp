@@ -82,13 +82,7 @@ void SpriteFrame::setTexture(Texture2D* texture) {
     if (texture == _texture) {
         return;
     }
-    if (texture != nullptr) {
-        texture->retain();
-    }
-    if (_texture != nullptr) {
-        _texture->release();
-    }
-    _texture = texture;
+    exchangeRetained(_texture, texture);
 }
 
 } // namespace kovra

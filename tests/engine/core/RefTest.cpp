@@ -25,6 +25,25 @@ TEST(Ref, CountStartsAtOneAndTheLastReleaseDeletes) {
     EXPECT_EQ(deaths, 1);
 }
 
+TEST(Ref, ExchangeRetainsTheNewcomerBeforeReleasingTheOld) {
+    int deaths = 0;
+    Probe* held = new Probe(&deaths);
+    Probe* member = nullptr;
+    exchangeRetained(member, held);
+    held->release();                  // the member's reference is now the only one
+    exchangeRetained(member, member); // releasing first would free it
+    EXPECT_EQ(deaths, 0);
+    EXPECT_EQ(member->getReferenceCount(), 1u);
+    Probe* other = new Probe(&deaths);
+    exchangeRetained(member, other);
+    EXPECT_EQ(deaths, 1);
+    EXPECT_EQ(other->getReferenceCount(), 2u);
+    other->release();
+    exchangeRetained(member, static_cast<Probe*>(nullptr));
+    EXPECT_EQ(deaths, 2);
+    EXPECT_EQ(member, nullptr);
+}
+
 TEST(Ref, IdsIncreaseByOneAndAreNeverReused) {
     int deaths = 0;
     Ref* first = new Probe(&deaths);
