@@ -10,6 +10,8 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/ChildWalk.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 
@@ -30,44 +32,6 @@ constexpr float kDegreesToRadians = 0.017453292f;
 
 // Nodes that hold a physics body; while there are none the physics hooks are skipped.
 int s_nodesWithPhysicsBody = 0;
-
-// ---- walks over the children ----
-
-// The index to go on from after a call on `child`, which stood at `index` before the call: the
-// callee may have added, removed or reordered children.
-ssize_t indexAfter(const Vector<Node*>& children, Node* child, ssize_t index) {
-    if (index < children.size() && children.at(index) == child) {
-        return index + 1;
-    }
-    const ssize_t moved = children.getIndex(child);
-    return moved >= 0 ? moved + 1 : index;
-}
-
-// Calls call(child) on the child at index, holding the child meanwhile; returns the next index.
-template <class Call> ssize_t callOnChildAt(const Vector<Node*>& children, ssize_t index, Call&& call) {
-    Node* child = children.at(index);
-    child->retain();
-    call(child);
-    const ssize_t next = indexAfter(children, child, index);
-    child->release();
-    return next;
-}
-
-// Calls visit(child) on each child in order until it returns true; true when it did.
-template <class Visit> bool walkChildren(const Vector<Node*>& children, Visit&& visit) {
-    bool stop = false;
-    for (ssize_t i = 0; i < children.size() && !stop;) {
-        i = callOnChildAt(children, i, [&](Node* child) { stop = visit(child); });
-    }
-    return stop;
-}
-
-template <class Call> void forEachChild(const Vector<Node*>& children, Call&& call) {
-    walkChildren(children, [&](Node* child) {
-        call(child);
-        return false;
-    });
-}
 
 // A large tree is walked through pointers that the processor cannot predict: asking for the
 // leading bytes of a child (where the fields a visit touches sit) a few children ahead keeps the
@@ -259,6 +223,8 @@ Node::~Node() {
     exchangeRetained(_userObject, nullptr);
     exchangeRetained(_glProgramState, nullptr);
     forEachChild(_children, [](Node* child) { child->setParent(nullptr); });
+    removeAllComponents();
+    _componentContainer.reset();
     setPhysicsBody(nullptr);
     _actionManager->removeAllActionsFromTarget(this);
     _actionManager->release();
@@ -886,6 +852,11 @@ bool Node::offerScriptNodeEvent(ScriptNodeAction action) {
     return _scriptType == ScriptType::JAVASCRIPT && ScriptEngineManager::sendNodeEventToJS(this, action);
 }
 
+bool Node::offerEnterToScriptExtended() {
+    return _scriptType == ScriptType::JAVASCRIPT &&
+           ScriptEngineManager::sendNodeEventToJSExtended(this, ScriptNodeAction::ENTER);
+}
+
 void Node::sendScriptNodeEvent(ScriptNodeAction action) {
     if (_scriptType == ScriptType::LUA) {
         ScriptEngineManager::sendNodeEventToLua(this, action);
@@ -1171,7 +1142,11 @@ void Node::pause() {
     pauseListeners(_eventDispatcher, this);
 }
 
-void Node::update(float) {}
+void Node::update(float dt) {
+    if (_componentContainer != nullptr && !_componentContainer->isEmpty()) {
+        _componentContainer->visit(dt);
+    }
+}
 
 void Node::updateTransform() {
     forEachChild(_children, [](Node* child) { child->updateTransform(); });
@@ -1362,20 +1337,30 @@ Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const {
 
 // ---- components ----
 
-bool Node::addComponent(Component*) {
-    log("Node::addComponent: this engine has no components; refused");
-    return false;
+bool Node::addComponent(Component* component) {
+    if (_componentContainer == nullptr) {
+        _componentContainer = std::make_unique<ComponentContainer>(this);
+    }
+    return _componentContainer->add(component);
 }
 
-bool Node::removeComponent(const std::string&) {
-    return false;
+bool Node::removeComponent(const std::string& name) {
+    return _componentContainer != nullptr && _componentContainer->remove(name);
 }
 
-bool Node::removeComponent(Component*) {
-    return false;
+bool Node::removeComponent(Component* component) {
+    return _componentContainer != nullptr && _componentContainer->remove(component);
 }
 
-void Node::removeAllComponents() {}
+void Node::removeAllComponents() {
+    if (_componentContainer != nullptr) {
+        _componentContainer->removeAll();
+    }
+}
+
+Component* Node::getComponent(const std::string& name) const {
+    return _componentContainer != nullptr ? _componentContainer->get(name) : nullptr;
+}
 
 // ---- colour and opacity ----
 

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace kovra {
@@ -24,6 +25,7 @@ namespace kovra {
 class Action;
 class ActionManager;
 class Component;
+class ComponentContainer;
 class EventDispatcher;
 class GLProgram;
 class GLProgramState;
@@ -304,11 +306,14 @@ public:
     Vec2 convertToWorldSpaceAR(const Vec2& nodePoint) const;
     Vec2 convertTouchToNodeSpace(const Touch* touch) const;
 
-    // ---- components (none exist in this engine: adding one is refused) ----
+    // ---- components (the container is made on the first add; update hands them the frame time) ----
     virtual bool addComponent(Component* component);
+    // False without a container or without such a component.
     virtual bool removeComponent(const std::string& name);
     virtual bool removeComponent(Component* component);
     virtual void removeAllComponents();
+    // Null when no component has the name.
+    Component* getComponent(const std::string& name) const;
 
     // ---- colour and opacity ----
     virtual uint8_t getOpacity() const;
@@ -353,6 +358,11 @@ protected:
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
     // The next order of arrival; the counter starts at 1.
     static int nextOrderOfArrival();
+    // Offers the enter event to a JavaScript engine through the extended hook; true when it
+    // handled it, so that the caller does nothing more.
+    bool offerEnterToScriptExtended();
+    // Whether onEnterTransitionDidFinish has run since the last onEnter.
+    bool isTransitionFinished() const { return _isTransitionFinished; }
 
     static int s_globalOrderOfArrival;
 
@@ -425,7 +435,8 @@ private:
     bool _detaching = false; // a removal of this node is under way; a nested one does nothing
     ScriptType _scriptType;
 
-    PhysicsBody* _physicsBody = nullptr; // retained
+    std::unique_ptr<ComponentContainer> _componentContainer; // made on the first addComponent
+    PhysicsBody* _physicsBody = nullptr;                     // retained
     float _physicsScaleStartX = 1.0f;
     float _physicsScaleStartY = 1.0f;
 
