@@ -2,6 +2,7 @@
 #include "app/native/BlankApplication.h"
 
 #include "app/native/DemoScene.h"
+#include "app/native/WidgetsDemoScene.h"
 
 #include "engine/platform/GLView.h"
 #include "engine/platform/UserDefault.h"
@@ -16,7 +17,9 @@ void BlankApplication::initGLContextAttrs() {
 bool BlankApplication::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     director->setAnimationInterval(1.0 / 60);
-    if (_demo) {
+    if (_demo == "widgets") {
+        director->runWithScene(createWidgetsDemoScene());
+    } else if (!_demo.empty()) {
         director->runWithScene(createDemoScene());
     } else {
         director->startAnimation();

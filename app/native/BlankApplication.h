@@ -4,11 +4,15 @@
 
 #include "engine/platform/Application.h"
 
+#include <string>
+#include <utility>
+
 namespace kovra {
 
 class BlankApplication : public Application {
 public:
-    explicit BlankApplication(bool demo) : _demo(demo) {}
+    // demo names the demo page to run ("engine" or "widgets"); empty runs none.
+    explicit BlankApplication(std::string demo) : _demo(std::move(demo)) {}
 
     void initGLContextAttrs() override;
     bool applicationDidFinishLaunching() override;
@@ -16,7 +20,7 @@ public:
     void applicationWillEnterForeground() override;
 
 private:
-    bool _demo;
+    std::string _demo;
 };
 
 } // namespace kovra

@@ -41,7 +41,11 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
                 return std::nullopt;
             }
         } else if (argument == "--demo") {
-            options.demo = true;
+            options.demo = hasValue && arguments[i + 1].rfind("--", 0) != 0 ? arguments[++i] : "engine";
+            if (options.demo != "engine" && options.demo != "widgets") {
+                error = "--demo takes engine or widgets";
+                return std::nullopt;
+            }
         } else if (argument == "--screenshot" && hasValue) {
             options.screenshot = arguments[++i];
         } else {

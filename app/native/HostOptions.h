@@ -13,11 +13,11 @@ struct HostOptions {
     bool headless = false;
     int frames = 0;         // stop after this many frames (0: run until closed)
     std::string screenshot; // where to save the last frame as PNG (empty: nowhere)
-    bool demo = false;      // run the engine's demo scene
+    std::string demo;       // the demo page to run: "engine" or "widgets" (empty: none)
 };
 
-// Reads "--headless", "--frames N", "--size WxH", "--screenshot FILE" and "--demo"; on a bad option returns
-// nothing and fills the error.
+// Reads "--headless", "--frames N", "--size WxH", "--screenshot FILE" and "--demo [PAGE]" (the engine
+// page when no page follows); on a bad option returns nothing and fills the error.
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);
 
 } // namespace kovra

@@ -1,0 +1,13 @@
+// The host's widget page: the host's --demo widgets option.
+#pragma once
+
+namespace kovra {
+
+class Scene;
+
+// Layouts of each type with colour, gradient and nine-sliced backgrounds, buttons that light up
+// while pressed and take the focus when clicked (the arrow keys move it), stencil and scissor
+// clipping, and a nine-slice sprite from a sheet made in memory. Needs the director's GL view.
+Scene* createWidgetsDemoScene();
+
+} // namespace kovra
