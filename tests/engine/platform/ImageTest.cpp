@@ -562,7 +562,6 @@ Bytes withBytesAt(std::size_t size, std::size_t offset, const Bytes& bytes) {
 // Every buffer is exactly as long as its content, so a read past a short one shows under ASan.
 TEST(ImageDetection, LeadingBytes) {
     constexpr const char* kUnknown = "no known image format";
-    constexpr const char* kUnsupported = "which is not supported";
     struct Case {
         const char* name;
         Bytes bytes;
@@ -601,15 +600,15 @@ TEST(ImageDetection, LeadingBytes) {
          {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 0},
          Image::Format::WEBP,
          "as WebP"},
-        {"PVR version 2", withBytesAt(52, 44, {'P', 'V', 'R', '!'}), Image::Format::PVR, kUnsupported},
-        {"PVR version 3", withBytesAt(52, 0, {'P', 'V', 'R', 3}), Image::Format::PVR, kUnsupported},
+        {"PVR version 2", withBytesAt(52, 44, {'P', 'V', 'R', '!'}), Image::Format::PVR, "as PVR"},
+        {"PVR version 3", withBytesAt(52, 0, {'P', 'V', 'R', 3}), Image::Format::PVR, "as PVR"},
         {"PVR version 3 in 51 bytes", withBytesAt(51, 0, {'P', 'V', 'R', 3}), Image::Format::UNKNOWN,
          kUnknown},
-        {"PKM", pkm, Image::Format::ETC, kUnsupported},
+        {"PKM", pkm, Image::Format::ETC, "as ETC"},
         {"PKM with a loose encoded width", loosePkm, Image::Format::UNKNOWN, kUnknown},
-        {"DDS", withBytesAt(128, 0, {'D', 'D', 'S', ' '}), Image::Format::S3TC, kUnsupported},
+        {"DDS", withBytesAt(128, 0, {'D', 'D', 'S', ' '}), Image::Format::S3TC, "as S3TC"},
         {"DD alone", {'D', 'D'}, Image::Format::UNKNOWN, kUnknown},
-        {"KTX", withBytesAt(64, 0, {0xAB, 'K', 'T', 'X'}), Image::Format::ATITC, kUnsupported},
+        {"KTX", withBytesAt(64, 0, {0xAB, 'K', 'T', 'X'}), Image::Format::ATITC, "as ATITC"},
         {"KT alone", {0xAB, 'K', 'T'}, Image::Format::UNKNOWN, kUnknown},
         {"text", {'<', 'h', 't', 'm', 'l', '>'}, Image::Format::UNKNOWN, kUnknown},
     };

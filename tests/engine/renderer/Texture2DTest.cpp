@@ -96,17 +96,25 @@ GLint unpackAlignment() {
 
 // ---- Format table and conversions (no GL) ----
 
-TEST(Texture2DFormats, TheTableHoldsTheThirteenFormatsGLTakesHere) {
+TEST(Texture2DFormats, TheTableHoldsEveryFormatWithTheImageTraits) {
     const Texture2D::PixelFormatInfoMap& table = Texture2D::getPixelFormatInfoMap();
-    EXPECT_EQ(table.size(), 13u);
-    EXPECT_EQ(table.count(PixelFormat::ETC), 0u);
-    EXPECT_EQ(table.count(PixelFormat::S3TC_DXT1), 0u);
+    EXPECT_EQ(table.size(), 20u);
+    for (const auto& [format, info] : table) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const PixelFormatTraits traits = pixelFormatTraits(format);
+        EXPECT_EQ(info.bpp, traits.bitsPerPixel);
+        EXPECT_EQ(info.compressed, traits.compressed);
+        EXPECT_EQ(info.alpha, traits.alpha);
+        if (info.compressed) {
+            EXPECT_EQ(info.format, 0xFFFFFFFFu);
+        }
+    }
     EXPECT_EQ(table.at(PixelFormat::BGRA8888).internalFormat, 0x80E1u);
+    EXPECT_EQ(table.at(PixelFormat::ETC).internalFormat, 0x8D64u);
+    EXPECT_EQ(table.at(PixelFormat::S3TC_DXT1).internalFormat, 0x83F1u);
+    EXPECT_EQ(table.at(PixelFormat::ATC_INTERPOLATED_ALPHA).internalFormat, 0x87EEu);
     EXPECT_FALSE(table.at(PixelFormat::A8).alpha);
-    EXPECT_TRUE(table.at(PixelFormat::AI88).alpha);
     EXPECT_EQ(table.at(PixelFormat::RGB5A1).type, static_cast<GLenum>(GL_UNSIGNED_SHORT_5_5_5_1));
-    EXPECT_TRUE(table.at(PixelFormat::PVRTC2A).compressed);
-    EXPECT_EQ(table.at(PixelFormat::PVRTC4).format, 0xFFFFFFFFu);
     EXPECT_EQ(Texture2D::getBitsPerPixelForFormat(PixelFormat::RGB888), 24u);
     EXPECT_EQ(Texture2D::getBitsPerPixelForFormat(PixelFormat::AUTO), 0u);
 }
@@ -333,16 +341,15 @@ TEST_F(Texture2DTest, AFailedInitLeavesTheTextureAsItWas) {
     const Case cases[] = {
         {"wider than the largest texture", pixels.data(), 64, PixelFormat::A8, tooWide, 1, "pixels a side"},
         {"no pixels a side", pixels.data(), 64, PixelFormat::RGBA8888, 0, 4, "pixels a side"},
-        {"a format GL does not take here", pixels.data(), 64, PixelFormat::ETC, 4, 4, "can't be uploaded"},
+        {"a format this GPU does not take", pixels.data(), 64, PixelFormat::ATC_RGB, 4, 4,
+         "does not take ATC textures"},
         {"no format", pixels.data(), 64, PixelFormat::AUTO, 4, 4, "can't be uploaded"},
         {"bytes short of the pixels", pixels.data(), 63, PixelFormat::RGBA8888, 4, 4,
          "holds 63 bytes of the 64"},
         {"no bytes", nullptr, 64, PixelFormat::RGBA8888, 4, 4, "holds 0 bytes"},
-        {"PVRTC bytes short of the smallest block run", pixels.data(), 31, PixelFormat::PVRTC4, 4, 4,
-         "holds 31 bytes of the 32"},
-        {"2-bit PVRTC blocks cover 16 × 8", pixels.data(), 63, PixelFormat::PVRTC2A, 16, 16,
+        {"PVRTC, which this GPU lacks", pixels.data(), 32, PixelFormat::PVRTC4, 8, 8, "does not take PVRTC"},
+        {"DXT5 bytes short of the 2 × 2 blocks", pixels.data(), 63, PixelFormat::S3TC_DXT5, 5, 8,
          "holds 63 bytes of the 64"},
-        {"PVRTC, which this GPU lacks", pixels.data(), 32, PixelFormat::PVRTC4, 8, 8, nullptr},
     };
     const Bytes red = rgba({kRed, kRed, kRed, kRed});
     for (const Case& c : cases) {
