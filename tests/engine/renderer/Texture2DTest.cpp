@@ -11,19 +11,17 @@
 #include "engine/platform/ImageWriter.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
-#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
-#include "engine/renderer/MatrixStack.h"
-#include "engine/renderer/QuadCommand.h"
-#include "engine/renderer/Renderer.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TextureReadback.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace kovra {
@@ -219,33 +217,18 @@ class Texture2DTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
-        renderer.initGLView();
-        programState = GLProgramState::getOrCreateWithGLProgramName(
-            GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-        ASSERT_NE(programState, nullptr);
-        test::usePixelProjection(kSide, kSide);
-        KV_GL(ClearColor(0.0f, 0.0f, 0.0f, 1.0f));
-        KV_GL(Clear(GL_COLOR_BUFFER_BIT));
+        readback.emplace();
     }
 
     void TearDown() override {
-        MatrixStack::shared().reset();
+        readback.reset();
         Texture2D::setDefaultAlphaPixelFormat(PixelFormat::AUTO);
         Texture2D::setContentScaleFactor(1.0f);
         Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
     }
 
     // The texture, unfiltered, on the square (0, 0) to (side, side), its first row at the top.
-    void drawTexture(Texture2D& texture, float side = 64.0f) {
-        texture.setAliasTexParameters();
-        quad.tl = {Vec3(0, side, 0), kWhite, Tex2F(0, 0)};
-        quad.bl = {Vec3(0, 0, 0), kWhite, Tex2F(0, 1)};
-        quad.tr = {Vec3(side, side, 0), kWhite, Tex2F(1, 0)};
-        quad.br = {Vec3(side, 0, 0), kWhite, Tex2F(1, 1)};
-        command.init(0.0f, texture.getName(), programState, BlendFunc::DISABLE, &quad, 1, Mat4::IDENTITY);
-        renderer.addCommand(&command);
-        renderer.render();
-    }
+    void drawTexture(Texture2D& texture, float side = 64.0f) { readback->draw(texture, side, side); }
 
     // An image decoded from a PNG that the libraries write: RGB888 for 3 channels.
     static Image* pngImage(const Bytes& pixels, int width, int height, int channels) {
@@ -257,10 +240,7 @@ protected:
     }
 
     AutoreleasePool pool{"Texture2DTest"};
-    Renderer renderer;
-    GLProgramState* programState = nullptr;
-    V3F_C4B_T2F_Quad quad;
-    QuadCommand command;
+    std::optional<test::TextureReadback> readback;
 };
 
 TEST_F(Texture2DTest, AnRgbaImageIsDrawnAsItWasMade) {
