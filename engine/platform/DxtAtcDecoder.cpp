@@ -49,18 +49,6 @@ Rgba third(const Rgba& a, const Rgba& b, uint8_t alpha) {
     return out;
 }
 
-// The 2-bit indices pick each pixel's entry; alpha, when the block has its own, replaces the entry's.
-BlockPixels paint(const std::array<Rgba, 4>& entries, uint32_t indices, const AlphaValues* alpha) {
-    BlockPixels pixels{};
-    for (int i = 0; i < 16; ++i) {
-        pixels[i] = entries[(indices >> (2 * i)) & 3];
-        if (alpha != nullptr) {
-            pixels[i][3] = static_cast<uint8_t>(pixels[i][3] + (*alpha)[i]);
-        }
-    }
-    return pixels;
-}
-
 // ---- Alpha ----
 
 AlphaValues explicitAlpha(const uint8_t* block) {
@@ -97,14 +85,44 @@ AlphaValues interpolatedAlpha(const uint8_t* block) {
     return alpha;
 }
 
-// Alpha from the block's first half, or none for the colour-only modes.
-bool alphaOf(const uint8_t* block, int flag, AlphaValues& alpha) {
+// What both block kinds hold: alpha for the modes that have it (first half), then two colours and
+// the 2-bit indices.
+struct BlockFields {
+    bool ownAlpha;
+    AlphaValues alpha;
+    uint16_t packed0;
+    uint16_t packed1;
+    uint32_t indices;
+    uint8_t entryAlpha; // of the colour entries: 255 without an alpha half, 0 with one
+};
+
+// Flags 1, 3 and 5 mean colour only, explicit alpha and interpolated alpha in both families.
+BlockFields readFields(const uint8_t* block, int flag) {
+    BlockFields fields{};
+    fields.ownAlpha = flag != 1;
     if (flag == 3) {
-        alpha = explicitAlpha(block);
+        fields.alpha = explicitAlpha(block);
     } else if (flag == 5) {
-        alpha = interpolatedAlpha(block);
+        fields.alpha = interpolatedAlpha(block);
     }
-    return flag != 1;
+    const uint8_t* colour = fields.ownAlpha ? block + kHalfBlockBytes : block;
+    fields.packed0 = le16(colour);
+    fields.packed1 = le16(colour + 2);
+    fields.indices = static_cast<uint32_t>(le64(colour + 4, 4));
+    fields.entryAlpha = fields.ownAlpha ? 0 : 255;
+    return fields;
+}
+
+// The 2-bit indices pick each pixel's entry; a block's own alpha is added to the entry's (0).
+BlockPixels paint(const std::array<Rgba, 4>& entries, const BlockFields& fields) {
+    BlockPixels pixels{};
+    for (int i = 0; i < 16; ++i) {
+        pixels[i] = entries[(fields.indices >> (2 * i)) & 3];
+        if (fields.ownAlpha) {
+            pixels[i][3] = static_cast<uint8_t>(pixels[i][3] + fields.alpha[i]);
+        }
+    }
+    return pixels;
 }
 
 // ---- S3TC ----
@@ -115,28 +133,21 @@ Rgba s3tcColour(uint16_t packed, uint8_t alpha) {
 }
 
 BlockPixels s3tcBlock(const uint8_t* block, S3TCDecodeFlag flag) {
-    const int mode = static_cast<int>(flag);
-    AlphaValues alpha{};
-    const bool ownAlpha = alphaOf(block, mode, alpha);
-    const uint8_t* colour = ownAlpha ? block + kHalfBlockBytes : block;
-    const uint16_t packed0 = le16(colour);
-    const uint16_t packed1 = le16(colour + 2);
-    const uint8_t entryAlpha = ownAlpha ? 0 : 255;
-    const Rgba c0 = s3tcColour(packed0, entryAlpha);
-    const Rgba c1 = s3tcColour(packed1, entryAlpha);
+    const BlockFields fields = readFields(block, static_cast<int>(flag));
+    const Rgba c0 = s3tcColour(fields.packed0, fields.entryAlpha);
+    const Rgba c1 = s3tcColour(fields.packed1, fields.entryAlpha);
     std::array<Rgba, 4> entries{c0, c1, {}, {}};
-    if (packed0 > packed1 || ownAlpha) {
-        entries[2] = third(c0, c1, entryAlpha);
-        entries[3] = third(c1, c0, entryAlpha);
+    if (fields.packed0 > fields.packed1 || fields.ownAlpha) {
+        entries[2] = third(c0, c1, fields.entryAlpha);
+        entries[3] = third(c1, c0, fields.entryAlpha);
     } else {
         for (int c = 0; c < 3; ++c) {
             entries[2][c] = static_cast<uint8_t>((c0[c] + c1[c]) / 2);
         }
-        entries[2][3] = entryAlpha;
+        entries[2][3] = fields.entryAlpha;
         entries[3] = {0, 0, 0, 0};
     }
-    const uint32_t indices = static_cast<uint32_t>(le64(colour + 4, 4));
-    return paint(entries, indices, ownAlpha ? &alpha : nullptr);
+    return paint(entries, fields);
 }
 
 // ---- ATC ----
@@ -162,22 +173,16 @@ Rgba lessAQuarter(const Rgba& c0, const Rgba& c1) {
 }
 
 BlockPixels atcBlock(const uint8_t* block, ATITCDecodeFlag flag) {
-    const int mode = static_cast<int>(flag);
-    AlphaValues alpha{};
-    const bool ownAlpha = alphaOf(block, mode, alpha);
-    const uint8_t* colour = ownAlpha ? block + kHalfBlockBytes : block;
-    const uint16_t packed0 = le16(colour);
-    const uint8_t entryAlpha = ownAlpha ? 0 : 255;
-    const Rgba c0 = atcFirstColour(packed0, entryAlpha);
-    const Rgba c1 = atcSecondColour(le16(colour + 2), entryAlpha);
+    const BlockFields fields = readFields(block, static_cast<int>(flag));
+    const Rgba c0 = atcFirstColour(fields.packed0, fields.entryAlpha);
+    const Rgba c1 = atcSecondColour(fields.packed1, fields.entryAlpha);
     std::array<Rgba, 4> entries{};
-    if ((packed0 & 0x8000) != 0) {
+    if ((fields.packed0 & 0x8000) != 0) {
         entries = {Rgba{0, 0, 0, 0}, lessAQuarter(c0, c1), c0, c1};
     } else {
-        entries = {c0, third(c0, c1, entryAlpha), third(c1, c0, entryAlpha), c1};
+        entries = {c0, third(c0, c1, fields.entryAlpha), third(c1, c0, fields.entryAlpha), c1};
     }
-    const uint32_t indices = static_cast<uint32_t>(le64(colour + 4, 4));
-    return paint(entries, indices, ownAlpha ? &alpha : nullptr);
+    return paint(entries, fields);
 }
 
 // ---- The frame ----

@@ -1,7 +1,9 @@
 // Drawing a texture through a quad command and reading the frame back.
 #include "tests/support/TextureReadback.h"
 
+#include "engine/core/Configuration.h"
 #include "engine/platform/GLFunctions.h"
+#include "engine/platform/GPUInfoQuery.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/MatrixStack.h"
@@ -47,6 +49,16 @@ std::vector<unsigned char> TextureReadback::read(int width, int height) const {
         std::memcpy(&topFirst[row * rowBytes], &bottomFirst[(height - 1 - row) * rowBytes], rowBytes);
     }
     return topFirst;
+}
+
+void TextureReadbackTest::SetUp() {
+    Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
+    readback.emplace();
+}
+
+void TextureReadbackTest::TearDown() {
+    readback.reset();
+    Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
 }
 
 } // namespace kovra::test

@@ -6,6 +6,9 @@
 #include "engine/renderer/QuadCommand.h"
 #include "engine/renderer/Renderer.h"
 
+#include <gtest/gtest.h>
+
+#include <optional>
 #include <vector>
 
 namespace kovra {
@@ -35,6 +38,16 @@ private:
     GLProgramState* _programState = nullptr;
     V3F_C4B_T2F_Quad _quad;
     QuadCommand _command;
+};
+
+// A test on the shared surface that starts with the driver's own capabilities and gathers them again
+// at the end, since the test may make the configuration report others.
+class TextureReadbackTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::optional<TextureReadback> readback;
 };
 
 } // namespace test

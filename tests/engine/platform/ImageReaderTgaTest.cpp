@@ -4,6 +4,7 @@
 #include "engine/platform/ImageReaderTga.h"
 
 #include "engine/platform/ImageWriter.h"
+#include "tests/support/DecodedFile.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TextureFiles.h"
 
@@ -37,26 +38,8 @@ Bytes storedRows(bool bottomFirst) {
     return out;
 }
 
-struct Decoded {
-    bool ok = false;
-    Image::Format fileType = Image::Format::UNKNOWN;
-    PixelFormat format = PixelFormat::NONE;
-    Bytes pixels;
-    bool premultiplied = true;
-};
-
-Decoded decode(const Bytes& file) {
-    Image image;
-    Decoded out;
-    out.ok = image.initWithImageData(file.data(), static_cast<ssize_t>(file.size()));
-    out.fileType = image.getFileType();
-    out.format = image.getRenderFormat();
-    out.premultiplied = image.isPremultipliedAlpha();
-    if (out.ok) {
-        out.pixels.assign(image.getData(), image.getData() + image.getDataLen());
-    }
-    return out;
-}
+using Decoded = test::DecodedFile;
+using test::decodeFile;
 
 std::vector<uint16_t> halfWords(const Bytes& bytes) {
     std::vector<uint16_t> out(bytes.size() / 2);
@@ -66,7 +49,7 @@ std::vector<uint16_t> halfWords(const Bytes& bytes) {
 
 TEST(ImageReaderTga, BothRowOrdersComeOutAsThePngDoes) {
     const Bytes png = encodePng(kPicture.data(), 3, 2, 3);
-    const Decoded fromPng = decode(png);
+    const Decoded fromPng = decodeFile(png);
     ASSERT_TRUE(fromPng.ok);
     Bytes withColourMap =
         tgaFile(2, 3, 2, 24, kTopFirst, concat({Bytes(6, 0xEE), storedRows(false)}), Bytes(5, 'i'));
@@ -84,7 +67,7 @@ TEST(ImageReaderTga, BothRowOrdersComeOutAsThePngDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded tga = decode(c.file);
+        const Decoded tga = decodeFile(c.file);
         ASSERT_TRUE(tga.ok);
         EXPECT_EQ(tga.fileType, Image::Format::TGA);
         EXPECT_EQ(tga.format, PixelFormat::RGB888);
@@ -94,24 +77,24 @@ TEST(ImageReaderTga, BothRowOrdersComeOutAsThePngDoes) {
 }
 
 TEST(ImageReaderTga, EachDepthHasItsLayout) {
-    const Decoded rgba = decode(tgaFile(2, 2, 1, 32, kTopFirst | 8, {1, 2, 3, 40, 5, 6, 7, 0}));
+    const Decoded rgba = decodeFile(tgaFile(2, 2, 1, 32, kTopFirst | 8, {1, 2, 3, 40, 5, 6, 7, 0}));
     ASSERT_TRUE(rgba.ok);
     EXPECT_EQ(rgba.format, PixelFormat::RGBA8888);
     EXPECT_EQ(rgba.pixels, (Bytes{3, 2, 1, 40, 7, 6, 5, 0})); // straight alpha
 
-    const Decoded grey = decode(tgaFile(3, 2, 2, 8, 0, {10, 20, 30, 40}));
+    const Decoded grey = decodeFile(tgaFile(3, 2, 2, 8, 0, {10, 20, 30, 40}));
     ASSERT_TRUE(grey.ok);
     EXPECT_EQ(grey.format, PixelFormat::I8);
     EXPECT_EQ(grey.pixels, (Bytes{30, 40, 10, 20}));
 
     // A1R5G5B5 little-endian to R5G5B5A1: red with its alpha bit clear, then green with it set.
     const Bytes arrgb = {0x00, 0x7C, 0xE0, 0x83};
-    const Decoded withAlpha = decode(tgaFile(2, 2, 1, 16, kTopFirst | 1, arrgb));
+    const Decoded withAlpha = decodeFile(tgaFile(2, 2, 1, 16, kTopFirst | 1, arrgb));
     ASSERT_TRUE(withAlpha.ok);
     EXPECT_EQ(withAlpha.format, PixelFormat::RGB5A1);
     EXPECT_EQ(halfWords(withAlpha.pixels), (std::vector<uint16_t>{0xF800, 0x07C1}));
     // Without an attribute bit the top bit means nothing and every pixel is opaque.
-    const Decoded opaque = decode(tgaFile(10, 2, 1, 16, kTopFirst, {0x81, 0x00, 0x7C}));
+    const Decoded opaque = decodeFile(tgaFile(10, 2, 1, 16, kTopFirst, {0x81, 0x00, 0x7C}));
     ASSERT_TRUE(opaque.ok);
     EXPECT_EQ(halfWords(opaque.pixels), (std::vector<uint16_t>{0xF801, 0xF801}));
 }
@@ -134,7 +117,7 @@ TEST(ImageReaderTga, RunLengthPacketsFillThePictureAndNoMore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::LogCapture capture;
-        const Decoded decoded = decode(tgaFile(10, 4, 2, 24, kTopFirst, c.packets));
+        const Decoded decoded = decodeFile(tgaFile(10, 4, 2, 24, kTopFirst, c.packets));
         ASSERT_EQ(decoded.ok, c.ok);
         if (!c.ok) {
             EXPECT_EQ(capture.count("cannot decode image data as TGA: the pixel data falls short"), 1);
@@ -174,7 +157,7 @@ TEST(ImageReaderTga, WhatIsNotReadIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::LogCapture capture;
-        EXPECT_FALSE(decode(c.file).ok);
+        EXPECT_FALSE(decodeFile(c.file).ok);
         EXPECT_EQ(capture.count(c.message), 1) << (capture.lines().empty() ? "" : capture.lines()[0]);
     }
 }

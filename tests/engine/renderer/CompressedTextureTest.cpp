@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 namespace kovra {
@@ -107,18 +106,8 @@ GPUInfo gpuWithout(std::initializer_list<const char*> names) {
     return info;
 }
 
-class CompressedTextureTest : public ::testing::Test {
+class CompressedTextureTest : public test::TextureReadbackTest {
 protected:
-    void SetUp() override {
-        Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
-        readback.emplace();
-    }
-
-    void TearDown() override {
-        readback.reset();
-        Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
-    }
-
     // Loads the file with the GPU as given, uploads it and reads level `level` back by drawing the
     // texture at that level's size.
     Bytes uploadAndRead(const Bytes& file, const GPUInfo& gpu, PixelFormat expected, int width, int height,
@@ -153,7 +142,6 @@ protected:
     }
 
     AutoreleasePool pool{"CompressedTextureTest"};
-    std::optional<test::TextureReadback> readback;
 };
 
 TEST_F(CompressedTextureTest, Etc1BlocksDecodeExactlyAsTheGpuDoes) {

@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 namespace kovra {
@@ -213,18 +212,12 @@ TEST(Texture2DFormats, PairsThatAreNotConvertedHandBackTheInput) {
 
 // A renderer over the 256 × 256 surface with a 2D projection; drawTexture shows a texture in a
 // square through a quad command and renders the frame.
-class Texture2DTest : public ::testing::Test {
+class Texture2DTest : public test::TextureReadbackTest {
 protected:
-    void SetUp() override {
-        Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
-        readback.emplace();
-    }
-
     void TearDown() override {
-        readback.reset();
         Texture2D::setDefaultAlphaPixelFormat(PixelFormat::AUTO);
         Texture2D::setContentScaleFactor(1.0f);
-        Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
+        TextureReadbackTest::TearDown();
     }
 
     // The texture, unfiltered, on the square (0, 0) to (side, side), its first row at the top.
@@ -240,7 +233,6 @@ protected:
     }
 
     AutoreleasePool pool{"Texture2DTest"};
-    std::optional<test::TextureReadback> readback;
 };
 
 TEST_F(Texture2DTest, AnRgbaImageIsDrawnAsItWasMade) {
