@@ -1,8 +1,9 @@
-// Fuzzes image decoding from memory: PNG, JPEG, TIFF and WebP, bare or wrapped in KVZ or gzip, and
-// the container headers that are refused for now. Any input decodes or fails cleanly; a decoded
-// image holds exactly the bytes its size and format need, and small ones encode again.
-#include "engine/platform/Image.h"
+// Fuzzes image decoding from memory: PNG, JPEG, TIFF and WebP, bare or wrapped in KVZ or gzip, the
+// texture containers (decoded in software: no GPU is asked) and TGA, which takes whatever else
+// comes. Any input decodes or fails cleanly; a decoded image holds exactly the bytes its size,
+// format and levels need, and small ones encode again.
 #include "engine/platform/ImageWriter.h"
+#include "fuzz/ImageChecks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -34,12 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!image.initWithImageData(data, static_cast<ssize_t>(size))) {
         return 0;
     }
-    const int bitsPerPixel = kovra::pixelFormatTraits(image.getRenderFormat()).bitsPerPixel;
-    const std::size_t expected = static_cast<std::size_t>(image.getWidth()) *
-                                 static_cast<std::size_t>(image.getHeight()) * bitsPerPixel / 8;
-    if (image.getData() == nullptr || static_cast<std::size_t>(image.getDataLen()) != expected) {
-        std::abort();
-    }
+    kovra::fuzz::checkDecodedImage(image);
     encodeAgain(image);
     return 0;
 }

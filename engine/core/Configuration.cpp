@@ -51,7 +51,8 @@ void Configuration::gatherGPUInfo(const GPUInfo& info) {
     _maxSamplesAllowed = info.maxSamples;
     _valueDict["gl.max_samples_allowed"] = Value(_maxSamplesAllowed);
 
-    recordCapability("gl.supports_ETC1", checkForGLExtension("GL_OES_compressed_ETC1_RGB8_texture"));
+    _supportsETC =
+        recordCapability("gl.supports_ETC1", checkForGLExtension("GL_OES_compressed_ETC1_RGB8_texture"));
     _supportsS3TC =
         recordCapability("gl.supports_S3TC", checkForGLExtension("GL_EXT_texture_compression_s3tc"));
     _supportsATITC =

@@ -55,8 +55,7 @@ public:
     int getMaxSamplesAllowed() const { return _maxSamplesAllowed; }
     bool supportsNPOT() const { return _supportsNPOT; }
     bool supportsPVRTC() const { return _supportsPVRTC; }
-    // Always false here: ETC1 is recorded under its key but the texture code does not take it.
-    bool supportsETC() const { return false; }
+    bool supportsETC() const { return _supportsETC; }
     bool supportsS3TC() const { return _supportsS3TC; }
     bool supportsATITC() const { return _supportsATITC; }
     bool supportsBGRA8888() const { return _supportsBGRA8888; }
@@ -76,6 +75,7 @@ private:
 
     int _maxTextureSize = 0;
     bool _supportsPVRTC = false;
+    bool _supportsETC = false;
     bool _supportsS3TC = false;
     bool _supportsATITC = false;
     bool _supportsNPOT = false;

@@ -6,9 +6,15 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/Etc1Decoder.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/ImageReaderDds.h"
 #include "engine/platform/ImageReaderJpeg.h"
+#include "engine/platform/ImageReaderKtx.h"
+#include "engine/platform/ImageReaderPkm.h"
 #include "engine/platform/ImageReaderPng.h"
+#include "engine/platform/ImageReaderPvr.h"
+#include "engine/platform/ImageReaderTga.h"
 #include "engine/platform/ImageReaderTiff.h"
 #include "engine/platform/ImageReaderWebp.h"
 #include "engine/platform/ImageWriter.h"
@@ -16,6 +22,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -57,20 +65,8 @@ bool isPvr(const unsigned char* bytes, std::size_t size) {
     return size >= 52 && (hasBytesAt(bytes, size, 44, "PVR!") || hasBytesAt(bytes, size, 0, "PVR\x03"));
 }
 
-// "PKM 10", format 0 (ETC1 RGB), and encoded sides that round the real sides up to whole blocks.
 bool isPkm(const unsigned char* bytes, std::size_t size) {
-    ByteReader header(bytes, size);
-    const std::uint8_t* magic = header.readBytes(6);
-    const auto format = header.readU16BE();
-    const auto encodedWidth = header.readU16BE();
-    const auto encodedHeight = header.readU16BE();
-    const auto width = header.readU16BE();
-    const auto height = header.readU16BE(); // read last: present only when every field before is
-    if (!height || std::memcmp(magic, "PKM 10", 6) != 0 || *format != 0) {
-        return false;
-    }
-    return *encodedWidth >= *width && *encodedWidth - *width < 4 && *encodedHeight >= *height &&
-           *encodedHeight - *height < 4;
+    return etc1_pkm_is_valid(bytes, size);
 }
 
 bool isDds(const unsigned char* bytes, std::size_t size) {
@@ -85,21 +81,25 @@ struct FormatEntry {
     Image::Format format;
     const char* name;
     bool (*matches)(const unsigned char* bytes, std::size_t size);
-    bool (*read)(const unsigned char* bytes, std::size_t size, DecodedImage& out); // null: not decoded here
+    DecodedImageReader read;
 };
 
 // In the order of detection: the first match wins.
 constexpr FormatEntry kFormats[] = {
     {Image::Format::PNG, "PNG", isPng, readPng},     {Image::Format::JPG, "JPEG", isJpg, readJpeg},
     {Image::Format::TIFF, "TIFF", isTiff, readTiff}, {Image::Format::WEBP, "WebP", isWebp, readWebp},
-    {Image::Format::PVR, "PVR", isPvr, nullptr},     {Image::Format::ETC, "ETC", isPkm, nullptr},
-    {Image::Format::S3TC, "S3TC", isDds, nullptr},   {Image::Format::ATITC, "ATITC", isKtx, nullptr},
+    {Image::Format::PVR, "PVR", isPvr, readPvr},     {Image::Format::ETC, "ETC", isPkm, readPkm},
+    {Image::Format::S3TC, "S3TC", isDds, readDds},   {Image::Format::ATITC, "ATITC", isKtx, readKtx},
 };
 
 const FormatEntry* detectFormat(const unsigned char* bytes, std::size_t size) {
     const auto found = std::find_if(std::begin(kFormats), std::end(kFormats),
                                     [&](const FormatEntry& entry) { return entry.matches(bytes, size); });
     return found == std::end(kFormats) ? nullptr : found;
+}
+
+std::size_t lengthOf(ssize_t dataLen) {
+    return dataLen > 0 ? static_cast<std::size_t>(dataLen) : 0;
 }
 
 // ---- Saving ----
@@ -163,9 +163,16 @@ void DecodedImage::release() {
     *this = DecodedImage{};
 }
 
-// ---- Image ----
+bool DecodedImage::refuse(const char* format, ...) {
+    release();
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(failure, sizeof failure, format, arguments);
+    va_end(arguments);
+    return false;
+}
 
-bool Image::s_pvrImagesHavePremultipliedAlpha = false;
+// ---- Image ----
 
 Image::~Image() {
     std::free(_data);
@@ -236,21 +243,78 @@ bool Image::decode(const unsigned char* bytes, std::size_t size) {
     const FormatEntry* entry = detectFormat(bytes, size);
     if (entry == nullptr) {
         _fileType = Format::UNKNOWN;
-        log("Image: %s is in no known image format", resourceName());
+        return decodeAsTga(bytes, size);
+    }
+    return readAs(entry->format, entry->name, entry->read, bytes, size);
+}
+
+bool Image::readAs(Format format, const char* formatName, DecodedImageReader read, const unsigned char* bytes,
+                   std::size_t size) {
+    if (bytes == nullptr || size == 0) {
+        log("Image: no bytes in %s", resourceName());
         return false;
     }
-    _fileType = entry->format;
-    if (entry->read == nullptr) {
-        log("Image: %s is a %s texture, which is not supported", resourceName(), entry->name);
-        return false;
-    }
+    _fileType = format;
     DecodedImage decoded;
-    if (!entry->read(bytes, size, decoded)) {
-        log("Image: cannot decode %s as %s", resourceName(), entry->name);
+    if (!read(bytes, size, decoded)) {
+        log("Image: cannot decode %s as %s%s%s", resourceName(), formatName,
+            decoded.failure[0] != 0 ? ": " : "", decoded.failure);
         return false;
     }
     adopt(decoded);
     return true;
+}
+
+bool Image::decodeAsTga(const unsigned char* bytes, std::size_t size) {
+    const std::unique_ptr<sImageTGA> tga = tgaLoadBuffer(bytes, size);
+    switch (tga->status) {
+    case TgaStatus::Decoded:
+        return initWithTGAData(tga.get());
+    case TgaStatus::ColourMapped:
+        log("Image: %s is a colour-mapped TGA, which is not supported", resourceName());
+        return false;
+    case TgaStatus::PixelsUnreadable:
+        log("Image: cannot decode %s as TGA: the pixel data falls short", resourceName());
+        return false;
+    default:
+        log("Image: %s is in no known image format", resourceName());
+        return false;
+    }
+}
+
+bool Image::initWithTGAData(sImageTGA* tgaData) {
+    if (tgaData == nullptr || tgaData->status != TgaStatus::Decoded || tgaData->pixels.data == nullptr) {
+        log("Image: %s holds no decoded TGA", resourceName());
+        return false;
+    }
+    tgaData->pixels.premultiplied = false;
+    adopt(tgaData->pixels);
+    _fileType = Format::TGA;
+    return true;
+}
+
+bool Image::initWithPVRData(const unsigned char* data, ssize_t dataLen) {
+    return readAs(Format::PVR, "PVR", readPvr, data, lengthOf(dataLen));
+}
+
+bool Image::initWithPVRv2Data(const unsigned char* data, ssize_t dataLen) {
+    return readAs(Format::PVR, "PVR version 2", readPvrV2, data, lengthOf(dataLen));
+}
+
+bool Image::initWithPVRv3Data(const unsigned char* data, ssize_t dataLen) {
+    return readAs(Format::PVR, "PVR version 3", readPvrV3, data, lengthOf(dataLen));
+}
+
+bool Image::initWithETCData(const unsigned char* data, ssize_t dataLen) {
+    return readAs(Format::ETC, "ETC", readPkm, data, lengthOf(dataLen));
+}
+
+bool Image::initWithS3TCData(const unsigned char* data, ssize_t dataLen) {
+    return readAs(Format::S3TC, "S3TC", readDds, data, lengthOf(dataLen));
+}
+
+bool Image::initWithATITCData(const unsigned char* data, ssize_t dataLen) {
+    return readAs(Format::ATITC, "ATITC", readKtx, data, lengthOf(dataLen));
 }
 
 void Image::adopt(DecodedImage& decoded) {
@@ -261,7 +325,8 @@ void Image::adopt(DecodedImage& decoded) {
     _height = decoded.height;
     _renderFormat = decoded.format;
     _hasPremultipliedAlpha = decoded.premultiplied;
-    _numberOfMipmaps = 0;
+    _numberOfMipmaps = decoded.mipmapCount;
+    std::copy(std::begin(decoded.mipmaps), std::end(decoded.mipmaps), std::begin(_mipmaps));
     decoded = DecodedImage{};
 }
 
@@ -295,7 +360,7 @@ bool Image::saveToFile(const std::string& filename, bool isToRGB) {
 }
 
 void Image::setPVRImagesHavePremultipliedAlpha(bool haveAlphaPremultiplied) {
-    s_pvrImagesHavePremultipliedAlpha = haveAlphaPremultiplied;
+    setPvrV2Premultiplied(haveAlphaPremultiplied);
 }
 
 } // namespace kovra

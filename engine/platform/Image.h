@@ -13,6 +13,9 @@
 
 namespace kovra {
 
+// Most mip levels an image holds.
+constexpr int kMaxMipmapLevels = 16;
+
 // Pixels handed from a format reader to the image, in a buffer from malloc that the holder frees.
 // Plain data, so that the readers built on setjmp may fill it.
 struct DecodedImage {
@@ -21,6 +24,8 @@ struct DecodedImage {
     bool allocate(int width, int height, int bytesPerPixel, PixelFormat format);
     // Frees the pixels and empties the record.
     void release();
+    // Releases the record and keeps why it was refused, for the image's log line; returns false.
+    bool refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     unsigned char* data = nullptr;
     std::size_t size = 0;
@@ -28,13 +33,24 @@ struct DecodedImage {
     int height = 0;
     PixelFormat format = PixelFormat::NONE;
     bool premultiplied = false;
+    MipmapInfo mipmaps[kMaxMipmapLevels] = {}; // texture containers: slots inside data
+    int mipmapCount = 0;
+    char failure[160] = {}; // empty unless a reader said why it refused
 };
 
+// A format reader: fills `out` from the file's bytes, or refuses them.
+using DecodedImageReader = bool (*)(const unsigned char* bytes, std::size_t size, DecodedImage& out);
+
+struct sImageTGA;
+
 // Decoded pixels with their size and render format. The file's format is recognised by its
-// leading bytes after any KVZ or gzip wrapper is taken off; PNG, JPEG, TIFF and WebP are decoded.
-// RGBA pixels from PNG, TIFF and WebP come out premultiplied by alpha. Every failure returns false
-// with one log line naming the file; a failed image keeps the fields set before the failure and
-// is not meant to be used. One thread at a time.
+// leading bytes after any KVZ or gzip wrapper is taken off; PNG, JPEG, TIFF and WebP are decoded
+// by their libraries, the texture containers (PVR, PKM, DDS, KTX) by the engine, and anything not
+// recognised is tried as TGA. Containers keep their mip levels in the slots, as stored where the GPU
+// takes the format and decoded in software where it does not. RGBA pixels from PNG, TIFF and WebP
+// come out premultiplied by alpha. Every failure returns false with one log line naming the file;
+// a failed image keeps the fields set before the failure and is not meant to be used. One thread at
+// a time.
 class Image : public Ref {
 public:
     // The file formats; the numbers are part of the engine's interface.
@@ -52,7 +68,7 @@ public:
         UNKNOWN = 10,
     };
 
-    static constexpr int kMaxMipmaps = 16;
+    static constexpr int kMaxMipmaps = kMaxMipmapLevels;
 
     Image() = default;
     ~Image() override;
@@ -66,6 +82,18 @@ public:
     // Copies width × height RGBA8888 pixels; dataLen must cover them. bitsPerComponent is not used.
     bool initWithRawData(const unsigned char* data, ssize_t dataLen, int width, int height,
                          int bitsPerComponent, bool preMulti = false);
+
+    // The texture-container readers, for bytes that are not wrapped, without detection. PVR reads
+    // version 2 or 3 by the header.
+    bool initWithPVRData(const unsigned char* data, ssize_t dataLen);
+    bool initWithPVRv2Data(const unsigned char* data, ssize_t dataLen);
+    bool initWithPVRv3Data(const unsigned char* data, ssize_t dataLen);
+    bool initWithETCData(const unsigned char* data, ssize_t dataLen);
+    bool initWithS3TCData(const unsigned char* data, ssize_t dataLen);
+    bool initWithATITCData(const unsigned char* data, ssize_t dataLen);
+    // Takes the pixels of a record that tgaLoadBuffer decoded, leaving it empty; false for a record
+    // that did not decode.
+    bool initWithTGAData(sImageTGA* tgaData);
 
     // Saves RGBA8888 or RGB888 pixels: PNG when the name ends in ".png" (any case), JPEG at the
     // highest quality otherwise. Alpha is written only to a PNG with isToRGB false, and then
@@ -95,12 +123,15 @@ private:
     bool initWithFullPath(const std::string& fullPath);
     // Detects the format of unwrapped bytes and runs its reader.
     bool decode(const unsigned char* bytes, std::size_t size);
+    // Runs one reader on unwrapped bytes as the given format, logging why it refused.
+    bool readAs(Format format, const char* formatName, DecodedImageReader read, const unsigned char* bytes,
+                std::size_t size);
+    // Reads unrecognised bytes as TGA.
+    bool decodeAsTga(const unsigned char* bytes, std::size_t size);
     // Takes the reader's pixels in place of the current ones.
     void adopt(DecodedImage& decoded);
     // The file path, or a stand-in for data that came from memory.
     const char* resourceName() const;
-
-    static bool s_pvrImagesHavePremultipliedAlpha;
 
     unsigned char* _data = nullptr; // from malloc
     ssize_t _dataLen = 0;

@@ -80,6 +80,48 @@ constexpr PixelFormatTraits pixelFormatTraits(PixelFormat format) {
     return {};
 }
 
+// How a format cuts a level into blocks: uncompressed formats are blocks of one pixel. PVRTC levels
+// hold at least 2 × 2 blocks, so small levels are padded up to 8 × 8 (4 bits) or 16 × 8 (2 bits).
+struct BlockLayout {
+    int width = 1;     // pixels
+    int height = 1;    // pixels
+    int bytes = 0;     // 0 for AUTO and NONE
+    int minBlocks = 1; // a side
+};
+
+constexpr BlockLayout blockLayout(PixelFormat format) {
+    const PixelFormatTraits traits = pixelFormatTraits(format);
+    switch (format) {
+    case PixelFormat::PVRTC4:
+    case PixelFormat::PVRTC4A:
+        return {4, 4, 8, 2};
+    case PixelFormat::PVRTC2:
+    case PixelFormat::PVRTC2A:
+        return {8, 4, 8, 2};
+    default:
+        break;
+    }
+    if (traits.compressed) {
+        return {4, 4, traits.bitsPerPixel * 2, 1}; // 16 pixels a block
+    }
+    return {1, 1, traits.bitsPerPixel / 8, 1};
+}
+
+// Bytes of one level of width × height pixels (sides of at least 1): whole blocks, rows packed.
+constexpr int64_t levelByteCount(PixelFormat format, int width, int height) {
+    const BlockLayout layout = blockLayout(format);
+    const auto blocks = [&layout](int side, int blockSide) {
+        const int64_t count = (static_cast<int64_t>(side) + blockSide - 1) / blockSide;
+        return count < layout.minBlocks ? int64_t{layout.minBlocks} : count;
+    };
+    return blocks(width, layout.width) * blocks(height, layout.height) * layout.bytes;
+}
+
+// The side of the next mip level: halved, not below 1.
+constexpr int nextLevelSide(int side) {
+    return side > 1 ? side / 2 : 1;
+}
+
 // One mip level: where its bytes are and how many there are.
 struct MipmapInfo {
     unsigned char* address = nullptr;

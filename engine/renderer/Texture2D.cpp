@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
 #include "engine/platform/Image.h"
+#include "engine/platform/TextureLevels.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLStateCache.h"
@@ -63,6 +64,18 @@ const char* formatName(PixelFormat format) {
     case PixelFormat::PVRTC2:
     case PixelFormat::PVRTC2A:
         return "PVRTC";
+    case PixelFormat::ETC:
+        return "ETC1";
+    case PixelFormat::S3TC_DXT1:
+        return "DXT1";
+    case PixelFormat::S3TC_DXT3:
+        return "DXT3";
+    case PixelFormat::S3TC_DXT5:
+        return "DXT5";
+    case PixelFormat::ATC_RGB:
+    case PixelFormat::ATC_EXPLICIT_ALPHA:
+    case PixelFormat::ATC_INTERPOLATED_ALPHA:
+        return "ATC";
     default:
         return "an unsupported format";
     }
@@ -237,22 +250,6 @@ int maxTextureSide() {
     return std::min(side, limits::kMaxImageSide);
 }
 
-bool compressedTexturesSupported() {
-    const Configuration* configuration = Configuration::getInstance();
-    return configuration->supportsPVRTC() || configuration->supportsETC() || configuration->supportsS3TC() ||
-           configuration->supportsATITC();
-}
-
-// Bytes GL reads for one level: PVRTC blocks cover at least 8 × 8 pixels (4 bits) or 16 × 8 (2 bits);
-// uncompressed rows are packed at an alignment that divides their length.
-int64_t levelBytes(const PixelFormatInfo& info, int width, int height) {
-    if (!info.compressed) {
-        return static_cast<int64_t>(width) * height * info.bpp / 8;
-    }
-    const int64_t minWidth = info.bpp == 2 ? 16 : 8;
-    return std::max<int64_t>(width, minWidth) * std::max<int64_t>(height, 8) * info.bpp / 8;
-}
-
 // The largest of 8, 4, 2 and 1 that divides the row length.
 GLint alignmentForRow(int64_t rowBytes) {
     for (GLint alignment : {8, 4, 2}) {
@@ -261,10 +258,6 @@ GLint alignmentForRow(int64_t rowBytes) {
         }
     }
     return 1;
-}
-
-int nextLevelSide(int side) {
-    return std::max(side / 2, 1);
 }
 
 bool isPowerOfTwo(int side) {
@@ -309,6 +302,15 @@ const Texture2D::PixelFormatInfoMap& Texture2D::getPixelFormatInfoMap() {
         {PixelFormat::PVRTC2A, {GL_COMPRESSED_RGBA_PVRTC_2BPPV1_IMG, kNoGLEnum, kNoGLEnum, 2, true, true}},
         {PixelFormat::PVRTC4, {GL_COMPRESSED_RGB_PVRTC_4BPPV1_IMG, kNoGLEnum, kNoGLEnum, 4, true, false}},
         {PixelFormat::PVRTC4A, {GL_COMPRESSED_RGBA_PVRTC_4BPPV1_IMG, kNoGLEnum, kNoGLEnum, 4, true, true}},
+        {PixelFormat::ETC, {GL_ETC1_RGB8_OES, kNoGLEnum, kNoGLEnum, 4, true, false}},
+        {PixelFormat::S3TC_DXT1, {GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, kNoGLEnum, kNoGLEnum, 4, true, false}},
+        {PixelFormat::S3TC_DXT3, {GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, kNoGLEnum, kNoGLEnum, 8, true, true}},
+        {PixelFormat::S3TC_DXT5, {GL_COMPRESSED_RGBA_S3TC_DXT5_EXT, kNoGLEnum, kNoGLEnum, 8, true, true}},
+        {PixelFormat::ATC_RGB, {GL_ATC_RGB_AMD, kNoGLEnum, kNoGLEnum, 4, true, false}},
+        {PixelFormat::ATC_EXPLICIT_ALPHA,
+         {GL_ATC_RGBA_EXPLICIT_ALPHA_AMD, kNoGLEnum, kNoGLEnum, 8, true, true}},
+        {PixelFormat::ATC_INTERPOLATED_ALPHA,
+         {GL_ATC_RGBA_INTERPOLATED_ALPHA_AMD, kNoGLEnum, kNoGLEnum, 8, true, true}},
     };
     return table;
 }
@@ -414,13 +416,17 @@ bool Texture2D::upload(const Level* levels, int levelCount, PixelFormat pixelFor
             static_cast<int>(pixelFormat));
         return false;
     }
+    if (!gpuTakesFormat(pixelFormat)) {
+        log("Texture2D: this GPU does not take %s textures", formatName(pixelFormat));
+        return false;
+    }
     const int maxSide = maxTextureSide();
     if (pixelsWide < 1 || pixelsHigh < 1 || pixelsWide > maxSide || pixelsHigh > maxSide) {
         log("Texture2D: %d x %d is outside 1 to %d pixels a side", pixelsWide, pixelsHigh, maxSide);
         return false;
     }
     for (int i = 0, width = pixelsWide, height = pixelsHigh; i < levelCount; ++i) {
-        const int64_t needed = levelBytes(*info, width, height);
+        const int64_t needed = levelByteCount(pixelFormat, width, height);
         if (levels[i].bytes == nullptr || levels[i].length < needed) {
             log("Texture2D: level %d of %d x %d %s holds %zd bytes of the %lld it needs", i, width, height,
                 formatName(pixelFormat), levels[i].bytes != nullptr ? levels[i].length : 0,
@@ -430,11 +436,6 @@ bool Texture2D::upload(const Level* levels, int levelCount, PixelFormat pixelFor
         width = nextLevelSide(width);
         height = nextLevelSide(height);
     }
-    if (info->compressed && !compressedTexturesSupported()) {
-        log("Texture2D: this GPU takes no compressed textures (%s)", formatName(pixelFormat));
-        return false;
-    }
-
     const bool single = levelCount == 1 && !info->compressed;
     KV_GL(PixelStorei(GL_UNPACK_ALIGNMENT,
                       single ? alignmentForRow(static_cast<int64_t>(pixelsWide) * info->bpp / 8) : 1));
@@ -447,7 +448,9 @@ bool Texture2D::upload(const Level* levels, int levelCount, PixelFormat pixelFor
 
     clearPendingGLErrors();
     for (int i = 0, width = pixelsWide, height = pixelsHigh; i < levelCount; ++i) {
-        const GLenum error = uploadLevel(*info, i, width, height, levels[i].bytes, levels[i].length);
+        // Exactly the level's bytes: GL refuses a compressed level of any other length.
+        const GLenum error =
+            uploadLevel(*info, i, width, height, levels[i].bytes, levelByteCount(pixelFormat, width, height));
         if (error != GL_NO_ERROR) {
             log("Texture2D: GL error 0x%04X uploading level %d of %d x %d %s", error, i, width, height,
                 formatName(pixelFormat));

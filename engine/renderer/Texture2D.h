@@ -18,7 +18,7 @@ class GLProgram;
 class Image;
 
 // Made from decoded images, raw pixel buffers or mip levels. Every init checks its input before GL
-// sees it (a format GL takes here, sides within the largest texture side, level lengths that cover
+// sees it (a format this GPU takes, sides within the largest texture side, level lengths that cover
 // the pixels) and uploads into a new GL texture; the previous one is replaced only once the upload
 // has succeeded, so a failed init returns false with a log line and leaves the texture as it was.
 // Main thread only.
@@ -48,7 +48,8 @@ public:
     Texture2D() = default;
     ~Texture2D() override;
 
-    // The 13 formats a texture can have here; formats without a row (ETC, S3TC, ATC) are refused.
+    // The 20 formats a texture can have: the uncompressed ones, PVRTC, ETC1, S3TC and ATC. A
+    // compressed format is uploaded only where the GPU takes it (see gpuTakesFormat).
     static const PixelFormatInfoMap& getPixelFormatInfoMap();
 
     // The format that textures made from images take when none is given; AUTO keeps the image's.

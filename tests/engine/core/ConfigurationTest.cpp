@@ -80,7 +80,7 @@ TEST_F(ConfigurationTest, ExtensionStringSetsEachFlagAndItsKey) {
         bool (Configuration::*getter)() const;
     };
     const Capability capabilities[] = {
-        {ETC1, "gl.supports_ETC1", nullptr}, // recorded, but supportsETC stays false
+        {ETC1, "gl.supports_ETC1", &Configuration::supportsETC},
         {S3TC, "gl.supports_S3TC", &Configuration::supportsS3TC},
         {ATITC, "gl.supports_ATITC", &Configuration::supportsATITC},
         {PVRTC, "gl.supports_PVRTC", &Configuration::supportsPVRTC},
@@ -107,16 +107,13 @@ TEST_F(ConfigurationTest, ExtensionStringSetsEachFlagAndItsKey) {
         GPUInfo info;
         info.extensions = c.extensions;
         config->gatherGPUInfo(info);
-        EXPECT_FALSE(config->supportsETC());
         EXPECT_TRUE(config->supportsNPOT());
         EXPECT_EQ(config->getValue("gl.supports_NPOT"), Value(true));
         for (const Capability& capability : capabilities) {
             SCOPED_TRACE(capability.key);
             const bool expected = (c.supported & capability.flag) != 0;
             EXPECT_EQ(config->getValue(capability.key), Value(expected));
-            if (capability.getter != nullptr) {
-                EXPECT_EQ((config->*capability.getter)(), expected);
-            }
+            EXPECT_EQ((config->*capability.getter)(), expected);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "engine/platform/Image.h"
 
 #include "engine/core/Limits.h"
+#include "tests/support/DecodedFile.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -244,32 +245,8 @@ Bytes rgbaPng() {
 
 // ---- Decoding ----
 
-struct Decoded {
-    bool ok = false;
-    Image::Format fileType = Image::Format::UNKNOWN;
-    PixelFormat format = PixelFormat::NONE;
-    int width = 0;
-    int height = 0;
-    bool premultiplied = false;
-    bool alpha = false;
-    Bytes pixels;
-};
-
-Decoded decode(const Bytes& bytes) {
-    Image image;
-    Decoded decoded;
-    decoded.ok = image.initWithImageData(bytes.data(), static_cast<ssize_t>(bytes.size()));
-    decoded.fileType = image.getFileType();
-    decoded.format = image.getRenderFormat();
-    decoded.width = image.getWidth();
-    decoded.height = image.getHeight();
-    decoded.premultiplied = image.isPremultipliedAlpha();
-    decoded.alpha = image.hasAlpha();
-    if (image.getData() != nullptr) {
-        decoded.pixels.assign(image.getData(), image.getData() + image.getDataLen());
-    }
-    return decoded;
-}
+using Decoded = test::DecodedFile;
+using test::decodeFile;
 
 void expectNear(const Bytes& actual, const Bytes& expected, int tolerance) {
     ASSERT_EQ(actual.size(), expected.size());
@@ -341,7 +318,7 @@ TEST(ImageDecoding, PngLayouts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded decoded = decode(writePng(c.picture));
+        const Decoded decoded = decodeFile(writePng(c.picture));
         ASSERT_TRUE(decoded.ok);
         EXPECT_EQ(decoded.fileType, Image::Format::PNG);
         EXPECT_EQ(decoded.format, c.format);
@@ -369,7 +346,7 @@ TEST(ImageDecoding, JpegWithinTolerance) {
         for (const bool progressive : {false, true}) {
             SCOPED_TRACE(progressive ? "progressive" : "baseline");
             const Bytes pixels = uniformPixels(8 * 8, c.pixel);
-            const Decoded decoded = decode(writeJpeg(8, 8, c.components, pixels, progressive));
+            const Decoded decoded = decodeFile(writeJpeg(8, 8, c.components, pixels, progressive));
             ASSERT_TRUE(decoded.ok);
             EXPECT_EQ(decoded.fileType, Image::Format::JPG);
             EXPECT_EQ(decoded.format, c.format);
@@ -414,7 +391,7 @@ TEST_F(ImageTiff, ComesOutPremultipliedTopRowFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoded decoded = decode(writeTiff(folder, c.picture));
+        const Decoded decoded = decodeFile(writeTiff(folder, c.picture));
         ASSERT_TRUE(decoded.ok);
         EXPECT_EQ(decoded.fileType, Image::Format::TIFF);
         EXPECT_EQ(decoded.format, PixelFormat::RGBA8888);
@@ -441,7 +418,7 @@ TEST_F(ImageTiff, DamagedStripFails) {
     TIFFClose(tiff);
 
     test::LogCapture capture;
-    const Decoded decoded = decode(file);
+    const Decoded decoded = decodeFile(file);
     EXPECT_FALSE(decoded.ok);
     EXPECT_EQ(decoded.fileType, Image::Format::TIFF);
     EXPECT_EQ(capture.count("cannot decode image data as TIFF"), 1);
@@ -449,7 +426,7 @@ TEST_F(ImageTiff, DamagedStripFails) {
 
 TEST(ImageDecoding, WebpComesOutPremultiplied) {
     const Bytes straight = {200, 100, 50, 128, 10, 20, 30, 255, 0, 0, 0, 0, 255, 255, 255, 255};
-    const Decoded lossless = decode(writeWebpLossless(2, 2, straight));
+    const Decoded lossless = decodeFile(writeWebpLossless(2, 2, straight));
     ASSERT_TRUE(lossless.ok);
     EXPECT_EQ(lossless.fileType, Image::Format::WEBP);
     EXPECT_EQ(lossless.format, PixelFormat::RGBA8888);
@@ -457,7 +434,7 @@ TEST(ImageDecoding, WebpComesOutPremultiplied) {
     EXPECT_TRUE(lossless.alpha);
     EXPECT_EQ(lossless.pixels, (Bytes{100, 50, 25, 128, 10, 20, 30, 255, 0, 0, 0, 0, 255, 255, 255, 255}));
 
-    const Decoded lossy = decode(writeWebpLossy(4, 4, uniformPixels(16, {200, 100, 50})));
+    const Decoded lossy = decodeFile(writeWebpLossy(4, 4, uniformPixels(16, {200, 100, 50})));
     ASSERT_TRUE(lossy.ok);
     EXPECT_EQ(lossy.format, PixelFormat::RGBA8888);
     expectNear(lossy.pixels, uniformPixels(16, {200, 100, 50, 255}), 8);
@@ -465,10 +442,10 @@ TEST(ImageDecoding, WebpComesOutPremultiplied) {
 
 TEST(ImageDecoding, WrappedPngDecodesAsThePngItself) {
     const Bytes png = rgbaPng();
-    const Decoded plain = decode(png);
+    const Decoded plain = decodeFile(png);
     ASSERT_TRUE(plain.ok);
     for (const Bytes& wrapped : {gzipped(png), kvzWrapped(png)}) {
-        const Decoded decoded = decode(wrapped);
+        const Decoded decoded = decodeFile(wrapped);
         ASSERT_TRUE(decoded.ok);
         EXPECT_EQ(decoded.fileType, Image::Format::PNG);
         EXPECT_EQ(decoded.format, plain.format);
@@ -479,7 +456,7 @@ TEST(ImageDecoding, WrappedPngDecodesAsThePngItself) {
     test::LogCapture capture;
     Bytes broken = gzipped(png);
     broken.resize(broken.size() / 2);
-    EXPECT_FALSE(decode(broken).ok);
+    EXPECT_FALSE(decodeFile(broken).ok);
     EXPECT_EQ(capture.count("cannot unpack image data"), 1);
 }
 
@@ -506,7 +483,7 @@ TEST_F(ImageWithFolder, TruncatedDataFails) {
             SCOPED_TRACE(std::string(c.name) + " cut to " + std::to_string(cut));
             test::LogCapture capture;
             const Decoded decoded =
-                decode(Bytes(c.file.begin(), c.file.begin() + static_cast<std::ptrdiff_t>(cut)));
+                decodeFile(Bytes(c.file.begin(), c.file.begin() + static_cast<std::ptrdiff_t>(cut)));
             EXPECT_FALSE(decoded.ok);
             EXPECT_EQ(decoded.pixels, Bytes{});
             EXPECT_EQ(capture.count(c.message), 1);
@@ -530,7 +507,7 @@ TEST_F(ImageWithFolder, SidesAboveTheLargestSideAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(decode(c.file).ok, c.ok);
+        EXPECT_EQ(decodeFile(c.file).ok, c.ok);
     }
 }
 
@@ -547,7 +524,7 @@ TEST(ImageDecoding, JpegWithTooManyScansFails) {
     repeated.insert(repeated.end(), {0xFF, 0xD9});
 
     test::LogCapture capture;
-    EXPECT_FALSE(decode(repeated).ok);
+    EXPECT_FALSE(decodeFile(repeated).ok);
     EXPECT_EQ(capture.count("cannot decode image data as JPEG"), 1);
 }
 
@@ -562,7 +539,6 @@ Bytes withBytesAt(std::size_t size, std::size_t offset, const Bytes& bytes) {
 // Every buffer is exactly as long as its content, so a read past a short one shows under ASan.
 TEST(ImageDetection, LeadingBytes) {
     constexpr const char* kUnknown = "no known image format";
-    constexpr const char* kUnsupported = "which is not supported";
     struct Case {
         const char* name;
         Bytes bytes;
@@ -601,22 +577,22 @@ TEST(ImageDetection, LeadingBytes) {
          {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 0},
          Image::Format::WEBP,
          "as WebP"},
-        {"PVR version 2", withBytesAt(52, 44, {'P', 'V', 'R', '!'}), Image::Format::PVR, kUnsupported},
-        {"PVR version 3", withBytesAt(52, 0, {'P', 'V', 'R', 3}), Image::Format::PVR, kUnsupported},
+        {"PVR version 2", withBytesAt(52, 44, {'P', 'V', 'R', '!'}), Image::Format::PVR, "as PVR"},
+        {"PVR version 3", withBytesAt(52, 0, {'P', 'V', 'R', 3}), Image::Format::PVR, "as PVR"},
         {"PVR version 3 in 51 bytes", withBytesAt(51, 0, {'P', 'V', 'R', 3}), Image::Format::UNKNOWN,
          kUnknown},
-        {"PKM", pkm, Image::Format::ETC, kUnsupported},
+        {"PKM", pkm, Image::Format::ETC, "as ETC"},
         {"PKM with a loose encoded width", loosePkm, Image::Format::UNKNOWN, kUnknown},
-        {"DDS", withBytesAt(128, 0, {'D', 'D', 'S', ' '}), Image::Format::S3TC, kUnsupported},
+        {"DDS", withBytesAt(128, 0, {'D', 'D', 'S', ' '}), Image::Format::S3TC, "as S3TC"},
         {"DD alone", {'D', 'D'}, Image::Format::UNKNOWN, kUnknown},
-        {"KTX", withBytesAt(64, 0, {0xAB, 'K', 'T', 'X'}), Image::Format::ATITC, kUnsupported},
+        {"KTX", withBytesAt(64, 0, {0xAB, 'K', 'T', 'X'}), Image::Format::ATITC, "as ATITC"},
         {"KT alone", {0xAB, 'K', 'T'}, Image::Format::UNKNOWN, kUnknown},
         {"text", {'<', 'h', 't', 'm', 'l', '>'}, Image::Format::UNKNOWN, kUnknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::LogCapture capture;
-        const Decoded decoded = decode(c.bytes);
+        const Decoded decoded = decodeFile(c.bytes);
         EXPECT_FALSE(decoded.ok);
         EXPECT_EQ(decoded.fileType, c.fileType);
         EXPECT_EQ(capture.lines().size(), 1u);

@@ -11,13 +11,10 @@
 #include "engine/platform/ImageWriter.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
-#include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
-#include "engine/renderer/MatrixStack.h"
-#include "engine/renderer/QuadCommand.h"
-#include "engine/renderer/Renderer.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TextureReadback.h"
 
 #include <gtest/gtest.h>
 
@@ -96,17 +93,25 @@ GLint unpackAlignment() {
 
 // ---- Format table and conversions (no GL) ----
 
-TEST(Texture2DFormats, TheTableHoldsTheThirteenFormatsGLTakesHere) {
+TEST(Texture2DFormats, TheTableHoldsEveryFormatWithTheImageTraits) {
     const Texture2D::PixelFormatInfoMap& table = Texture2D::getPixelFormatInfoMap();
-    EXPECT_EQ(table.size(), 13u);
-    EXPECT_EQ(table.count(PixelFormat::ETC), 0u);
-    EXPECT_EQ(table.count(PixelFormat::S3TC_DXT1), 0u);
+    EXPECT_EQ(table.size(), 20u);
+    for (const auto& [format, info] : table) {
+        SCOPED_TRACE(static_cast<int>(format));
+        const PixelFormatTraits traits = pixelFormatTraits(format);
+        EXPECT_EQ(info.bpp, traits.bitsPerPixel);
+        EXPECT_EQ(info.compressed, traits.compressed);
+        EXPECT_EQ(info.alpha, traits.alpha);
+        if (info.compressed) {
+            EXPECT_EQ(info.format, 0xFFFFFFFFu);
+        }
+    }
     EXPECT_EQ(table.at(PixelFormat::BGRA8888).internalFormat, 0x80E1u);
+    EXPECT_EQ(table.at(PixelFormat::ETC).internalFormat, 0x8D64u);
+    EXPECT_EQ(table.at(PixelFormat::S3TC_DXT1).internalFormat, 0x83F1u);
+    EXPECT_EQ(table.at(PixelFormat::ATC_INTERPOLATED_ALPHA).internalFormat, 0x87EEu);
     EXPECT_FALSE(table.at(PixelFormat::A8).alpha);
-    EXPECT_TRUE(table.at(PixelFormat::AI88).alpha);
     EXPECT_EQ(table.at(PixelFormat::RGB5A1).type, static_cast<GLenum>(GL_UNSIGNED_SHORT_5_5_5_1));
-    EXPECT_TRUE(table.at(PixelFormat::PVRTC2A).compressed);
-    EXPECT_EQ(table.at(PixelFormat::PVRTC4).format, 0xFFFFFFFFu);
     EXPECT_EQ(Texture2D::getBitsPerPixelForFormat(PixelFormat::RGB888), 24u);
     EXPECT_EQ(Texture2D::getBitsPerPixelForFormat(PixelFormat::AUTO), 0u);
 }
@@ -207,37 +212,16 @@ TEST(Texture2DFormats, PairsThatAreNotConvertedHandBackTheInput) {
 
 // A renderer over the 256 × 256 surface with a 2D projection; drawTexture shows a texture in a
 // square through a quad command and renders the frame.
-class Texture2DTest : public ::testing::Test {
+class Texture2DTest : public test::TextureReadbackTest {
 protected:
-    void SetUp() override {
-        Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
-        renderer.initGLView();
-        programState = GLProgramState::getOrCreateWithGLProgramName(
-            GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-        ASSERT_NE(programState, nullptr);
-        test::usePixelProjection(kSide, kSide);
-        KV_GL(ClearColor(0.0f, 0.0f, 0.0f, 1.0f));
-        KV_GL(Clear(GL_COLOR_BUFFER_BIT));
-    }
-
     void TearDown() override {
-        MatrixStack::shared().reset();
         Texture2D::setDefaultAlphaPixelFormat(PixelFormat::AUTO);
         Texture2D::setContentScaleFactor(1.0f);
-        Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
+        TextureReadbackTest::TearDown();
     }
 
     // The texture, unfiltered, on the square (0, 0) to (side, side), its first row at the top.
-    void drawTexture(Texture2D& texture, float side = 64.0f) {
-        texture.setAliasTexParameters();
-        quad.tl = {Vec3(0, side, 0), kWhite, Tex2F(0, 0)};
-        quad.bl = {Vec3(0, 0, 0), kWhite, Tex2F(0, 1)};
-        quad.tr = {Vec3(side, side, 0), kWhite, Tex2F(1, 0)};
-        quad.br = {Vec3(side, 0, 0), kWhite, Tex2F(1, 1)};
-        command.init(0.0f, texture.getName(), programState, BlendFunc::DISABLE, &quad, 1, Mat4::IDENTITY);
-        renderer.addCommand(&command);
-        renderer.render();
-    }
+    void drawTexture(Texture2D& texture, float side = 64.0f) { readback->draw(texture, side, side); }
 
     // An image decoded from a PNG that the libraries write: RGB888 for 3 channels.
     static Image* pngImage(const Bytes& pixels, int width, int height, int channels) {
@@ -249,10 +233,6 @@ protected:
     }
 
     AutoreleasePool pool{"Texture2DTest"};
-    Renderer renderer;
-    GLProgramState* programState = nullptr;
-    V3F_C4B_T2F_Quad quad;
-    QuadCommand command;
 };
 
 TEST_F(Texture2DTest, AnRgbaImageIsDrawnAsItWasMade) {
@@ -333,16 +313,15 @@ TEST_F(Texture2DTest, AFailedInitLeavesTheTextureAsItWas) {
     const Case cases[] = {
         {"wider than the largest texture", pixels.data(), 64, PixelFormat::A8, tooWide, 1, "pixels a side"},
         {"no pixels a side", pixels.data(), 64, PixelFormat::RGBA8888, 0, 4, "pixels a side"},
-        {"a format GL does not take here", pixels.data(), 64, PixelFormat::ETC, 4, 4, "can't be uploaded"},
+        {"a format this GPU does not take", pixels.data(), 64, PixelFormat::ATC_RGB, 4, 4,
+         "does not take ATC textures"},
         {"no format", pixels.data(), 64, PixelFormat::AUTO, 4, 4, "can't be uploaded"},
         {"bytes short of the pixels", pixels.data(), 63, PixelFormat::RGBA8888, 4, 4,
          "holds 63 bytes of the 64"},
         {"no bytes", nullptr, 64, PixelFormat::RGBA8888, 4, 4, "holds 0 bytes"},
-        {"PVRTC bytes short of the smallest block run", pixels.data(), 31, PixelFormat::PVRTC4, 4, 4,
-         "holds 31 bytes of the 32"},
-        {"2-bit PVRTC blocks cover 16 × 8", pixels.data(), 63, PixelFormat::PVRTC2A, 16, 16,
+        {"PVRTC, which this GPU lacks", pixels.data(), 32, PixelFormat::PVRTC4, 8, 8, "does not take PVRTC"},
+        {"DXT5 bytes short of the 2 × 2 blocks", pixels.data(), 63, PixelFormat::S3TC_DXT5, 5, 8,
          "holds 63 bytes of the 64"},
-        {"PVRTC, which this GPU lacks", pixels.data(), 32, PixelFormat::PVRTC4, 8, 8, nullptr},
     };
     const Bytes red = rgba({kRed, kRed, kRed, kRed});
     for (const Case& c : cases) {
