@@ -3,6 +3,7 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Configuration.h"
+#include "engine/core/Console.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
@@ -23,6 +24,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ActionManager.h"
+#include "engine/scene/ConsoleCommands.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -176,9 +178,16 @@ bool Director::init() {
     _textureCache = new TextureCache(_scheduler);
     resetMatrixStack();
     _renderer = new Renderer();
+    createConsole();
     Touch::setViewToWorld(&viewToWorld);
     KVDirectorCaller::sharedDirectorCaller()->setFrameFunction(&runMainLoop);
     return true;
+}
+
+void Director::createConsole() {
+    _console = new Console();
+    addEngineCommands(*_console);
+    setLogForwarder([console = _console](const char* text) { console->log(text); });
 }
 
 void Director::setDefaultValues() {
@@ -225,6 +234,10 @@ Director::~Director() {
     }
     destroyTextureCache();
     delete _renderer;
+    setLogForwarder(nullptr);
+    if (_console != nullptr) {
+        _console->release();
+    }
     Configuration::destroyInstance();
     Touch::setViewToWorld(nullptr);
     s_sharedDirector = nullptr;
@@ -702,6 +715,10 @@ void DisplayLinkDirector::stopAnimation() {
 }
 
 void DisplayLinkDirector::mainLoop() {
+    // Before anything else, so that console commands also reach a paused or stopped director.
+    if (Console* console = getConsole()) {
+        console->runEngineThreadWork();
+    }
     if (_purgeDirectorInNextLoop) {
         _purgeDirectorInNextLoop = false;
         purgeDirector();
