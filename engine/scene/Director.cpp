@@ -4,12 +4,14 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/Console.h"
+#include "engine/core/EventAcceleration.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/Touch.h"
 #include "engine/math/Saturate.h"
+#include "engine/platform/AccelerometerDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/FileUtils.h"
@@ -27,9 +29,9 @@
 #include "engine/scene/ConsoleCommands.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/EventDispatcher.h"
-#include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -179,6 +181,10 @@ bool Director::init() {
     resetMatrixStack();
     _renderer = new Renderer();
     createConsole();
+    KVAccelerometerDispatcher::sharedAccelerometerDispatcher()->setSink([this](const Acceleration& reading) {
+        EventAcceleration event(reading);
+        _eventDispatcher->dispatchEvent(&event);
+    });
     Touch::setViewToWorld(&viewToWorld);
     KVDirectorCaller::sharedDirectorCaller()->setFrameFunction(&runMainLoop);
     return true;
@@ -234,6 +240,7 @@ Director::~Director() {
     }
     destroyTextureCache();
     delete _renderer;
+    KVAccelerometerDispatcher::sharedAccelerometerDispatcher()->setSink(nullptr);
     setLogForwarder(nullptr);
     if (_console != nullptr) {
         _console->release();
@@ -333,6 +340,7 @@ void Director::drawScene() {
     if (_openGLView != nullptr) {
         _openGLView->pollEvents();
     }
+    KVAccelerometerDispatcher::sharedAccelerometerDispatcher()->deliverPending();
     if (!_paused) {
         _scheduler->update(_deltaTime);
         dispatchDirectorEvent(_eventAfterUpdate);
