@@ -11,13 +11,15 @@ struct HostOptions {
     int width = 1136; // window size in pixels; picks the resolution folder
     int height = 640;
     bool headless = false;
-    int frames = 0;         // stop after this many frames (0: run until closed)
-    std::string screenshot; // where to save the last frame as PNG (empty: nowhere)
-    bool demo = false;      // run the engine's demo scene
+    int frames = 0;                           // stop after this many frames (0: run until closed)
+    std::string screenshot;                   // where to save the last frame as PNG (empty: nowhere)
+    bool demo = false;                        // run the engine's demo scene
+    int consolePort = 0;                      // the debug console's TCP port (0: no console)
+    std::string consoleAddress = "127.0.0.1"; // the numeric address it listens on
 };
 
-// Reads "--headless", "--frames N", "--size WxH", "--screenshot FILE" and "--demo"; on a bad option returns
-// nothing and fills the error.
+// Reads "--headless", "--frames N", "--size WxH", "--screenshot FILE", "--demo", "--console PORT" and
+// "--console-address ADDRESS"; on a bad option returns nothing and fills the error.
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);
 
 } // namespace kovra
