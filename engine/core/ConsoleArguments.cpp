@@ -55,36 +55,24 @@ std::optional<int> readInt(std::string_view text, int low, int high) {
     return value;
 }
 
-TouchRequest parseTap(const std::vector<std::string>& pieces) {
+// A directive and its coordinates: exactly `count` finite floats after the directive's name.
+TouchRequest parsePoints(const std::vector<std::string>& pieces, TouchRequest::Kind kind, std::size_t count) {
     TouchRequest request;
     request.kind = TouchRequest::Kind::Invalid;
-    if (pieces.size() != 3) {
+    if (pieces.size() != count + 1) {
         return request;
     }
-    const auto x = readFiniteFloat(pieces[1]);
-    const auto y = readFiniteFloat(pieces[2]);
-    if (x && y) {
-        request.kind = TouchRequest::Kind::Tap;
-        request.from = Vec2(*x, *y);
+    float values[4] = {};
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::optional<float> value = readFiniteFloat(pieces[i + 1]);
+        if (!value) {
+            return request;
+        }
+        values[i] = *value;
     }
-    return request;
-}
-
-TouchRequest parseSwipe(const std::vector<std::string>& pieces) {
-    TouchRequest request;
-    request.kind = TouchRequest::Kind::Invalid;
-    if (pieces.size() != 5) {
-        return request;
-    }
-    const auto x1 = readFiniteFloat(pieces[1]);
-    const auto y1 = readFiniteFloat(pieces[2]);
-    const auto x2 = readFiniteFloat(pieces[3]);
-    const auto y2 = readFiniteFloat(pieces[4]);
-    if (x1 && y1 && x2 && y2) {
-        request.kind = TouchRequest::Kind::Swipe;
-        request.from = Vec2(*x1, *y1);
-        request.to = Vec2(*x2, *y2);
-    }
+    request.kind = kind;
+    request.from = Vec2(values[0], values[1]);
+    request.to = Vec2(values[2], values[3]);
     return request;
 }
 
@@ -128,10 +116,10 @@ TouchRequest parseTouchArgument(std::string_view argument) {
         return {};
     }
     if (pieces[0] == "tap") {
-        return parseTap(pieces);
+        return parsePoints(pieces, TouchRequest::Kind::Tap, 2);
     }
     if (pieces[0] == "swipe") {
-        return parseSwipe(pieces);
+        return parsePoints(pieces, TouchRequest::Kind::Swipe, 4);
     }
     return {};
 }

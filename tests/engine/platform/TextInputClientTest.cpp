@@ -4,7 +4,6 @@
 
 #include "engine/platform/Application.h"
 #include "engine/platform/GLViewImpl.h"
-#include "engine/platform/linux/EglHeadlessSurface.h"
 #include "engine/platform/linux/RunLoop.h"
 #include "tests/support/HeadlessGL.h"
 
@@ -71,10 +70,7 @@ private:
 class TextInputClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NativeSurfaceOptions options;
-        options.width = 200;
-        options.height = 100;
-        view = GLViewImpl::createWithSurface(EglHeadlessSurface::create(options));
+        view = test::makeHeadlessGLView(200, 100);
         ASSERT_NE(view, nullptr);
         view->retain();
         client = view->getTextInputClient();

@@ -5,7 +5,6 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/ScriptEngine.h"
 #include "engine/platform/GLViewImpl.h"
-#include "engine/platform/linux/EglHeadlessSurface.h"
 #include "engine/scene/Director.h"
 #include "tests/support/HeadlessGL.h"
 
@@ -49,10 +48,7 @@ public:
 class UIEditBoxImplLinuxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NativeSurfaceOptions options;
-        options.width = 320;
-        options.height = 240;
-        GLViewImpl* view = GLViewImpl::createWithSurface(EglHeadlessSurface::create(options));
+        GLViewImpl* view = test::makeHeadlessGLView(320, 240);
         ASSERT_NE(view, nullptr);
         director = Director::getInstance();
         director->setOpenGLView(view);
