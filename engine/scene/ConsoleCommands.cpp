@@ -156,7 +156,7 @@ Console::Command directorCommand(Console& console) {
                 for (const auto& [name, directive] : kDirectives) {
                     if (argument == name) {
                         console.performInEngineThread(
-                            fd, [directive](int) { (Director::getInstance()->*directive)(); });
+                            fd, [call = directive](int) { (Director::getInstance()->*call)(); });
                     }
                 }
             }};
