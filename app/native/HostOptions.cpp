@@ -46,6 +46,13 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
                 error = "--demo takes engine or widgets";
                 return std::nullopt;
             }
+        } else if (argument == "--console" && hasValue) {
+            if (!parsePositive(arguments[++i], options.consolePort) || options.consolePort > 65535) {
+                error = "--console needs a TCP port from 1 to 65535";
+                return std::nullopt;
+            }
+        } else if (argument == "--console-address" && hasValue) {
+            options.consoleAddress = arguments[++i];
         } else if (argument == "--screenshot" && hasValue) {
             options.screenshot = arguments[++i];
         } else {

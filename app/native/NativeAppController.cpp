@@ -1,6 +1,7 @@
 // Start-up and run of the Linux host.
 #include "app/native/NativeAppController.h"
 
+#include "app/native/DeviceServices.h"
 #include "app/native/ScreenCapture.h"
 #include "engine/audio/linux/KANotificationCenter.h"
 #include "engine/core/Log.h"
@@ -60,6 +61,7 @@ int NativeAppController::run() {
     GLViewImpl* view = GLViewImpl::createWithSurface(std::move(surface));
     Director::getInstance()->setOpenGLView(view);
     Application::setUrlOpener(&openUrlWithXdgOpen);
+    startDeviceServices(_options);
     application->run();
 
     RunLoop::installSignalHandlers();

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr,
                      "%s\nusage: kovra [--headless] [--frames N] [--size WIDTHxHEIGHT] [--screenshot "
-                     "FILE.png] [--demo [engine|widgets]]\n",
+                     "FILE.png] [--demo [engine|widgets]] [--console PORT [--console-address ADDRESS]]\n",
                      error.c_str());
         return 2;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 namespace kovra {
@@ -20,10 +21,25 @@ LogSink& currentSink() {
     return *sink;
 }
 
+struct Forwarder {
+    std::mutex mutex;
+    LogSink sink;
+};
+
+Forwarder& currentForwarder() {
+    static Forwarder* forwarder = new Forwarder;
+    return *forwarder;
+}
+
 void handOff(const char* text) {
     const LogSink& sink = currentSink();
     if (sink) {
         sink(text);
+    }
+    Forwarder& forwarder = currentForwarder();
+    std::lock_guard lock(forwarder.mutex);
+    if (forwarder.sink) {
+        forwarder.sink(text);
     }
 }
 
@@ -31,6 +47,12 @@ void handOff(const char* text) {
 
 LogSink setLogSink(LogSink sink) {
     return std::exchange(currentSink(), std::move(sink));
+}
+
+void setLogForwarder(LogSink forwarder) {
+    Forwarder& current = currentForwarder();
+    std::lock_guard lock(current.mutex);
+    current.sink = std::move(forwarder);
 }
 
 void log(const char* format, ...) {

@@ -16,6 +16,7 @@ enum class ScriptType : int {
 
 enum class ScriptEventType : int {
     NODE = 0,
+    COMMON = 9, // a named event of a widget, such as an edit box's "changed"
 };
 
 // The codes a node event carries.

@@ -1,14 +1,20 @@
-// Device services on Linux: no motion sensor.
+// Device services on Linux: the motion part forwards to the accelerometer dispatcher.
 #include "engine/platform/Device.h"
+
+#include "engine/platform/AccelerometerDispatcher.h"
 
 namespace kovra {
 
 bool Device::isAccelerometerAvailable() {
-    return false;
+    return KVAccelerometerDispatcher::sharedAccelerometerDispatcher()->hasSensor();
 }
 
-void Device::setAccelerometerEnabled(bool) {}
+void Device::setAccelerometerEnabled(bool enabled) {
+    KVAccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerEnabled(enabled);
+}
 
-void Device::setAccelerometerInterval(float) {}
+void Device::setAccelerometerInterval(float interval) {
+    KVAccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerInterval(interval);
+}
 
 } // namespace kovra

@@ -3,8 +3,9 @@
 
 namespace kovra {
 
-// What the engine asks of the device it runs on. A Linux desktop has no motion sensor: the
-// accelerometer is reported as absent and switching it on or off changes nothing.
+// What the engine asks of the device it runs on. A Linux desktop usually has no motion sensor: the
+// accelerometer is then reported as absent, and only injected readings arrive
+// (KVAccelerometerDispatcher).
 class Device {
 public:
     static bool isAccelerometerAvailable();

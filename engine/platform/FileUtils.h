@@ -33,6 +33,8 @@ public:
 
     // Empties the full-path cache.
     virtual void purgeCachedEntries();
+    // Names resolved so far, with their absolute paths.
+    const std::unordered_map<std::string, std::string>& getFullPathCache() const { return _fullPathCache; }
 
     // ---- Reading whole files ----
 

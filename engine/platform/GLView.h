@@ -16,6 +16,7 @@ namespace kovra {
 
 class GLView;
 class NativeSurface;
+class TextInputClient;
 
 // How the design resolution is fitted onto the frame.
 enum class ResolutionPolicy : int32_t {
@@ -60,6 +61,8 @@ public:
     virtual void pollEvents();
     // The native surface under the view; none in the base.
     virtual NativeSurface* getSurface() const;
+    // Where typed text enters the view; none in the base.
+    virtual TextInputClient* getTextInputClient() const { return nullptr; }
 
     // Frame and scale factors.
     virtual const Size& getFrameSize() const;

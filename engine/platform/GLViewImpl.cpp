@@ -28,6 +28,11 @@ GLViewImpl* GLViewImpl::createWithSurface(std::unique_ptr<NativeSurface> surface
     const auto height = static_cast<float>(surface->getHeight());
     auto* view = new GLViewImpl(std::move(surface));
     view->setFrameSize(width, height);
+    view->_textInput = std::make_unique<TextInputClient>(*view, [view](bool on) {
+        if (view->_surface != nullptr) {
+            view->_surface->setTextInputActive(on);
+        }
+    });
     view->autorelease();
     return view;
 }
@@ -60,7 +65,20 @@ void GLViewImpl::swapBuffers() {
     }
 }
 
-void GLViewImpl::setIMEKeyboardState(bool) {}
+void GLViewImpl::setIMEKeyboardState(bool open) {
+    if (open) {
+        _textInput->becomeFirstResponder();
+    } else {
+        _textInput->resignFirstResponder();
+    }
+}
+
+void GLViewImpl::handleTouchesBegin(int num, const intptr_t ids[], const float xs[], const float ys[]) {
+    if (_textInput->isKeyboardShown()) {
+        _textInput->handleTouchesAfterKeyboardShow();
+    }
+    GLView::handleTouchesBegin(num, ids, xs, ys);
+}
 
 bool GLViewImpl::setContentScaleFactor(float scaleFactor) {
     setScaleFactors(scaleFactor, scaleFactor);

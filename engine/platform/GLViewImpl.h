@@ -4,6 +4,7 @@
 
 #include "engine/platform/GLView.h"
 #include "engine/platform/NativeSurface.h"
+#include "engine/platform/TextInputClient.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,8 +30,11 @@ public:
     void end() override;
     bool isOpenGLReady() override;
     void swapBuffers() override;
-    // Text input has no keyboard to show yet.
+    // Opening makes the view first responder, which starts the window system's text input.
     void setIMEKeyboardState(bool open) override;
+    TextInputClient* getTextInputClient() const override { return _textInput.get(); }
+    // While the keyboard is shown, a touch first takes it from the edit box that holds it.
+    void handleTouchesBegin(int num, const intptr_t ids[], const float xs[], const float ys[]) override;
     // Both scales become the factor.
     bool setContentScaleFactor(float scaleFactor) override;
     float getContentScaleFactor() const override;
@@ -45,6 +49,7 @@ private:
     static uint32_t _depthFormat;    // GL enum; 16-bit depth at start
 
     std::unique_ptr<NativeSurface> _surface; // null once ended
+    std::unique_ptr<TextInputClient> _textInput;
 };
 
 } // namespace kovra

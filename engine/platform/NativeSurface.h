@@ -4,6 +4,7 @@
 
 #include "engine/platform/GLContextAttrs.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -27,6 +28,12 @@ public:
     virtual void enteredForeground() = 0;
     // The window was closed.
     virtual void quitRequested() = 0;
+
+    // Text input, while the surface's text input is on: typed text (UTF-8, not NUL-terminated; "\n"
+    // for the return key), text an input method is composing, and the backspace key.
+    virtual void textInserted(const char* text, std::size_t length) {}
+    virtual void textMarked(const char* text, std::size_t length) {}
+    virtual void deleteBackward() {}
 };
 
 struct NativeSurfaceOptions {
@@ -57,6 +64,8 @@ public:
     virtual bool swapBuffers() = 0;
     // Delivers pending window-system events to the listener; never blocks.
     virtual void pumpEvents(NativeSurfaceListener& listener) = 0;
+    // Starts or stops the window system's text input (and with it an input method's window).
+    virtual void setTextInputActive(bool active) {}
 };
 
 } // namespace kovra

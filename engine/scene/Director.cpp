@@ -3,12 +3,15 @@
 
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Configuration.h"
+#include "engine/core/Console.h"
+#include "engine/core/EventAcceleration.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/Touch.h"
 #include "engine/math/Saturate.h"
+#include "engine/platform/AccelerometerDispatcher.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/FileUtils.h"
@@ -23,11 +26,12 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ActionManager.h"
+#include "engine/scene/ConsoleCommands.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/EventDispatcher.h"
-#include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -176,9 +180,20 @@ bool Director::init() {
     _textureCache = new TextureCache(_scheduler);
     resetMatrixStack();
     _renderer = new Renderer();
+    createConsole();
+    KVAccelerometerDispatcher::sharedAccelerometerDispatcher()->setSink([this](const Acceleration& reading) {
+        EventAcceleration event(reading);
+        _eventDispatcher->dispatchEvent(&event);
+    });
     Touch::setViewToWorld(&viewToWorld);
     KVDirectorCaller::sharedDirectorCaller()->setFrameFunction(&runMainLoop);
     return true;
+}
+
+void Director::createConsole() {
+    _console = new Console();
+    addEngineCommands(*_console);
+    setLogForwarder([console = _console](const char* text) { console->log(text); });
 }
 
 void Director::setDefaultValues() {
@@ -225,6 +240,11 @@ Director::~Director() {
     }
     destroyTextureCache();
     delete _renderer;
+    KVAccelerometerDispatcher::sharedAccelerometerDispatcher()->setSink(nullptr);
+    setLogForwarder(nullptr);
+    if (_console != nullptr) {
+        _console->release();
+    }
     Configuration::destroyInstance();
     Touch::setViewToWorld(nullptr);
     s_sharedDirector = nullptr;
@@ -320,6 +340,7 @@ void Director::drawScene() {
     if (_openGLView != nullptr) {
         _openGLView->pollEvents();
     }
+    KVAccelerometerDispatcher::sharedAccelerometerDispatcher()->deliverPending();
     if (!_paused) {
         _scheduler->update(_deltaTime);
         dispatchDirectorEvent(_eventAfterUpdate);
@@ -702,6 +723,10 @@ void DisplayLinkDirector::stopAnimation() {
 }
 
 void DisplayLinkDirector::mainLoop() {
+    // Before anything else, so that console commands also reach a paused or stopped director.
+    if (Console* console = getConsole()) {
+        console->runEngineThreadWork();
+    }
     if (_purgeDirectorInNextLoop) {
         _purgeDirectorInNextLoop = false;
         purgeDirector();

@@ -17,6 +17,7 @@
 namespace kovra {
 
 class ActionManager;
+class Console;
 class EventCustom;
 class EventDispatcher;
 class LabelAtlas;
@@ -116,6 +117,8 @@ public:
     // Stops the cache's loader thread and drops the cache.
     void destroyTextureCache();
     EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    // The debug console; it listens only once asked to (Console::listenOnTCP).
+    Console* getConsole() const { return _console; }
     double getAnimationInterval() const { return _animationInterval; }
     bool isPaused() const { return _paused; }
     float getDeltaTime() const { return _deltaTime; }
@@ -140,6 +143,8 @@ protected:
     // new one enters.
     void setNextScene();
     void setDefaultValues();
+    // The debug console with every command, and the log hand-off to it.
+    void createConsole();
     void calculateDeltaTime();
     // The time from which the next frame step is measured.
     void takeFrameTime();
@@ -165,6 +170,7 @@ private:
     EventDispatcher* _eventDispatcher = nullptr; // owned
     Renderer* _renderer = nullptr;               // owned
     TextureCache* _textureCache = nullptr;       // owned
+    Console* _console = nullptr;                 // owned; receives every log line
     EventCustom* _eventProjectionChanged = nullptr;
     EventCustom* _eventAfterDraw = nullptr;
     EventCustom* _eventAfterVisit = nullptr;

@@ -1,6 +1,7 @@
 // The shared headless GL context: a GoogleTest global environment and a pixel probe.
 #include "tests/support/HeadlessGL.h"
 
+#include "engine/platform/GLViewImpl.h"
 #include "engine/renderer/MatrixStack.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,14 @@ Color4B readPixel(int x, int y) {
     GLubyte rgba[4] = {};
     KV_GL(ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba));
     return Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+GLViewImpl* makeHeadlessGLView(int width, int height) {
+    NativeSurfaceOptions options;
+    options.width = width;
+    options.height = height;
+    options.headless = true;
+    return GLViewImpl::createWithSurface(EglHeadlessSurface::create(options));
 }
 
 } // namespace kovra::test

@@ -4,6 +4,10 @@
 #include "engine/math/Color.h"
 #include "engine/platform/linux/EglHeadlessSurface.h"
 
+namespace kovra {
+class GLViewImpl;
+}
+
 namespace kovra::test {
 
 // Size of the shared drawable in pixels.
@@ -19,6 +23,10 @@ bool useHeadlessGL();
 
 // The shared surface; valid inside tests of a binary that called useHeadlessGL.
 EglHeadlessSurface& headlessGL();
+
+// A GL view over a headless surface of its own, of the size in pixels, with its context current;
+// autoreleased. Null when the surface can't be made.
+GLViewImpl* makeHeadlessGLView(int width, int height);
 
 // A 2D projection where one unit is one pixel of a width × height viewport at the origin: loads it on
 // the process-wide projection stack and sets the GL viewport.

@@ -4,6 +4,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/TextInputClient.h"
 
 #include <algorithm>
 #include <atomic>
@@ -140,6 +141,26 @@ void RunLoop::enteredForeground() {
 
 void RunLoop::quitRequested() {
     _quitRequested = true;
+}
+
+// ---- text input ----
+
+void RunLoop::textInserted(const char* text, std::size_t length) {
+    if (TextInputClient* client = _view.getTextInputClient()) {
+        client->insertText(std::string_view(text, length));
+    }
+}
+
+void RunLoop::textMarked(const char* text, std::size_t length) {
+    if (TextInputClient* client = _view.getTextInputClient()) {
+        client->setMarkedText(std::string_view(text, length));
+    }
+}
+
+void RunLoop::deleteBackward() {
+    if (TextInputClient* client = _view.getTextInputClient()) {
+        client->deleteBackward();
+    }
 }
 
 } // namespace kovra

@@ -45,6 +45,9 @@ private:
     void enteredBackground() override;
     void enteredForeground() override;
     void quitRequested() override;
+    void textInserted(const char* text, std::size_t length) override;
+    void textMarked(const char* text, std::size_t length) override;
+    void deleteBackward() override;
 
     bool shouldQuit() const;
     bool engineEnded() const;

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/linux/NativeSurfaceFactory.h"
+#include "engine/platform/linux/SdlTextInput.h"
 
 #include <SDL.h>
 
@@ -105,6 +106,8 @@ bool SdlWindowSurface::openWindow(const NativeSurfaceOptions& options) {
         log("Swap interval 1 is refused (%s): frames are paced by the timer alone", SDL_GetError());
     }
     updateDrawableSize();
+    // SDL starts text input with the video on a desktop; text comes only while the engine asks.
+    SDL_StopTextInput();
     checkGLErrors(__func__, __LINE__);
     return true;
 }
@@ -143,6 +146,15 @@ bool SdlWindowSurface::swapBuffers() {
 
 // ---- Events ----
 
+void SdlWindowSurface::setTextInputActive(bool active) {
+    _textInputActive = active;
+    if (active) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
 void SdlWindowSurface::pumpEvents(NativeSurfaceListener& listener) {
     TouchBatch touches(listener);
     SDL_Event event;
@@ -154,6 +166,9 @@ void SdlWindowSurface::pumpEvents(NativeSurfaceListener& listener) {
 
 void SdlWindowSurface::handleEvent(const SDL_Event& event, TouchBatch& touches,
                                    NativeSurfaceListener& listener) {
+    if (forwardTextInputEvent(event, _textInputActive, touches, listener)) {
+        return;
+    }
     switch (event.type) {
     case SDL_FINGERDOWN:
         handleFinger(TouchPhase::Began, event.tfinger, touches);

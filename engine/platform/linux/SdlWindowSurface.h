@@ -38,6 +38,7 @@ public:
     // Fails (logged once per run of failures) when this window's context is not the current one.
     bool swapBuffers() override;
     void pumpEvents(NativeSurfaceListener& listener) override;
+    void setTextInputActive(bool active) override;
 
 private:
     SdlWindowSurface() = default;
@@ -62,6 +63,7 @@ private:
     Vec2 _mousePoint;        // where the mouse touch was last seen, in pixels
     BackgroundTracker _background;
     bool _presentFailing = false; // a failure was logged and no present has succeeded since
+    bool _textInputActive = false;
 };
 
 } // namespace kovra

@@ -4,7 +4,6 @@
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/Touch.h"
 #include "engine/platform/GLViewImpl.h"
-#include "engine/platform/linux/EglHeadlessSurface.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Node.h"
@@ -36,11 +35,7 @@ struct Hit {
 class TouchEndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NativeSurfaceOptions options;
-        options.width = 480;
-        options.height = 320;
-        options.headless = true;
-        GLViewImpl* view = GLViewImpl::createWithSurface(EglHeadlessSurface::create(options));
+        GLViewImpl* view = test::makeHeadlessGLView(480, 320);
         ASSERT_NE(view, nullptr);
         view->setDesignResolutionSize(240, 160, ResolutionPolicy::SHOW_ALL);
         director = Director::getInstance();

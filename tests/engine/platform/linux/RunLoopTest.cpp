@@ -5,7 +5,6 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/GLViewImpl.h"
-#include "engine/platform/linux/EglHeadlessSurface.h"
 #include "tests/support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +27,7 @@ public:
 class RunLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        NativeSurfaceOptions options;
-        options.width = 64;
-        options.height = 32;
-        view = GLViewImpl::createWithSurface(EglHeadlessSurface::create(options));
+        view = test::makeHeadlessGLView(64, 32);
         ASSERT_NE(view, nullptr);
         view->retain();
         KVDirectorCaller* caller = KVDirectorCaller::sharedDirectorCaller();

@@ -1,0 +1,77 @@
+// SDL's accelerometer as the engine's motion sensor.
+#include "engine/platform/linux/SdlMotionSensor.h"
+
+#include "engine/core/EventAcceleration.h"
+#include "engine/core/Log.h"
+
+#include <SDL.h>
+
+namespace kovra {
+namespace {
+
+// SDL reports metres per second squared with the reaction to gravity positive; the engine's readings
+// are in units of gravity with gravity itself positive, as the phone's motion manager gives them.
+class SdlMotionSensor final : public MotionSensor {
+public:
+    explicit SdlMotionSensor(SDL_Sensor* sensor) : _sensor(sensor) {}
+    ~SdlMotionSensor() override {
+        SDL_SensorClose(_sensor);
+        SDL_QuitSubSystem(SDL_INIT_SENSOR);
+    }
+    SdlMotionSensor(const SdlMotionSensor&) = delete;
+    SdlMotionSensor& operator=(const SdlMotionSensor&) = delete;
+
+    bool start(double interval) override {
+        _intervalMs = static_cast<Uint32>(interval * 1000.0);
+        _running = true;
+        _lastReadMs = 0;
+        return true;
+    }
+    void stop() override { _running = false; }
+
+    bool read(Acceleration& reading) override {
+        const Uint32 now = SDL_GetTicks();
+        if (!_running || (_lastReadMs != 0 && now - _lastReadMs < _intervalMs)) {
+            return false;
+        }
+        SDL_SensorUpdate();
+        float data[3] = {};
+        if (SDL_SensorGetData(_sensor, data, 3) != 0) {
+            return false;
+        }
+        _lastReadMs = now;
+        reading.x = -data[0] / SDL_STANDARD_GRAVITY;
+        reading.y = -data[1] / SDL_STANDARD_GRAVITY;
+        reading.z = -data[2] / SDL_STANDARD_GRAVITY;
+        reading.timestamp = now / 1000.0;
+        return true;
+    }
+
+private:
+    SDL_Sensor* _sensor;
+    Uint32 _intervalMs = 16;
+    Uint32 _lastReadMs = 0;
+    bool _running = false;
+};
+
+} // namespace
+
+std::unique_ptr<MotionSensor> openSdlMotionSensor() {
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) {
+        log("Accelerometer: SDL's sensors are unavailable: %s", SDL_GetError());
+        return nullptr;
+    }
+    for (int index = 0; index < SDL_NumSensors(); ++index) {
+        if (SDL_SensorGetDeviceType(index) != SDL_SENSOR_ACCEL) {
+            continue;
+        }
+        if (SDL_Sensor* sensor = SDL_SensorOpen(index)) {
+            return std::make_unique<SdlMotionSensor>(sensor);
+        }
+    }
+    SDL_QuitSubSystem(SDL_INIT_SENSOR);
+    log("Accelerometer: this machine has none");
+    return nullptr;
+}
+
+} // namespace kovra
