@@ -10,7 +10,9 @@
 namespace kovra {
 
 // The frame pixel (origin top left) whose touch the view turns into the design point (origin bottom
-// left): the inverse of the view's conversion, so it holds at every frame size and design resolution.
+// left), which is also where the point is drawn: through the director's projection, so it holds at
+// every frame size and design resolution. (The 3D projection shows a hair more than the design area,
+// so a point on its edge lies up to a pixel outside the frame.)
 Vec2 designToFramePixels(const Vec2& designPoint);
 
 // One touch phase at a design point, as the platform would deliver it; nothing without a view.

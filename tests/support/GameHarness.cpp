@@ -21,6 +21,7 @@
 #include "game/shell/AppDelegate.h"
 #include "tests/support/HeadlessGL.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -265,11 +266,12 @@ void GameHarness::pressKey(EventKeyboard::KeyCode code) {
 
 // ---- Seeing ----
 
+// A point drawn just outside the frame (see designToFramePixels) reads the nearest pixel.
 Color4B GameHarness::pixel(Vec2 point) const {
     const Vec2 framePixel = designToFramePixels(point);
-    const int x = static_cast<int>(std::floor(framePixel.x));
-    const int y = _frame.height - 1 - static_cast<int>(std::floor(framePixel.y));
-    return readPixel(x, y);
+    const int x = std::clamp(static_cast<int>(std::floor(framePixel.x)), 0, _frame.width - 1);
+    const int row = std::clamp(static_cast<int>(std::floor(framePixel.y)), 0, _frame.height - 1);
+    return readPixel(x, _frame.height - 1 - row);
 }
 
 void GameHarness::seed(std::uint32_t value) {

@@ -111,7 +111,8 @@ public:
 
     // ---- Seeing ----
 
-    // The last drawn frame's pixel at the design point.
+    // The last drawn frame's pixel where the design point is drawn (the nearest one for a point on the
+    // very edge of the design area, which the 3D projection draws a hair outside the frame).
     Color4B pixel(Vec2 point) const;
     AudioLog& audio() { return *_audio; }
     LogCapture& logs() { return *_logs; }
