@@ -12,12 +12,10 @@ namespace kovra::test {
 namespace fs = std::filesystem;
 
 AssetTreeWithout::AssetTreeWithout(const std::string& source, const std::vector<std::string>& missing) {
-    std::string pattern = (fs::temp_directory_path() / "kovra-assets-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "no temporary asset folder could be made";
+    if (_folder.path().empty()) {
         return;
     }
-    _root = pattern + "/";
+    _root = _folder.path().string() + "/";
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(source)) {
         const fs::path relative = fs::relative(entry.path(), source);
         const fs::path target = fs::path(_root) / relative;
@@ -26,12 +24,6 @@ AssetTreeWithout::AssetTreeWithout(const std::string& source, const std::vector<
         } else if (std::find(missing.begin(), missing.end(), relative.generic_string()) == missing.end()) {
             fs::create_symlink(entry.path(), target);
         }
-    }
-}
-
-AssetTreeWithout::~AssetTreeWithout() {
-    if (!_root.empty()) {
-        fs::remove_all(_root);
     }
 }
 

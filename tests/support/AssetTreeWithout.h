@@ -2,6 +2,8 @@
 // without touching the real tree.
 #pragma once
 
+#include "tests/support/TemporaryFolder.h"
+
 #include <string>
 #include <vector>
 
@@ -12,7 +14,6 @@ namespace kovra::test {
 class AssetTreeWithout {
 public:
     AssetTreeWithout(const std::string& source, const std::vector<std::string>& missing);
-    ~AssetTreeWithout();
     AssetTreeWithout(const AssetTreeWithout&) = delete;
     AssetTreeWithout& operator=(const AssetTreeWithout&) = delete;
 
@@ -20,6 +21,7 @@ public:
     const std::string& root() const { return _root; }
 
 private:
+    TemporaryFolder _folder{"kovra-assets"};
     std::string _root;
 };
 

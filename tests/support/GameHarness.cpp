@@ -19,12 +19,12 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/shell/AppDelegate.h"
+#include "tests/support/FixedGLView.h"
 #include "tests/support/HeadlessGL.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 
 namespace kovra::test {
 namespace {
@@ -33,23 +33,6 @@ namespace {
 [[maybe_unused]] const bool kUsesGL = useHeadlessGL();
 
 constexpr int kTapTouchId = 0;
-
-// The shared surface as the game's window: frames stay in it for pixel reads (nothing is presented),
-// and ending the view leaves the context to the next test.
-class HarnessGLView : public GLView {
-public:
-    static HarnessGLView* create(FrameSize frame) {
-        auto* view = new HarnessGLView();
-        view->setFrameSize(static_cast<float>(frame.width), static_cast<float>(frame.height));
-        view->autorelease();
-        return view;
-    }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-    NativeSurface* getSurface() const override { return &headlessGL(); }
-};
 
 bool saveEnvironment(const char* name, std::string& value) {
     const char* current = std::getenv(name);
@@ -63,11 +46,6 @@ void restoreEnvironment(const char* name, bool had, const std::string& value) {
     } else {
         ::unsetenv(name);
     }
-}
-
-std::string makeTemporaryHome() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kovra-game-XXXXXX").string();
-    return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
 } // namespace
@@ -90,9 +68,6 @@ GameHarness::~GameHarness() {
     headlessGL().resize(kHeadlessGLWidth, kHeadlessGLHeight);
     restoreEnvironment("KOVRA_HOME", _hadHome, _previousHome);
     restoreEnvironment("KOVRA_ASSETS", _hadAssets, _previousAssets);
-    if (!_home.empty()) {
-        std::filesystem::remove_all(_home);
-    }
 }
 
 // Scenes go first (their nodes use the skeleton data), then the application object with its caches.
@@ -114,11 +89,7 @@ std::string GameHarness::generatedAssetRoot() {
 void GameHarness::setUpEnvironment() {
     _hadHome = saveEnvironment("KOVRA_HOME", _previousHome);
     _hadAssets = saveEnvironment("KOVRA_ASSETS", _previousAssets);
-    _home = makeTemporaryHome();
-    if (_home.empty()) {
-        ADD_FAILURE() << "no temporary home folder could be made";
-    }
-    ::setenv("KOVRA_HOME", _home.c_str(), 1);
+    ::setenv("KOVRA_HOME", _home.path().c_str(), 1);
     ::setenv("KOVRA_ASSETS", _assetRoot.c_str(), 1);
 }
 
@@ -129,7 +100,12 @@ void GameHarness::setUpDirector() {
     headlessGL().makeCurrent();
     _director = Director::getInstance();
     _director->setClock([this] { return _now; });
-    _director->setOpenGLView(HarnessGLView::create(_frame));
+    _director->setOpenGLView(
+        FixedGLView::create(static_cast<float>(_frame.width), static_cast<float>(_frame.height)));
+}
+
+std::string frameSizeName(FrameSize frame) {
+    return std::to_string(frame.width) + "x" + std::to_string(frame.height);
 }
 
 // ---- The game ----
@@ -176,6 +152,17 @@ void GameHarness::runScene(Scene* scene) {
         _director->replaceScene(scene);
     }
     step();
+}
+
+Scene* GameHarness::runNode(Node* node, int tag) {
+    Scene* scene = Scene::create();
+    if (tag == Node::INVALID_TAG) {
+        scene->addChild(node);
+    } else {
+        scene->addChild(node, 0, tag);
+    }
+    runScene(scene);
+    return scene;
 }
 
 Scene* GameHarness::runningScene() const {

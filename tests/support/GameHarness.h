@@ -15,9 +15,11 @@
 #include "engine/math/Vec2.h"
 #include "tests/support/AudioLog.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -29,7 +31,7 @@ class AppDelegate;
 
 namespace kovra {
 class Director;
-class GLView;
+class Node;
 class Scene;
 } // namespace kovra
 
@@ -47,6 +49,29 @@ inline constexpr FrameSize kFrameIpadHd{2048, 1536};  // "ipadhd"
 inline constexpr FrameSize kFrameWideHd{1334, 750};   // "hd" at content scale 1.1764705
 inline constexpr FrameSize kFrameSixPlus{2208, 1242}; // "sixplus"
 inline constexpr FrameSize kFrameSd{480, 320};        // "sd"
+
+// Every frame size above, for a test run at each:
+//     INSTANTIATE_TEST_SUITE_P(FrameSizes, MyTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
+inline constexpr std::array<FrameSize, 6> kAllFrameSizes{kFrameHd,     kFrameIpad,    kFrameIpadHd,
+                                                         kFrameWideHd, kFrameSixPlus, kFrameSd};
+
+// "1136x640".
+std::string frameSizeName(FrameSize frame);
+
+// Names each instance of a test by its frame size.
+struct FrameSizeTestName {
+    std::string operator()(const testing::TestParamInfo<FrameSize>& info) const {
+        return frameSizeName(info.param);
+    }
+};
+
+// A node of a test's own class: built, initialised and autoreleased like the engine's.
+template <class T> T* makeNode() {
+    auto* node = new T();
+    node->init();
+    node->autorelease();
+    return node;
+}
 
 // One frame at the game's rate.
 inline constexpr float kFrameStep = 1.0f / 60.0f;
@@ -80,6 +105,8 @@ public:
     void restart();
     // Runs the scene (replacing any) and draws its first frame: for tests of one screen or node.
     void runScene(Scene* scene);
+    // The same with a new scene holding only the node, under the tag when one is given.
+    Scene* runNode(Node* node, int tag = -1);
     Scene* runningScene() const;
 
     // ---- Time (the clock moves only here) ----
@@ -117,7 +144,7 @@ public:
     AudioLog& audio() { return *_audio; }
     LogCapture& logs() { return *_logs; }
     // The temporary home; the save store and writable folder live under it.
-    const std::string& home() const { return _home; }
+    std::string home() const { return _home.path().string(); }
 
     // The generated asset tree, ending in "/".
     static std::string generatedAssetRoot();
@@ -136,7 +163,7 @@ private:
 
     FrameSize _frame;
     std::string _assetRoot;
-    std::string _home;
+    TemporaryFolder _home{"kovra-game"};
     std::string _previousHome;
     std::string _previousAssets;
     bool _hadHome = false;

@@ -1,5 +1,7 @@
 // The program itself, run headless: the same seed, touches and fixed step give the same frames, and a
 // touches file it cannot replay is refused before any frame.
+#include "tests/support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,13 +35,6 @@ std::string readAll(const fs::path& path) {
 // A temporary folder for the runs of one test: a home per run, the touches file and the pictures.
 class ProgramRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kovra-program-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
     fs::path write(const std::string& name, const std::string& text) const {
         std::ofstream(folder / name, std::ios::binary) << text;
         return folder / name;
@@ -87,7 +82,8 @@ protected:
         return result;
     }
 
-    fs::path folder;
+    kovra::test::TemporaryFolder temporary{"kovra-program"};
+    const fs::path& folder = temporary.path();
 };
 
 constexpr const char* kTaps = "kovra-touches 1\n"

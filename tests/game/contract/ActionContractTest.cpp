@@ -19,17 +19,15 @@ namespace {
 
 class ActionContract : public GameTest {
 protected:
-    Node* runNode() {
-        Scene* scene = Scene::create();
+    Node* runningNode() {
         Node* node = Node::create();
-        scene->addChild(node);
-        game.runScene(scene);
+        game.runNode(node);
         return node;
     }
 };
 
 TEST_F(ActionContract, TrailingInstantActionsRunInTheStepTheTimedPartEnds) {
-    Node* node = runNode();
+    Node* node = runningNode();
     std::vector<std::string> calls;
     node->runAction(Sequence::create(DelayTime::create(0.25f),
                                      CallFunc::create([&] { calls.push_back("first"); }), Hide::create(),
@@ -45,7 +43,7 @@ TEST_F(ActionContract, TrailingInstantActionsRunInTheStepTheTimedPartEnds) {
 // As with timers, an action's first step only starts its clock; a zero-length fade then applies whole at
 // the first counted step, with no frame showing a value in between.
 TEST_F(ActionContract, AZeroLengthFadeAppliesWholeAtTheFirstCountedStep) {
-    Node* node = runNode();
+    Node* node = runningNode();
     node->runAction(FadeTo::create(0.0f, 100));
     game.step();
     EXPECT_EQ(node->getOpacity(), 255);
@@ -55,7 +53,7 @@ TEST_F(ActionContract, AZeroLengthFadeAppliesWholeAtTheFirstCountedStep) {
 }
 
 TEST_F(ActionContract, EaseOutProgressIsTToTheOneOverRate) {
-    Node* node = runNode();
+    Node* node = runningNode();
     node->runAction(EaseOut::create(MoveTo::create(1.0f, Vec2(100, 0)), 2.0f));
     game.step(0.125f); // starts the action
     game.step(0.25f);
@@ -63,7 +61,7 @@ TEST_F(ActionContract, EaseOutProgressIsTToTheOneOverRate) {
 }
 
 TEST_F(ActionContract, PausingANodeLeavesItsChildrenRunning) {
-    Node* parent = runNode();
+    Node* parent = runningNode();
     Node* child = Node::create();
     parent->addChild(child);
     parent->runAction(MoveBy::create(1.0f, Vec2(100, 0)));

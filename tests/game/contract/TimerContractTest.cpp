@@ -16,12 +16,6 @@ namespace {
 // Notes the frame (counted from scheduling) at which each callback fires.
 class TimerProbe : public Node {
 public:
-    static TimerProbe* create() {
-        auto* probe = new TimerProbe();
-        probe->init();
-        probe->autorelease();
-        return probe;
-    }
     void tick(float) { fired.push_back(frame); }
     void tickOnceThenStop(float) {
         fired.push_back(frame);
@@ -45,10 +39,8 @@ struct TimerCase {
 class TimerContract : public GameTest {
 protected:
     TimerProbe* runProbe() {
-        Scene* scene = Scene::create();
-        TimerProbe* probe = TimerProbe::create();
-        scene->addChild(probe);
-        game.runScene(scene);
+        TimerProbe* probe = makeNode<TimerProbe>();
+        game.runNode(probe);
         return probe;
     }
     void stepFrames(TimerProbe* probe, float step, int frames) {

@@ -7,6 +7,7 @@
 #include "engine/platform/UserDefault.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/SaveFile.h"
+#include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -78,23 +79,19 @@ int coinsOfTheSave(const std::string& storePath) {
 class SaveCrashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kovra-crash-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        _home = pattern;
-        ::setenv("KOVRA_HOME", _home.c_str(), 1);
+        ::setenv("KOVRA_HOME", _home.path().c_str(), 1);
         forgetStore();
         storePath = FileUtils::getInstance()->getWritablePath() + "UserDefault.plist";
     }
     void TearDown() override {
         forgetStore();
         ::unsetenv("KOVRA_HOME");
-        fs::remove_all(_home);
     }
 
     std::string storePath;
 
 private:
-    std::string _home;
+    test::TemporaryFolder _home{"kovra-crash"};
 };
 
 TEST_F(SaveCrashTest, AKillWhileTheSaveIsWrittenLeavesTheOldSaveOrTheNewOne) {

@@ -38,13 +38,8 @@ TEST_P(PlaceholderAtFrame, ShowsTheLogoAndAnswersATapWithSparksAndAClick) {
     EXPECT_EQ(game.pixel(point), PlaceholderFrontEnd::kBackground);
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameSizes, PlaceholderAtFrame,
-                         testing::Values(kFrameHd, kFrameIpad, kFrameIpadHd, kFrameWideHd, kFrameSixPlus,
-                                         kFrameSd),
-                         [](const testing::TestParamInfo<FrameSize>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(FrameSizes, PlaceholderAtFrame, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 } // namespace
 } // namespace kovra::test

@@ -98,9 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StartupCase{kFrameIpadHd, {"ipadhd"}, 1.0f},
                     StartupCase{kFrameWideHd, {"hd"}, 1.1764705f},
                     StartupCase{kFrameSixPlus, {"sixplus"}, 0.75f}, StartupCase{kFrameSd, {"sd"}, 1.0f}),
-    [](const testing::TestParamInfo<StartupCase>& info) {
-        return std::to_string(info.param.frame.width) + "x" + std::to_string(info.param.frame.height);
-    });
+    [](const testing::TestParamInfo<StartupCase>& info) { return frameSizeName(info.param.frame); });
 
 // ---- Session state ----
 
@@ -168,12 +166,6 @@ TEST(StartupWithMissingAssets, WithoutTheSkeletonAtlasEverySkeletonIsEmptyAndNot
 // Notes whether the frame loop still ran when the round was paused.
 class RecordingRound : public GameScene {
 public:
-    static RecordingRound* create() {
-        auto* round = new RecordingRound();
-        round->init();
-        round->autorelease();
-        return round;
-    }
     void localpause() override { pausedWhileAnimating.push_back(isAnimating()); }
 
     std::vector<bool> pausedWhileAnimating;
@@ -199,10 +191,8 @@ TEST_F(LifecycleTest, BackgroundWithoutARoundStopsTheFramesAndWritesTheSaveOut) 
 }
 
 TEST_F(LifecycleTest, BackgroundPausesARunningRoundFirst) {
-    Scene* scene = Scene::create();
-    RecordingRound* round = RecordingRound::create();
-    scene->addChild(round, 0, kPlayLayerTag);
-    game.runScene(scene);
+    RecordingRound* round = makeNode<RecordingRound>();
+    game.runNode(round, kPlayLayerTag);
     game.background();
     EXPECT_EQ(round->pausedWhileAnimating, std::vector<bool>{true});
     EXPECT_FALSE(isAnimating());
@@ -210,9 +200,7 @@ TEST_F(LifecycleTest, BackgroundPausesARunningRoundFirst) {
 
 // Only a play layer is paused: another node under the tag is left alone.
 TEST_F(LifecycleTest, AnotherNodeUnderThePlayLayerTagIsNotARound) {
-    Scene* scene = Scene::create();
-    scene->addChild(Layer::create(), 0, kPlayLayerTag);
-    game.runScene(scene);
+    game.runNode(Layer::create(), kPlayLayerTag);
     EXPECT_EQ(AppDelegate::findPlayLayer(), nullptr);
     game.background();
     EXPECT_FALSE(isAnimating());

@@ -68,12 +68,6 @@ public:
 // Counts the time its updates were given.
 class Ticker : public Node {
 public:
-    static Ticker* create() {
-        auto* ticker = new Ticker();
-        ticker->init();
-        ticker->autorelease();
-        return ticker;
-    }
     void onEnter() override {
         Node::onEnter();
         scheduleUpdate();
@@ -107,13 +101,7 @@ TEST_P(HarnessAtFrame, TouchesAndPixelsMeetAtTheDesignPoint) {
     EXPECT_EQ(button.heard[1].phase, "ended");
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameSizes, HarnessAtFrame,
-                         testing::Values(kFrameHd, kFrameIpad, kFrameIpadHd, kFrameWideHd, kFrameSixPlus,
-                                         kFrameSd),
-                         [](const testing::TestParamInfo<FrameSize>& info) {
-                             return std::to_string(info.param.width) + "x" +
-                                    std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(FrameSizes, HarnessAtFrame, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
 
 // ---- Gestures ----
 
@@ -142,10 +130,8 @@ TEST_F(GameHarnessTest, HoldAndDragDeliverEveryPhaseOnTheScriptedClock) {
 // ---- Time ----
 
 TEST_F(GameHarnessTest, EachStepIsOneFrameOfItsLengthFromTheFirstOn) {
-    Scene* scene = Scene::create();
-    Ticker* ticker = Ticker::create();
-    scene->addChild(ticker);
-    game.runScene(scene);
+    Ticker* ticker = makeNode<Ticker>();
+    game.runNode(ticker);
     EXPECT_EQ(ticker->updates, 0); // the scene entered after that frame's updates
     game.advance(1.0f);
     EXPECT_EQ(ticker->updates, 60);
@@ -155,10 +141,8 @@ TEST_F(GameHarnessTest, EachStepIsOneFrameOfItsLengthFromTheFirstOn) {
 }
 
 TEST_F(GameHarnessTest, StepUntilStopsWhenTheConditionHoldsOrAtTheLimit) {
-    Scene* scene = Scene::create();
-    Ticker* ticker = Ticker::create();
-    scene->addChild(ticker);
-    game.runScene(scene);
+    Ticker* ticker = makeNode<Ticker>();
+    game.runNode(ticker);
     EXPECT_TRUE(game.stepUntil([&] { return ticker->updates == 10; }));
     EXPECT_EQ(ticker->updates, 10);
     const float before = game.elapsed();
