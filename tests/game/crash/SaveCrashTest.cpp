@@ -27,8 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kDefaultKills = 200;
-// Once a child is adding coins, its kill lands anywhere in its next few writes.
-constexpr int kLongestDelayMicroseconds = 3000;
+// Once a child has loaded the save, its kill lands anywhere in its first few writes.
+constexpr int kLongestDelayMicroseconds = 8000;
 
 int killCount() {
     const char* text = std::getenv("KOVRA_SAVE_KILLS");
@@ -36,27 +36,25 @@ int killCount() {
     return kills > 0 ? kills : kDefaultKills;
 }
 
+// The store is read again from the disk, as a new process would.
 void forgetStore() {
     UserDefault::destroyInstance();
-    FileUtils::destroyInstance();
 }
 
 // The child: the game's start-up loading of the save, then coins added until the kill; it tells the
-// parent through the pipe once it is adding.
+// parent through the pipe once the save is loaded.
 [[noreturn]] void addCoinsUntilKilled(int ready) {
     forgetStore();
     AppDelegate app;
     app.checkSaveOnRead = true;
     app.initialiseSaveFile();
-    for (bool told = false;; told = true) {
+    const char byte = 1;
+    if (::write(ready, &byte, 1) != 1) {
+        std::_Exit(4);
+    }
+    for (;;) {
         if (!app.addToCoins(1, true)) {
             std::_Exit(3); // the save failed its check: it was broken
-        }
-        if (!told) {
-            const char byte = 1;
-            if (::write(ready, &byte, 1) != 1) {
-                std::_Exit(4);
-            }
         }
     }
 }
@@ -81,10 +79,12 @@ protected:
     void SetUp() override {
         ::setenv("KOVRA_HOME", _home.path().c_str(), 1);
         forgetStore();
+        FileUtils::destroyInstance();
         storePath = FileUtils::getInstance()->getWritablePath() + "UserDefault.plist";
     }
     void TearDown() override {
         forgetStore();
+        FileUtils::destroyInstance();
         ::unsetenv("KOVRA_HOME");
     }
 
@@ -98,6 +98,8 @@ TEST_F(SaveCrashTest, AKillWhileTheSaveIsWrittenLeavesTheOldSaveOrTheNewOne) {
     std::mt19937 random(20240613);
     std::uniform_int_distribution<int> delay(0, kLongestDelayMicroseconds);
     int lastCoins = -1;
+    int killsBeforeAWrite = 0;
+    int killsAfterWrites = 0;
     const int kills = killCount();
     for (int kill = 0; kill < kills; ++kill) {
         int ready[2];
@@ -110,7 +112,7 @@ TEST_F(SaveCrashTest, AKillWhileTheSaveIsWrittenLeavesTheOldSaveOrTheNewOne) {
         }
         ::close(ready[1]);
         char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child did not start adding coins";
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child did not load the save";
         ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(child, SIGKILL);
@@ -120,10 +122,13 @@ TEST_F(SaveCrashTest, AKillWhileTheSaveIsWrittenLeavesTheOldSaveOrTheNewOne) {
         const int coins = coinsOfTheSave(storePath);
         ASSERT_GE(coins, lastCoins) << "coins were lost at kill " << kill;
         ASSERT_FALSE(fs::exists(storePath + ".corrupt")) << "kill " << kill;
+        (coins == lastCoins ? killsBeforeAWrite : killsAfterWrites)++;
         lastCoins = coins;
     }
-    // Every child wrote at least once before its kill.
-    EXPECT_GE(lastCoins, kills);
+    // The kills fell on both sides of the writes: some children were killed before their first write
+    // was on the disk, others after.
+    EXPECT_GT(killsBeforeAWrite, 0);
+    EXPECT_GT(killsAfterWrites, 0);
 }
 
 } // namespace
