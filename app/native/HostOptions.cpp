@@ -12,6 +12,17 @@ bool parsePositive(const std::string& text, int& value) {
     return error == std::errc() && last == end && value > 0;
 }
 
+bool parseSeed(const std::string& text, std::optional<std::uint32_t>& seed) {
+    std::uint32_t value = 0;
+    const char* end = text.data() + text.size();
+    auto [last, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || last != end || text.empty()) {
+        return false;
+    }
+    seed = value;
+    return true;
+}
+
 bool parseSize(const std::string& text, HostOptions& options) {
     const auto cross = text.find('x');
     if (cross == std::string::npos) {
@@ -21,46 +32,91 @@ bool parseSize(const std::string& text, HostOptions& options) {
            parsePositive(text.substr(cross + 1), options.height);
 }
 
+// An option that takes a value, with the error for a missing or bad one.
+struct ValueOption {
+    const char* name;
+    const char* error;
+};
+
+bool takeValue(const std::string& name, const std::string& value, HostOptions& options) {
+    if (name == "--frames") {
+        return parsePositive(value, options.frames);
+    }
+    if (name == "--size") {
+        return parseSize(value, options);
+    }
+    if (name == "--seed") {
+        return parseSeed(value, options.seed);
+    }
+    if (name == "--console") {
+        return parsePositive(value, options.consolePort) && options.consolePort <= 65535;
+    }
+    std::string* path = name == "--screenshot"        ? &options.screenshot
+                        : name == "--record-touches"  ? &options.recordTouches
+                        : name == "--console-address" ? &options.consoleAddress
+                                                      : &options.replayTouches;
+    *path = value;
+    return !value.empty();
+}
+
+constexpr ValueOption kValueOptions[] = {
+    {"--frames", "--frames needs a positive count"},
+    {"--size", "--size needs WIDTHxHEIGHT in pixels"},
+    {"--seed", "--seed needs a whole number from 0 to 4294967295"},
+    {"--screenshot", "--screenshot needs a file name"},
+    {"--record-touches", "--record-touches needs a file name"},
+    {"--touches", "--touches needs a file name"},
+    {"--console", "--console needs a TCP port from 1 to 65535"},
+    {"--console-address", "--console-address needs a numeric address"},
+};
+
+const ValueOption* findValueOption(const std::string& argument) {
+    for (const ValueOption& option : kValueOptions) {
+        if (argument == option.name) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error) {
     HostOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
         if (argument == "--headless") {
             options.headless = true;
-        } else if (argument == "--frames" && hasValue) {
-            if (!parsePositive(arguments[++i], options.frames)) {
-                error = "--frames needs a positive count";
-                return std::nullopt;
-            }
-        } else if (argument == "--size" && hasValue) {
-            if (!parseSize(arguments[++i], options)) {
-                error = "--size needs WIDTHxHEIGHT in pixels";
-                return std::nullopt;
-            }
         } else if (argument == "--demo") {
-            options.demo = hasValue && arguments[i + 1].rfind("--", 0) != 0 ? arguments[++i] : "engine";
+            const bool pageFollows = i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0;
+            options.demo = pageFollows ? arguments[++i] : "engine";
             if (options.demo != "engine" && options.demo != "widgets") {
                 error = "--demo takes engine or widgets";
                 return std::nullopt;
             }
-        } else if (argument == "--console" && hasValue) {
-            if (!parsePositive(arguments[++i], options.consolePort) || options.consolePort > 65535) {
-                error = "--console needs a TCP port from 1 to 65535";
+        } else if (argument == "--fixed-dt") {
+            options.fixedStep = true;
+        } else if (const ValueOption* option = findValueOption(argument)) {
+            if (i + 1 >= arguments.size() || !takeValue(argument, arguments[++i], options)) {
+                error = option->error;
                 return std::nullopt;
             }
-        } else if (argument == "--console-address" && hasValue) {
-            options.consoleAddress = arguments[++i];
-        } else if (argument == "--screenshot" && hasValue) {
-            options.screenshot = arguments[++i];
         } else {
             error = "unknown option " + argument;
             return std::nullopt;
         }
     }
+    if (!options.recordTouches.empty() && !options.replayTouches.empty()) {
+        error = "--record-touches and --touches cannot be used together";
+        return std::nullopt;
+    }
     return options;
+}
+
+const char* hostUsage() {
+    return "usage: kovra [--headless] [--frames N] [--size WIDTHxHEIGHT] [--screenshot FILE.png] "
+           "[--demo [engine|widgets]] [--fixed-dt] [--seed N] [--record-touches FILE | --touches FILE] "
+           "[--console PORT [--console-address ADDRESS]]";
 }
 
 } // namespace kovra

@@ -1,6 +1,7 @@
 // Command-line options of the Linux host.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,16 +12,24 @@ struct HostOptions {
     int width = 1136; // window size in pixels; picks the resolution folder
     int height = 640;
     bool headless = false;
-    int frames = 0;                           // stop after this many frames (0: run until closed)
-    std::string screenshot;                   // where to save the last frame as PNG (empty: nowhere)
-    std::string demo;                         // the demo page: "engine" or "widgets" (empty: none)
+    int frames = 0;         // stop after this many frames (0: run until closed)
+    std::string screenshot; // where to save the last frame as PNG (empty: nowhere)
+    std::string demo;       // the demo page to run: "engine" or "widgets" (empty: the game)
+    bool fixedStep = false; // frames back to back, each one animation interval later on a stepped clock
+    std::optional<std::uint32_t> seed; // seeds the random engine
+    std::string recordTouches;         // where to write every touch (empty: nowhere)
+    std::string replayTouches;         // a touches file to replay (empty: none)
     int consolePort = 0;                      // the debug console's TCP port (0: no console)
     std::string consoleAddress = "127.0.0.1"; // the numeric address it listens on
 };
 
 // Reads "--headless", "--frames N", "--size WxH", "--screenshot FILE", "--demo [PAGE]" (the engine
-// page when no page follows), "--console PORT" and "--console-address ADDRESS"; on a bad option
-// returns nothing and fills the error.
+// page when no page follows), "--fixed-dt", "--seed N", "--record-touches FILE", "--touches FILE",
+// "--console PORT" and "--console-address ADDRESS"; on a bad option returns nothing and fills the
+// error.
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);
+
+// One line naming every option, for the usage message.
+const char* hostUsage();
 
 } // namespace kovra

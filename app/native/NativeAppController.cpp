@@ -1,10 +1,15 @@
 // Start-up and run of the Linux host.
 #include "app/native/NativeAppController.h"
 
+#include "app/native/ApplicationController.h"
 #include "app/native/DeviceServices.h"
 #include "app/native/ScreenCapture.h"
+#include "app/native/TouchRecorder.h"
+#include "app/native/TouchReplay.h"
+#include "engine/audio/SimpleAudioEngine.h"
 #include "engine/audio/linux/KANotificationCenter.h"
 #include "engine/core/Log.h"
+#include "engine/core/RandomHelper.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/GLViewImpl.h"
@@ -17,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace kovra {
 namespace {
@@ -28,20 +34,61 @@ void printFrameRate(int frames, std::chrono::steady_clock::duration elapsed) {
 
 // The audio layer hears of the application's life through its notification bus, whose deliveries
 // from worker threads run on the main thread through the scheduler.
-void installAudioNotifications(RunLoop& loop) {
-    KANotificationCenter* notifications = KANotificationCenter::getInstance();
-    notifications->setMainThreadRunner([](std::function<void()> function) {
+void installAudioNotifications() {
+    KANotificationCenter::getInstance()->setMainThreadRunner([](std::function<void()> function) {
         Director::getInstance()->getScheduler()->performFunctionInEngineThread(std::move(function));
     });
-    loop.setLifecycleObserver([notifications](bool background) {
-        notifications->post(background ? UIApplicationWillResignActiveNotification
-                                       : UIApplicationDidBecomeActiveNotification);
-    });
 }
+
+// Background: the audio layer, then the controller. Back again: the audio layer, the controller's
+// foreground and then its activation.
+void installLifecycle(RunLoop& loop, ApplicationController& controller) {
+    loop.setLifecycleObserver([&controller](bool background) {
+        KANotificationCenter::getInstance()->post(background ? UIApplicationWillResignActiveNotification
+                                                             : UIApplicationDidBecomeActiveNotification);
+        if (background) {
+            controller.didEnterBackground();
+            return;
+        }
+        controller.willEnterForeground();
+        controller.didBecomeActive();
+    });
+    // Work handed to the main thread still runs while the frame loop is stopped.
+    loop.setIdleHandler([] { Director::getInstance()->getScheduler()->performWaitingFunctions(); });
+}
+
+// A clock that moves on by exactly one animation interval before each frame.
+class SteppedClock {
+public:
+    void install() {
+        Director::getInstance()->setClock([this] { return _now; });
+    }
+    void step() {
+        const double interval = Director::getInstance()->getAnimationInterval();
+        _now += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(interval));
+    }
+
+private:
+    std::chrono::steady_clock::time_point _now{};
+};
 
 } // namespace
 
 int NativeAppController::run() {
+    std::optional<TouchReplay> replay;
+    if (!_options.replayTouches.empty()) {
+        std::string error;
+        std::optional<std::vector<TouchRecord>> records = readTouchScript(_options.replayTouches, error);
+        if (!records) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        replay.emplace(std::move(*records));
+    }
+    if (_options.seed) {
+        RandomHelper::seedForTesting(*_options.seed);
+    }
     Application* application = Application::getInstance();
     if (application == nullptr) {
         log("no application object to run");
@@ -61,28 +108,53 @@ int NativeAppController::run() {
     GLViewImpl* view = GLViewImpl::createWithSurface(std::move(surface));
     Director::getInstance()->setOpenGLView(view);
     Application::setUrlOpener(&openUrlWithXdgOpen);
+    SteppedClock steppedClock;
+    if (_options.fixedStep) {
+        steppedClock.install();
+    }
+    installAudioNotifications();
     startDeviceServices(_options);
-    application->run();
+    if (!_controller.didFinishLaunching()) {
+        return 1;
+    }
+    _controller.didBecomeActive();
 
     RunLoop::installSignalHandlers();
-    RunLoop loop(*view, *application);
+    RunLoop loop(*view);
+    installLifecycle(loop, _controller);
+    loop.setBackToBack(_options.fixedStep);
+    loop.setFrameStartHandler([&](int) {
+        if (_options.fixedStep) {
+            steppedClock.step();
+        }
+        if (replay) {
+            replay->deliver(Director::getInstance()->getTotalFrames());
+        }
+    });
     std::unique_ptr<ScreenCapture> capture;
     if (!_options.screenshot.empty()) {
         capture = std::make_unique<ScreenCapture>(_options.screenshot);
     }
-    installAudioNotifications(loop);
+    std::unique_ptr<TouchRecorder> recorder;
+    if (!_options.recordTouches.empty()) {
+        recorder = std::make_unique<TouchRecorder>(_options.recordTouches);
+    }
     // The director's teardown ends the view, and with it the surface: the loop's last frame does it.
-    loop.setQuitHandler([&capture] {
+    loop.setQuitHandler([&] {
         if (capture) {
             capture->save();
             capture.reset();
         }
+        recorder.reset();
+        _controller.willTerminate();
         UserDefault::getInstance()->flush();
         KANotificationCenter::getInstance()->post(UIApplicationWillTerminateNotification);
         Director::getInstance()->end();
     });
     const auto start = std::chrono::steady_clock::now();
     const int frames = loop.run(_options.frames);
+    // The sound engine outlives the director: its device is closed last.
+    KovraAudio::SimpleAudioEngine::end();
     if (_options.frames > 0) {
         printFrameRate(frames, std::chrono::steady_clock::now() - start);
     }

@@ -5,17 +5,24 @@
 
 namespace kovra {
 
-// Builds the surface and the GL view with the application's context attributes, hands the view to
-// the director, runs the application object and then the run loop. Ends with the director purged.
+class ApplicationController;
+
+// Builds the surface and the GL view with the application object's context attributes, hands the view
+// to the director, launches through the application controller and then runs the loop, telling the
+// controller of the application's life. Ends with the director purged. With the options it steps the
+// clock by a fixed interval, seeds the random engine, and records or replays touches.
 class NativeAppController {
 public:
-    explicit NativeAppController(HostOptions options) : _options(options) {}
+    NativeAppController(HostOptions options, ApplicationController& controller)
+        : _options(std::move(options)), _controller(controller) {}
 
-    // The process's exit code.
+    // The process's exit code: 2 for a touches file that cannot be replayed (refused before any
+    // frame), 1 when the program cannot start.
     int run();
 
 private:
     HostOptions _options;
+    ApplicationController& _controller;
 };
 
 } // namespace kovra

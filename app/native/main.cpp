@@ -1,12 +1,31 @@
-// Process entry of the Linux host.
-#include "app/native/BlankApplication.h"
+// Process entry of the Linux host: the game, or the engine's demo with --demo.
+#include "app/native/AppController.h"
+#include "app/native/DemoApplication.h"
 #include "app/native/NativeAppController.h"
+#include "app/native/PlainAppController.h"
 #include "engine/platform/linux/Allocator.h"
+#include "game/shell/AppDelegate.h"
 
 #include <string>
 #include <vector>
 
 #include <cstdio>
+
+namespace {
+
+int runDemo(const kovra::HostOptions& options) {
+    kovra::DemoApplication application(options.demo);
+    kovra::PlainAppController controller(application);
+    return kovra::NativeAppController(options, controller).run();
+}
+
+int runGame(const kovra::HostOptions& options) {
+    AppDelegate application;
+    AppController controller(application);
+    return kovra::NativeAppController(options, controller).run();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     // Before any GL call: large per-frame buffers must not go back to the kernel every frame.
@@ -15,12 +34,8 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = kovra::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(stderr,
-                     "%s\nusage: kovra [--headless] [--frames N] [--size WIDTHxHEIGHT] [--screenshot "
-                     "FILE.png] [--demo [engine|widgets]] [--console PORT [--console-address ADDRESS]]\n",
-                     error.c_str());
+        std::fprintf(stderr, "%s\n%s\n", error.c_str(), kovra::hostUsage());
         return 2;
     }
-    kovra::BlankApplication application(options->demo);
-    return kovra::NativeAppController(*options).run();
+    return options->demo.empty() ? runGame(*options) : runDemo(*options);
 }

@@ -9,12 +9,26 @@
 #include <cmath>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace KovraAudio {
 
 static SimpleAudioEngine* s_pEngine = nullptr;
 
 namespace {
+
+// Never destroyed, so that a request made during static destruction still finds it.
+AudioObserver& observer() {
+    static auto* s_observer = new AudioObserver();
+    return *s_observer;
+}
+
+void notify(AudioRequest::Kind kind, const char* file = nullptr, bool loop = false, float volume = 0.f) {
+    const AudioObserver& heard = observer();
+    if (heard) {
+        heard(AudioRequest{kind, file != nullptr ? file : "", loop, volume});
+    }
+}
 
 kovra::SimpleAudioEngine* native() {
     return kovra::SimpleAudioEngine::sharedEngine();
@@ -55,27 +69,36 @@ void SimpleAudioEngine::end() {
     s_pEngine = nullptr;
 }
 
+void SimpleAudioEngine::setObserver(AudioObserver heard) {
+    observer() = std::move(heard);
+}
+
 SimpleAudioEngine::~SimpleAudioEngine() = default;
 
 // ---- Background music ----
 
 void SimpleAudioEngine::preloadBackgroundMusic(const char* filePath) {
+    notify(AudioRequest::Kind::PreloadMusic, filePath);
     native()->preloadBackgroundMusic(fullPath(filePath));
 }
 
 void SimpleAudioEngine::playBackgroundMusic(const char* filePath, bool loop) {
+    notify(AudioRequest::Kind::PlayMusic, filePath, loop);
     native()->playBackgroundMusic(fullPath(filePath), loop);
 }
 
 void SimpleAudioEngine::stopBackgroundMusic(bool) {
+    notify(AudioRequest::Kind::StopMusic);
     native()->stopBackgroundMusic();
 }
 
 void SimpleAudioEngine::pauseBackgroundMusic() {
+    notify(AudioRequest::Kind::PauseMusic);
     native()->pauseBackgroundMusic();
 }
 
 void SimpleAudioEngine::resumeBackgroundMusic() {
+    notify(AudioRequest::Kind::ResumeMusic);
     native()->resumeBackgroundMusic();
 }
 
@@ -96,7 +119,9 @@ float SimpleAudioEngine::getBackgroundMusicVolume() {
 }
 
 void SimpleAudioEngine::setBackgroundMusicVolume(float volume) {
-    native()->setBackgroundMusicVolume(clampVolume(volume));
+    const float clamped = clampVolume(volume);
+    notify(AudioRequest::Kind::SetMusicVolume, nullptr, false, clamped);
+    native()->setBackgroundMusicVolume(clamped);
 }
 
 // ---- Effects ----
@@ -106,11 +131,14 @@ float SimpleAudioEngine::getEffectsVolume() {
 }
 
 void SimpleAudioEngine::setEffectsVolume(float volume) {
-    native()->setEffectsVolume(clampVolume(volume));
+    const float clamped = clampVolume(volume);
+    notify(AudioRequest::Kind::SetEffectsVolume, nullptr, false, clamped);
+    native()->setEffectsVolume(clamped);
 }
 
 unsigned int SimpleAudioEngine::playEffect(const char* filePath, bool loop, float pitch, float pan,
                                            float gain) {
+    notify(AudioRequest::Kind::PlayEffect, filePath, loop);
     return native()->playEffect(fullPath(filePath), loop, pitch, pan, gain);
 }
 
@@ -119,6 +147,7 @@ void SimpleAudioEngine::pauseEffect(unsigned int soundId) {
 }
 
 void SimpleAudioEngine::pauseAllEffects() {
+    notify(AudioRequest::Kind::PauseAllEffects);
     native()->pauseAllEffects();
 }
 
@@ -127,6 +156,7 @@ void SimpleAudioEngine::resumeEffect(unsigned int soundId) {
 }
 
 void SimpleAudioEngine::resumeAllEffects() {
+    notify(AudioRequest::Kind::ResumeAllEffects);
     native()->resumeAllEffects();
 }
 
@@ -135,14 +165,17 @@ void SimpleAudioEngine::stopEffect(unsigned int soundId) {
 }
 
 void SimpleAudioEngine::stopAllEffects() {
+    notify(AudioRequest::Kind::StopAllEffects);
     native()->stopAllEffects();
 }
 
 void SimpleAudioEngine::preloadEffect(const char* filePath) {
+    notify(AudioRequest::Kind::PreloadEffect, filePath);
     native()->preloadEffect(fullPath(filePath));
 }
 
 void SimpleAudioEngine::unloadEffect(const char* filePath) {
+    notify(AudioRequest::Kind::UnloadEffect, filePath);
     native()->unloadEffect(fullPath(filePath));
 }
 

@@ -1,7 +1,36 @@
 // KovraAudio::SimpleAudioEngine: the one door through which the game plays music and sound effects.
 #pragma once
 
+#include <functional>
+#include <string>
+
 namespace KovraAudio {
+
+// One request made of the facade: what a test hears of the game's sound, by the names the game used.
+struct AudioRequest {
+    enum class Kind {
+        PlayEffect,
+        PreloadEffect,
+        UnloadEffect,
+        PauseAllEffects,
+        ResumeAllEffects,
+        StopAllEffects,
+        PlayMusic,
+        PreloadMusic,
+        StopMusic,
+        PauseMusic,
+        ResumeMusic,
+        SetEffectsVolume,
+        SetMusicVolume,
+    };
+
+    Kind kind;
+    std::string file;   // the name as the caller gave it; empty for requests without a file
+    bool loop = false;  // PlayEffect and PlayMusic
+    float volume = 0.f; // the volume requests, after clamping
+};
+
+using AudioObserver = std::function<void(const AudioRequest&)>;
 
 // Turns each file name into a full path through the file layer and hands every call to the native
 // audio engine, which it builds on first use. Volumes are clamped to 0..1 (a NaN gives 1). A file
@@ -14,6 +43,9 @@ public:
     // Tears down the native side (audio manager, sound engine, buffers) and this instance; the next
     // getInstance builds them again.
     static void end();
+    // Told of every request above before it is carried out; an empty observer removes it. While none
+    // is set, requests cost one test of an empty function.
+    static void setObserver(AudioObserver observer);
 
     virtual ~SimpleAudioEngine();
     SimpleAudioEngine(const SimpleAudioEngine&) = delete;

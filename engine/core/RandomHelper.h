@@ -1,6 +1,7 @@
 // The process-wide random engine and the ranged draws built on it.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <utility>
@@ -13,13 +14,19 @@ class RandomHelper {
 public:
     static std::mt19937& getEngine();
 
-    // Restarts the engine from a fixed seed so that a test sees a repeatable sequence.
+    // Restarts the engine from a fixed seed, for repeatable runs (tests, the host's --seed).
     static void seedForTesting(std::uint32_t seed);
 
-    // min + (max - min) * u, u being one engine output divided by 2^32; the result lies in [min, max].
-    template <class T> static T random_real(T min, T max) {
-        const double unit = getEngine()() / 4294967296.0;
-        return min + (max - min) * static_cast<T>(unit);
+    // min + (max - min) * u, u being one engine output divided by 2^32; the result lies in [min, max).
+    template <class T> static T random_real(T min, T max) { return realFromDraw(getEngine()(), min, max); }
+
+    // The real draw for one engine output, worked out in double: where rounding to T would reach max,
+    // the largest T below max is given instead. Equal bounds give min.
+    template <class T> static T realFromDraw(std::uint32_t draw, T min, T max) {
+        const double unit = draw / 4294967296.0;
+        const double value = static_cast<double>(min) + (static_cast<double>(max) - min) * unit;
+        const T result = static_cast<T>(value);
+        return result < max || !(min < max) ? result : std::nextafter(max, min);
     }
 
     // Uniform in [min, max], both bounds included; bounds given the wrong way round are swapped.
@@ -39,12 +46,12 @@ inline float random(float min, float max) {
     return RandomHelper::random_real(min, max);
 }
 
-// Uniform in [0, 1].
+// Uniform in [0, 1).
 inline float rand_0_1() {
     return RandomHelper::random_real(0.0f, 1.0f);
 }
 
-// Uniform in [-1, 1].
+// Uniform in [-1, 1).
 inline float rand_minus1_1() {
     return RandomHelper::random_real(-1.0f, 1.0f);
 }

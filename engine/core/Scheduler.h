@@ -140,6 +140,9 @@ public:
 
     // Any thread: the function runs on the main thread at the end of the next update.
     void performFunctionInEngineThread(std::function<void()> function);
+    // Runs the functions handed over so far (those handed over meanwhile wait for the next call).
+    // Update ends with it; the host calls it between frames while the frame loop is stopped.
+    void performWaitingFunctions();
 
 private:
     using PerFrameList = std::list<_listEntry>;
@@ -164,7 +167,6 @@ private:
     void stepTimersOf(_hashSelectorEntry& entry, float dt);
 
     void setTargetPaused(void* target, bool paused);
-    void performWaitingFunctions();
 
     PerFrameList _updatesNegList; // ascending by priority
     PerFrameList _updates0List;   // in order of registration

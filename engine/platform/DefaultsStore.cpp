@@ -7,6 +7,9 @@
 #include "engine/platform/PropertyList.h"
 
 #include <charconv>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
 #include <utility>
 
 namespace kovra {
@@ -32,6 +35,23 @@ std::string realToText(double value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
+}
+
+// How many kept-aside copies of a store may pile up; older ones are never replaced.
+constexpr int kMaxKeptAside = 100;
+
+// Renames the file beside itself with a ".corrupt" suffix (".corrupt.1" and so on when that name is
+// taken); the new name, or empty when none could be had.
+std::string keepAside(const std::string& path) {
+    for (int copy = 0; copy < kMaxKeptAside; ++copy) {
+        const std::string aside = path + ".corrupt" + (copy == 0 ? "" : "." + std::to_string(copy));
+        struct stat existing {};
+        if (::lstat(aside.c_str(), &existing) == 0) {
+            continue;
+        }
+        return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
+    }
+    return {};
 }
 
 bool isNumber(Value::Type type) {
@@ -121,9 +141,16 @@ void DefaultsStore::load() {
     if (!files->isFileExist(_path)) {
         return;
     }
-    if (!readPropertyList(files->getStringFromFile(_path), _values)) {
-        _values.clear();
+    if (readPropertyList(files->getStringFromFile(_path), _values)) {
+        return;
+    }
+    _values.clear();
+    const std::string aside = keepAside(_path);
+    if (aside.empty()) {
         log("DefaultsStore: %s is unreadable or corrupt; starting with no values", _path.c_str());
+    } else {
+        log("DefaultsStore: %s is unreadable or corrupt; kept as %s, starting with no values", _path.c_str(),
+            aside.c_str());
     }
 }
 

@@ -13,8 +13,8 @@ namespace kovra {
 // kinds the way the phone platform's defaults did (a number read as text gives its decimal form).
 class DefaultsStore {
 public:
-    // Reads the file now. A missing file is an empty store; an unreadable or corrupt one is logged
-    // once and treated as empty, and is replaced once a value is set and flushed.
+    // Reads the file now. A missing file is an empty store; an unreadable or corrupt one is renamed
+    // aside (".corrupt", then ".corrupt.1" and on), logged once, and the store starts empty.
     explicit DefaultsStore(std::string path);
 
     // Nothing when the key is absent or holds a kind that does not convert (a map, a list).

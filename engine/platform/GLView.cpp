@@ -352,6 +352,14 @@ void GLView::handleTouchesCancel(int num, const intptr_t ids[], const float xs[]
     handleTouchesOfEndOrCancel(EventTouch::EventCode::CANCELLED, num, ids, xs, ys);
 }
 
+void GLView::handleKeyEvent(EventKeyboard::KeyCode code, bool pressed) {
+    if (_delegate == nullptr) {
+        return;
+    }
+    EventKeyboard event(code, pressed);
+    _delegate->glViewDispatchKeyEvent(&event);
+}
+
 void GLView::handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode, int num, const intptr_t ids[],
                                         const float xs[], const float ys[]) {
     int emptySlots = 0;

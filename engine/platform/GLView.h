@@ -2,6 +2,7 @@
 // them, the viewport and scissor in design units, and the entry point of the platform's touches.
 #pragma once
 
+#include "engine/core/EventKeyboard.h"
 #include "engine/core/EventTouch.h"
 #include "engine/core/Ref.h"
 #include "engine/math/Rect.h"
@@ -38,6 +39,8 @@ public:
     virtual void glViewDidChangeDesignResolution(GLView* view) = 0;
     // One touch event, in view coordinates of the design resolution.
     virtual void glViewDispatchTouchEvent(EventTouch* event) = 0;
+    // One key going down or up.
+    virtual void glViewDispatchKeyEvent(EventKeyboard* event) {}
 };
 
 // Maps the surface (the frame, in pixels) onto the design resolution that the game lays out in,
@@ -112,6 +115,9 @@ public:
     virtual void handleTouchesMove(int num, const intptr_t ids[], const float xs[], const float ys[]);
     virtual void handleTouchesEnd(int num, const intptr_t ids[], const float xs[], const float ys[]);
     virtual void handleTouchesCancel(int num, const intptr_t ids[], const float xs[], const float ys[]);
+
+    // A key of the platform's keyboard went down or up: one keyboard event to the delegate, if any.
+    void handleKeyEvent(EventKeyboard::KeyCode code, bool pressed);
 
     // Forgets every active touch (releasing it) and frees all slots; for tests and restarts.
     static void resetTouchSlots();

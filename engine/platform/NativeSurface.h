@@ -2,6 +2,7 @@
 // frames and turns the window system's input into touches and life-cycle notices.
 #pragma once
 
+#include "engine/core/EventKeyboard.h"
 #include "engine/platform/GLContextAttrs.h"
 
 #include <cstddef>
@@ -21,9 +22,12 @@ public:
     virtual void touchesEnded(int count, const intptr_t ids[], const float xs[], const float ys[]) = 0;
     virtual void touchesCancelled(int count, const intptr_t ids[], const float xs[], const float ys[]) = 0;
 
+    // A key went down (pressed) or up; keys the engine has no code for are not reported.
+    virtual void keyChanged(EventKeyboard::KeyCode code, bool pressed) {}
+
     // The drawable changed size (pixels); the next frame should be drawn, nothing more.
     virtual void surfaceResized(int width, int height) = 0;
-    // Minimised or lost focus; restored or focused again.
+    // Minimised or hidden; restored or shown again.
     virtual void enteredBackground() = 0;
     virtual void enteredForeground() = 0;
     // The window was closed.

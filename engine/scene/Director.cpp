@@ -218,6 +218,9 @@ Director::~Director() {
     if (_runningScene != nullptr) {
         _runningScene->release();
     }
+    if (_overlayRoot != nullptr) {
+        _overlayRoot->release();
+    }
     _scenesStack.clear();
     if (_openGLView != nullptr) {
         _openGLView->setDelegate(nullptr);
@@ -287,6 +290,11 @@ void Director::purgeScenes() {
         waiting->cleanup();
     }
     _scenesStack.clear();
+    if (Scene* overlay = std::exchange(_overlayRoot, nullptr)) {
+        overlay->onExit();
+        overlay->cleanup();
+        overlay->release();
+    }
 }
 
 void Director::pause() {
@@ -353,9 +361,14 @@ void Director::drawScene() {
     }
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     GLProgram::setFrameTime(static_cast<float>(_totalFrames * _animationInterval));
-    if (_runningScene != nullptr) {
+    if (_runningScene != nullptr || _overlayRoot != nullptr) {
         _renderer->clearDrawStats();
-        _runningScene->render(_renderer);
+        if (_runningScene != nullptr) {
+            _runningScene->render(_renderer);
+        }
+        if (_overlayRoot != nullptr) {
+            _overlayRoot->render(_renderer);
+        }
         dispatchDirectorEvent(_eventAfterVisit);
     }
     if (_displayStats) {
@@ -451,6 +464,16 @@ void Director::replaceScene(Scene* scene) {
     _nextScene = scene;
 }
 
+Scene* Director::getOverlayRoot() {
+    if (_overlayRoot == nullptr) {
+        _overlayRoot = Scene::create();
+        _overlayRoot->retain();
+        _overlayRoot->onEnter();
+        _overlayRoot->onEnterTransitionDidFinish();
+    }
+    return _overlayRoot;
+}
+
 // ---- view and sizes ----
 
 void Director::setOpenGLView(GLView* view) {
@@ -493,6 +516,10 @@ void Director::glViewDidChangeDesignResolution(GLView* view) {
 }
 
 void Director::glViewDispatchTouchEvent(EventTouch* event) {
+    _eventDispatcher->dispatchEvent(event);
+}
+
+void Director::glViewDispatchKeyEvent(EventKeyboard* event) {
     _eventDispatcher->dispatchEvent(event);
 }
 

@@ -81,6 +81,14 @@ public:
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return _runningScene; }
 
+    // ---- overlay (system views that stand above every scene) ----
+    // A root drawn after the running scene in a pass of its own, whose nodes take touches before the
+    // scene's, and which stays when scenes are replaced. Made and entered on first use; purged with the
+    // director.
+    Scene* getOverlayRoot();
+    // The overlay root when one was made, without making it.
+    Scene* existingOverlayRoot() const { return _overlayRoot; }
+
     // ---- view and sizes ----
     void setOpenGLView(GLView* view);
     GLView* getOpenGLView() const { return _openGLView; }
@@ -134,6 +142,7 @@ public:
     // GLViewDelegate; a design-resolution change re-creates the statistics labels.
     void glViewDidChangeDesignResolution(GLView* view) override;
     void glViewDispatchTouchEvent(EventTouch* event) override;
+    void glViewDispatchKeyEvent(EventKeyboard* event) override;
 
 protected:
     Director();
@@ -198,6 +207,7 @@ private:
     LabelAtlas* _vertexLabel = nullptr;    // retained
 
     Scene* _runningScene = nullptr; // retained
+    Scene* _overlayRoot = nullptr;  // owned; running from when it is made
     Scene* _nextScene = nullptr;    // held by the scene stack until it runs
     bool _sendCleanupToScene = false;
     Vector<Scene*> _scenesStack;

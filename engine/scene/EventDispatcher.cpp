@@ -119,9 +119,21 @@ float globalZBucket(float globalZOrder) {
     return std::isnan(globalZOrder) ? -std::numeric_limits<float>::infinity() : globalZOrder;
 }
 
-// The root of the scene-graph order, or null while no scene runs.
-Node* runningScene() {
-    return Director::hasInstance() ? Director::getInstance()->getRunningScene() : nullptr;
+// The roots of the scene-graph order in drawing order: the running scene, then the overlay. Null
+// stands for a root that is not there.
+struct SceneGraphRoots {
+    Node* scene = nullptr;
+    Node* overlay = nullptr;
+
+    bool any() const { return scene != nullptr || overlay != nullptr; }
+};
+
+SceneGraphRoots sceneGraphRoots() {
+    if (!Director::hasInstance()) {
+        return {};
+    }
+    const Director* director = Director::getInstance();
+    return {director->getRunningScene(), director->existingOverlayRoot()};
 }
 
 // Restores the nesting depth on every way out of a dispatch.
@@ -547,29 +559,35 @@ void EventDispatcher::sortEventListeners(std::string_view listenerID) {
         return;
     }
     const DirtyFlag dirty = flag->second;
-    Node* root = runningScene();
-    // Without a running scene there is no drawing order yet; that sort waits for one.
-    flag->second = (dirty & SCENE_GRAPH_PRIORITY) != 0 && root == nullptr ? SCENE_GRAPH_PRIORITY : NONE;
+    const SceneGraphRoots roots = sceneGraphRoots();
+    // Without a running scene (or overlay) there is no drawing order yet; that sort waits for one.
+    flag->second = (dirty & SCENE_GRAPH_PRIORITY) != 0 && !roots.any() ? SCENE_GRAPH_PRIORITY : NONE;
     if (listeners == nullptr) {
         return;
     }
     if ((dirty & FIXED_PRIORITY) != 0) {
         listeners->sortFixedPriorityListeners();
     }
-    if ((dirty & SCENE_GRAPH_PRIORITY) != 0 && root != nullptr) {
-        sortEventListenersOfSceneGraphPriority(listenerID, root);
+    if ((dirty & SCENE_GRAPH_PRIORITY) != 0 && roots.any()) {
+        sortEventListenersOfSceneGraphPriority(listenerID, roots.scene, roots.overlay);
     }
 }
 
-void EventDispatcher::sortEventListenersOfSceneGraphPriority(std::string_view listenerID, Node* rootNode) {
+void EventDispatcher::sortEventListenersOfSceneGraphPriority(std::string_view listenerID, Node* scene,
+                                                             Node* overlay) {
     EventListenerVector* listeners = getListeners(listenerID);
     if (listeners == nullptr || listeners->getSceneGraphPriorityListeners() == nullptr) {
         return;
     }
     _nodePriorityIndex = 0;
     _nodePriorityMap.clear();
-    visitTarget(rootNode, true);
-    // Listeners of nodes outside the running scene rank 0, behind all others.
+    // The overlay is drawn after the scene, so all of its nodes rank above the scene's.
+    for (Node* root : {scene, overlay}) {
+        if (root != nullptr) {
+            visitTarget(root, true);
+        }
+    }
+    // Listeners of nodes outside the running scene and the overlay rank 0, behind all others.
     listeners->sortSceneGraphPriorityListeners([this](const EventListener* listener) {
         const auto found = _nodePriorityMap.find(listener->getAssociatedNode());
         return found == _nodePriorityMap.end() ? 0 : found->second;

@@ -152,9 +152,10 @@ private:
     EventListenerVector* getListeners(std::string_view listenerID) const;
     void setDirty(std::string_view listenerID, DirtyFlag flag);
     void sortEventListeners(std::string_view listenerID);
-    // Ranks the nodes of the running scene by drawing order and sorts the id's scene-graph
-    // listeners by the rank of their node, top first.
-    void sortEventListenersOfSceneGraphPriority(std::string_view listenerID, Node* rootNode);
+    // Ranks the nodes of the running scene, then those of the director's overlay, by drawing order
+    // and sorts the id's scene-graph listeners by the rank of their node, top first. Either root may
+    // be null.
+    void sortEventListenersOfSceneGraphPriority(std::string_view listenerID, Node* scene, Node* overlay);
     // Puts the subtree's nodes with listeners into their global-Z buckets in drawing order; at the
     // root, ranks them.
     void visitTarget(Node* node, bool isRootNode);

@@ -49,7 +49,7 @@ private:
 };
 
 // Lets a background or foreground notice through only when the state changes: minimising a window
-// also takes its focus, and the game must not be paused or resumed twice.
+// also hides it, and the game must not be paused or resumed twice.
 class BackgroundTracker {
 public:
     // Each returns whether the notice should be delivered.

@@ -1,7 +1,6 @@
 // The host's main-thread loop.
 #include "engine/platform/linux/RunLoop.h"
 
-#include "engine/platform/Application.h"
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/TextInputClient.h"
@@ -26,7 +25,7 @@ constexpr auto kIdlePoll = std::chrono::milliseconds(10);
 
 } // namespace
 
-RunLoop::RunLoop(GLView& view, ApplicationProtocol& application) : _view(view), _application(application) {
+RunLoop::RunLoop(GLView& view) : _view(view) {
     _view.retain();
 }
 
@@ -67,7 +66,7 @@ bool RunLoop::engineEnded() const {
 bool RunLoop::callDueFrame() {
     const auto now = std::chrono::steady_clock::now();
     KVDirectorCaller* caller = KVDirectorCaller::existingDirectorCaller();
-    if (caller == nullptr || !caller->isRunning() || !caller->frameDue(now)) {
+    if (caller == nullptr || !caller->isRunning() || !(_backToBack || caller->frameDue(now))) {
         return false;
     }
     callFrame();
@@ -84,6 +83,9 @@ void RunLoop::callFrame() {
     if (caller == nullptr || engineEnded()) {
         return;
     }
+    if (_frameStartHandler) {
+        _frameStartHandler(_framesCalled);
+    }
     _view.getSurface()->makeCurrent();
     caller->doCaller();
 }
@@ -92,6 +94,9 @@ void RunLoop::waitForNextFrame() const {
     const auto idleLimit = std::chrono::steady_clock::now() + kIdlePoll;
     const KVDirectorCaller* caller = KVDirectorCaller::existingDirectorCaller();
     const bool running = caller != nullptr && caller->isRunning();
+    if (!running && _idleHandler) {
+        _idleHandler();
+    }
     std::this_thread::sleep_until(running ? std::min(caller->nextFrameTime(), idleLimit) : idleLimit);
 }
 
@@ -121,6 +126,10 @@ void RunLoop::touchesCancelled(int count, const intptr_t ids[], const float xs[]
     _view.handleTouchesCancel(count, ids, xs, ys);
 }
 
+void RunLoop::keyChanged(EventKeyboard::KeyCode code, bool pressed) {
+    _view.handleKeyEvent(code, pressed);
+}
+
 void RunLoop::surfaceResized(int width, int height) {
     _view.frameSizeDidChange(static_cast<float>(width), static_cast<float>(height));
 }
@@ -129,14 +138,12 @@ void RunLoop::enteredBackground() {
     if (_lifecycleObserver) {
         _lifecycleObserver(true);
     }
-    _application.applicationDidEnterBackground();
 }
 
 void RunLoop::enteredForeground() {
     if (_lifecycleObserver) {
         _lifecycleObserver(false);
     }
-    _application.applicationWillEnterForeground();
 }
 
 void RunLoop::quitRequested() {

@@ -7,16 +7,15 @@
 
 namespace kovra {
 
-class ApplicationProtocol;
 class GLView;
 
-// Pumps the view's surface events into the GL view (touches) and the application object (background,
-// foreground), and calls the frame caller whenever a frame is due: the host's stand-in for the
-// phone's run loop and display link. The loop ends when a quit is asked for, when the frame limit is
-// reached, or when the engine tears itself down (the view gives up its surface).
+// Pumps the view's surface events into the GL view (touches, keys) and the lifecycle observer
+// (background, foreground), and calls the frame caller whenever a frame is due: the host's stand-in
+// for the phone's run loop and display link. The loop ends when a quit is asked for, when the frame
+// limit is reached, or when the engine tears itself down (the view gives up its surface).
 class RunLoop : public NativeSurfaceListener {
 public:
-    RunLoop(GLView& view, ApplicationProtocol& application);
+    explicit RunLoop(GLView& view);
     ~RunLoop() override;
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
@@ -27,10 +26,19 @@ public:
     int run(int maxFrames);
     // Work to do before the last frame (flush stores, end the director).
     void setQuitHandler(std::function<void()> handler) { _quitHandler = std::move(handler); }
-    // Told of going to the background (true) and back (false) before the application object is.
+    // Told of going to the background (true) and back (false).
     void setLifecycleObserver(std::function<void(bool background)> observer) {
         _lifecycleObserver = std::move(observer);
     }
+    // Called before each frame with the number of frames called so far.
+    void setFrameStartHandler(std::function<void(int frame)> handler) {
+        _frameStartHandler = std::move(handler);
+    }
+    // Called between polls while the frame caller is stopped (at least ten times a second), so that
+    // work handed to the main thread still runs while no frame does.
+    void setIdleHandler(std::function<void()> handler) { _idleHandler = std::move(handler); }
+    // Frames back to back, as fast as they run, rather than on the frame caller's schedule.
+    void setBackToBack(bool backToBack) { _backToBack = backToBack; }
     void requestQuit() { _quitRequested = true; }
 
     // SIGTERM and SIGINT ask the running loop to quit; SIGPIPE is ignored.
@@ -41,6 +49,7 @@ private:
     void touchesMoved(int count, const intptr_t ids[], const float xs[], const float ys[]) override;
     void touchesEnded(int count, const intptr_t ids[], const float xs[], const float ys[]) override;
     void touchesCancelled(int count, const intptr_t ids[], const float xs[], const float ys[]) override;
+    void keyChanged(EventKeyboard::KeyCode code, bool pressed) override;
     void surfaceResized(int width, int height) override;
     void enteredBackground() override;
     void enteredForeground() override;
@@ -58,9 +67,11 @@ private:
     void finish();
 
     GLView& _view; // retained
-    ApplicationProtocol& _application;
     std::function<void()> _quitHandler;
     std::function<void(bool background)> _lifecycleObserver;
+    std::function<void(int frame)> _frameStartHandler;
+    std::function<void()> _idleHandler;
+    bool _backToBack = false;
     bool _quitRequested = false;
     int _framesCalled = 0;
 };

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include <optional>
+
 namespace kovra {
 namespace {
 
@@ -24,6 +26,46 @@ void setContextAttributes(const GLContextAttrs& attributes) {
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attributes.depthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attributes.stencilBits);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+using KeyCode = EventKeyboard::KeyCode;
+
+// The engine's code of a key; nothing for keys the engine has no code for. Escape is the back key.
+std::optional<KeyCode> toKeyCode(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return static_cast<KeyCode>(static_cast<int32_t>(KeyCode::KEY_A) + (key - SDLK_a));
+    }
+    if (key >= SDLK_0 && key <= SDLK_9) {
+        return static_cast<KeyCode>(static_cast<int32_t>(KeyCode::KEY_0) + (key - SDLK_0));
+    }
+    switch (key) {
+    case SDLK_ESCAPE:
+    case SDLK_AC_BACK:
+        return KeyCode::KEY_ESCAPE;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return KeyCode::KEY_ENTER;
+    case SDLK_SPACE:
+        return KeyCode::KEY_SPACE;
+    case SDLK_BACKSPACE:
+        return KeyCode::KEY_BACKSPACE;
+    case SDLK_TAB:
+        return KeyCode::KEY_TAB;
+    case SDLK_LEFT:
+        return KeyCode::KEY_LEFT_ARROW;
+    case SDLK_RIGHT:
+        return KeyCode::KEY_RIGHT_ARROW;
+    case SDLK_UP:
+        return KeyCode::KEY_UP_ARROW;
+    case SDLK_DOWN:
+        return KeyCode::KEY_DOWN_ARROW;
+    case SDLK_MENU:
+        return KeyCode::KEY_MENU;
+    case SDLK_PAUSE:
+        return KeyCode::KEY_PAUSE;
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace
@@ -190,6 +232,11 @@ void SdlWindowSurface::handleEvent(const SDL_Event& event, TouchBatch& touches,
         touches.flush();
         handleWindowEvent(event.window, touches, listener);
         return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        touches.flush();
+        handleKey(event.key, listener);
+        return;
     case SDL_QUIT:
         touches.flush();
         listener.quitRequested();
@@ -226,6 +273,24 @@ void SdlWindowSurface::handleMouseMotion(const SDL_MouseMotionEvent& motion, Tou
     touches.add(TouchPhase::Moved, kMouseTouchId, _mousePoint);
 }
 
+void SdlWindowSurface::cancelMouseTouch(TouchBatch& touches) {
+    if (!_mouseDown) {
+        return;
+    }
+    _mouseDown = false;
+    touches.add(TouchPhase::Cancelled, kMouseTouchId, _mousePoint);
+    touches.flush();
+}
+
+void SdlWindowSurface::handleKey(const SDL_KeyboardEvent& key, NativeSurfaceListener& listener) {
+    if (key.repeat != 0) {
+        return;
+    }
+    if (const std::optional<KeyCode> code = toKeyCode(key.keysym.sym)) {
+        listener.keyChanged(*code, key.type == SDL_KEYDOWN);
+    }
+}
+
 void SdlWindowSurface::handleWindowEvent(const SDL_WindowEvent& event, TouchBatch& touches,
                                          NativeSurfaceListener& listener) {
     switch (event.event) {
@@ -233,20 +298,21 @@ void SdlWindowSurface::handleWindowEvent(const SDL_WindowEvent& event, TouchBatc
         updateDrawableSize();
         listener.surfaceResized(_width, _height);
         return;
-    case SDL_WINDOWEVENT_MINIMIZED:
     case SDL_WINDOWEVENT_FOCUS_LOST:
         // The button's release would go to another window and leave the touch held for good.
-        if (_mouseDown) {
-            _mouseDown = false;
-            touches.add(TouchPhase::Cancelled, kMouseTouchId, _mousePoint);
-            touches.flush();
-        }
+        cancelMouseTouch(touches);
+        return;
+    // Only hiding the window sends the game to the background: clicking another window must not
+    // pause a match.
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+        cancelMouseTouch(touches);
         if (_background.enterBackground()) {
             listener.enteredBackground();
         }
         return;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_SHOWN:
         if (_background.enterForeground()) {
             listener.enteredForeground();
         }

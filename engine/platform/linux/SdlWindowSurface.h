@@ -9,6 +9,7 @@
 
 struct SDL_Window;
 union SDL_Event;
+struct SDL_KeyboardEvent;
 struct SDL_MouseButtonEvent;
 struct SDL_MouseMotionEvent;
 struct SDL_TouchFingerEvent;
@@ -17,7 +18,8 @@ struct SDL_WindowEvent;
 namespace kovra {
 
 // A resizable window presenting with swap interval 1. Fingers and the left mouse button are touches;
-// SDL's synthesis of one from the other is off, so one tap is one touch. Owns SDL's video subsystem
+// SDL's synthesis of one from the other is off, so one tap is one touch. Keys reach the listener
+// as the engine's key codes. Owns SDL's video subsystem
 // for as long as it lives.
 class SdlWindowSurface final : public NativeSurface {
 public:
@@ -50,6 +52,10 @@ private:
     void handleFinger(TouchPhase phase, const SDL_TouchFingerEvent& finger, TouchBatch& touches);
     void handleMouseButton(const SDL_MouseButtonEvent& button, TouchBatch& touches);
     void handleMouseMotion(const SDL_MouseMotionEvent& motion, TouchBatch& touches);
+    // Ends the mouse's touch when its button release can no longer reach this window.
+    void cancelMouseTouch(TouchBatch& touches);
+    // Keys held down repeat in the window system; only the first press is reported.
+    void handleKey(const SDL_KeyboardEvent& key, NativeSurfaceListener& listener);
     void handleWindowEvent(const SDL_WindowEvent& event, TouchBatch& touches,
                            NativeSurfaceListener& listener);
 

@@ -202,6 +202,44 @@ TEST_F(SimpleAudioEngineTest, MusicWaitsWhenOtherAudioIsPlaying) {
     EXPECT_TRUE(silent());
 }
 
+// ---- Observer ----
+
+// A test hears what the game asked for by the names it used; the sound itself still plays.
+TEST_F(SimpleAudioEngineTest, TheObserverHearsEachRequestUntilRemoved) {
+    using Kind = AudioRequest::Kind;
+    std::vector<AudioRequest> requests;
+    SimpleAudioEngine::setObserver([&requests](const AudioRequest& request) { requests.push_back(request); });
+    _engine->preloadEffect("sfx/beep.caf");
+    _engine->playEffect("sfx/beep.caf");
+    _engine->playBackgroundMusic("music/title.aifc", true);
+    _engine->setEffectsVolume(1.5f);
+    _engine->pauseAllEffects();
+    _engine->stopBackgroundMusic();
+    SimpleAudioEngine::setObserver({});
+    _engine->playEffect("sfx/beep.caf");
+
+    struct Expected {
+        Kind kind;
+        const char* file;
+        bool loop;
+        float volume;
+    };
+    const Expected expected[] = {
+        {Kind::PreloadEffect, "sfx/beep.caf", false, 0.0f}, {Kind::PlayEffect, "sfx/beep.caf", false, 0.0f},
+        {Kind::PlayMusic, "music/title.aifc", true, 0.0f},  {Kind::SetEffectsVolume, "", false, 1.0f},
+        {Kind::PauseAllEffects, "", false, 0.0f},           {Kind::StopMusic, "", false, 0.0f},
+    };
+    ASSERT_EQ(requests.size(), std::size(expected));
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(requests[i].kind, expected[i].kind);
+        EXPECT_EQ(requests[i].file, expected[i].file);
+        EXPECT_EQ(requests[i].loop, expected[i].loop);
+        EXPECT_EQ(requests[i].volume, expected[i].volume);
+    }
+    EXPECT_TRUE(heard().effect);
+}
+
 // ---- Singletons ----
 
 TEST_F(SimpleAudioEngineTest, EndBuildsEverythingAfresh) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -54,11 +56,35 @@ TEST_F(RandomHelperTest, RealDrawsStayInRange) {
     for (int i = 0; i < kDraws; ++i) {
         const float value = RandomHelper::random_real(-1.0f, 1.0f);
         ASSERT_GE(value, -1.0f);
-        ASSERT_LE(value, 1.0f);
+        ASSERT_LT(value, 1.0f);
         sawNegative |= value < 0.0f;
         sawPositive |= value > 0.0f;
     }
     EXPECT_TRUE(sawNegative && sawPositive);
+}
+
+// The largest outputs scale to just below 1, which float arithmetic rounds up to 1: the upper bound
+// is still never reached.
+TEST_F(RandomHelperTest, RealDrawsNeverReachTheUpperBound) {
+    struct Case {
+        std::uint32_t draw;
+        float min;
+        float max;
+    };
+    const Case cases[] = {{0xFFFFFFFFu, 0.0f, 1.0f},
+                          {0xFFFFFF80u, 0.0f, 1.0f},
+                          {0xFFFFFFFFu, -1.0f, 1.0f},
+                          {0xFFFFFFFFu, 50.0f, 100.0f},
+                          {0xFFFFFFFFu, 0.0f, 360.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.draw << " in " << c.min << ".." << c.max);
+        const float value = RandomHelper::realFromDraw(c.draw, c.min, c.max);
+        EXPECT_LT(value, c.max);
+        EXPECT_EQ(value, std::nextafter(c.max, c.min));
+    }
+    EXPECT_EQ(RandomHelper::realFromDraw(0u, 2.0f, 3.0f), 2.0f);
+    EXPECT_EQ(RandomHelper::realFromDraw(0xFFFFFFFFu, 4.0f, 4.0f), 4.0f);
+    EXPECT_LT(RandomHelper::realFromDraw(0xFFFFFFFFu, 1e9, 1e9 + 1.0), 1e9 + 1.0);
 }
 
 struct IntRangeCase {
@@ -88,13 +114,13 @@ TEST_F(RandomHelperTest, FreeFunctionsStayInRange) {
         ASSERT_LE(whole, 12);
         const float real = random(2.0f, 3.0f);
         ASSERT_GE(real, 2.0f);
-        ASSERT_LE(real, 3.0f);
+        ASSERT_LT(real, 3.0f);
         const float unit = rand_0_1();
         ASSERT_GE(unit, 0.0f);
-        ASSERT_LE(unit, 1.0f);
+        ASSERT_LT(unit, 1.0f);
         const float signedUnit = rand_minus1_1();
         ASSERT_GE(signedUnit, -1.0f);
-        ASSERT_LE(signedUnit, 1.0f);
+        ASSERT_LT(signedUnit, 1.0f);
     }
 }
 

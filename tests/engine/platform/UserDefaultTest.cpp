@@ -251,7 +251,8 @@ TEST_F(UserDefaultTest, AStrayTemporaryFromACrashIsIgnored) {
     EXPECT_EQ(store()->getIntegerForKey("c1"), 2);
 }
 
-TEST_F(UserDefaultTest, ACorruptStoreFileIsReportedOnceAndReadAsEmpty) {
+// Nothing is lost: each unreadable store is kept beside the new one, none replacing another.
+TEST_F(UserDefaultTest, ACorruptStoreFileIsKeptAsideReportedOnceAndReadAsEmpty) {
     store()->setIntegerForKey("c1", 5);
     store()->setStringForKey("name", "kept");
     ASSERT_TRUE(store()->flush());
@@ -269,6 +270,7 @@ TEST_F(UserDefaultTest, ACorruptStoreFileIsReportedOnceAndReadAsEmpty) {
         {"root is a list", "<plist version=\"1.0\"><array><integer>5</integer></array></plist>"},
         {"unknown tag", "<plist version=\"1.0\"><dict><key>c1</key><number>5</number></dict></plist>"},
     };
+    int copy = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(storePath(), c.text);
@@ -276,7 +278,11 @@ TEST_F(UserDefaultTest, ACorruptStoreFileIsReportedOnceAndReadAsEmpty) {
         EXPECT_EQ(store()->getIntegerForKey("c1", 7), 7);
         EXPECT_EQ(store()->getStringForKey("name"), "");
         EXPECT_EQ(capture.lines().size(), 1u);
-        EXPECT_EQ(capture.count(storePath()), 1);
+        const std::string aside = storePath() + ".corrupt" + (copy == 0 ? "" : "." + std::to_string(copy));
+        ++copy;
+        EXPECT_EQ(capture.count(aside), 1);
+        EXPECT_EQ(readFile(aside), c.text);
+        EXPECT_FALSE(fs::exists(storePath()));
 
         store()->setIntegerForKey("c1", 8);
         EXPECT_TRUE(store()->flush());

@@ -5,6 +5,7 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/Configuration.h"
 #include "engine/core/EventCustom.h"
+#include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
@@ -246,6 +247,27 @@ TEST_F(DirectorTest, TouchesFromTheViewReachListenersInWorldCoordinates) {
     view->handleTouchesEnd(1, &id, &x, &y);
     EXPECT_NEAR(began.x, 100.0f, 1e-3f);
     EXPECT_NEAR(began.y, 300.0f, 1e-3f);
+}
+
+// The window's keys reach keyboard listeners through the view: Escape, the back key, among them.
+TEST_F(DirectorTest, KeysFromTheViewReachKeyboardListeners) {
+    CountingGLView* view = CountingGLView::create(480, 320);
+    director->setOpenGLView(view);
+    std::vector<std::pair<EventKeyboard::KeyCode, bool>> heard;
+    auto* listener = EventListenerKeyboard::create();
+    listener->onKeyPressed = [&](EventKeyboard::KeyCode code, Event*) {
+        heard.emplace_back(code, true);
+    };
+    listener->onKeyReleased = [&](EventKeyboard::KeyCode code, Event*) {
+        heard.emplace_back(code, false);
+    };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+
+    view->handleKeyEvent(EventKeyboard::KeyCode::KEY_ESCAPE, true);
+    view->handleKeyEvent(EventKeyboard::KeyCode::KEY_ESCAPE, false);
+    const std::vector<std::pair<EventKeyboard::KeyCode, bool>> expected{
+        {EventKeyboard::KeyCode::KEY_ESCAPE, true}, {EventKeyboard::KeyCode::KEY_ESCAPE, false}};
+    EXPECT_EQ(heard, expected);
 }
 
 // ---- scenes ----

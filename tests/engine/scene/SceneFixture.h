@@ -6,6 +6,7 @@
 #include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
+#include "tests/support/FixedGLView.h"
 #include "tests/support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
@@ -13,21 +14,6 @@
 #include <chrono>
 
 namespace kovra::test {
-
-// Presents nothing: the frame stays in the shared surface for readPixel.
-class FixedGLView : public GLView {
-public:
-    static FixedGLView* create(float width, float height) {
-        auto* view = new FixedGLView();
-        view->setFrameSize(width, height);
-        view->autorelease();
-        return view;
-    }
-    void end() override {}
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
-};
 
 // Each test gets a fresh director whose window is the shared surface; it is purged afterwards. The
 // test file asks for the shared context with useHeadlessGL.

@@ -2,27 +2,18 @@
 // tears itself down from inside a frame.
 #include "engine/platform/linux/RunLoop.h"
 
-#include "engine/platform/Application.h"
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/GLViewImpl.h"
 #include "tests/support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace kovra {
 namespace {
 
 [[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-class RecordingApplication : public Application {
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override { ++backgrounds; }
-    void applicationWillEnterForeground() override { ++foregrounds; }
-
-    int backgrounds = 0;
-    int foregrounds = 0;
-};
 
 class RunLoopTest : public ::testing::Test {
 protected:
@@ -42,12 +33,11 @@ protected:
     }
 
     GLViewImpl* view = nullptr;
-    RecordingApplication application;
     int frames = 0;
 };
 
 TEST_F(RunLoopTest, StopsAtTheFrameLimitAfterTheQuitHandlerAndOneLastFrame) {
-    RunLoop loop(*view, application);
+    RunLoop loop(*view);
     bool quitHandled = false;
     loop.setQuitHandler([&] {
         quitHandled = true;
@@ -65,7 +55,7 @@ TEST_F(RunLoopTest, EndsWhenAFrameTearsTheEngineDown) {
             view->end();
         }
     });
-    RunLoop loop(*view, application);
+    RunLoop loop(*view);
     bool quitHandled = false;
     loop.setQuitHandler([&] { quitHandled = true; });
     EXPECT_EQ(loop.run(0), 3);
@@ -75,7 +65,7 @@ TEST_F(RunLoopTest, EndsWhenAFrameTearsTheEngineDown) {
 }
 
 TEST_F(RunLoopTest, AQuitRequestEndsTheLoop) {
-    RunLoop loop(*view, application);
+    RunLoop loop(*view);
     KVDirectorCaller::sharedDirectorCaller()->setFrameFunction([&] {
         if (++frames == 2) {
             loop.requestQuit();
@@ -87,7 +77,7 @@ TEST_F(RunLoopTest, AQuitRequestEndsTheLoop) {
 
 TEST_F(RunLoopTest, NoFramesWhileTheCallerIsStopped) {
     KVDirectorCaller::sharedDirectorCaller()->stopMainLoop();
-    RunLoop loop(*view, application);
+    RunLoop loop(*view);
     int polls = 0;
     // Nothing is due, so only the quit path's last frame runs.
     loop.setQuitHandler([&] { ++polls; });
@@ -95,6 +85,33 @@ TEST_F(RunLoopTest, NoFramesWhileTheCallerIsStopped) {
     EXPECT_EQ(loop.run(0), 0);
     EXPECT_EQ(polls, 1);
     EXPECT_EQ(frames, 1);
+}
+
+// What the fixed-step host mode needs: frames without waiting for their time, each announced first.
+TEST_F(RunLoopTest, BackToBackFramesIgnoreTheScheduleAndAreAnnouncedInOrder) {
+    KVDirectorCaller::sharedDirectorCaller()->setAnimationInterval(3600.0);
+    RunLoop loop(*view);
+    loop.setBackToBack(true);
+    std::vector<int> announced;
+    loop.setFrameStartHandler([&](int frame) { announced.push_back(frame); });
+    EXPECT_EQ(loop.run(4), 4);
+    // The quit path's last frame is announced too.
+    EXPECT_EQ(announced, (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(frames, 5);
+}
+
+// Work handed to the main thread must still run while the window is minimised.
+TEST_F(RunLoopTest, TheIdleHandlerRunsWhileTheCallerIsStopped) {
+    KVDirectorCaller::sharedDirectorCaller()->stopMainLoop();
+    RunLoop loop(*view);
+    int idles = 0;
+    loop.setIdleHandler([&] {
+        if (++idles == 3) {
+            loop.requestQuit();
+        }
+    });
+    EXPECT_EQ(loop.run(0), 0);
+    EXPECT_EQ(idles, 3);
 }
 
 } // namespace

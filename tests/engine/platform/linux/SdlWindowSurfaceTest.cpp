@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace kovra {
 namespace {
@@ -19,11 +23,13 @@ public:
     void touchesMoved(int, const intptr_t[], const float[], const float[]) override { ++touches; }
     void touchesEnded(int, const intptr_t[], const float[], const float[]) override { ++touches; }
     void touchesCancelled(int, const intptr_t[], const float[], const float[]) override { ++touches; }
+    void keyChanged(EventKeyboard::KeyCode code, bool pressed) override { keys.emplace_back(code, pressed); }
     void surfaceResized(int, int) override {}
     void enteredBackground() override { ++backgrounds; }
     void enteredForeground() override { ++foregrounds; }
     void quitRequested() override {}
 
+    std::vector<std::pair<EventKeyboard::KeyCode, bool>> keys;
     int touches = 0;
     int backgrounds = 0;
     int foregrounds = 0;
@@ -66,6 +72,53 @@ TEST_F(SdlWindowSurfaceTest, OpensAnES2WindowThatDrawsAndPresents) {
     surface->pumpEvents(listener);
     EXPECT_EQ(listener.touches, 0);
     EXPECT_EQ(capture.count("OpenGL error"), 0);
+}
+
+void pushKey(Uint32 type, SDL_Keycode key, Uint8 repeat = 0) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.type = type;
+    event.key.repeat = repeat;
+    event.key.keysym.sym = key;
+    SDL_PushEvent(&event);
+}
+
+void pushWindowEvent(Uint8 windowEvent) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = windowEvent;
+    SDL_PushEvent(&event);
+}
+
+// Escape is the back key; repeats and keys without an engine code are not reported. Only hiding the
+// window is going to the background: another window taking the focus is not.
+TEST_F(SdlWindowSurfaceTest, KeysAndHidingReachTheListener) {
+    NativeSurfaceOptions options;
+    options.width = 320;
+    options.height = 200;
+    const auto surface = SdlWindowSurface::create(options);
+    ASSERT_NE(surface, nullptr);
+    CountingListener drain;
+    surface->pumpEvents(drain);
+
+    pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
+    pushKey(SDL_KEYDOWN, SDLK_ESCAPE, 1);
+    pushKey(SDL_KEYUP, SDLK_ESCAPE);
+    pushKey(SDL_KEYDOWN, SDLK_F13);
+    pushKey(SDL_KEYDOWN, SDLK_a);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    pushWindowEvent(SDL_WINDOWEVENT_HIDDEN);
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    CountingListener listener;
+    surface->pumpEvents(listener);
+
+    using Key = EventKeyboard::KeyCode;
+    const std::vector<std::pair<Key, bool>> expected{
+        {Key::KEY_ESCAPE, true}, {Key::KEY_ESCAPE, false}, {Key::KEY_A, true}};
+    EXPECT_EQ(listener.keys, expected);
+    EXPECT_EQ(listener.backgrounds, 1);
+    EXPECT_EQ(listener.foregrounds, 1);
 }
 
 // Refused before any window is opened, so this runs without a display too.

@@ -1,5 +1,4 @@
-// The application object of the host until the game's own takes its place: a cleared frame, or the
-// engine's demo scene.
+// The application object of the host's --demo option: the engine's demo scene.
 #pragma once
 
 #include "engine/platform/Application.h"
@@ -9,10 +8,10 @@
 
 namespace kovra {
 
-class BlankApplication : public Application {
+class DemoApplication : public Application {
 public:
-    // demo names the demo page to run ("engine" or "widgets"); empty runs none.
-    explicit BlankApplication(std::string demo) : _demo(std::move(demo)) {}
+    // demo names the demo page to run ("engine" or "widgets").
+    explicit DemoApplication(std::string demo) : _demo(std::move(demo)) {}
 
     void initGLContextAttrs() override;
     bool applicationDidFinishLaunching() override;

@@ -1,5 +1,5 @@
-// The host's application object: sixty cleared frames a second.
-#include "app/native/BlankApplication.h"
+// The demo's application object: sixty frames a second of the demo scene.
+#include "app/native/DemoApplication.h"
 
 #include "app/native/DemoScene.h"
 #include "app/native/WidgetsDemoScene.h"
@@ -10,29 +10,27 @@
 
 namespace kovra {
 
-void BlankApplication::initGLContextAttrs() {
+void DemoApplication::initGLContextAttrs() {
     GLView::setGLContextAttrs({8, 8, 8, 8, 24, 8});
 }
 
-bool BlankApplication::applicationDidFinishLaunching() {
+bool DemoApplication::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     director->setAnimationInterval(1.0 / 60);
     if (_demo == "widgets") {
         director->runWithScene(createWidgetsDemoScene());
-    } else if (!_demo.empty()) {
-        director->runWithScene(createDemoScene());
     } else {
-        director->startAnimation();
+        director->runWithScene(createDemoScene());
     }
     return true;
 }
 
-void BlankApplication::applicationDidEnterBackground() {
+void DemoApplication::applicationDidEnterBackground() {
     Director::getInstance()->stopAnimation();
     UserDefault::getInstance()->flush();
 }
 
-void BlankApplication::applicationWillEnterForeground() {
+void DemoApplication::applicationWillEnterForeground() {
     Director::getInstance()->startAnimation();
 }
 

@@ -1,0 +1,34 @@
+// The host's --record-touches option.
+#pragma once
+
+#include "engine/platform/linux/InputTranslation.h"
+
+#include <cstdio>
+#include <string>
+
+namespace kovra {
+
+class EventListenerTouchOneByOne;
+class Touch;
+
+// Writes every touch the game receives to a touches file, line by line as they come, with the number
+// of frames drawn before it and its design point. Listens ahead of every other listener and takes
+// nothing from them.
+class TouchRecorder {
+public:
+    // Opens (replacing) the file and writes its header; isOpen() tells whether that worked (logged).
+    explicit TouchRecorder(const std::string& path);
+    ~TouchRecorder();
+    TouchRecorder(const TouchRecorder&) = delete;
+    TouchRecorder& operator=(const TouchRecorder&) = delete;
+
+    bool isOpen() const { return _file != nullptr; }
+
+private:
+    void write(TouchPhase phase, const Touch* touch);
+
+    std::FILE* _file = nullptr;
+    EventListenerTouchOneByOne* _listener = nullptr; // retained
+};
+
+} // namespace kovra

@@ -1,0 +1,173 @@
+// Reading and writing the touches file.
+#include "app/native/TouchScript.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace kovra {
+namespace {
+
+struct PhaseName {
+    TouchPhase phase;
+    std::string_view name;
+};
+
+constexpr std::array<PhaseName, 4> kPhaseNames{{
+    {TouchPhase::Began, "down"},
+    {TouchPhase::Moved, "move"},
+    {TouchPhase::Ended, "up"},
+    {TouchPhase::Cancelled, "cancel"},
+}};
+
+std::optional<TouchPhase> phaseNamed(std::string_view name) {
+    for (const PhaseName& entry : kPhaseNames) {
+        if (entry.name == name) {
+            return entry.phase;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string_view nameOf(TouchPhase phase) {
+    for (const PhaseName& entry : kPhaseNames) {
+        if (entry.phase == phase) {
+            return entry.name;
+        }
+    }
+    return "?";
+}
+
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t at = 0;
+    while ((at = line.find_first_not_of(" \t\r", at)) != std::string_view::npos) {
+        const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+        fields.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return fields;
+}
+
+template <class T> bool parseNumber(std::string_view text, T& value) {
+    const char* end = text.data() + text.size();
+    auto [last, error] = std::from_chars(text.data(), end, value);
+    return error == std::errc() && last == end;
+}
+
+// The problem with one record line, or empty when it is a good record.
+std::string readRecord(std::string_view line, TouchRecord& record) {
+    const std::vector<std::string_view> fields = fieldsOf(line);
+    if (fields.size() != 5) {
+        return "expected FRAME PHASE ID X Y, found " + std::to_string(fields.size()) + " fields";
+    }
+    if (!parseNumber(fields[0], record.frame)) {
+        return "the frame \"" + std::string(fields[0]) + "\" is not a whole number from 0";
+    }
+    const std::optional<TouchPhase> phase = phaseNamed(fields[1]);
+    if (!phase) {
+        return "unknown phase \"" + std::string(fields[1]) + "\" (down, move, up or cancel)";
+    }
+    record.phase = *phase;
+    if (!parseNumber(fields[2], record.id) || record.id < 0) {
+        return "the touch id \"" + std::string(fields[2]) + "\" is not a whole number from 0";
+    }
+    if (!parseNumber(fields[3], record.point.x) || !parseNumber(fields[4], record.point.y) ||
+        !std::isfinite(record.point.x) || !std::isfinite(record.point.y)) {
+        return "the point \"" + std::string(fields[3]) + " " + std::string(fields[4]) +
+               "\" is not two numbers";
+    }
+    return {};
+}
+
+// The problem with the record coming after what came before it, or empty.
+std::string checkSequence(const TouchRecord& record, unsigned lastFrame, std::set<int>& down) {
+    if (record.frame < lastFrame) {
+        return "frame " + std::to_string(record.frame) + " comes after frame " + std::to_string(lastFrame);
+    }
+    const bool isDown = down.contains(record.id);
+    if (record.phase == TouchPhase::Began) {
+        if (isDown) {
+            return "touch " + std::to_string(record.id) + " goes down while it is down";
+        }
+        down.insert(record.id);
+        return {};
+    }
+    if (!isDown) {
+        return "touch " + std::to_string(record.id) + " is not down";
+    }
+    if (record.phase != TouchPhase::Moved) {
+        down.erase(record.id);
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<std::vector<TouchRecord>> parseTouchScript(std::string_view text, const std::string& name,
+                                                         std::string& error) {
+    std::vector<TouchRecord> records;
+    std::set<int> down;
+    unsigned lastFrame = 0;
+    bool headerSeen = false;
+    int lineNumber = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        ++lineNumber;
+        std::string problem;
+        if (!headerSeen) {
+            headerSeen = true;
+            if (fieldsOf(line) != fieldsOf(kTouchScriptHeader)) {
+                problem = "the first line must be \"" + std::string(kTouchScriptHeader) + "\"";
+            }
+        } else if (fieldsOf(line).empty() || line.front() == '#') {
+            continue;
+        } else {
+            TouchRecord record;
+            problem = readRecord(line, record);
+            if (problem.empty()) {
+                problem = checkSequence(record, lastFrame, down);
+                lastFrame = record.frame;
+                records.push_back(record);
+            }
+        }
+        if (!problem.empty()) {
+            error = name + ":" + std::to_string(lineNumber) + ": " + problem;
+            return std::nullopt;
+        }
+    }
+    if (!headerSeen) {
+        error = name + ":1: the file is empty; the first line must be \"" + std::string(kTouchScriptHeader) +
+                "\"";
+        return std::nullopt;
+    }
+    return records;
+}
+
+std::optional<std::vector<TouchRecord>> readTouchScript(const std::string& path, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = path + ": cannot be read";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parseTouchScript(text.str(), path, error);
+}
+
+std::string formatTouchRecord(const TouchRecord& record) {
+    std::array<char, 32> x{};
+    std::array<char, 32> y{};
+    const auto xEnd = std::to_chars(x.data(), x.data() + x.size(), record.point.x).ptr;
+    const auto yEnd = std::to_chars(y.data(), y.data() + y.size(), record.point.y).ptr;
+    return std::to_string(record.frame) + " " + std::string(nameOf(record.phase)) + " " +
+           std::to_string(record.id) + " " + std::string(x.data(), xEnd) + " " + std::string(y.data(), yEnd);
+}
+
+} // namespace kovra

@@ -1,0 +1,378 @@
+// The game's application object: start-up, lifecycle, save data, sound and skeleton data.
+#include "game/shell/AppDelegate.h"
+
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLViewImpl.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/platform/linux/NativeSurfaceFactory.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Scene.h"
+#include "game/frontend/PlaceholderFrontEnd.h"
+#include "game/rounds/GameScene.h"
+#include "game/shell/ResolutionChoice.h"
+#include "game/shell/SaveFile.h"
+#include "game/shell/SaveKeys.h"
+#include "game/shell/SceneTags.h"
+#include "game/shell/StartupAssets.h"
+#include "game/shell/WeaponModes.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+using namespace kovra;
+
+namespace {
+
+constexpr double kFrameInterval = 1.0 / 60;
+constexpr const char* kViewName = "My Game";
+// The frame laid out for when the view reports no usable size (a window minimised at launch).
+constexpr float kFallbackFrameWidth = 1136.0f;
+constexpr float kFallbackFrameHeight = 640.0f;
+constexpr int kEquippedWeaponMode = -10;
+constexpr std::string_view kTitleTrack = "title";
+constexpr std::string_view kStoreTrack = "store";
+constexpr int kTitleMusic = 0;
+constexpr int kStoreMusic = 1;
+constexpr int kOtherMusic = -1;
+constexpr std::string_view kBestScoreKeys[] = {"s1", "s2", "s3", "s4", "s5"};
+
+SaveFile saveFile() {
+    return SaveFile(*UserDefault::getInstance());
+}
+
+void flushStore() {
+    UserDefault::getInstance()->flush();
+}
+
+bool isUsableFrame(const Size& frame) {
+    return std::isfinite(frame.width) && std::isfinite(frame.height) && frame.width > 0 && frame.height > 0;
+}
+
+bool isBestScoreKey(const char* key) {
+    if (key == nullptr) {
+        return false;
+    }
+    for (const std::string_view bestKey : kBestScoreKeys) {
+        if (bestKey == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+KovraAudio::SimpleAudioEngine* audio() {
+    return KovraAudio::SimpleAudioEngine::getInstance();
+}
+
+} // namespace
+
+AppDelegate* AppDelegate::s_instance = nullptr;
+
+AppDelegate::AppDelegate() : skeletonCache(std::string(kSkeletonAtlasFile)) {
+    assert(s_instance == nullptr && "one application delegate at a time");
+    s_instance = this;
+}
+
+AppDelegate::~AppDelegate() {
+    s_instance = nullptr;
+}
+
+AppDelegate* AppDelegate::get() {
+    return s_instance;
+}
+
+// ---- Application object ----
+
+void AppDelegate::initGLContextAttrs() {
+    GLView::setGLContextAttrs({8, 8, 8, 8, 24, 8});
+}
+
+bool AppDelegate::applicationDidFinishLaunching() {
+    ensureGLView();
+    Director* director = Director::getInstance();
+    director->setDisplayStats(false);
+    director->setAnimationInterval(kFrameInterval);
+    std::srand(0);
+    chooseResolutionAndSearchPaths();
+    resetSessionState();
+    initialiseSaveFile();
+    buildStoreTables();
+    preloadEffects();
+    preloadSkeletons();
+    createPlatformFacade();
+    signInToGameService();
+    runFirstScene();
+    return true;
+}
+
+void AppDelegate::applicationDidEnterBackground() {
+    if (GameScene* round = findPlayLayer()) {
+        round->localpause();
+    }
+    Director::getInstance()->stopAnimation();
+    flushStore();
+}
+
+void AppDelegate::applicationWillEnterForeground() {
+    Director::getInstance()->startAnimation();
+}
+
+GameScene* AppDelegate::findPlayLayer() {
+    const Scene* scene = Director::hasInstance() ? Director::getInstance()->getRunningScene() : nullptr;
+    return scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByTag(kPlayLayerTag)) : nullptr;
+}
+
+// ---- Start-up steps ----
+
+void AppDelegate::ensureGLView() {
+    Director* director = Director::getInstance();
+    if (director->getOpenGLView() != nullptr) {
+        return;
+    }
+    NativeSurfaceOptions options;
+    options.title = kViewName;
+    options.attributes = GLView::getGLContextAttrs();
+    if (GLViewImpl* view = GLViewImpl::createWithSurface(createNativeSurface(options))) {
+        view->setViewName(kViewName);
+        director->setOpenGLView(view);
+    }
+}
+
+void AppDelegate::chooseResolutionAndSearchPaths() {
+    Director* director = Director::getInstance();
+    const GLView* view = director->getOpenGLView();
+    Size frame = view != nullptr ? view->getFrameSize() : Size::ZERO;
+    if (!isUsableFrame(frame)) {
+        log("AppDelegate: the frame is %gx%g; laying out for %gx%g", frame.width, frame.height,
+            kFallbackFrameWidth, kFallbackFrameHeight);
+        frame = Size(kFallbackFrameWidth, kFallbackFrameHeight);
+    }
+    winSize = director->getWinSize();
+    const ResolutionChoice choice = chooseResolution(frame.width, frame.height);
+    std::puts(choice.banner);
+    screenAspect = frame.width / frame.height;
+    resourceScale = choice.resourceScale;
+    screenClass = choice.screenClass;
+    isIpad = choice.isIpad;
+    isSixPlus = choice.isSixPlus;
+    director->setContentScaleFactor(choice.contentScale);
+    FileUtils::getInstance()->setSearchPaths(searchPathsFor(choice));
+}
+
+void AppDelegate::resetSessionState() {
+    alertsPermitted = false;
+    currentMusic = kOtherMusic;
+    checkSaveOnRead = true;
+    bonusRoundDue = false;
+    preBonusPopupShown = false;
+    postBonusPopupDue = false;
+}
+
+void AppDelegate::buildStoreTables() {}
+
+void AppDelegate::preloadEffects() {
+    for (const std::string_view effect : kPreloadedEffects) {
+        preloadSfx(std::string(effect).c_str());
+    }
+}
+
+void AppDelegate::preloadSkeletons() {
+    for (const std::string_view skeleton : kPreloadedSkeletons) {
+        getSkeletonData(std::string(skeleton));
+    }
+}
+
+void AppDelegate::createPlatformFacade() {}
+
+void AppDelegate::signInToGameService() {}
+
+void AppDelegate::runFirstScene() {
+    if (Scene* scene = PlaceholderFrontEnd::createScene()) {
+        Director::getInstance()->runWithScene(scene);
+    }
+}
+
+// ---- Save data ----
+
+void AppDelegate::initialiseSaveFile() {
+    loadSave(true);
+}
+
+void AppDelegate::loadSave(bool mayReset) {
+    SaveFile save = saveFile();
+    const bool unmarked = save.getInteger(kFormatKey) == 0;
+    if ((unmarked || !checkIntegrity(false)) && mayReset) {
+        log(unmarked ? "AppDelegate: no save yet; starting a fresh one"
+                     : "AppDelegate: the save failed its check; it is reset, lifetime statistics kept");
+        resetSaveFile();
+        return;
+    }
+    if (unmarked || !checkIntegrity(false)) {
+        log("AppDelegate: a fresh save fails its check; the store did not keep it");
+    }
+    applySoundSwitches();
+    for (std::size_t i = 0; i < kEquippedKeys.size(); ++i) {
+        newItemMasks[i] = save.getInteger(kNewItemMaskKeys[i]);
+    }
+    equipped = {save.getInteger(kEquippedKeys[0]), save.getInteger(kEquippedKeys[1]),
+                save.getInteger(kEquippedKeys[2]), save.getInteger(kEquippedKeys[3]),
+                save.getInteger(kEquippedKeys[4]), save.getInteger(kEquippedKeys[5]),
+                save.getInteger(kEquippedKeys[6])};
+    coins = save.getInteger(kCoinsKey);
+    flushStore();
+    roundsSinceMenu = 0;
+    sceneChangeCount = 0;
+    roundsSinceVideoOffer = 0;
+    scoreSinceVideoOffer = 0;
+    frontEndStartPage = 0;
+}
+
+void AppDelegate::applySoundSwitches() {
+    UserDefault* store = UserDefault::getInstance();
+    KovraAudio::SimpleAudioEngine* engine = audio();
+    if (engine == nullptr) {
+        return;
+    }
+    if (!store->getBoolForKey(std::string(kEffectsKey).c_str(), true)) {
+        engine->setEffectsVolume(0.0f);
+    }
+    if (!store->getBoolForKey(std::string(kMusicKey).c_str(), true)) {
+        engine->setBackgroundMusicVolume(0.0f);
+    }
+}
+
+// The reset values and their signature reach the disk in one write, so that a crash can never leave
+// a reset save that fails its own check.
+void AppDelegate::resetSaveFile() {
+    saveFile().writeResetValues();
+    checkIntegrity(true);
+    loadSave(false);
+}
+
+bool AppDelegate::checkIntegrity(bool write) {
+    if (write) {
+        saveFile().sign();
+        flushStore();
+        return true;
+    }
+    return !checkSaveOnRead || saveFile().isSigned();
+}
+
+bool AppDelegate::passesCheckOrResets(const char* occasion) {
+    if (checkIntegrity(false)) {
+        return true;
+    }
+    log("AppDelegate: the save failed its check %s; it is reset, lifetime statistics kept", occasion);
+    resetSaveFile();
+    return false;
+}
+
+bool AppDelegate::unlockSave() {
+    if (!passesCheckOrResets("before a round")) {
+        return false;
+    }
+    checkSaveOnRead = false;
+    return true;
+}
+
+bool AppDelegate::hasClaimedFB() {
+    return hasClaimedOffer(kFacebookOfferKey, kFacebookOfferUnclaimed);
+}
+
+bool AppDelegate::hasClaimedTW() {
+    return hasClaimedOffer(kTwitterOfferKey, kTwitterOfferUnclaimed);
+}
+
+// A tampered save reads as claimed this once, so that no coins are handed out over it.
+bool AppDelegate::hasClaimedOffer(std::string_view key, int unclaimedMarker) {
+    return !passesCheckOrResets("at the free-coin offers") || saveFile().isOfferClaimed(key, unclaimedMarker);
+}
+
+// The new balance and its signature reach the disk in one write: a crash in between would leave a
+// save that fails its check and is reset at the next start.
+bool AppDelegate::addToCoins(int amount, bool resetOnFailure) {
+    if (resetOnFailure && !passesCheckOrResets("when adding coins")) {
+        return false;
+    }
+    SaveFile save = saveFile();
+    coins = wrappingAdd(coins, amount);
+    save.setInteger(kCoinsKey, coins);
+    if (amount >= 1) {
+        save.addToInteger(kCoinsEarnedKey, amount);
+    }
+    return checkIntegrity(true);
+}
+
+bool AppDelegate::setNewBest(const char* key, int score) {
+    if (!isBestScoreKey(key)) {
+        log("AppDelegate: best score key %s refused, the keys are s1 to s5", key != nullptr ? key : "(null)");
+        return false;
+    }
+    if (!passesCheckOrResets("at a new best score")) {
+        return false;
+    }
+    saveFile().setInteger(key, score);
+    return checkIntegrity(true);
+}
+
+int AppDelegate::getLifetimeCombinedRounds() {
+    return saveFile().lifetimeCombinedRounds();
+}
+
+int AppDelegate::getLifetimeMulti(int place) {
+    return saveFile().lifetimeMulti(place);
+}
+
+void AppDelegate::addToLifetimeMulti(int place) {
+    saveFile().addToLifetimeMulti(place);
+    flushStore();
+}
+
+// ---- Sound and skeleton data ----
+
+std::string AppDelegate::getSfxFullName(const char* name) {
+    return std::string(name != nullptr ? name : "") + std::string(kEffectExtension);
+}
+
+void AppDelegate::playSfx(const char* name) {
+    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
+        engine->playEffect(getSfxFullName(name).c_str(), false, 1.0f, 0.0f, 1.0f);
+    }
+}
+
+void AppDelegate::preloadSfx(const char* name) {
+    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
+        engine->preloadEffect(getSfxFullName(name).c_str());
+    }
+}
+
+void AppDelegate::unloadSfx(const char* name) {
+    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
+        engine->unloadEffect(getSfxFullName(name).c_str());
+    }
+}
+
+void AppDelegate::playBGM(const char* name, bool loop) {
+    const std::string_view track = name != nullptr ? name : "";
+    if ((track == kTitleTrack && currentMusic == kTitleMusic) ||
+        (track == kStoreTrack && currentMusic == kStoreMusic)) {
+        return;
+    }
+    currentMusic = track == kTitleTrack ? kTitleMusic : track == kStoreTrack ? kStoreMusic : kOtherMusic;
+    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
+        engine->playBackgroundMusic((std::string(track) + std::string(kMusicExtension)).c_str(), loop);
+    }
+}
+
+skSkeletonData* AppDelegate::getSkeletonData(std::string name) {
+    return skeletonCache.get(name);
+}
+
+std::string AppDelegate::getModeName(bool keepCapital, bool upperCase, int mode) const {
+    return weaponModeName(mode == kEquippedWeaponMode ? equipped.weapon : mode, keepCapital, upperCase);
+}

@@ -1,0 +1,136 @@
+// The game's application object: start-up, the application's lifecycle, the save data with its
+// checksum, coins and statistics, sound by short name, the skeleton-data cache, and the state that
+// rounds, front end and shell share.
+#pragma once
+
+#include "engine/math/Size.h"
+#include "engine/platform/Application.h"
+#include "game/shell/EquippedItems.h"
+#include "game/shell/SkeletonCache.h"
+
+#include <array>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+class GameScene;
+
+// The one instance is built by the process entry and lives until it returns; every game class
+// reaches it through get(). Main thread only.
+class AppDelegate : public kovra::Application {
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // The instance; null before it is built and after it is gone.
+    static AppDelegate* get();
+
+    // ---- Application object ----
+
+    // RGBA 8 bits each, depth 24, stencil 8.
+    void initGLContextAttrs() override;
+    // The game's start-up; ends by running the first scene.
+    bool applicationDidFinishLaunching() override;
+    // Pauses a running round, stops the frame loop and writes the save out.
+    void applicationDidEnterBackground() override;
+    // Restarts the frame loop.
+    void applicationWillEnterForeground() override;
+
+    // The running scene's play layer, or null when no round runs.
+    static GameScene* findPlayLayer();
+
+    // ---- Save data, coins and statistics ----
+
+    // Loads the save at start-up: an unmarked or tampered save is reset first.
+    void initialiseSaveFile();
+    // Writes every reset value, signs the save, writes it out and loads it again.
+    void resetSaveFile();
+    // Writing (true) signs the save and writes it out. Reading passes while checkSaveOnRead is
+    // clear, else tells whether the signature matches.
+    bool checkIntegrity(bool write);
+    // One reading check; on failure the save is reset and the result is false. On success
+    // checkSaveOnRead is cleared.
+    bool unlockSave();
+    // Whether the free-coin offer was claimed; a tampered save is reset and reads claimed once.
+    bool hasClaimedFB();
+    bool hasClaimedTW();
+    // Adds to the balance ("c1") and, for a positive amount, to the coins earned ("l6"), then signs.
+    // A tampered save is reset (false) when resetOnFailure is set; without it the coins are added
+    // and the save signed regardless.
+    bool addToCoins(int amount, bool resetOnFailure);
+    // Stores the score under one of "s1" to "s5" and signs; a tampered save is reset (false).
+    bool setNewBest(const char* key, int score);
+    // Single-player plus online rounds played.
+    int getLifetimeCombinedRounds();
+    // Matches finished in place 0 to 3; a stored count above 99999 reads 0.
+    int getLifetimeMulti(int place);
+    void addToLifetimeMulti(int place);
+
+    // ---- Sound and skeleton data ----
+
+    // The effect's file: the short name with ".caf".
+    static std::string getSfxFullName(const char* name);
+    // Plays the effect once: no loop, pitch 1, pan 0, gain 1.
+    void playSfx(const char* name);
+    void preloadSfx(const char* name);
+    void unloadSfx(const char* name);
+    // Starts the track ("<name>.aifc") unless it is the menu track ("title" or "store") that already
+    // plays; remembers the menu track in currentMusic (-1 for any other).
+    void playBGM(const char* name, bool loop);
+    // The cached data of the skeleton file; null when it cannot be read. Never build a node from null.
+    kovra::skSkeletonData* getSkeletonData(std::string name);
+    // The weapon mode's display name (mode -10: the equipped weapon), see weaponModeName.
+    std::string getModeName(bool keepCapital, bool upperCase, int mode) const;
+
+    // ---- State shared by the screens ----
+
+    float resourceScale = 0.0f;    // the chosen art set against the largest: 1.0, 0.75, 0.5 or 0.25
+    int sceneChangeCount = 0;      // restarts and quits since the last interstitial
+    int tutorialDue = 0;           // set by every front-end start, consumed by the round's set-up
+    float screenAspect = 0.0f;     // frame width / frame height
+    int screenClass = 0;           // see ScreenClass
+    kovra::Size winSize;           // the director's window size at start-up
+    bool isSixPlus = false;        // the "sixplus" art was chosen
+    bool isIpad = false;           // a tablet frame height was seen
+    int roundsSinceVideoOffer = 0; // rounds since the last rewarded-video offer
+    int scoreSinceVideoOffer = 0;  // points since that offer
+    EquippedItems equipped;
+    std::array<int, 7> newItemMasks{}; // per category, in the EquippedItems order
+    int coins = 0;                     // the in-memory copy of "c1"
+    int roundsSinceMenu = 0;
+    int frontEndStartPage = 0; // the page the next front end opens with
+    int currentMusic = 0;      // the menu track last started: 0 "title", 1 "store", -1 another or none
+    bool checkSaveOnRead = false;
+    bool isMultiplayer = false;
+    bool alertsPermitted = false;
+    bool bonusRoundDue = false;
+    bool preBonusPopupShown = false;
+    bool postBonusPopupDue = false;
+    timespec bonusEndClock{};
+    SkeletonCache skeletonCache;
+
+private:
+    // ---- Start-up steps ----
+    void ensureGLView();
+    void chooseResolutionAndSearchPaths();
+    void resetSessionState();
+    // Seam: the store tables and thief lists.
+    void buildStoreTables();
+    void preloadEffects();
+    void preloadSkeletons();
+    // Seam: the platform facade.
+    void createPlatformFacade();
+    // Seam: the game-service sign-in.
+    void signInToGameService();
+    void runFirstScene();
+
+    // Loads the save; resets it at most once, so a store that cannot keep a signed save never makes
+    // loading go round for ever.
+    void loadSave(bool mayReset);
+    void applySoundSwitches();
+    // A reading check; on failure logs the occasion, resets the save and answers false.
+    bool passesCheckOrResets(const char* occasion);
+    bool hasClaimedOffer(std::string_view key, int unclaimedMarker);
+
+    static AppDelegate* s_instance;
+};

@@ -1,0 +1,64 @@
+// The host's command line: every option, and a clear refusal of what it cannot take.
+#include "app/native/HostOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kovra {
+namespace {
+
+TEST(HostOptions, EveryOptionIsRead) {
+    std::string error;
+    const auto options =
+        parseHostOptions({"--headless", "--frames", "30", "--size", "1334x750", "--screenshot", "shot.png",
+                          "--fixed-dt", "--seed", "4294967295", "--touches", "t.txt"},
+                         error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->headless);
+    EXPECT_EQ(options->frames, 30);
+    EXPECT_EQ(options->width, 1334);
+    EXPECT_EQ(options->height, 750);
+    EXPECT_EQ(options->screenshot, "shot.png");
+    EXPECT_TRUE(options->fixedStep);
+    EXPECT_EQ(options->seed, 4294967295u);
+    EXPECT_EQ(options->replayTouches, "t.txt");
+    EXPECT_FALSE(options->demo);
+
+    const auto defaults = parseHostOptions({"--record-touches", "out.txt", "--demo"}, error);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->width, 1136);
+    EXPECT_EQ(defaults->height, 640);
+    EXPECT_FALSE(defaults->seed);
+    EXPECT_FALSE(defaults->fixedStep);
+    EXPECT_EQ(defaults->recordTouches, "out.txt");
+    EXPECT_TRUE(defaults->demo);
+}
+
+TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--frames", "0"}, "--frames needs a positive count"},
+        {{"--frames"}, "--frames needs a positive count"},
+        {{"--size", "100"}, "--size needs WIDTHxHEIGHT in pixels"},
+        {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295"},
+        {{"--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295"},
+        {{"--seed", "12abc"}, "--seed needs a whole number from 0 to 4294967295"},
+        {{"--touches"}, "--touches needs a file name"},
+        {{"--record-touches", "a", "--touches", "b"},
+         "--record-touches and --touches cannot be used together"},
+        {{"--fast"}, "unknown option --fast"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseHostOptions(c.arguments, error)) << c.error;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+} // namespace
+} // namespace kovra

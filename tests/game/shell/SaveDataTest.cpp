@@ -1,0 +1,281 @@
+// The save data through the application object on the real store: a fresh save, tampering found at
+// start-up and at checked reads, coins, best scores, the offers, lifetime statistics, and a store
+// file that cannot be read.
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/PropertyList.h"
+#include "engine/platform/UserDefault.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/SaveFile.h"
+#include "game/shell/SaveKeys.h"
+#include "tests/support/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace kovra::test {
+namespace {
+
+using Kind = KovraAudio::AudioRequest::Kind;
+
+UserDefault& store() {
+    return *UserDefault::getInstance();
+}
+
+int stored(const char* key) {
+    return store().getIntegerForKey(key);
+}
+
+void storeInteger(const char* key, int value) {
+    store().setIntegerForKey(key, value);
+}
+
+// The store file as it is on disk now.
+ValueMap storeOnDisk() {
+    FileUtils* files = FileUtils::getInstance();
+    ValueMap values;
+    EXPECT_TRUE(
+        readPropertyList(files->getStringFromFile(files->getWritablePath() + "UserDefault.plist"), values));
+    return values;
+}
+
+// An edit made outside the game, which moves the mean of the covered keys.
+void tamper() {
+    storeInteger("c1", stored("c1") + 100000);
+}
+
+class SaveDataTest : public GameTest {
+protected:
+    void SetUp() override { game.launch(); }
+    AppDelegate& app() { return game.app(); }
+    // The program ends and starts again over the same home.
+    void relaunch() {
+        game.restart();
+        game.launch();
+    }
+};
+
+// ---- Start-up ----
+
+TEST_F(SaveDataTest, AFreshInstallIsResetSignedAndPassesItsCheck) {
+    EXPECT_EQ(game.logs().count("no save yet"), 1);
+    EXPECT_EQ(stored("v1"), 100);
+    EXPECT_EQ(stored("v2"), 25);
+    EXPECT_EQ(stored("st5"), 100);
+    EXPECT_EQ(stored("c1"), 0);
+    EXPECT_EQ(stored("of1"), kFacebookOfferUnclaimed);
+    EXPECT_EQ(stored("of2"), kTwitterOfferUnclaimed);
+    EXPECT_TRUE(store().getBoolForKey("music"));
+    EXPECT_TRUE(store().getBoolForKey("sfx"));
+    EXPECT_FALSE(store().getBoolForKey("alerts", true));
+    // The bonus timer's keys are read as text.
+    EXPECT_EQ(store().getStringForKey("st1"), "0");
+    const SaveChecksum signature = SaveFile(store()).checksum();
+    EXPECT_EQ(static_cast<std::uint32_t>(stored("c2")), signature.first);
+    EXPECT_EQ(static_cast<std::uint32_t>(stored("c3")), signature.second);
+    EXPECT_NE(signature, SaveChecksum{});
+    EXPECT_TRUE(app().checkIntegrity(false));
+    EXPECT_EQ(app().coins, 0);
+}
+
+TEST_F(SaveDataTest, ASaveIsLoadedAsItWasLeft) {
+    ASSERT_TRUE(app().addToCoins(250, true));
+    for (const auto& [key, value] : {std::pair{"e4", 1},
+                                     {"e3", 2},
+                                     {"e2", 3},
+                                     {"e6", 4},
+                                     {"e1", 5},
+                                     {"e5", 6},
+                                     {"e7", 3},
+                                     {"n4", 8},
+                                     {"n7", 9}}) {
+        storeInteger(key, value);
+    }
+    app().checkIntegrity(true);
+    relaunch();
+    EXPECT_EQ(app().coins, 250);
+    const EquippedItems& equipped = app().equipped;
+    EXPECT_EQ(std::vector<int>({equipped.shoes, equipped.glasses, equipped.face, equipped.hair, equipped.hat,
+                                equipped.torso, equipped.weapon}),
+              std::vector<int>({1, 2, 3, 4, 5, 6, 3}));
+    EXPECT_EQ(app().newItemMasks[0], 8);
+    EXPECT_EQ(app().newItemMasks[6], 9);
+    EXPECT_EQ(game.logs().count("failed its check"), 0);
+}
+
+TEST_F(SaveDataTest, AHandEditedSaveIsResetAtStartUpButLifetimeStatisticsStay) {
+    ASSERT_TRUE(app().addToCoins(500, true));
+    for (int place = 1; place <= 11; ++place) {
+        storeInteger(("l" + std::to_string(place)).c_str(), place * 10 + (place == 6 ? 500 : 0));
+    }
+    storeInteger("s1", 40);
+    app().checkIntegrity(true);
+    tamper();
+    relaunch();
+    EXPECT_EQ(game.logs().count("failed its check"), 1);
+    EXPECT_EQ(app().coins, 0);
+    EXPECT_EQ(stored("c1"), 0);
+    EXPECT_EQ(stored("s1"), 0);
+    for (int place = 1; place <= 11; ++place) {
+        EXPECT_EQ(stored(("l" + std::to_string(place)).c_str()), place * 10 + (place == 6 ? 500 : 0));
+    }
+    EXPECT_TRUE(app().checkIntegrity(false));
+}
+
+// The switches are applied as the save is loaded.
+TEST_F(SaveDataTest, SwitchedOffSoundsStartSilent) {
+    store().setBoolForKey("music", false);
+    store().setBoolForKey("sfx", false);
+    relaunch();
+    EXPECT_EQ(game.audio().count(Kind::SetMusicVolume), 1);
+    EXPECT_EQ(game.audio().count(Kind::SetEffectsVolume), 1);
+    EXPECT_EQ(KovraAudio::SimpleAudioEngine::getInstance()->getEffectsVolume(), 0.0f);
+    EXPECT_EQ(KovraAudio::SimpleAudioEngine::getInstance()->getBackgroundMusicVolume(), 0.0f);
+}
+
+// Nothing valid is lost: the unreadable file is kept beside the fresh save.
+TEST(SaveDataUnreadable, AnUnreadableStoreIsKeptAsideAndAFreshSaveStarts) {
+    GameHarness game;
+    const std::filesystem::path data = std::filesystem::path(game.home()) / "data";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "UserDefault.plist") << "<plist><dict><key>c1</key>";
+    game.launch();
+    EXPECT_TRUE(std::filesystem::exists(data / "UserDefault.plist.corrupt"));
+    EXPECT_EQ(game.logs().count("unreadable or corrupt"), 1);
+    EXPECT_EQ(game.app().coins, 0);
+    EXPECT_TRUE(game.app().checkIntegrity(false));
+    EXPECT_TRUE(std::filesystem::exists(data / "UserDefault.plist"));
+}
+
+// ---- Coins ----
+
+struct CoinsCase {
+    const char* name;
+    int balance;
+    int amount;
+    bool resetOnFailure;
+    bool tampered;
+    int coinsAfter;
+    int coinsEarnedChange;
+    bool returns;
+    bool reset;
+};
+
+TEST_F(SaveDataTest, AddingCoins) {
+    const CoinsCase cases[] = {
+        {"spending below zero", 30, -50, true, false, -20, 0, true, false},
+        {"earning", 30, 10, true, false, 40, 10, true, false},
+        {"earning on a tampered save without the flag", 30, 10, false, true, 40, 10, true, false},
+        {"earning on a tampered save with the flag", 30, 10, true, true, 0, 0, false, true},
+    };
+    for (const CoinsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().resetSaveFile();
+        ASSERT_TRUE(app().addToCoins(c.balance, true));
+        const int earnedBefore = stored("l6");
+        if (c.tampered) {
+            tamper();
+        }
+        game.logs().clear();
+        EXPECT_EQ(app().addToCoins(c.amount, c.resetOnFailure), c.returns);
+        EXPECT_EQ(app().coins, c.coinsAfter);
+        EXPECT_EQ(stored("c1"), c.coinsAfter);
+        EXPECT_EQ(stored("l6") - earnedBefore, c.coinsEarnedChange);
+        EXPECT_EQ(game.logs().count("failed its check"), c.reset ? 1 : 0);
+        // Signed again either way: the next check passes.
+        EXPECT_TRUE(app().checkIntegrity(false));
+    }
+}
+
+// The balance and its signature reach the disk together.
+TEST_F(SaveDataTest, CoinsAndTheirSignatureAreWrittenOutTogether) {
+    ASSERT_TRUE(app().addToCoins(75, true));
+    ValueMap onDisk = storeOnDisk();
+    EXPECT_EQ(onDisk["c1"], Value(75));
+    EXPECT_EQ(onDisk["c2"], Value(stored("c2")));
+    EXPECT_EQ(onDisk["c3"], Value(stored("c3")));
+}
+
+TEST_F(SaveDataTest, CoinsWrapAtTheIntegerLimitWithoutUndefinedBehaviour) {
+    ASSERT_TRUE(app().addToCoins(INT_MAX, true));
+    ASSERT_TRUE(app().addToCoins(INT_MAX, true));
+    EXPECT_EQ(app().coins, -2);
+    EXPECT_EQ(stored("l6"), -2);
+    EXPECT_TRUE(app().checkIntegrity(false));
+}
+
+// ---- Checked reads ----
+
+TEST_F(SaveDataTest, ANewBestIsStoredOnAValidSaveAndResetsATamperedOne) {
+    EXPECT_TRUE(app().setNewBest("s3", 1234));
+    EXPECT_EQ(stored("s3"), 1234);
+    EXPECT_TRUE(app().checkIntegrity(false));
+    tamper();
+    EXPECT_FALSE(app().setNewBest("s3", 2000));
+    EXPECT_EQ(stored("s3"), 0);
+    EXPECT_FALSE(app().setNewBest("c1", 99999));
+    EXPECT_EQ(game.logs().count("best score key c1 refused"), 1);
+}
+
+TEST_F(SaveDataTest, OffersReadClaimedOnceOnATamperedSave) {
+    EXPECT_FALSE(app().hasClaimedFB());
+    EXPECT_FALSE(app().hasClaimedTW());
+    storeInteger("of1", 75);
+    app().checkIntegrity(true);
+    EXPECT_TRUE(app().hasClaimedFB());
+    EXPECT_FALSE(app().hasClaimedTW());
+    tamper();
+    EXPECT_TRUE(app().hasClaimedTW());
+    EXPECT_FALSE(app().hasClaimedTW());
+    EXPECT_FALSE(app().hasClaimedFB());
+}
+
+TEST_F(SaveDataTest, UnlockingHidesEditsUntilTheNextSigningWrite) {
+    EXPECT_TRUE(app().unlockSave());
+    EXPECT_FALSE(app().checkSaveOnRead);
+    tamper();
+    EXPECT_TRUE(app().checkIntegrity(false));
+    EXPECT_TRUE(app().addToCoins(5, true));
+    app().checkSaveOnRead = true;
+    // The edit was signed in with the coins.
+    EXPECT_TRUE(app().checkIntegrity(false));
+    EXPECT_EQ(app().coins, 5);
+}
+
+TEST_F(SaveDataTest, UnlockingATamperedSaveResetsIt) {
+    tamper();
+    EXPECT_FALSE(app().unlockSave());
+    EXPECT_TRUE(app().checkSaveOnRead);
+    EXPECT_EQ(stored("c1"), 0);
+    EXPECT_TRUE(app().checkIntegrity(false));
+}
+
+// ---- Lifetime statistics ----
+
+TEST_F(SaveDataTest, LifetimeStatistics) {
+    storeInteger("l2", 7);
+    storeInteger("l3", 5);
+    EXPECT_EQ(app().getLifetimeCombinedRounds(), 12);
+    storeInteger("l2", INT_MAX);
+    EXPECT_EQ(app().getLifetimeCombinedRounds(), INT_MIN + 4);
+
+    storeInteger("l8", 99999);
+    storeInteger("l9", 100000);
+    EXPECT_EQ(app().getLifetimeMulti(0), 99999);
+    EXPECT_EQ(app().getLifetimeMulti(1), 0);
+    app().addToLifetimeMulti(3);
+    app().addToLifetimeMulti(3);
+    EXPECT_EQ(app().getLifetimeMulti(3), 2);
+    EXPECT_EQ(app().getLifetimeMulti(4), 0);
+    app().addToLifetimeMulti(-1);
+    EXPECT_EQ(game.logs().count("match place"), 2);
+    EXPECT_EQ(storeOnDisk()["l11"], Value(2));
+}
+
+} // namespace
+} // namespace kovra::test

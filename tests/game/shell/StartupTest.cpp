@@ -1,0 +1,219 @@
+// Start-up at every frame size (search paths, scales, preloads, the first scene, a clean log), the
+// session state it sets, missing assets, and the application's lifecycle.
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/PropertyList.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "game/rounds/GameScene.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/SceneTags.h"
+#include "game/shell/StartupAssets.h"
+#include "tests/support/AssetTreeWithout.h"
+#include "tests/support/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace kovra::test {
+namespace {
+
+using Kind = KovraAudio::AudioRequest::Kind;
+
+const std::vector<std::string> kCommonFolders{"json", "common", "Defaults", "music", "sfx", "particles"};
+
+// The log lines of a failed load; a clean start-up has none.
+int failureLines(const LogCapture& logs) {
+    return logs.count("not found") + logs.count("cannot") + logs.count("unable") + logs.count("error");
+}
+
+bool isAnimating() {
+    return static_cast<DisplayLinkDirector*>(Director::getInstance())->isAnimationRunning();
+}
+
+// ---- Start-up at each frame size ----
+
+struct StartupCase {
+    FrameSize frame;
+    std::vector<std::string> folders;
+    float contentScale;
+};
+
+class StartupAtFrame : public testing::TestWithParam<StartupCase> {
+protected:
+    GameHarness game{GetParam().frame};
+};
+
+TEST_P(StartupAtFrame, LoadsEverythingFromItsFoldersAndRunsTheFrontEnd) {
+    const StartupCase& c = GetParam();
+    game.launch();
+
+    std::vector<std::string> expectedPaths;
+    for (const std::vector<std::string>* folders : {&kCommonFolders, &c.folders}) {
+        for (const std::string& folder : *folders) {
+            expectedPaths.push_back(folder + "/");
+        }
+    }
+    std::vector<std::string> paths = FileUtils::getInstance()->getSearchPaths();
+    paths.resize(std::min(paths.size(), expectedPaths.size()));
+    EXPECT_EQ(paths, expectedPaths);
+    EXPECT_FLOAT_EQ(Director::getInstance()->getContentScaleFactor(), c.contentScale);
+    EXPECT_FLOAT_EQ(game.app().screenAspect,
+                    static_cast<float>(c.frame.width) / static_cast<float>(c.frame.height));
+    EXPECT_EQ(game.app().winSize, Director::getInstance()->getWinSize());
+    EXPECT_DOUBLE_EQ(Director::getInstance()->getAnimationInterval(), 1.0 / 60);
+
+    const auto& skeletons = game.app().skeletonCache.entries();
+    ASSERT_EQ(skeletons.size(), kPreloadedSkeletons.size());
+    for (std::size_t i = 0; i < skeletons.size(); ++i) {
+        EXPECT_EQ(skeletons[i].first, kPreloadedSkeletons[i]);
+        EXPECT_NE(skeletons[i].second, nullptr) << skeletons[i].first;
+    }
+    std::vector<std::string> preloaded;
+    for (const KovraAudio::AudioRequest& request : game.audio().requests()) {
+        if (request.kind == Kind::PreloadEffect) {
+            preloaded.push_back(request.file);
+        }
+    }
+    std::vector<std::string> expectedEffects;
+    for (const std::string_view effect : kPreloadedEffects) {
+        expectedEffects.push_back(std::string(effect) + ".caf");
+    }
+    EXPECT_EQ(preloaded, expectedEffects);
+
+    ASSERT_NE(game.runningScene(), nullptr);
+    EXPECT_NE(game.runningScene()->getChildByTag(kFrontEndLayerTag), nullptr);
+    EXPECT_EQ(failureLines(game.logs()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameSizes, StartupAtFrame,
+    testing::Values(StartupCase{kFrameHd, {"hd"}, 1.0f}, StartupCase{kFrameIpad, {"ipad", "hd"}, 1.0f},
+                    StartupCase{kFrameIpadHd, {"ipadhd"}, 1.0f},
+                    StartupCase{kFrameWideHd, {"hd"}, 1.1764705f},
+                    StartupCase{kFrameSixPlus, {"sixplus"}, 0.75f}, StartupCase{kFrameSd, {"sd"}, 1.0f}),
+    [](const testing::TestParamInfo<StartupCase>& info) { return frameSizeName(info.param.frame); });
+
+// ---- Session state ----
+
+class StartupTest : public GameTest {};
+
+TEST_F(StartupTest, SetsTheSessionStateAndSeedsTheCLibraryWithZero) {
+    std::srand(0);
+    const int firstDraw = std::rand();
+    game.app().bonusRoundDue = true;
+    game.app().checkSaveOnRead = false;
+    game.launch();
+    EXPECT_EQ(std::rand(), firstDraw);
+    const AppDelegate& app = game.app();
+    EXPECT_EQ(app.currentMusic, -1);
+    EXPECT_TRUE(app.checkSaveOnRead);
+    EXPECT_FALSE(app.bonusRoundDue);
+    EXPECT_FALSE(app.preBonusPopupShown);
+    EXPECT_FALSE(app.postBonusPopupDue);
+    EXPECT_FALSE(app.alertsPermitted);
+    EXPECT_FALSE(Director::getInstance()->isDisplayStats());
+    EXPECT_EQ(AppDelegate::get(), &app);
+}
+
+// A minimised window at launch reports no size: start-up lays out for the default window rather
+// than dividing by zero.
+TEST_F(StartupTest, AFrameWithoutSizeIsLaidOutAsTheDefaultWindow) {
+    Director::getInstance()->getOpenGLView()->setFrameSize(0, 0);
+    game.launch();
+    EXPECT_EQ(game.logs().count("the frame is 0x0; laying out for 1136x640"), 1);
+    EXPECT_FLOAT_EQ(game.app().screenAspect, 1136.0f / 640.0f);
+    EXPECT_EQ(game.app().screenClass, 1);
+}
+
+// ---- Missing assets ----
+
+TEST(StartupWithMissingAssets, EachMissingFileLogsOneLineNamingItAndTheGameGoesOn) {
+    const AssetTreeWithout assets(GameHarness::generatedAssetRoot(),
+                                  {"sfx/buttonClick.caf", "json/playButton.json"});
+    GameHarness game(kFrameHd, assets.root());
+    game.launch();
+    EXPECT_EQ(game.logs().count("buttonClick.caf"), 1);
+    EXPECT_EQ(game.logs().count("playButton.json"), 1);
+    EXPECT_EQ(game.app().getSkeletonData("playButton.json"), nullptr);
+    EXPECT_NE(game.app().getSkeletonData("settingsButton.json"), nullptr);
+    EXPECT_NE(game.runningScene()->getChildByTag(kFrontEndLayerTag), nullptr);
+    game.tap({100, 100});
+    game.advance(0.5f);
+    EXPECT_EQ(game.audio().effectPlays("buttonClick.caf"), 1);
+}
+
+TEST(StartupWithMissingAssets, WithoutTheSkeletonAtlasEverySkeletonIsEmptyAndNothingBreaks) {
+    const AssetTreeWithout assets(GameHarness::generatedAssetRoot(), {"hd/s1.atlas"});
+    GameHarness game(kFrameHd, assets.root());
+    game.launch();
+    for (const auto& [name, data] : game.app().skeletonCache.entries()) {
+        EXPECT_EQ(data, nullptr) << name;
+    }
+    EXPECT_EQ(game.logs().count("s1.atlas"), static_cast<int>(kPreloadedSkeletons.size()));
+    game.advance(0.25f);
+    EXPECT_NE(game.runningScene(), nullptr);
+}
+
+// ---- Lifecycle ----
+
+// Notes whether the frame loop still ran when the round was paused.
+class RecordingRound : public GameScene {
+public:
+    void localpause() override { pausedWhileAnimating.push_back(isAnimating()); }
+
+    std::vector<bool> pausedWhileAnimating;
+};
+
+class LifecycleTest : public GameTest {
+protected:
+    void SetUp() override { game.launch(); }
+};
+
+TEST_F(LifecycleTest, BackgroundWithoutARoundStopsTheFramesAndWritesTheSaveOut) {
+    UserDefault::getInstance()->setIntegerForKey("l1", 12);
+    const unsigned frames = Director::getInstance()->getTotalFrames();
+    game.background();
+    EXPECT_FALSE(isAnimating());
+    game.advance(0.5f);
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), frames);
+    ValueMap onDisk;
+    ASSERT_TRUE(readPropertyList(FileUtils::getInstance()->getStringFromFile(
+                                     FileUtils::getInstance()->getWritablePath() + "UserDefault.plist"),
+                                 onDisk));
+    EXPECT_EQ(onDisk["l1"], Value(12));
+}
+
+TEST_F(LifecycleTest, BackgroundPausesARunningRoundFirst) {
+    RecordingRound* round = makeNode<RecordingRound>();
+    game.runNode(round, kPlayLayerTag);
+    game.background();
+    EXPECT_EQ(round->pausedWhileAnimating, std::vector<bool>{true});
+    EXPECT_FALSE(isAnimating());
+}
+
+// Only a play layer is paused: another node under the tag is left alone.
+TEST_F(LifecycleTest, AnotherNodeUnderThePlayLayerTagIsNotARound) {
+    game.runNode(Layer::create(), kPlayLayerTag);
+    EXPECT_EQ(AppDelegate::findPlayLayer(), nullptr);
+    game.background();
+    EXPECT_FALSE(isAnimating());
+}
+
+TEST_F(LifecycleTest, ForegroundRestartsTheFrames) {
+    game.background();
+    game.foreground();
+    EXPECT_TRUE(isAnimating());
+    const unsigned frames = Director::getInstance()->getTotalFrames();
+    game.step();
+    EXPECT_EQ(Director::getInstance()->getTotalFrames(), frames + 1);
+}
+
+} // namespace
+} // namespace kovra::test

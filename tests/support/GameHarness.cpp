@@ -1,0 +1,288 @@
+// The game harness: environment, scripted frames, touches, pixels, and the teardown of every singleton.
+#include "tests/support/GameHarness.h"
+
+#include "app/native/AppController.h"
+#include "app/native/TouchInjection.h"
+#include "engine/audio/SimpleAudioEngine.h"
+#include "engine/audio/linux/KAAudioManager.h"
+#include "engine/audio/linux/KAAudioSession.h"
+#include "engine/audio/linux/KASoundEngine.h"
+#include "engine/audio/linux/OpenALDevice.h"
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/RandomHelper.h"
+#include "engine/platform/DirectorCaller.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/FontFNT.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "game/shell/AppDelegate.h"
+#include "tests/support/FixedGLView.h"
+#include "tests/support/HeadlessGL.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kovra::test {
+namespace {
+
+// Every game test draws on the binary's shared context.
+[[maybe_unused]] const bool kUsesGL = useHeadlessGL();
+
+constexpr int kTapTouchId = 0;
+
+bool saveEnvironment(const char* name, std::string& value) {
+    const char* current = std::getenv(name);
+    value = current != nullptr ? current : "";
+    return current != nullptr;
+}
+
+void restoreEnvironment(const char* name, bool had, const std::string& value) {
+    if (had) {
+        ::setenv(name, value.c_str(), 1);
+    } else {
+        ::unsetenv(name);
+    }
+}
+
+} // namespace
+
+GameHarness::GameHarness(FrameSize frame, std::string assetRoot)
+    : _frame(frame), _assetRoot(std::move(assetRoot)) {
+    tearDownSingletons();
+    setUpEnvironment();
+    _logs = std::make_unique<LogCapture>();
+    _audio = std::make_unique<AudioLog>();
+    KASoundEngine::setDeviceOpener([] { return OpenALDevice::openLoopback(); });
+    setUpDirector();
+}
+
+GameHarness::~GameHarness() {
+    tearDownGame();
+    KASoundEngine::setDeviceOpener({});
+    _audio.reset();
+    _logs.reset();
+    headlessGL().resize(kHeadlessGLWidth, kHeadlessGLHeight);
+    restoreEnvironment("KOVRA_HOME", _hadHome, _previousHome);
+    restoreEnvironment("KOVRA_ASSETS", _hadAssets, _previousAssets);
+}
+
+// Scenes go first (their nodes use the skeleton data), then the application object with its caches.
+void GameHarness::tearDownGame() {
+    _controller.reset();
+    if (Director::hasInstance()) {
+        Director::getInstance()->end();
+        Director::getInstance()->mainLoop();
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    _app.reset();
+    tearDownSingletons();
+}
+
+std::string GameHarness::generatedAssetRoot() {
+    return KOVRA_GENERATED_ASSETS;
+}
+
+void GameHarness::setUpEnvironment() {
+    _hadHome = saveEnvironment("KOVRA_HOME", _previousHome);
+    _hadAssets = saveEnvironment("KOVRA_ASSETS", _previousAssets);
+    ::setenv("KOVRA_HOME", _home.path().c_str(), 1);
+    ::setenv("KOVRA_ASSETS", _assetRoot.c_str(), 1);
+}
+
+void GameHarness::setUpDirector() {
+    if (!headlessGL().resize(_frame.width, _frame.height)) {
+        ADD_FAILURE() << "the shared surface cannot be " << _frame.width << "x" << _frame.height;
+    }
+    headlessGL().makeCurrent();
+    _director = Director::getInstance();
+    _director->setClock([this] { return _now; });
+    _director->setOpenGLView(
+        FixedGLView::create(static_cast<float>(_frame.width), static_cast<float>(_frame.height)));
+}
+
+std::string frameSizeName(FrameSize frame) {
+    return std::to_string(frame.width) + "x" + std::to_string(frame.height);
+}
+
+// ---- The game ----
+
+AppDelegate& GameHarness::app() {
+    if (!_app) {
+        _app = std::make_unique<AppDelegate>();
+    }
+    return *_app;
+}
+
+AppController& GameHarness::controller() {
+    if (!_controller) {
+        _controller = std::make_unique<AppController>(app());
+    }
+    return *_controller;
+}
+
+void GameHarness::launch() {
+    EXPECT_TRUE(controller().didFinishLaunching());
+    controller().didBecomeActive();
+    step();
+}
+
+void GameHarness::restart() {
+    UserDefault::getInstance()->flush();
+    tearDownGame();
+    setUpDirector();
+}
+
+void GameHarness::background() {
+    controller().didEnterBackground();
+}
+
+void GameHarness::foreground() {
+    controller().willEnterForeground();
+    controller().didBecomeActive();
+}
+
+void GameHarness::runScene(Scene* scene) {
+    if (_director->getRunningScene() == nullptr) {
+        _director->runWithScene(scene);
+    } else {
+        _director->replaceScene(scene);
+    }
+    step();
+}
+
+Scene* GameHarness::runNode(Node* node, int tag) {
+    Scene* scene = Scene::create();
+    if (tag == Node::INVALID_TAG) {
+        scene->addChild(node);
+    } else {
+        scene->addChild(node, 0, tag);
+    }
+    runScene(scene);
+    return scene;
+}
+
+Scene* GameHarness::runningScene() const {
+    return _director->getRunningScene();
+}
+
+// ---- Time ----
+
+void GameHarness::step(float dt) {
+    const auto tick =
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(dt));
+    const unsigned before = _director->getTotalFrames();
+    _now += tick;
+    _director->mainLoop();
+    const auto* displayLink = static_cast<DisplayLinkDirector*>(_director);
+    if (_director->getTotalFrames() == before && displayLink->isAnimationRunning()) {
+        _now += tick;
+        _director->mainLoop();
+    }
+    _elapsed += dt;
+}
+
+void GameHarness::advance(float seconds) {
+    const long frames = std::max(1L, std::lround(seconds / kFrameStep));
+    for (long frame = 0; frame < frames; ++frame) {
+        step();
+    }
+}
+
+bool GameHarness::stepUntil(const std::function<bool()>& done, float limitSeconds) {
+    const float limit = _elapsed + limitSeconds;
+    while (!done()) {
+        if (_elapsed >= limit) {
+            return false;
+        }
+        step();
+    }
+    return true;
+}
+
+// ---- Touches ----
+
+void GameHarness::down(int id, Vec2 point) {
+    injectTouch(TouchPhase::Began, id, point);
+}
+
+void GameHarness::move(int id, Vec2 point) {
+    injectTouch(TouchPhase::Moved, id, point);
+}
+
+void GameHarness::up(int id, Vec2 point) {
+    injectTouch(TouchPhase::Ended, id, point);
+}
+
+void GameHarness::cancel(int id, Vec2 point) {
+    injectTouch(TouchPhase::Cancelled, id, point);
+}
+
+void GameHarness::tap(Vec2 point) {
+    down(kTapTouchId, point);
+    step();
+    up(kTapTouchId, point);
+    step();
+}
+
+void GameHarness::hold(Vec2 point, float seconds) {
+    down(kTapTouchId, point);
+    advance(seconds);
+    up(kTapTouchId, point);
+    step();
+}
+
+void GameHarness::drag(Vec2 from, Vec2 to, float seconds) {
+    down(kTapTouchId, from);
+    const long frames = std::max(1L, std::lround(seconds / kFrameStep));
+    for (long frame = 1; frame <= frames; ++frame) {
+        move(kTapTouchId, from.lerp(to, static_cast<float>(frame) / static_cast<float>(frames)));
+        step();
+    }
+    up(kTapTouchId, to);
+    step();
+}
+
+void GameHarness::pressKey(EventKeyboard::KeyCode code) {
+    _director->getOpenGLView()->handleKeyEvent(code, true);
+    _director->getOpenGLView()->handleKeyEvent(code, false);
+}
+
+// ---- Seeing ----
+
+// A point drawn just outside the frame (see designToFramePixels) reads the nearest pixel.
+Color4B GameHarness::pixel(Vec2 point) const {
+    const Vec2 framePixel = designToFramePixels(point);
+    const int x = std::clamp(static_cast<int>(std::floor(framePixel.x)), 0, _frame.width - 1);
+    const int row = std::clamp(static_cast<int>(std::floor(framePixel.y)), 0, _frame.height - 1);
+    return readPixel(x, _frame.height - 1 - row);
+}
+
+void GameHarness::seed(std::uint32_t value) {
+    RandomHelper::seedForTesting(value);
+    std::srand(value);
+}
+
+// ---- Teardown ----
+
+void tearDownSingletons() {
+    if (Director::hasInstance()) {
+        Director::getInstance()->end();
+        Director::getInstance()->mainLoop();
+    }
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    KovraAudio::SimpleAudioEngine::end();
+    KAAudioManager::end();
+    KAAudioSession::sharedInstance()->reset();
+    SpriteFrameCache::destroyInstance();
+    FontFNT::purgeCachedData();
+    UserDefault::destroyInstance();
+    FileUtils::destroyInstance();
+    KVDirectorCaller::destroy();
+    GLView::resetTouchSlots();
+}
+
+} // namespace kovra::test
