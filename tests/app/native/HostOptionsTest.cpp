@@ -24,7 +24,8 @@ TEST(HostOptions, EveryOptionIsRead) {
     EXPECT_TRUE(options->fixedStep);
     EXPECT_EQ(options->seed, 4294967295u);
     EXPECT_EQ(options->replayTouches, "t.txt");
-    EXPECT_FALSE(options->demo);
+    EXPECT_EQ(options->demo, "");
+    EXPECT_EQ(options->consolePort, 0);
 
     const auto defaults = parseHostOptions({"--record-touches", "out.txt", "--demo"}, error);
     ASSERT_TRUE(defaults);
@@ -33,7 +34,13 @@ TEST(HostOptions, EveryOptionIsRead) {
     EXPECT_FALSE(defaults->seed);
     EXPECT_FALSE(defaults->fixedStep);
     EXPECT_EQ(defaults->recordTouches, "out.txt");
-    EXPECT_TRUE(defaults->demo);
+    EXPECT_EQ(defaults->demo, "engine");
+
+    const auto widgets = parseHostOptions({"--demo", "widgets", "--console", "5678"}, error);
+    ASSERT_TRUE(widgets) << error;
+    EXPECT_EQ(widgets->demo, "widgets");
+    EXPECT_EQ(widgets->consolePort, 5678);
+    EXPECT_EQ(widgets->consoleAddress, "127.0.0.1");
 }
 
 TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
@@ -52,6 +59,9 @@ TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
         {{"--record-touches", "a", "--touches", "b"},
          "--record-touches and --touches cannot be used together"},
         {{"--fast"}, "unknown option --fast"},
+        {{"--demo", "game"}, "--demo takes engine or widgets"},
+        {{"--console", "0"}, "--console needs a TCP port from 1 to 65535"},
+        {{"--console", "65536"}, "--console needs a TCP port from 1 to 65535"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -194,17 +194,8 @@ TEST_F(TextInputClientTest, MovingOutOfTheKeyboardsWayRecordsTheFrameAndRepostsT
     view->setIMEKeyboardState(false);
 }
 
-// Minimal application object for the run loop.
-class QuietApplication : public Application {
-public:
-    bool applicationDidFinishLaunching() override { return true; }
-    void applicationDidEnterBackground() override {}
-    void applicationWillEnterForeground() override {}
-};
-
 TEST_F(TextInputClientTest, TextFromTheHostReachesTheAttachedDelegate) {
-    QuietApplication application;
-    RunLoop loop(*view, application);
+    RunLoop loop(*view);
     NativeSurfaceListener& listener = loop;
     view->setIMEKeyboardState(true);
     delegate.journal.clear();
