@@ -187,7 +187,9 @@ void AppDelegate::preloadSkeletons() {
     }
 }
 
-void AppDelegate::createPlatformFacade() {}
+void AppDelegate::createPlatformFacade() {
+    platform.fillMissing();
+}
 
 void AppDelegate::signInToGameService() {}
 

@@ -6,6 +6,7 @@
 #include "engine/math/Size.h"
 #include "engine/platform/Application.h"
 #include "game/shell/EquippedItems.h"
+#include "game/shell/PlatformServices.h"
 #include "game/shell/SkeletonCache.h"
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <string_view>
 
 class GameScene;
+class PlatformController;
 
 // The one instance is built by the process entry and lives until it returns; every game class
 // reaches it through get(). Main thread only.
@@ -109,6 +111,13 @@ public:
     timespec bonusEndClock{};
     SkeletonCache skeletonCache;
 
+    // ---- Platform ----
+
+    // The platform's services: the host fills them before launch, start-up the gaps with Null ones.
+    PlatformServices platform;
+    // The native application controller's advertising and permission side; null without one.
+    PlatformController* platformController = nullptr;
+
 private:
     // ---- Start-up steps ----
     void ensureGLView();
@@ -118,7 +127,7 @@ private:
     void buildStoreTables();
     void preloadEffects();
     void preloadSkeletons();
-    // Seam: the platform facade.
+    // The platform facade over the services the host gave (the rest Null).
     void createPlatformFacade();
     // Seam: the game-service sign-in.
     void signInToGameService();
