@@ -4,7 +4,6 @@
 #include "engine/scene/FontFreeType.h"
 
 #include "engine/core/AutoreleasePool.h"
-#include "engine/platform/SystemFont.h"
 #include "engine/scene/FontAtlas.h"
 #include "engine/scene/FontAtlasCache.h"
 #include "engine/scene/Label.h"
@@ -68,17 +67,12 @@ class FontFreeTypeTest : public test::FontFixture {
 protected:
     void SetUp() override {
         FontFixture::SetUp();
-        face = SystemFont::findFontFile("DejaVu Sans");
+        face = dejaVuConfig(12).fontFilePath;
         ASSERT_FALSE(face.empty());
     }
 
-    _ttfConfig config(int size, bool distanceField = false, int outline = 0) const {
-        _ttfConfig ttf;
-        ttf.fontFilePath = face;
-        ttf.fontSize = size;
-        ttf.distanceFieldEnabled = distanceField;
-        ttf.outlineSize = outline;
-        return ttf;
+    static _ttfConfig config(int size, bool distanceField = false, int outline = 0) {
+        return dejaVuConfig(size, distanceField, outline);
     }
 
     FontFreeType* font(int size, bool distanceField = false, int outline = 0) const {

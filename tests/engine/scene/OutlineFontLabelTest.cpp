@@ -2,7 +2,6 @@
 // text colour, the outline around them, the shadow at its offset, the glow of a distance field,
 // kerning, and glyphs from later atlas pages.
 #include "engine/core/AutoreleasePool.h"
-#include "engine/platform/SystemFont.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/FontAtlas.h"
 #include "engine/scene/FontFreeType.h"
@@ -32,32 +31,13 @@ bool isWhite(const Color4B& pixel) {
 
 class OutlineFontLabelTest : public test::FontFixture {
 protected:
-    void SetUp() override {
-        FontFixture::SetUp();
-        face = SystemFont::findFontFile("DejaVu Sans");
-        ASSERT_FALSE(face.empty());
-    }
-
-    _ttfConfig config(int size, bool distanceField = false) const {
-        _ttfConfig ttf;
-        ttf.fontFilePath = face;
-        ttf.fontSize = size;
-        ttf.distanceFieldEnabled = distanceField;
-        return ttf;
-    }
-
-    Label* label(const std::string& text, int size = 40, bool distanceField = false) const {
-        Label* created = Label::createWithTTF(config(size, distanceField), text);
+    static Label* label(const std::string& text, int size = 40, bool distanceField = false) {
+        Label* created = Label::createWithTTF(dejaVuConfig(size, distanceField), text);
         EXPECT_NE(created, nullptr);
         return created;
     }
 
-    // Shows the label with its lower-left corner at (kLeft, kBottom).
-    void showAtCorner(Label* shown) {
-        shown->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-        shown->setPosition(kLeft, kBottom);
-        show(shown);
-    }
+    void showAtCorner(Label* shown) { showWithCornerAt(shown, kLeft, kBottom); }
 
     // The window pixel under a point of the label's space (scale 1 unless given).
     static Color4B pixelAt(const Vec2& point, float scale = 1.0f) {
@@ -71,8 +51,6 @@ protected:
     }
 
     ssize_t drawCalls() const { return director->getRenderer()->getDrawnBatches(); }
-
-    std::string face;
 };
 
 TEST_F(OutlineFontLabelTest, GlyphsAreDrawnInTheTextColourWhereTheLayoutPutsThem) {

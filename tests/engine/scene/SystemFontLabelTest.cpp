@@ -45,11 +45,7 @@ protected:
         return created;
     }
 
-    void showAtCorner(Label* shown) {
-        shown->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-        shown->setPosition(kLeft, kBottom);
-        show(shown);
-    }
+    void showAtCorner(Label* shown) { showWithCornerAt(shown, kLeft, kBottom); }
 
     // How many window pixels in the label's box (and `margin` around it) pass the test.
     static int countPixels(Label* shown, int margin, const std::function<bool(const Color4B&)>& test) {
