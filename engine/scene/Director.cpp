@@ -25,6 +25,7 @@
 #include "engine/scene/ActionManager.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/FontFreeType.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
@@ -240,6 +241,7 @@ void Director::purgeDirector() {
     purgeScenes();
     stopAnimation();
     releaseStatsLabels();
+    FontFreeType::shutdownFreeType();
     DrawPrimitives::free();
     SpriteFrameCache::destroyInstance();
     GLProgramStateCache::destroyInstance();

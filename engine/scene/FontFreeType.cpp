@@ -29,6 +29,9 @@ struct FontData {
     unsigned int referenceCount = 0;
 };
 
+// Fonts alive: their faces and strokers belong to the library, which must outlive them.
+int s_liveFonts = 0;
+
 // Never destroyed, so that a font released during exit still finds it.
 std::unordered_map<std::string, FontData>& fontDataCache() {
     static auto* cache = [] {
@@ -99,6 +102,7 @@ FontFreeType* FontFreeType::create(const std::string& fontName, int fontSize, Gl
 
 FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
     : _distanceFieldEnabled(distanceFieldEnabled), _outlineSize(static_cast<float>(outline)) {
+    ++s_liveFonts;
     if (_outlineSize <= 0.0f) {
         _outlineSize = 0.0f;
         return;
@@ -118,11 +122,16 @@ bool FontFreeType::initFreeType() {
 }
 
 void FontFreeType::shutdownFreeType() {
-    if (_FTInitialized) {
-        FT_Done_FreeType(_FTlibrary);
-        _FTlibrary = nullptr;
-        _FTInitialized = false;
+    if (!_FTInitialized) {
+        return;
     }
+    if (s_liveFonts > 0) {
+        log("FontFreeType: %d outline fonts are still in use; FreeType stays initialised", s_liveFonts);
+        return;
+    }
+    FT_Done_FreeType(_FTlibrary);
+    _FTlibrary = nullptr;
+    _FTInitialized = false;
 }
 
 unsigned int FontFreeType::getFontDataReferenceCount(const std::string& fontName) {
@@ -165,6 +174,7 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize) {
 }
 
 FontFreeType::~FontFreeType() {
+    --s_liveFonts;
     if (_stroker != nullptr) {
         FT_Stroker_Done(_stroker);
     }

@@ -41,7 +41,8 @@ public:
     // the face. An outline (points) above 0 gives two-channel glyphs with a stroked outline.
     static FontFreeType* create(const std::string& fontName, int fontSize, GlyphCollection glyphs,
                                 const char* customGlyphs, bool distanceFieldEnabled = false, int outline = 0);
-    // Releases FreeType; the next font initialises it again. Only while no font is alive.
+    // Releases FreeType; the next font initialises it again. While any outline font is alive it
+    // stays, with a log line.
     static void shutdownFreeType();
     // How many fonts share the bytes of the file; 0 when none holds them.
     static unsigned int getFontDataReferenceCount(const std::string& fontName);

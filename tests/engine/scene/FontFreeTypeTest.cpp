@@ -137,6 +137,26 @@ TEST_F(FontFreeTypeTest, FacesOfOneFileShareItsBytes) {
     EXPECT_EQ(FontFreeType::getFontDataReferenceCount(face), 0u);
 }
 
+TEST_F(FontFreeTypeTest, FreeTypeIsShutDownOnlyOnceNoFontIsAlive) {
+    FontFreeType* alive = font(20);
+    alive->retain();
+    PoolManager::getInstance()->getCurrentPool()->clear();
+    {
+        test::LogCapture capture;
+        FontFreeType::shutdownFreeType();
+        EXPECT_EQ(capture.count("still in use"), 1);
+    }
+    GlyphBitmap glyph;
+    EXPECT_TRUE(alive->getGlyphBitmap(u'A', glyph));
+    alive->release();
+
+    test::LogCapture capture;
+    FontFreeType::shutdownFreeType();
+    EXPECT_EQ(capture.count("still in use"), 0);
+    ASSERT_TRUE(font(20)->getGlyphBitmap(u'A', glyph)) << "the next font initialises it again";
+    EXPECT_FALSE(glyph.pixels.empty());
+}
+
 // ---- glyphs ----
 
 TEST_F(FontFreeTypeTest, ASpaceHasAnAdvanceButNoPixelsAndAMissingUnitHasNothing) {
