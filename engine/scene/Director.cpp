@@ -29,6 +29,7 @@
 #include "engine/scene/ConsoleCommands.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/FontFreeType.h"
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -263,6 +264,7 @@ void Director::purgeDirector() {
     purgeScenes();
     stopAnimation();
     releaseStatsLabels();
+    FontFreeType::shutdownFreeType();
     DrawPrimitives::free();
     SpriteFrameCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
