@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -271,6 +272,47 @@ TEST_F(SkeletonAnimationTest, TrackEntryListeners) {
     EXPECT_TRUE(take().empty());
     node->clearTracks(); // the records go with their entries
     EXPECT_EQ(take(), (Trace{"end 0", "end 1"}));
+}
+
+// The state's per-entry listener, as a node layer connects it: the node reports to the listeners
+// that the track's current entry carries.
+void reportToEntry(skAnimationState* state, int trackIndex, skEventType type, skEvent* event, int loopCount) {
+    static_cast<SkeletonAnimation*>(state->rendererObject)
+        ->onTrackEntryEvent(trackIndex, type, event, loopCount);
+}
+
+// Listeners carried by an entry hear its end, whether it is replaced, played out or cleared.
+TEST_F(SkeletonAnimationTest, TrackEntryListenersHearTheirEntrysEnd) {
+    const std::vector<std::pair<const char*, std::function<void(SkeletonAnimation*)>>> endings = {
+        {"replaced",
+         [](SkeletonAnimation* n) {
+             n->setAnimation(0, "wave", false);
+         }},
+        {"played out",
+         [](SkeletonAnimation* n) {
+             n->update(1.5f), n->update(0.1f);
+         }},
+        {"cleared",
+         [](SkeletonAnimation* n) {
+             n->clearTrack(0);
+         }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        skTrackEntry* entry = node->setAnimation(0, "walk", false);
+        ASSERT_NE(entry, nullptr);
+        entry->listener = reportToEntry;
+        entry->rendererObject =
+            new AnimationListeners{nullptr, [this](int track) {
+                                       trace.push_back("entry end " + std::to_string(track));
+                                   }};
+        take();
+        end(node);
+        const Trace reports = take();
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), "entry end 0"), 1);
+        node->clearTracks();
+        take();
+    }
 }
 
 // The node plays over shared data that it does not own.
