@@ -414,6 +414,11 @@ bool Texture2D::upload(const Level* levels, int levelCount, PixelFormat pixelFor
             static_cast<int>(pixelFormat));
         return false;
     }
+    // Asked before anything reaches GL, which may have no context yet.
+    if (info->compressed && !compressedTexturesSupported()) {
+        log("Texture2D: this GPU takes no compressed textures (%s)", formatName(pixelFormat));
+        return false;
+    }
     const int maxSide = maxTextureSide();
     if (pixelsWide < 1 || pixelsHigh < 1 || pixelsWide > maxSide || pixelsHigh > maxSide) {
         log("Texture2D: %d x %d is outside 1 to %d pixels a side", pixelsWide, pixelsHigh, maxSide);
@@ -430,11 +435,6 @@ bool Texture2D::upload(const Level* levels, int levelCount, PixelFormat pixelFor
         width = nextLevelSide(width);
         height = nextLevelSide(height);
     }
-    if (info->compressed && !compressedTexturesSupported()) {
-        log("Texture2D: this GPU takes no compressed textures (%s)", formatName(pixelFormat));
-        return false;
-    }
-
     const bool single = levelCount == 1 && !info->compressed;
     KV_GL(PixelStorei(GL_UNPACK_ALIGNMENT,
                       single ? alignmentForRow(static_cast<int64_t>(pixelsWide) * info->bpp / 8) : 1));
