@@ -97,6 +97,11 @@ void Camera::lookAt(const Vec3& target, const Vec3& up) {
     setRotation3D(eulerAngles(q) * kRadiansToDegrees);
 }
 
+void Camera::setPosition3D(const Vec3& position) {
+    Node::setPosition3D(position);
+    markTransformDirty();
+}
+
 const Mat4& Camera::getViewMatrix() const {
     const Mat4 world = getNodeToWorldTransform();
     if (std::memcmp(world.m, _viewInverse.m, sizeof(world.m)) != 0) {

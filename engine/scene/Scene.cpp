@@ -3,6 +3,7 @@
 
 #include "engine/core/EventCustom.h"
 #include "engine/core/EventListenerCustom.h"
+#include "engine/core/PhysicsHooks.h"
 #include "engine/renderer/MatrixStack.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Camera.h"
@@ -64,6 +65,9 @@ Scene::Scene() {
 
 // The node's own dispatcher is used, not the director's: a scene may outlive the director.
 Scene::~Scene() {
+    // Bodies still in the tree leave the world before it goes.
+    removeFromPhysicsWorld();
+    delete _physicsWorld;
     for (Camera* camera : _cameras) {
         camera->_scene = nullptr;
     }
@@ -86,6 +90,42 @@ std::string Scene::getDescription() const {
 
 Scene* Scene::getScene() const {
     return const_cast<Scene*>(this);
+}
+
+void Scene::addChild(Node* child, int localZOrder, int tag) {
+    Node::addChild(child, localZOrder, tag);
+    addChildToPhysicsWorld(child);
+}
+
+void Scene::addChild(Node* child, int localZOrder, const std::string& name) {
+    Node::addChild(child, localZOrder, name);
+    addChildToPhysicsWorld(child);
+}
+
+void Scene::update(float delta) {
+    Node::update(delta);
+    if (_physicsWorld != nullptr && _physicsWorld->isAutoStep()) {
+        _physicsWorld->step(delta);
+    }
+}
+
+void Scene::setPhysicsWorld(PhysicsWorld* world) {
+    if (world != _physicsWorld) {
+        delete _physicsWorld;
+        _physicsWorld = world;
+    }
+}
+
+void Scene::addChildToPhysicsWorld(Node* child) {
+    if (_physicsWorld == nullptr || child == nullptr) {
+        return;
+    }
+    if (PhysicsBody* body = child->getPhysicsBody()) {
+        _physicsWorld->addBody(body);
+    }
+    for (Node* descendant : child->getChildren()) {
+        addChildToPhysicsWorld(descendant);
+    }
 }
 
 void Scene::onProjectionChanged(EventCustom*) {
