@@ -302,10 +302,7 @@ TEST_F(SkeletonAnimationTest, TrackEntryListenersHearTheirEntrysEnd) {
         skTrackEntry* entry = node->setAnimation(0, "walk", false);
         ASSERT_NE(entry, nullptr);
         entry->listener = reportToEntry;
-        entry->rendererObject =
-            new AnimationListeners{nullptr, [this](int track) {
-                                       trace.push_back("entry end " + std::to_string(track));
-                                   }};
+        entry->rendererObject = new AnimationListeners(tracing(trace, "entry "));
         take();
         end(node);
         const Trace reports = take();
@@ -313,6 +310,25 @@ TEST_F(SkeletonAnimationTest, TrackEntryListenersHearTheirEntrysEnd) {
         node->clearTracks();
         take();
     }
+}
+
+// A fresh state: the tracks and mixes of the old one are gone, its entries freed without reports,
+// and the new one reports to the node as the first did.
+TEST_F(SkeletonAnimationTest, InitializeGivesAFreshState) {
+    ASSERT_TRUE(node->setMix("walk", "wave", 0.5f));
+    node->setAnimation(0, "walk", true)->rendererObject = new AnimationListeners(tracing(trace, "entry "));
+    node->addAnimation(0, "wave", false);
+    const skAnimationState* before = node->getState();
+    take();
+    node->initialize();
+    EXPECT_NE(node->getState(), before);
+    EXPECT_EQ(node->getCurrent(0), nullptr);
+    EXPECT_TRUE(take().empty());
+    node->setAnimation(0, "walk", false);
+    skTrackEntry* wave = node->setAnimation(0, "wave", false);
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->mixDuration, 0.0f);
+    EXPECT_EQ(take(), (Trace{"start 0", "end 0", "start 0"}));
 }
 
 // The node plays over shared data that it does not own.
