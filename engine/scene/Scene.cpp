@@ -9,6 +9,7 @@
 #include "engine/scene/Camera.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Light.h"
 
 #include <algorithm>
 #include <new>
@@ -72,6 +73,10 @@ Scene::~Scene() {
         camera->_scene = nullptr;
     }
     _cameras.clear();
+    for (LightSource* light : _lights) {
+        static_cast<BaseLight*>(light)->_scene = nullptr;
+    }
+    _lights.clear();
     getEventDispatcher()->removeEventListener(_projectionListener);
     _projectionListener->release();
     if (_defaultCamera != nullptr) {
@@ -138,6 +143,7 @@ void Scene::onProjectionChanged(EventCustom*) {
 // pass may remove cameras from the tree.
 void Scene::render(Renderer* renderer) {
     retain();
+    renderer->setLights(&_lights);
     Camera* defaultPass = nullptr;
     for (size_t i = 0; i < _cameras.size();) {
         Camera* camera = _cameras[i];
@@ -157,7 +163,18 @@ void Scene::render(Renderer* renderer) {
         defaultPass->release();
     }
     Camera::_visitingCamera = nullptr;
+    renderer->setLights(nullptr);
     release();
+}
+
+void Scene::addLight(BaseLight* light) {
+    if (std::find(_lights.begin(), _lights.end(), light) == _lights.end()) {
+        _lights.push_back(light);
+    }
+}
+
+void Scene::removeLight(BaseLight* light) {
+    std::erase(_lights, static_cast<LightSource*>(light));
 }
 
 // The renderer culls only in the default camera's pass: other cameras see other parts of the world.

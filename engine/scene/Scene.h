@@ -8,8 +8,10 @@
 
 namespace kovra {
 
+class BaseLight;
 class Camera;
 class EventCustom;
+class LightSource;
 class EventListenerCustom;
 class PhysicsWorld;
 class Renderer;
@@ -44,6 +46,8 @@ public:
 
     // The cameras that have entered this scene, in order of entering.
     const std::vector<Camera*>& getCameras() const { return _cameras; }
+    // The lights in it, in order of entering; its passes hand them to the renderer.
+    const std::vector<LightSource*>& getLights() const { return _lights; }
     Camera* getDefaultCamera() const { return _defaultCamera; }
 
     // ---- physics (no world exists in this engine; an extension brings one) ----
@@ -58,12 +62,17 @@ protected:
     Scene();
 
 private:
-    friend class Camera; // joins and leaves the camera list
+    friend class Camera;    // joins and leaves the camera list
+    friend class BaseLight; // joins and leaves the light list
+
+    void addLight(BaseLight* light);
+    void removeLight(BaseLight* light);
 
     // Pushes the camera's view-projection, visits, renders the queue, pops.
     void renderPass(Renderer* renderer, Camera* camera);
 
     std::vector<Camera*> _cameras;                      // not retained: each leaves when it exits
+    std::vector<LightSource*> _lights;                  // the light nodes; likewise
     Camera* _defaultCamera = nullptr;                   // retained; also a child
     EventListenerCustom* _projectionListener = nullptr; // retained
     PhysicsWorld* _physicsWorld = nullptr;              // owned
