@@ -483,6 +483,7 @@ bool Texture2D::upload(const Level* levels, int levelCount, PixelFormat pixelFor
             static_cast<int>(pixelFormat));
         return false;
     }
+    // Asked before anything reaches GL, which may have no context yet.
     if (!gpuTakesFormat(pixelFormat)) {
         log("Texture2D: this GPU does not take %s textures", formatName(pixelFormat));
         return false;
