@@ -2,10 +2,12 @@
 #include "app/native/DemoScene.h"
 
 #include "engine/platform/Image.h"
+#include "engine/platform/SystemFont.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
@@ -92,6 +94,37 @@ void addShapes(Scene* scene, const Size& window) {
     scene->addChild(shapes);
 }
 
+// Text from outline fonts (an outline and a shadow; a distance field with a glow) and a wrapped,
+// stroked system-font label.
+void addLabels(Scene* scene, const Size& window) {
+    _ttfConfig bold;
+    bold.fontFilePath = SystemFont::findFontFile("DejaVu Sans:bold");
+    bold.fontSize = 64;
+    if (Label* title = Label::createWithTTF(bold, "Kovra")) {
+        title->setTextColor(Color4B(255, 236, 190, 255));
+        title->enableOutline(Color4B(210, 70, 40, 255), 3);
+        title->enableShadow(Color4B(0, 0, 0, 220), Size(5, -5));
+        title->setPosition(Vec2(window.width * 0.72f, window.height * 0.86f));
+        scene->addChild(title);
+    }
+    _ttfConfig field;
+    field.fontFilePath = SystemFont::findFontFile(SystemFont::FALLBACK_FAMILY);
+    field.fontSize = 30;
+    field.distanceFieldEnabled = true;
+    if (Label* glowing = Label::createWithTTF(field, "distance field with a glow")) {
+        glowing->enableGlow(Color4B(255, 120, 200, 255));
+        glowing->setPosition(Vec2(window.width * 0.72f, window.height * 0.72f));
+        scene->addChild(glowing);
+    }
+    Label* system =
+        Label::createWithSystemFont("System-font text in DejaVu Serif, wrapped and centred in its box",
+                                    "DejaVu Serif", 22, Size(440, 0), TextHAlignment::CENTER);
+    system->setTextColor(Color4B(250, 250, 250, 255));
+    system->enableOutline(Color4B(10, 20, 40, 255), 3);
+    system->setPosition(Vec2(window.width * 0.74f, window.height * 0.15f));
+    scene->addChild(system);
+}
+
 } // namespace
 
 Scene* createDemoScene() {
@@ -104,6 +137,7 @@ Scene* createDemoScene() {
         addBatch(scene, sheet, window);
     }
     addShapes(scene, window);
+    addLabels(scene, window);
     director->setDisplayStats(true);
     return scene;
 }

@@ -6,7 +6,8 @@ namespace kovra {
 class Scene;
 
 // A coloured background, sprites cut from a sheet made in memory (some moving, some inside a batch
-// node), shapes, and the statistics display. Needs the director's GL view.
+// node), shapes, labels on outline and system fonts, and the statistics display. Needs the
+// director's GL view.
 Scene* createDemoScene();
 
 } // namespace kovra

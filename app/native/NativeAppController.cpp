@@ -105,6 +105,7 @@ int NativeAppController::run() {
     surfaceOptions.height = _options.height;
     surfaceOptions.attributes = GLView::getGLContextAttrs();
     surfaceOptions.headless = _options.headless;
+    GLViewImpl::setNativeSurfaceFactory(&createNativeSurface);
     std::unique_ptr<NativeSurface> surface = createNativeSurface(surfaceOptions);
     if (!surface) {
         return 1;

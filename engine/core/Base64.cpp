@@ -1,11 +1,12 @@
 // Base64 decoding with the standard alphabet.
 #include "engine/core/Base64.h"
 
+#include "engine/core/Log.h"
+
 #include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 namespace kovra {
@@ -33,7 +34,7 @@ std::size_t decodedCapacity(unsigned int inputLength) {
 }
 
 int failDecoding(unsigned char** out) {
-    std::fputs("Base64Utils: error decoding", stdout);
+    log("Base64Utils: error decoding");
     *out = nullptr;
     return 0;
 }
@@ -49,7 +50,7 @@ bool writePaddedTail(std::uint32_t bits, int pending, unsigned char* output, uns
         output[written++] = static_cast<unsigned char>(bits >> 4);
         return true;
     case 1:
-        std::fputs("base64Decode: encoding incomplete: at least 2 bits missing", stderr);
+        log("base64Decode: encoding incomplete: at least 2 bits missing");
         return false;
     default:
         return true;

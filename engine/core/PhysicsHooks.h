@@ -4,15 +4,22 @@
 
 #include "engine/core/Ref.h"
 
+#include <unordered_map>
+
 namespace kovra {
 
 class PhysicsBody;
 
+// A scene owns its world (Scene::setPhysicsWorld) and deletes it with itself.
 class PhysicsWorld {
 public:
     virtual ~PhysicsWorld() = default;
 
+    virtual void addBody(PhysicsBody* body) = 0;
     virtual void removeBody(PhysicsBody* body) = 0;
+    // Whether the scene steps the world with every update of its own.
+    virtual bool isAutoStep() const = 0;
+    virtual void step(float delta) = 0;
 };
 
 // A body attached to a node. Without a world, removing it is a no-op.
@@ -29,6 +36,18 @@ public:
 
 private:
     PhysicsWorld* _world = nullptr; // not owned
+};
+
+// The records of a physics library's joints and shapes, found from the library's own pointers. No
+// world exists in this engine, so both maps stay empty; an extension that brings one fills them.
+class PhysicsJointInfo {
+public:
+    static std::unordered_map<void*, PhysicsJointInfo*> _map;
+};
+
+class PhysicsShapeInfo {
+public:
+    static std::unordered_map<void*, PhysicsShapeInfo*> _map;
 };
 
 } // namespace kovra

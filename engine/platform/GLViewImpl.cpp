@@ -2,6 +2,7 @@
 #include "engine/platform/GLViewImpl.h"
 
 #include "engine/core/Log.h"
+#include "engine/math/Saturate.h"
 #include "engine/platform/DirectorCaller.h"
 
 #include <utility>
@@ -18,6 +19,11 @@ constexpr uint32_t kDepth24Stencil8 = 0x88F0;
 
 const char* GLViewImpl::_pixelFormat = kColorFormatRGB565;
 uint32_t GLViewImpl::_depthFormat = kDepthComponent16;
+GLViewImpl::NativeSurfaceFactory GLViewImpl::s_surfaceFactory = nullptr;
+
+void GLViewImpl::setNativeSurfaceFactory(NativeSurfaceFactory factory) {
+    s_surfaceFactory = factory;
+}
 
 GLViewImpl* GLViewImpl::createWithSurface(std::unique_ptr<NativeSurface> surface) {
     if (surface == nullptr) {
@@ -37,7 +43,58 @@ GLViewImpl* GLViewImpl::createWithSurface(std::unique_ptr<NativeSurface> surface
     return view;
 }
 
+GLViewImpl* GLViewImpl::create(const std::string& viewName) {
+    auto* view = new GLViewImpl();
+    return finishCreate(view, view->initWithFullScreen(viewName));
+}
+
+GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor) {
+    auto* view = new GLViewImpl();
+    return finishCreate(view, view->initWithRect(viewName, rect, frameZoomFactor));
+}
+
+GLViewImpl* GLViewImpl::finishCreate(GLViewImpl* view, bool initialised) {
+    if (!initialised) {
+        delete view;
+        return nullptr;
+    }
+    view->autorelease();
+    return view;
+}
+
 GLViewImpl::GLViewImpl(std::unique_ptr<NativeSurface> surface) : _surface(std::move(surface)) {}
+
+bool GLViewImpl::initWithFullScreen(const std::string& viewName) {
+    NativeSurfaceOptions options;
+    options.title = viewName;
+    options.fullScreen = true;
+    return initWithSurfaceOptions(std::move(options));
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float) {
+    NativeSurfaceOptions options;
+    options.title = viewName;
+    options.width = truncateSaturating<int>(rect.size.width);
+    options.height = truncateSaturating<int>(rect.size.height);
+    return initWithSurfaceOptions(std::move(options));
+}
+
+bool GLViewImpl::initWithSurfaceOptions(NativeSurfaceOptions options) {
+    if (s_surfaceFactory == nullptr) {
+        log("GLViewImpl: no native surface factory is installed to make the view %s", options.title.c_str());
+        return false;
+    }
+    convertAttrs();
+    options.attributes = getGLContextAttrs();
+    // The old surface (and its context) goes before the new one becomes current.
+    _surface.reset();
+    _surface = s_surfaceFactory(options);
+    if (_surface == nullptr) {
+        return false; // the factory said why
+    }
+    setFrameSize(static_cast<float>(_surface->getWidth()), static_cast<float>(_surface->getHeight()));
+    return true;
+}
 
 void GLViewImpl::convertAttrs() {
     const GLContextAttrs attrs = getGLContextAttrs();

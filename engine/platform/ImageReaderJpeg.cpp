@@ -47,6 +47,17 @@ void onJpegProgress(j_common_ptr info) {
     }
 }
 
+// One row of inks as RGB. Adobe's tools store inks inverted and say so with their marker.
+void inksToRgb(const JSAMPLE* inks, unsigned char* rgb, int width, bool inverted) {
+    for (int x = 0; x < width; ++x, inks += 4, rgb += 3) {
+        const int black = inverted ? inks[3] : 255 - inks[3];
+        for (int channel = 0; channel < 3; ++channel) {
+            const int ink = inverted ? inks[channel] : 255 - inks[channel];
+            rgb[channel] = static_cast<unsigned char>(ink * black / 255);
+        }
+    }
+}
+
 } // namespace
 
 bool readJpeg(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
@@ -71,22 +82,32 @@ bool readJpeg(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     jpeg_mem_src(&decoder, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&decoder, TRUE);
     const bool grey = decoder.jpeg_color_space == JCS_GRAYSCALE;
-    decoder.out_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    // libjpeg turns YCCK into CMYK but CMYK into nothing else: the inks are converted here.
+    const bool inks = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
+    decoder.out_color_space = grey ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_RGB;
     if (decoder.image_width > limits::kMaxImageSide || decoder.image_height > limits::kMaxImageSide) {
         onJpegError(reinterpret_cast<j_common_ptr>(&decoder));
     }
     jpeg_start_decompress(&decoder);
     const auto width = static_cast<int>(decoder.output_width);
     const auto height = static_cast<int>(decoder.output_height);
-    const int components = decoder.output_components;
+    const int components = inks ? 3 : decoder.output_components;
     if (!out.allocate(width, height, components, grey ? PixelFormat::I8 : PixelFormat::RGB888)) {
         onJpegError(reinterpret_cast<j_common_ptr>(&decoder));
     }
+    // From the library's pool, which goes with the decoder even when an error jumps back.
+    JSAMPARRAY inkRow = inks ? (*decoder.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&decoder),
+                                                            JPOOL_IMAGE, decoder.output_width * 4, 1)
+                             : nullptr;
     const std::size_t stride = static_cast<std::size_t>(width) * components;
     while (decoder.output_scanline < decoder.output_height) {
         JSAMPROW row = out.data + decoder.output_scanline * stride;
-        if (jpeg_read_scanlines(&decoder, &row, 1) != 1 || errors.inputEnded) {
+        JSAMPROW target = inks ? inkRow[0] : row;
+        if (jpeg_read_scanlines(&decoder, &target, 1) != 1 || errors.inputEnded) {
             onJpegError(reinterpret_cast<j_common_ptr>(&decoder));
+        }
+        if (inks) {
+            inksToRgb(target, row, width, decoder.saw_Adobe_marker);
         }
     }
     jpeg_destroy_decompress(&decoder);

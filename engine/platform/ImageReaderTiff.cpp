@@ -79,8 +79,13 @@ toff_t sizeOfSource(thandle_t handle) {
     return sourceOf(handle).size;
 }
 
-int mapSource(thandle_t, void**, toff_t*) {
-    return 0;
+// The data is already in memory: libtiff reads it as a mapped file, in place, which tiled images
+// need (read-only; libtiff never writes into a mapping it opened for reading).
+int mapSource(thandle_t handle, void** base, toff_t* size) {
+    const TiffSource& source = sourceOf(handle);
+    *base = const_cast<unsigned char*>(source.bytes);
+    *size = source.size;
+    return 1;
 }
 
 void unmapSource(thandle_t, void*, toff_t) {}

@@ -47,6 +47,8 @@ struct NativeSurfaceOptions {
     GLContextAttrs attributes{8, 8, 8, 8, 24, 8};
     int requestedSamples = 0; // multisampling is not offered: more than 0 is refused
     bool headless = false;    // headless is also chosen when no display is available
+    bool fullScreen = false;  // a window over the whole screen, of the screen's size; headless keeps
+                              // width and height
 };
 
 class NativeSurface {

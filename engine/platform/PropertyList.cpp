@@ -1,8 +1,10 @@
 // XML property lists through tinyxml2: element-by-element typing on the way in, a printer on the
-// way out. Numbers go through <charconv>, so neither direction depends on the process locale.
+// way out; binary ones are handed to their own reader. Numbers go through <charconv>, so neither direction
+// depends on the process locale.
 #include "engine/platform/PropertyList.h"
 
 #include "engine/core/Limits.h"
+#include "engine/platform/BinaryPropertyList.h"
 
 #include <tinyxml2.h>
 
@@ -271,6 +273,9 @@ template <class Container> std::string writeDocument(const Container& root) {
 } // namespace
 
 Value parsePropertyList(std::string_view text) {
+    if (isBinaryPropertyList(text)) {
+        return parseBinaryPropertyList(text);
+    }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (text.empty() || document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
         return Value();

@@ -25,7 +25,8 @@ namespace kovra {
 // (the XML parser drops it; the writer puts such text in a CDATA section, which keeps it), and
 // line breaks read as "\n", as XML has them.
 
-// The root value of a property-list text (the root element of <plist>, or a bare root element).
+// The root value of a property-list text (the root element of <plist>, or a bare root element), or
+// of a binary property list ("bplist00", read as BinaryPropertyList.h says, into the same kinds).
 // NONE when the text is unreadable or its root is skipped.
 Value parsePropertyList(std::string_view text);
 

@@ -123,6 +123,13 @@ void UserDefault::destroyInstance() {
     s_sharedUserDefault = nullptr;
 }
 
+void UserDefault::flushAndDestroyInstance() {
+    if (s_sharedUserDefault != nullptr) {
+        s_sharedUserDefault->flush();
+    }
+    destroyInstance();
+}
+
 bool UserDefault::isXMLFileExist() {
     std::FILE* file = std::fopen(legacyFilePath().c_str(), "r");
     if (file == nullptr) {

@@ -20,6 +20,9 @@ public:
     // Deletes the store without flushing, as when the process ends: values set since the last
     // flush are gone, and the next getInstance reads the file again.
     static void destroyInstance();
+    // Writes what was set since the last flush, then deletes the store (nothing when there is none):
+    // the director's teardown ends the store this way, as the platform's own store kept its values.
+    static void flushAndDestroyInstance();
     // Whether the legacy file can be opened for reading.
     static bool isXMLFileExist();
 

@@ -32,7 +32,12 @@ public:
     void setDepthWriteEnabled(bool enabled) { _depthWriteEnabled = enabled; }
     // Sent as "u_color".
     void setDisplayColor(const Vec4& color) { _displayColor = color; }
+    // Lights whose flag shares a bit with the mask light the mesh.
     void setLightMask(uint32_t lightMask) { _lightMask = lightMask; }
+    // The skinning joints, three rows each, sent as "u_matrixPalette" when both are set; the rows
+    // stay the caller's.
+    void setMatrixPalette(const Vec4* palette) { _matrixPalette = palette; }
+    void setMatrixPaletteSize(int rows) { _matrixPaletteSize = rows; }
 
     void preBatchDraw();
     void batchDraw() const;
@@ -43,6 +48,10 @@ public:
     uint32_t getMaterialID() const { return _materialID; }
     uint32_t getLightMask() const { return _lightMask; }
 
+    // Empties the process-wide light uniform arrays, each as long as the configuration's maximum of
+    // its kind of light.
+    static void resetLightUniformValues();
+
 private:
     void genMaterialID();
     void buildVAO();
@@ -51,6 +60,12 @@ private:
     static void restoreRenderState();
     void bindBuffers() const;
     void drawAndCount() const;
+    // "u_color" and the matrix palette into the program state.
+    void setUniforms() const;
+    // The running scene's lights into the program: with normals, the light uniform arrays and the
+    // ambient sum; without, "u_color" tinted by the ambient lights alone.
+    void setLightUniforms() const;
+    void applyLights() const;
 
     uint32_t _textureID = 0;
     GLProgramState* _glProgramState = nullptr; // not owned
@@ -69,6 +84,8 @@ private:
     bool _depthWriteEnabled = false;
     Mat4 _mv;
     uint32_t _lightMask = 0;
+    const Vec4* _matrixPalette = nullptr; // not owned
+    int _matrixPaletteSize = 0;           // rows of vec4
 };
 
 } // namespace kovra

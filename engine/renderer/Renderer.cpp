@@ -98,6 +98,12 @@ Renderer* Renderer::getCurrent() {
     return s_currentRenderer;
 }
 
+const std::vector<LightSource*>& Renderer::getLights() const {
+    // Never destroyed, so that nothing at exit reads a destroyed list.
+    static const auto* const none = new std::vector<LightSource*>();
+    return _lights != nullptr ? *_lights : *none;
+}
+
 void Renderer::initGLView() {
     if (_glViewAssigned) {
         return;

@@ -13,6 +13,7 @@
 namespace kovra {
 
 class GroupCommandManager;
+class LightSource;
 class MeshCommand;
 class QuadCommand;
 class RenderCommand;
@@ -72,6 +73,11 @@ public:
     bool checkVisibility(const Mat4& transform, const Size& size) const;
     void setCullingWindowSize(const Size& size) { _cullingWindowSize = size; }
     void setCullingEnabled(bool enabled) { _cullingEnabled = enabled; }
+
+    // The lights of the scene being rendered, which mesh commands light themselves with; the scene
+    // hands them over for its passes (not owned; null for none).
+    void setLights(const std::vector<LightSource*>* lights) { _lights = lights; }
+    const std::vector<LightSource*>& getLights() const;
 
     // Draw calls, and vertices (indices for indexed draws), since the last clearDrawStats.
     ssize_t getDrawnBatches() const { return _drawnBatches; }
@@ -160,6 +166,7 @@ private:
 
     Size _cullingWindowSize;
     bool _cullingEnabled = true;
+    const std::vector<LightSource*>* _lights = nullptr; // the scene's
 };
 
 } // namespace kovra

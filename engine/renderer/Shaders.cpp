@@ -97,23 +97,23 @@ vec4 skinPosition(vec4 row0, vec4 row1, vec4 row2) {
 constexpr char kLightVectors[] = R"(attribute vec3 a_normal;
 varying vec3 v_normal;
 #if MAX_POINT_LIGHT_NUM > 0
-uniform vec3 u_pointLightPosition[MAX_POINT_LIGHT_NUM];
+uniform vec3 u_PointLightSourcePosition[MAX_POINT_LIGHT_NUM];
 varying vec3 v_vertexToPointLight[MAX_POINT_LIGHT_NUM];
 #endif
 #if MAX_SPOT_LIGHT_NUM > 0
-uniform vec3 u_spotLightPosition[MAX_SPOT_LIGHT_NUM];
+uniform vec3 u_SpotLightSourcePosition[MAX_SPOT_LIGHT_NUM];
 varying vec3 v_vertexToSpotLight[MAX_SPOT_LIGHT_NUM];
 #endif
 
 void passLightVectors(vec4 eyePosition) {
 #if MAX_POINT_LIGHT_NUM > 0
     for (int i = 0; i < MAX_POINT_LIGHT_NUM; ++i) {
-        v_vertexToPointLight[i] = u_pointLightPosition[i] - eyePosition.xyz;
+        v_vertexToPointLight[i] = u_PointLightSourcePosition[i] - eyePosition.xyz;
     }
 #endif
 #if MAX_SPOT_LIGHT_NUM > 0
     for (int i = 0; i < MAX_SPOT_LIGHT_NUM; ++i) {
-        v_vertexToSpotLight[i] = u_spotLightPosition[i] - eyePosition.xyz;
+        v_vertexToSpotLight[i] = u_SpotLightSourcePosition[i] - eyePosition.xyz;
     }
 #endif
 }
@@ -126,24 +126,24 @@ constexpr char kLighting[] =
 uniform vec4 u_color;
 varying vec3 v_normal;
 #if MAX_DIRECTIONAL_LIGHT_NUM > 0
-uniform vec3 u_dirLightColor[MAX_DIRECTIONAL_LIGHT_NUM];
-uniform vec3 u_dirLightDirection[MAX_DIRECTIONAL_LIGHT_NUM];
+uniform vec3 u_DirLightSourceColor[MAX_DIRECTIONAL_LIGHT_NUM];
+uniform vec3 u_DirLightSourceDirection[MAX_DIRECTIONAL_LIGHT_NUM];
 #endif
 #if MAX_POINT_LIGHT_NUM > 0
-uniform vec3 u_pointLightColor[MAX_POINT_LIGHT_NUM];
-uniform float u_pointLightRangeInverse[MAX_POINT_LIGHT_NUM];
+uniform vec3 u_PointLightSourceColor[MAX_POINT_LIGHT_NUM];
+uniform float u_PointLightSourceRangeInverse[MAX_POINT_LIGHT_NUM];
 varying vec3 v_vertexToPointLight[MAX_POINT_LIGHT_NUM];
 #endif
 #if MAX_SPOT_LIGHT_NUM > 0
-uniform vec3 u_spotLightColor[MAX_SPOT_LIGHT_NUM];
-uniform vec3 u_spotLightDirection[MAX_SPOT_LIGHT_NUM];
-uniform float u_spotLightInnerAngleCos[MAX_SPOT_LIGHT_NUM];
-uniform float u_spotLightOuterAngleCos[MAX_SPOT_LIGHT_NUM];
-uniform float u_spotLightRangeInverse[MAX_SPOT_LIGHT_NUM];
+uniform vec3 u_SpotLightSourceColor[MAX_SPOT_LIGHT_NUM];
+uniform vec3 u_SpotLightSourceDirection[MAX_SPOT_LIGHT_NUM];
+uniform float u_SpotLightSourceInnerAngleCos[MAX_SPOT_LIGHT_NUM];
+uniform float u_SpotLightSourceOuterAngleCos[MAX_SPOT_LIGHT_NUM];
+uniform float u_SpotLightSourceRangeInverse[MAX_SPOT_LIGHT_NUM];
 varying vec3 v_vertexToSpotLight[MAX_SPOT_LIGHT_NUM];
 #endif
 #if KV_HAS_LIGHTS
-uniform vec3 KV_AmbientColor;
+uniform vec3 u_AmbientLightSourceColor;
 
 vec3 lambert(vec3 normal, vec3 toLight, vec3 color, float attenuation) {
     return color * max(dot(normal, toLight), 0.0) * attenuation;
@@ -158,27 +158,27 @@ float rangeAttenuation(vec3 toLight, float rangeInverse) {
 vec4 litColor() {
 #if KV_HAS_LIGHTS
     vec3 normal = normalize(v_normal);
-    vec3 sum = KV_AmbientColor;
+    vec3 sum = u_AmbientLightSourceColor;
 #if MAX_DIRECTIONAL_LIGHT_NUM > 0
     for (int i = 0; i < MAX_DIRECTIONAL_LIGHT_NUM; ++i) {
-        sum += lambert(normal, -normalize(u_dirLightDirection[i]), u_dirLightColor[i], 1.0);
+        sum += lambert(normal, -normalize(u_DirLightSourceDirection[i]), u_DirLightSourceColor[i], 1.0);
     }
 #endif
 #if MAX_POINT_LIGHT_NUM > 0
     for (int i = 0; i < MAX_POINT_LIGHT_NUM; ++i) {
         vec3 toLight = v_vertexToPointLight[i];
-        sum += lambert(normal, normalize(toLight), u_pointLightColor[i],
-                       rangeAttenuation(toLight, u_pointLightRangeInverse[i]));
+        sum += lambert(normal, normalize(toLight), u_PointLightSourceColor[i],
+                       rangeAttenuation(toLight, u_PointLightSourceRangeInverse[i]));
     }
 #endif
 #if MAX_SPOT_LIGHT_NUM > 0
     for (int i = 0; i < MAX_SPOT_LIGHT_NUM; ++i) {
         vec3 toLight = v_vertexToSpotLight[i];
         vec3 direction = normalize(toLight);
-        float cone = smoothstep(u_spotLightOuterAngleCos[i], u_spotLightInnerAngleCos[i],
-                                dot(-direction, normalize(u_spotLightDirection[i])));
-        sum += lambert(normal, direction, u_spotLightColor[i],
-                       rangeAttenuation(toLight, u_spotLightRangeInverse[i]) * cone);
+        float cone = smoothstep(u_SpotLightSourceOuterAngleCos[i], u_SpotLightSourceInnerAngleCos[i],
+                                dot(-direction, normalize(u_SpotLightSourceDirection[i])));
+        sum += lambert(normal, direction, u_SpotLightSourceColor[i],
+                       rangeAttenuation(toLight, u_SpotLightSourceRangeInverse[i]) * cone);
     }
 #endif
     return u_color * vec4(sum, 1.0);

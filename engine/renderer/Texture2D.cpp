@@ -5,6 +5,8 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
+#include "engine/math/Saturate.h"
+#include "engine/platform/Device.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/TextureLevels.h"
 #include "engine/renderer/GLProgram.h"
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kovra {
@@ -238,6 +241,30 @@ PixelFormat convertFromFormat(PixelFormat origin, const unsigned char* data, ssi
     return convertFrom(*source, data, dataLen, format, outData, outDataLen);
 }
 
+// ---- Text ----
+
+// The alignment byte of the font service: none for a vertical alignment other than the three.
+std::optional<Device::TextAlign> deviceTextAlign(const FontDefinition& textDefinition) {
+    unsigned int vertical = 0;
+    switch (textDefinition._vertAlignment) {
+    case TextVAlignment::TOP:
+        vertical = 0x10;
+        break;
+    case TextVAlignment::CENTER:
+        vertical = 0x30;
+        break;
+    case TextVAlignment::BOTTOM:
+        vertical = 0x20;
+        break;
+    default:
+        return std::nullopt;
+    }
+    const unsigned int horizontal = textDefinition._alignment == TextHAlignment::CENTER  ? 0x03
+                                    : textDefinition._alignment == TextHAlignment::RIGHT ? 0x02
+                                                                                         : 0x01;
+    return static_cast<Device::TextAlign>(vertical | horizontal);
+}
+
 // ---- Upload checks ----
 
 int maxTextureSide() {
@@ -394,6 +421,46 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     return uploaded;
 }
 
+bool Texture2D::initWithString(const char* text, const FontDefinition& textDefinition) {
+    if (text == nullptr || *text == '\0') {
+        return false;
+    }
+    const std::optional<Device::TextAlign> align = deviceTextAlign(textDefinition);
+    if (!align) {
+        return false;
+    }
+    FontDefinition scaled = textDefinition;
+    const float scale = getContentScaleFactor();
+    scaled._fontSize = truncateSaturating<int>(static_cast<float>(textDefinition._fontSize) * scale);
+    scaled._dimensions =
+        Size(textDefinition._dimensions.width * scale, textDefinition._dimensions.height * scale);
+    scaled._strokeSize = textDefinition._strokeSize * scale;
+    scaled._shadowEnabled = false;
+
+    int width = 0;
+    int height = 0;
+    bool premultiplied = false;
+    const Data rgba = Device::getTextureDataForText(text, scaled, *align, width, height, premultiplied);
+    if (rgba.isNull()) {
+        return false;
+    }
+    const PixelFormat target = getDefaultAlphaPixelFormat();
+    unsigned char* converted = rgba.getBytes();
+    ssize_t convertedLen = rgba.getSize();
+    PixelFormat format = PixelFormat::RGBA8888;
+    if (target != PixelFormat::AUTO && target != PixelFormat::RGBA8888) {
+        format = convertDataToFormat(rgba.getBytes(), rgba.getSize(), PixelFormat::RGBA8888, target,
+                                     &converted, &convertedLen);
+    }
+    const std::unique_ptr<unsigned char, FreeDeleter> owner(converted != rgba.getBytes() ? converted
+                                                                                         : nullptr);
+    if (!initWithData(converted, convertedLen, format, width, height, Size())) {
+        return false;
+    }
+    _hasPremultipliedAlpha = premultiplied;
+    return true;
+}
+
 bool Texture2D::initWithConvertedImage(Image* image, PixelFormat format) {
     const PixelFormat source = image->getRenderFormat();
     const PixelFormat target = format == PixelFormat::AUTO || format == PixelFormat::NONE ? source : format;
@@ -416,6 +483,7 @@ bool Texture2D::upload(const Level* levels, int levelCount, PixelFormat pixelFor
             static_cast<int>(pixelFormat));
         return false;
     }
+    // Asked before anything reaches GL, which may have no context yet.
     if (!gpuTakesFormat(pixelFormat)) {
         log("Texture2D: this GPU does not take %s textures", formatName(pixelFormat));
         return false;

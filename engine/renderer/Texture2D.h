@@ -4,6 +4,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/math/Size.h"
+#include "engine/platform/FontDefinition.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/PixelFormat.h"
 
@@ -72,6 +73,12 @@ public:
     // Uncompressed single-level images are converted to the format (AUTO or NONE: the image's);
     // mipmapped and compressed images keep their own. The premultiplied flag comes from the image.
     bool initWithImage(Image* image, PixelFormat format);
+
+    // The text drawn by the system's font service (Device::getTextureDataForText) in RGBA8888, or
+    // converted to the default alpha pixel format when that is another; the definition's font size,
+    // dimensions and stroke are scaled by the content scale factor and its shadow is not drawn.
+    // False for a null or empty text, a vertical alignment other than the three, or nothing drawn.
+    bool initWithString(const char* text, const FontDefinition& textDefinition);
 
     // Replaces a rectangle of level 0 with pixels of the texture's format, rows packed as tightly as
     // the unpack alignment allows. False without a GL texture or for a rectangle outside it.

@@ -1,12 +1,11 @@
 // The camera: default set-up, orientation, the cached view and view-projection, and registration.
 #include "engine/scene/Camera.h"
 
-#include "engine/math/Quaternion.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Orientation.h"
 #include "engine/scene/Scene.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -16,20 +15,6 @@ namespace {
 constexpr float kOrthoDepth = 1024.0f;
 constexpr float kFieldOfViewDegrees = 60.0f;
 constexpr float kNearPlane = 10.0f;
-constexpr float kRadiansToDegrees = 57.29578f;
-
-// The Euler angles (radians) of a unit quaternion, X then Y then Z.
-Vec3 eulerAngles(const Quaternion& q) {
-    const float sinX = 2.0f * (q.w * q.x - q.y * q.z);
-    const float ax = static_cast<float>(std::asin(std::clamp(static_cast<double>(sinX), -1.0, 1.0)));
-    const float ay =
-        static_cast<float>(std::atan2(static_cast<double>(2.0f * (q.w * q.y + q.x * q.z)),
-                                      static_cast<double>(1.0f - 2.0f * (q.x * q.x + q.y * q.y))));
-    const float az =
-        static_cast<float>(std::atan2(static_cast<double>(2.0f * (q.w * q.z + q.x * q.y)),
-                                      static_cast<double>(1.0f - 2.0f * (q.x * q.x + q.z * q.z))));
-    return Vec3(ax, ay, az);
-}
 
 } // namespace
 
@@ -80,21 +65,13 @@ bool Camera::initDefault() {
     return true;
 }
 
-// The rotation that turns the camera's -Z axis towards the target goes through a quaternion into
-// the node's three rotation angles.
 void Camera::lookAt(const Vec3& target, const Vec3& up) {
-    const Vec3 u = up.getNormalized();
-    const Vec3 z = (getPosition3D() - target).getNormalized();
-    Vec3 x;
-    Vec3::cross(u, z, &x);
-    x.normalize();
-    Vec3 y;
-    Vec3::cross(z, x, &y);
-    y.normalize();
-    const Mat4 rotation(x.x, y.x, z.x, 0, x.y, y.y, z.y, 0, x.z, y.z, z.z, 0, 0, 0, 0, 1);
-    Quaternion q;
-    Quaternion::createFromRotationMatrix(rotation, &q);
-    setRotation3D(eulerAngles(q) * kRadiansToDegrees);
+    setRotation3D(rotationFacing(target - getPosition3D(), up));
+}
+
+void Camera::setPosition3D(const Vec3& position) {
+    Node::setPosition3D(position);
+    markTransformDirty();
 }
 
 const Mat4& Camera::getViewMatrix() const {

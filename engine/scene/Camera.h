@@ -33,6 +33,8 @@ public:
     bool initDefault();
     // Turns the camera towards the target, up being the given direction.
     virtual void lookAt(const Vec3& target, const Vec3& up);
+    // The node's move, with the transform marked dirty even when the position stays.
+    void setPosition3D(const Vec3& position) override;
 
     const Mat4& getProjectionMatrix() const { return _projection; }
     const Mat4& getViewMatrix() const;

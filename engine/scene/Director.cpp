@@ -19,6 +19,7 @@
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/GPUInfoQuery.h"
 #include "engine/platform/Image.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
@@ -27,9 +28,12 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/ActionManager.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/ConsoleCommands.h"
 #include "engine/scene/DrawPrimitives.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/FontFNT.h"
+#include "engine/scene/FontFreeType.h"
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -266,10 +270,15 @@ void Director::purgeDirector() {
     purgeScenes();
     stopAnimation();
     releaseStatsLabels();
+    FontFreeType::shutdownFreeType();
+    FontFNT::purgeCachedData();
     DrawPrimitives::free();
+    AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     GLProgramStateCache::destroyInstance();
     GLProgramCache::destroyInstance();
+    FileUtils::destroyInstance();
+    UserDefault::flushAndDestroyInstance();
     destroyTextureCache();
     // The state cache forgets GL state; the matrix stacks go back to one identity each with it.
     GL::invalidateStateCache();

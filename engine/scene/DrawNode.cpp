@@ -1,9 +1,11 @@
-// DrawNode: shapes into triangles, the vertex buffer, and the custom command that draws them.
+// DrawNode: shapes into triangles, points and lines into their lists, the vertex buffers, and the
+// custom commands that draw them.
 #include "engine/scene/DrawNode.h"
 
 #include "engine/core/Configuration.h"
 #include "engine/core/Log.h"
 #include "engine/renderer/GLProgram.h"
+#include "engine/renderer/GLProgramCache.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/GLStateCache.h"
 #include "engine/renderer/Renderer.h"
@@ -55,7 +57,9 @@ DrawNode* DrawNode::create() {
 }
 
 DrawNode::~DrawNode() {
-    deleteBuffer();
+    deleteBuffer(_triangles);
+    deleteBuffer(_points);
+    deleteBuffer(_lines);
 }
 
 bool DrawNode::init() {
@@ -68,26 +72,36 @@ bool DrawNode::init() {
     _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
     setGLProgramState(programState);
     ensureCapacity(kInitialCapacity);
-    setupBuffer();
-    _customCommand.func = [this] {
+    ensureCapacityGLPoint(kInitialPointCapacity);
+    ensureCapacityGLLine(kInitialLineCapacity);
+    _useVAO = GL::vaoSupported();
+    for (VertexList* list : {&_triangles, &_lines, &_points}) {
+        setupBuffer(*list);
+        list->dirty = true;
+    }
+    _triangles.command.func = [this] {
         onDraw(_drawTransform, _drawFlags);
     };
-    _dirty = true;
+    _points.command.func = [this] {
+        onDrawGLPoint(_drawTransform, _drawFlags);
+    };
+    _lines.command.func = [this] {
+        onDrawGLLine(_drawTransform, _drawFlags);
+    };
     return true;
 }
 
 // The VAO holds the buffer and the attribute arrays, enabled directly: the state cache's record
 // describes the default vertex-array state, not this one.
-void DrawNode::setupBuffer() {
-    deleteBuffer();
-    _useVAO = GL::vaoSupported();
+void DrawNode::setupBuffer(VertexList& list) {
+    deleteBuffer(list);
     if (_useVAO) {
-        KV_GL(GenVertexArraysOES(1, &_vao));
-        GL::bindVAO(_vao);
+        KV_GL(GenVertexArraysOES(1, &list.vao));
+        GL::bindVAO(list.vao);
     }
-    KV_GL(GenBuffers(1, &_vbo));
-    KV_GL(BindBuffer(GL_ARRAY_BUFFER, _vbo));
-    KV_GL(BufferData(GL_ARRAY_BUFFER, getVertexCapacity() * kVertexBytes, _buffer.data(), GL_STREAM_DRAW));
+    KV_GL(GenBuffers(1, &list.vbo));
+    KV_GL(BindBuffer(GL_ARRAY_BUFFER, list.vbo));
+    KV_GL(BufferData(GL_ARRAY_BUFFER, capacityOf(list) * kVertexBytes, list.storage.data(), GL_STREAM_DRAW));
     if (_useVAO) {
         enableV2FC4BT2FAttributeArrays();
         setV2FC4BT2FAttributePointers();
@@ -96,30 +110,46 @@ void DrawNode::setupBuffer() {
     KV_GL(BindBuffer(GL_ARRAY_BUFFER, 0));
 }
 
-void DrawNode::deleteBuffer() {
-    if (_vbo != 0) {
-        KV_GL(DeleteBuffers(1, &_vbo));
-        _vbo = 0;
+void DrawNode::deleteBuffer(VertexList& list) {
+    if (list.vbo != 0) {
+        KV_GL(DeleteBuffers(1, &list.vbo));
+        list.vbo = 0;
     }
-    GL::deleteVAO(_vao);
+    GL::deleteVAO(list.vao);
+}
+
+void DrawNode::grow(VertexList& list, ssize_t count) {
+    const ssize_t capacity = capacityOf(list);
+    if (count <= 0 || list.count + count <= capacity) {
+        return;
+    }
+    list.storage.resize(static_cast<std::size_t>(capacity + std::max(capacity, count)));
 }
 
 void DrawNode::ensureCapacity(ssize_t count) {
-    const ssize_t capacity = getVertexCapacity();
-    if (count <= 0 || _bufferCount + count <= capacity) {
-        return;
-    }
-    _buffer.resize(static_cast<std::size_t>(capacity + std::max(capacity, count)));
+    grow(_triangles, count);
+}
+
+void DrawNode::ensureCapacityGLPoint(ssize_t count) {
+    grow(_points, count);
+}
+
+void DrawNode::ensureCapacityGLLine(ssize_t count) {
+    grow(_lines, count);
 }
 
 // ---- shapes ----
 
+// Room was ensured before.
+void DrawNode::append(VertexList& list, const V2F_C4B_T2F& vertex) {
+    list.storage[static_cast<std::size_t>(list.count++)] = vertex;
+    list.dirty = true;
+}
+
 void DrawNode::appendTriangle(const V2F_C4B_T2F& a, const V2F_C4B_T2F& b, const V2F_C4B_T2F& c) {
-    auto* at = _buffer.data() + _bufferCount;
-    at[0] = a;
-    at[1] = b;
-    at[2] = c;
-    _bufferCount += 3;
+    for (const V2F_C4B_T2F* vertex : {&a, &b, &c}) {
+        append(_triangles, *vertex);
+    }
 }
 
 void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const Color4F& color) {
@@ -144,7 +174,6 @@ void DrawNode::drawSegment(const Vec2& from, const Vec2& to, float radius, const
     appendTriangle(vertex(e3, colour, n), vertex(e4, colour, -n), vertex(e5, colour, n));
     appendTriangle(vertex(e6, colour, t - n), vertex(e4, colour, -n), vertex(e5, colour, n));
     appendTriangle(vertex(e6, colour, t - n), vertex(e7, colour, n + t), vertex(e5, colour, n));
-    _dirty = true;
 }
 
 void DrawNode::drawDot(const Vec2& position, float radius, const Color4F& color) {
@@ -156,7 +185,6 @@ void DrawNode::drawDot(const Vec2& position, float radius, const Color4F& color)
     const V2F_C4B_T2F bottomRight = vertex(position + Vec2(radius, -radius), colour, Vec2(1.0f, -1.0f));
     appendTriangle(bottomLeft, topLeft, topRight);
     appendTriangle(bottomLeft, topRight, bottomRight);
-    _dirty = true;
 }
 
 void DrawNode::drawPolygon(const Vec2* vertices, int count, const Color4F& fillColor, float borderWidth,
@@ -198,58 +226,106 @@ void DrawNode::drawPolygon(const Vec2* vertices, int count, const Color4F& fillC
         appendTriangle(inner0, inner1, outer1);
         appendTriangle(inner0, outer0, outer1);
     }
-    _dirty = true;
+}
+
+void DrawNode::drawPoint(const Vec2& position, float pointSize, const Color4F& color) {
+    ensureCapacityGLPoint(1);
+    _pointSize = pointSize;
+    _pointColor = color;
+    append(_points, vertex(position, Color4B(color), Vec2::ZERO));
+}
+
+void DrawNode::drawLine(const Vec2& origin, const Vec2& destination, const Color4F& color) {
+    ensureCapacityGLLine(2);
+    const Color4B colour(color);
+    append(_lines, vertex(origin, colour, Vec2::ZERO));
+    append(_lines, vertex(destination, colour, Vec2::ZERO));
 }
 
 void DrawNode::clear() {
-    _bufferCount = 0;
-    _dirty = true;
+    for (VertexList* list : {&_triangles, &_points, &_lines}) {
+        list->count = 0;
+        list->dirty = true;
+    }
 }
 
 // ---- drawing ----
 
 void DrawNode::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
-    if (_bufferCount == 0) {
-        return;
-    }
-    _customCommand.init(getGlobalZOrder());
     _drawTransform = transform;
     _drawFlags = flags;
     _drawRenderer = renderer;
-    renderer->addCommand(&_customCommand);
+    for (VertexList* list : {&_triangles, &_points, &_lines}) {
+        queue(*list, renderer);
+    }
 }
 
-// Orphans the buffer at the full capacity, so the driver need not wait for draws that still read
-// it, and writes the vertices in use.
-void DrawNode::uploadVertices() {
-    KV_GL(BufferData(GL_ARRAY_BUFFER, getVertexCapacity() * kVertexBytes, nullptr, GL_STREAM_DRAW));
-    KV_GL(BufferSubData(GL_ARRAY_BUFFER, 0, _bufferCount * kVertexBytes, _buffer.data()));
-    _dirty = false;
+void DrawNode::queue(VertexList& list, Renderer* renderer) {
+    if (list.count > 0) {
+        list.command.init(getGlobalZOrder());
+        renderer->addCommand(&list.command);
+    }
+}
+
+// An upload orphans the buffer at the full capacity, so the driver need not wait for draws that
+// still read it, and writes the vertices in use.
+void DrawNode::bindVertices(VertexList& list, bool upload, uint32_t attributes) {
+    const bool uploading = upload || list.dirty;
+    if (!_useVAO) {
+        GL::enableVertexAttribs(attributes);
+    }
+    if (uploading || !_useVAO) {
+        KV_GL(BindBuffer(GL_ARRAY_BUFFER, list.vbo));
+    }
+    if (uploading) {
+        KV_GL(BufferData(GL_ARRAY_BUFFER, capacityOf(list) * kVertexBytes, nullptr, GL_STREAM_DRAW));
+        KV_GL(BufferSubData(GL_ARRAY_BUFFER, 0, list.count * kVertexBytes, list.storage.data()));
+        list.dirty = false;
+    }
+    if (_useVAO) {
+        GL::bindVAO(list.vao);
+    } else {
+        setV2FC4BT2FAttributePointers();
+    }
+}
+
+void DrawNode::drawVertices(const VertexList& list, GLenum mode) {
+    KV_GL(DrawArrays(mode, 0, static_cast<GLsizei>(list.count)));
+    // Left bound, the VAO would take the attribute changes of code that does not know of it.
+    GL::bindVAO(0);
+    KV_GL(BindBuffer(GL_ARRAY_BUFFER, 0));
+    _drawRenderer->addDrawnBatches(1);
+    _drawRenderer->addDrawnVertices(list.count);
 }
 
 void DrawNode::onDraw(const Mat4& transform, uint32_t) {
     getGLProgramState()->apply(transform);
     GL::blendFunc(_blendFunc.src, _blendFunc.dst);
-    if (_useVAO) {
-        if (_dirty) {
-            KV_GL(BindBuffer(GL_ARRAY_BUFFER, _vbo));
-            uploadVertices();
-        }
-        GL::bindVAO(_vao);
-    } else {
-        GL::enableVertexAttribs(GLProgram::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-        KV_GL(BindBuffer(GL_ARRAY_BUFFER, _vbo));
-        if (_dirty) {
-            uploadVertices();
-        }
-        setV2FC4BT2FAttributePointers();
+    bindVertices(_triangles, false, GLProgram::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    drawVertices(_triangles, GL_TRIANGLES);
+}
+
+void DrawNode::onDrawGLPoint(const Mat4& transform, uint32_t) {
+    GLProgram* program = GLProgramCache::getInstance()->getGLProgram(GLProgram::SHADER_NAME_POSITION_U_COLOR);
+    if (program == nullptr) {
+        return; // the program cache logged why
     }
-    KV_GL(DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(_bufferCount)));
-    // Left bound, the VAO would take the attribute changes of code that does not know of it.
-    GL::bindVAO(0);
-    KV_GL(BindBuffer(GL_ARRAY_BUFFER, 0));
-    _drawRenderer->addDrawnBatches(1);
-    _drawRenderer->addDrawnVertices(_bufferCount);
+    program->use();
+    program->setUniformsForBuiltins(transform);
+    program->setUniformLocationWith4f(program->getUniformLocation("u_color"), _pointColor.r, _pointColor.g,
+                                      _pointColor.b, _pointColor.a);
+    program->setUniformLocationWith1f(program->getUniformLocation("u_pointSize"), _pointSize);
+    bindVertices(_points, true, GLProgram::VERTEX_ATTRIB_FLAG_POSITION | GLProgram::VERTEX_ATTRIB_FLAG_COLOR);
+    drawVertices(_points, GL_POINTS);
+}
+
+void DrawNode::onDrawGLLine(const Mat4& transform, uint32_t) {
+    GLProgram* program = getGLProgram();
+    program->use();
+    program->setUniformsForBuiltins(transform);
+    bindVertices(_lines, false, GLProgram::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+    KV_GL(LineWidth(2.0f));
+    drawVertices(_lines, GL_LINES);
 }
 
 } // namespace kovra

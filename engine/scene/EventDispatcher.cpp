@@ -714,6 +714,9 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
     // Swallowing keeps a touch from the all-at-once listeners only when there are some.
     const bool swallowingTakesTouches = oneByOne != nullptr && allAtOnce != nullptr;
     std::vector<Touch*> touchesLeft = event->getTouches();
+    const bool ending = event->getEventCode() == EventTouch::EventCode::ENDED ||
+                        event->getEventCode() == EventTouch::EventCode::CANCELLED;
+    const std::vector<Touch*> endedTouches = ending ? touchesLeft : std::vector<Touch*>();
 
     // The event's own list is read by index: a callback may replace it.
     const std::vector<Touch*>& touches = event->getTouches();
@@ -748,7 +751,30 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
             return event->isStopped();
         });
     }
+    if (ending) {
+        releaseClaims(endedTouches);
+    }
     updateListeners(event);
+}
+
+// The view deletes the touches of an end or a cancellation once they are dispatched, and a later
+// touch may get the same record; so each goes from every claim, also where the walk never came.
+void EventDispatcher::releaseClaims(const std::vector<Touch*>& touches) {
+    EventListenerVector* listeners = getListeners(EventListenerTouchOneByOne::LISTENER_ID);
+    if (listeners == nullptr) {
+        return;
+    }
+    for (const ListenerArray* array :
+         {listeners->getFixedPriorityListeners(), listeners->getSceneGraphPriorityListeners()}) {
+        if (array == nullptr) {
+            continue;
+        }
+        for (EventListener* entry : *array) {
+            for (const Touch* touch : touches) {
+                static_cast<EventListenerTouchOneByOne*>(entry)->releaseTouch(touch);
+            }
+        }
+    }
 }
 
 bool EventDispatcher::dispatchTouchToListener(EventListenerTouchOneByOne* listener, Touch* touch,

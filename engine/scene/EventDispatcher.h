@@ -167,6 +167,8 @@ private:
     void dispatchTouchEvent(EventTouch* event);
     // Hands one touch to one listener; true when the listener claims (or holds) the touch.
     bool dispatchTouchToListener(EventListenerTouchOneByOne* listener, Touch* touch, EventTouch* event);
+    // Drops the touches from the claims of every one-by-one listener.
+    void releaseClaims(const std::vector<Touch*>& touches);
     // Settles what callbacks changed: drops unregistered entries and, at the end of the outermost
     // dispatch, empty vectors and the waiting queue.
     void updateListeners(Event* event);

@@ -1,10 +1,9 @@
-// The abstract font that builds glyph atlases for labels, and the records that ask for a font: the
-// outline-font configuration and the system-font definition.
+// The abstract font that builds glyph atlases for labels, and the outline-font configuration that
+// asks for one.
 #pragma once
 
 #include "engine/core/Ref.h"
-#include "engine/math/Color.h"
-#include "engine/math/Size.h"
+#include "engine/platform/FontDefinition.h"
 
 #include <memory>
 #include <string>
@@ -22,18 +21,6 @@ enum class GlyphCollection : int {
     CUSTOM = 3,
 };
 
-enum class TextHAlignment : int {
-    LEFT = 0,
-    CENTER = 1,
-    RIGHT = 2,
-};
-
-enum class TextVAlignment : int {
-    TOP = 0,
-    CENTER = 1,
-    BOTTOM = 2,
-};
-
 // The outline-font request a label keeps.
 struct _ttfConfig {
     std::string fontFilePath;
@@ -44,25 +31,8 @@ struct _ttfConfig {
     int outlineSize = 0;
 };
 
-// A request for text drawn by the platform's font system.
-struct FontDefinition {
-    std::string _fontName;
-    int _fontSize = 0;
-    TextHAlignment _alignment = TextHAlignment::CENTER;
-    TextVAlignment _vertAlignment = TextVAlignment::TOP;
-    Size _dimensions;
-    Color3B _fontFillColor = Color3B::WHITE;
-    bool _shadowEnabled = false;
-    Size _shadowOffset;
-    float _shadowBlur = 0.0f;
-    float _shadowOpacity = 0.0f;
-    bool _strokeEnabled = false;
-    Color3B _strokeColor = Color3B::BLACK;
-    float _strokeSize = 0.0f;
-};
-
 // A source of glyphs: builds the atlas that labels read and the kerning of a text. Kinds derive from
-// it (bitmap fonts, character maps, and later outline fonts).
+// it (bitmap fonts, character maps, outline fonts).
 class Font : public Ref {
 public:
     // U+0021 to U+007E, then U+0020, as UTF-8.

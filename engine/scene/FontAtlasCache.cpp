@@ -1,12 +1,14 @@
 // The process-wide table of font atlases.
 #include "engine/scene/FontAtlasCache.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/FontAtlas.h"
 #include "engine/scene/FontCharMap.h"
 #include "engine/scene/FontFNT.h"
+#include "engine/scene/FontFreeType.h"
+#include "engine/scene/Label.h"
 
 namespace kovra {
 namespace {
@@ -73,8 +75,18 @@ FontAtlas* FontAtlasCache::getFontAtlasFNT(const std::string& fontFileName, cons
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasTTF(const _ttfConfig& config) {
-    log("FontAtlasCache: outline fonts are not available (%s)", config.fontFilePath.c_str());
-    return nullptr;
+    const bool useDistanceField = config.distanceFieldEnabled && config.outlineSize < 1;
+    const int fontSize = useDistanceField
+                             ? static_cast<int>(static_cast<float>(Label::DistanceFieldFontSize) /
+                                                Director::getInstance()->getContentScaleFactor())
+                             : config.fontSize;
+    const std::string atlasName =
+        generateFontName(config.fontFilePath, fontSize, GlyphCollection::DYNAMIC, useDistanceField) +
+        "_outline_" + std::to_string(config.outlineSize);
+    return findOrCreate(atlasName, [&] {
+        return FontFreeType::create(config.fontFilePath, fontSize, config.glyphs, config.customGlyphs,
+                                    useDistanceField, config.outlineSize);
+    });
 }
 
 FontAtlas* FontAtlasCache::getFontAtlasCharMap(const std::string& plistFile) {

@@ -30,7 +30,8 @@ public:
     // The image offset is not part of the name: a second offset for the same file shares the first
     // atlas.
     static FontAtlas* getFontAtlasFNT(const std::string& fontFileName, const Vec2& imageOffset = Vec2::ZERO);
-    // Outline fonts are not built yet: logs and returns null.
+    // Named by file, size, distance field and outline size. A distance field (only without an
+    // outline) is rendered at Label::DistanceFieldFontSize pixels whatever the configured size.
     static FontAtlas* getFontAtlasTTF(const _ttfConfig& config);
     static FontAtlas* getFontAtlasCharMap(const std::string& plistFile);
     static FontAtlas* getFontAtlasCharMap(Texture2D* texture, int itemWidth, int itemHeight,

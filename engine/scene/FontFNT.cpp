@@ -112,6 +112,17 @@ bool escapesFolder(std::string_view name) {
     return false;
 }
 
+// An XML or JSON description: its first character, after blanks and a byte-order mark, opens an
+// element or an object.
+bool isMarkup(std::string_view text) {
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && (text[first] == '<' || text[first] == '{');
+}
+
 float contentScaleFactor() {
     return Director::getInstance()->getContentScaleFactor();
 }
@@ -126,11 +137,7 @@ Texture2D* loadPage(const std::string& atlasName) {
 
 BMFontConfiguration* BMFontConfiguration::create(const std::string& fntFile) {
     auto* configuration = new BMFontConfiguration();
-    BMFontConfiguration* result = configuration->finishParse(configuration->parseConfigFile(fntFile));
-    if (result == nullptr) {
-        log("BMFontConfiguration: cannot read the bitmap font %s", fntFile.c_str());
-    }
-    return result;
+    return configuration->finishParse(configuration->parseConfigFile(fntFile));
 }
 
 BMFontConfiguration* BMFontConfiguration::createWithData(const unsigned char* bytes, std::size_t size,
@@ -173,6 +180,7 @@ std::unique_ptr<std::set<uint32_t>> BMFontConfiguration::parseConfigFile(const s
     }
     const Data data = files->getDataFromFile(files->fullPathForFilename(controlFile));
     if (data.isNull()) {
+        log("BMFontConfiguration: cannot read the bitmap font %s", controlFile.c_str());
         return nullptr;
     }
     return parseData(data.getBytes(), static_cast<std::size_t>(data.getSize()), controlFile);
@@ -181,19 +189,35 @@ std::unique_ptr<std::set<uint32_t>> BMFontConfiguration::parseConfigFile(const s
 std::unique_ptr<std::set<uint32_t>>
 BMFontConfiguration::parseData(const unsigned char* data, std::size_t size, const std::string& controlFile) {
     if (data == nullptr || size == 0) {
+        log("BMFontConfiguration: the bitmap font %s is empty", controlFile.c_str());
         return nullptr;
     }
+    std::unique_ptr<std::set<uint32_t>> characters;
     if (size >= 3 && std::memcmp(data, "BMF", 3) == 0) {
-        return parseBinaryConfigFile(data, size, controlFile);
+        characters = parseBinaryConfigFile(data, size, controlFile);
+    } else {
+        // The text ends at its first NUL, as a C string would.
+        const void* nul = std::memchr(data, 0, size);
+        const std::string_view text(
+            reinterpret_cast<const char*>(data),
+            nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data) : size);
+        if (text.empty()) {
+            log("BMFontConfiguration: the bitmap font %s is empty", controlFile.c_str());
+            return nullptr;
+        }
+        if (isMarkup(text)) {
+            log("BMFontConfiguration: %s is an XML or JSON bitmap font, which is not supported (only the "
+                "text and binary forms are)",
+                controlFile.c_str());
+            return nullptr;
+        }
+        characters = parseTextConfigFile(text, controlFile);
     }
-    // The text ends at its first NUL, as a C string would.
-    const void* nul = std::memchr(data, 0, size);
-    const std::size_t length =
-        nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - data) : size;
-    if (length == 0) {
-        return nullptr;
+    if (_pageCount > 1) {
+        log("BMFontConfiguration: %s has %d pages; only %s is used", controlFile.c_str(), _pageCount,
+            _atlasName.c_str());
     }
-    return parseTextConfigFile(std::string_view(reinterpret_cast<const char*>(data), length), controlFile);
+    return characters;
 }
 
 std::unique_ptr<std::set<uint32_t>> BMFontConfiguration::parseTextConfigFile(std::string_view text,
@@ -249,6 +273,7 @@ void BMFontConfiguration::parseCommonArguments(std::string_view line) {
 }
 
 void BMFontConfiguration::parseImageFileName(std::string_view line, const std::string& fntFile) {
+    ++_pageCount;
     const std::size_t open = line.find('"');
     if (open == std::string_view::npos) {
         return;
@@ -344,11 +369,14 @@ void BMFontConfiguration::parseBinaryCommon(const unsigned char* payload, std::s
 
 void BMFontConfiguration::parseBinaryPages(const unsigned char* payload, std::size_t size,
                                            const std::string& fntFile) {
-    // The first name ends at its NUL, or at the end of the block when it has none.
-    const void* nul = std::memchr(payload, 0, size);
-    const std::size_t length =
-        nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - payload) : size;
-    setAtlasName(std::string_view(reinterpret_cast<const char*>(payload), length), fntFile);
+    // The names follow each other, each ending at its NUL (the last one may run to the end of the
+    // block); the first is used.
+    const std::string_view names(reinterpret_cast<const char*>(payload), size);
+    const std::size_t length = std::min(names.find('\0'), size);
+    setAtlasName(names.substr(0, length), fntFile);
+    for (std::size_t start = 0; start < size; start = std::min(names.find('\0', start), size) + 1) {
+        ++_pageCount;
+    }
 }
 
 void BMFontConfiguration::parseBinaryCharacters(const unsigned char* payload, std::size_t size,
@@ -431,7 +459,7 @@ FontFNT* FontFNT::create(const std::string& fntFilePath, const Vec2& imageOffset
     if (loadPage(configuration->getAtlasName()) == nullptr) {
         return nullptr; // the image loader named the file
     }
-    auto* font = new FontFNT(configuration, imageOffset);
+    auto* font = new FontFNT(fntFilePath, configuration, imageOffset);
     font->autorelease();
     return font;
 }
@@ -441,8 +469,9 @@ void FontFNT::purgeCachedData() {
     s_configurations = nullptr;
 }
 
-FontFNT::FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset)
-    : _configuration(configuration), _imageOffset(imageOffset / contentScaleFactor()) {
+FontFNT::FontFNT(const std::string& fntFilePath, BMFontConfiguration* configuration, const Vec2& imageOffset)
+    : _fntFilePath(fntFilePath), _configuration(configuration),
+      _imageOffset(imageOffset / contentScaleFactor()) {
     _configuration->retain();
 }
 
@@ -454,10 +483,14 @@ FontAtlas* FontFNT::createFontAtlas() {
     auto* atlas = new FontAtlas(*this);
     const std::set<uint32_t>* characters = _configuration->getCharacterSet();
     const BMFontConfiguration::FontDefDictionary& definitions = _configuration->getFontDefDictionary();
-    if (definitions.empty() || characters == nullptr || characters->empty() ||
-        _configuration->getCommonHeight() <= 0) {
-        log("FontFNT: the bitmap font %s has no characters or no line height",
-            _configuration->getAtlasName().c_str());
+    if (definitions.empty() || characters == nullptr || characters->empty()) {
+        log("FontFNT: the bitmap font %s has no characters", _fntFilePath.c_str());
+        atlas->release();
+        return nullptr;
+    }
+    if (_configuration->getCommonHeight() <= 0) {
+        log("FontFNT: the bitmap font %s has no line height (its common line is missing or says 0)",
+            _fntFilePath.c_str());
         atlas->release();
         return nullptr;
     }

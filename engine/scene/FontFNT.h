@@ -43,10 +43,12 @@ public:
     // Keyed by (first << 16) | (second & 0xffff).
     using KerningDictionary = std::unordered_map<uint32_t, int>;
 
-    // Reads and parses the file; null, with a log line naming it, when it cannot be read or holds no
-    // description. Autoreleased.
+    // Reads and parses the file; null, with a log line naming it, when it cannot be read, is empty,
+    // or is in the XML or JSON form, which is not supported. A description naming several pages
+    // logs one line that only one is used. Autoreleased.
     static BMFontConfiguration* create(const std::string& fntFile);
-    // Parses bytes already in memory; the file name places the page image. Autoreleased, or null.
+    // Parses bytes already in memory as create does; the file name places the page image and names
+    // the file in log lines. Autoreleased, or null.
     static BMFontConfiguration* createWithData(const unsigned char* bytes, std::size_t size,
                                                const std::string& fntFile);
 
@@ -107,6 +109,7 @@ private:
     int _commonHeight = 0; // pixels
     _BMFontPadding _padding;
     std::string _atlasName;
+    int _pageCount = 0; // pages the description names; only one is used
     KerningDictionary _kerningDictionary;
     std::unique_ptr<std::set<uint32_t>> _characterSet; // set once the parse succeeded
 };
@@ -136,8 +139,9 @@ public:
     BMFontConfiguration* getConfiguration() const { return _configuration; }
 
 private:
-    FontFNT(BMFontConfiguration* configuration, const Vec2& imageOffset);
+    FontFNT(const std::string& fntFilePath, BMFontConfiguration* configuration, const Vec2& imageOffset);
 
+    std::string _fntFilePath;            // as the caller named it, for log lines
     BMFontConfiguration* _configuration; // retained
     Vec2 _imageOffset;                   // points
 };

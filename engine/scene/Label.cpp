@@ -41,14 +41,10 @@ GLint uniformLocation(GLProgram* program, const char* name) {
     return program != nullptr ? program->getUniformLocation(name) : -1;
 }
 
-} // namespace
-
-// ---- creation ----
-
-Label* Label::createWithBMFont(const std::string& bmfontFilePath, const std::string& text,
-                               const TextHAlignment& alignment, int maxLineWidth, const Vec2& imageOffset) {
-    auto* label = new Label(nullptr, alignment);
-    if (!label->setBMFontFilePath(bmfontFilePath, imageOffset)) {
+// The end of the create functions: the new label with its text, autoreleased, or null (the label
+// deleted) when its font did not load.
+Label* withText(Label* label, bool fontLoaded, const std::string& text, int maxLineWidth) {
+    if (!fontLoaded) {
         label->release();
         return nullptr;
     }
@@ -56,6 +52,33 @@ Label* Label::createWithBMFont(const std::string& bmfontFilePath, const std::str
     label->setString(text);
     label->autorelease();
     return label;
+}
+
+} // namespace
+
+// ---- creation ----
+
+Label* Label::createWithBMFont(const std::string& bmfontFilePath, const std::string& text,
+                               const TextHAlignment& alignment, int maxLineWidth, const Vec2& imageOffset) {
+    auto* label = new Label(nullptr, alignment);
+    return withText(label, label->setBMFontFilePath(bmfontFilePath, imageOffset), text, maxLineWidth);
+}
+
+Label* Label::createWithTTF(const _ttfConfig& ttfConfig, const std::string& text, TextHAlignment alignment,
+                            int maxLineWidth) {
+    auto* label = new Label(nullptr, alignment);
+    return withText(label, label->setTTFConfig(ttfConfig), text, maxLineWidth);
+}
+
+Label* Label::createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
+                                   const Size& dimensions, TextHAlignment hAlignment,
+                                   TextVAlignment vAlignment) {
+    auto* label = new Label(nullptr, hAlignment, vAlignment);
+    label->setSystemFontName(font);
+    label->setSystemFontSize(fontSize);
+    label->setDimensions(truncateSaturating<unsigned int>(dimensions.width),
+                         truncateSaturating<unsigned int>(dimensions.height));
+    return withText(label, true, text, 0);
 }
 
 Label::Label(FontAtlas* atlas, TextHAlignment hAlignment, TextVAlignment vAlignment, bool useDistanceField,
@@ -98,7 +121,8 @@ void Label::reset() {
     _systemFont = kDefaultSystemFont;
     _systemFontSize = kDefaultSystemFontSize;
 
-    // Through the label's own removal, which holds for a label without an atlas yet.
+    // Through the label's own removal, which holds for a label without an atlas yet; it lets the
+    // text sprites go too.
     removeAllChildrenWithCleanup(true);
     giveBack(_fontAtlas);
     _fontAtlas = nullptr;
@@ -121,6 +145,7 @@ void Label::reset() {
 
     _shadowEnabled = false;
     _clipEnabled = false;
+    _blendFuncDirty = false;
 }
 
 // ---- fonts ----
@@ -247,6 +272,8 @@ void Label::setFontDefinition(const FontDefinition& textDefinition) {
         enableShadow(Color4B(0, 0, 0, truncateSaturating<uint8_t>(_fontDefinition._shadowOpacity * 255.0f)),
                      _fontDefinition._shadowOffset, truncateSaturating<int>(_fontDefinition._shadowBlur));
     }
+    _compatibleMode = true;
+    _contentDirty = true;
 }
 
 void Label::updateFont() {
@@ -262,10 +289,80 @@ void Label::updateFont() {
     _systemFontDirty = false;
 }
 
+void Label::updateFontDefinition() {
+    if (_compatibleMode) {
+        return;
+    }
+    _fontDefinition._fontName = _systemFont;
+    _fontDefinition._fontSize = truncateSaturating<int>(_systemFontSize);
+    _fontDefinition._alignment = _hAlignment;
+    _fontDefinition._vertAlignment = _vAlignment;
+    _fontDefinition._dimensions = Size(static_cast<float>(_labelWidth), static_cast<float>(_labelHeight));
+    _fontDefinition._fontFillColor = Color3B(_textColor);
+    _fontDefinition._shadowEnabled = false;
+    _fontDefinition._strokeEnabled = _currLabelEffect == LabelEffect::OUTLINE && _outlineSize > 0;
+    if (_fontDefinition._strokeEnabled) {
+        _fontDefinition._strokeColor = Color3B(_effectColor);
+        _fontDefinition._strokeSize = static_cast<float>(_outlineSize);
+    }
+}
+
 void Label::createSpriteWithFontDefinition() {
     _currentLabelType = LabelType::STRING_TEXTURE;
-    log("Label: system-font text is not available (font %s)", _systemFont.c_str());
     setContentSize(Size::ZERO);
+    // The laid-out text: the source text, or the last valid one when the source is not UTF-8.
+    std::string text;
+    StringUtils::UTF16ToUTF8(_currentUTF16String, text);
+    auto* texture = new Texture2D();
+    if (texture->initWithString(text.c_str(), _fontDefinition)) {
+        _textSprite = Sprite::createWithTexture(texture);
+    }
+    texture->release();
+    if (_textSprite == nullptr) {
+        return;
+    }
+    _textSprite->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    setContentSize(_textSprite->getContentSize());
+    if (_blendFuncDirty) {
+        _textSprite->setBlendFunc(getBlendFunc());
+    }
+    Node::addChild(_textSprite, 0, INVALID_TAG);
+    _textSprite->updateDisplayedColor(getDisplayedColor());
+    _textSprite->updateDisplayedOpacity(getDisplayedOpacity());
+}
+
+void Label::removeTextSprites() {
+    for (Sprite** sprite : {&_textSprite, &_shadowNode}) {
+        if (*sprite != nullptr) {
+            Node::removeChild(*sprite, true);
+            *sprite = nullptr;
+        }
+    }
+}
+
+void Label::drawTextSprite(Renderer* renderer, uint32_t parentFlags) {
+    // A given definition keeps its own fill colour; only one made here follows the text colour.
+    if (!_compatibleMode && _fontDefinition._fontFillColor != Color3B(_textColor)) {
+        updateContent();
+    }
+    if (_textSprite == nullptr) {
+        return;
+    }
+    if (_shadowEnabled && _shadowNode == nullptr) {
+        _shadowNode = Sprite::createWithTexture(_textSprite->getTexture());
+        if (_blendFuncDirty) {
+            _shadowNode->setBlendFunc(getBlendFunc());
+        }
+        _shadowNode->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        _shadowNode->setColor(_shadowColor);
+        _shadowNode->setOpacity(truncateSaturating<uint8_t>(_shadowOpacity * getDisplayedOpacity()));
+        _shadowNode->setPosition(_shadowOffset.width, _shadowOffset.height);
+        Node::addChild(_shadowNode, 0, INVALID_TAG);
+    }
+    if (_shadowNode != nullptr) {
+        _shadowNode->visit(renderer, getModelViewTransform(), parentFlags);
+    }
+    _textSprite->visit(renderer, getModelViewTransform(), parentFlags);
 }
 
 // ---- text and layout settings ----
@@ -352,8 +449,12 @@ void Label::updateContent() {
     _currNumLines = computeStringNumLines();
     if (_fontAtlas != nullptr) {
         computeHorizontalKernings(_currentUTF16String);
+    }
+    removeTextSprites();
+    if (_fontAtlas != nullptr) {
         alignText();
     } else {
+        updateFontDefinition();
         createSpriteWithFontDefinition();
     }
     _contentDirty = false;
@@ -603,16 +704,36 @@ void Label::cascadeColorToLetters() {
 
 void Label::updateDisplayedColor(const Color3B& parentColor) {
     Node::updateDisplayedColor(parentColor);
+    for (Sprite* sprite : {_shadowNode, _textSprite}) {
+        if (sprite != nullptr) {
+            sprite->updateDisplayedColor(getDisplayedColor());
+        }
+    }
 }
 
 void Label::updateDisplayedOpacity(uint8_t parentOpacity) {
     Node::updateDisplayedOpacity(parentOpacity);
+    for (Sprite* sprite : {_shadowNode, _textSprite}) {
+        if (sprite != nullptr) {
+            sprite->updateDisplayedOpacity(getDisplayedOpacity());
+        }
+    }
 }
 
 void Label::setOpacityModifyRGB(bool isOpacityModifyRGB) {
     if (isOpacityModifyRGB != _isOpacityModifyRGB) {
         _isOpacityModifyRGB = isOpacityModifyRGB;
         updateColor();
+    }
+}
+
+void Label::setBlendFunc(const BlendFunc& blendFunc) {
+    SpriteBatchNode::setBlendFunc(blendFunc);
+    _blendFuncDirty = true;
+    for (Sprite* sprite : {_textSprite, _shadowNode}) {
+        if (sprite != nullptr) {
+            sprite->setBlendFunc(blendFunc);
+        }
     }
 }
 
@@ -631,6 +752,11 @@ void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int) {
     const float scale = contentScaleFactor();
     _shadowOffset = Size(offset.width * scale, offset.height * scale);
     _shadowBlurRadius = 0;
+    if (_textSprite != nullptr && _shadowNode != nullptr) {
+        _shadowNode->setColor(_shadowColor);
+        _shadowNode->setOpacity(truncateSaturating<uint8_t>(_shadowOpacity * getDisplayedOpacity()));
+        _shadowNode->setPosition(_shadowOffset.width, _shadowOffset.height);
+    }
 }
 
 void Label::enableOutline(const Color4B& outlineColor, int outlineSize) {
@@ -677,6 +803,10 @@ void Label::disableEffect() {
     updateShaderProgram();
     _contentDirty = true;
     _shadowEnabled = false;
+    if (_shadowNode != nullptr) {
+        Node::removeChild(_shadowNode, true);
+        _shadowNode = nullptr;
+    }
 }
 
 void Label::updateShaderProgram() {
@@ -758,6 +888,13 @@ void Label::addChild(Node* child, int localZOrder) {
 }
 
 void Label::removeChild(Node* child, bool cleanup) {
+    for (Sprite** sprite : {&_textSprite, &_shadowNode}) {
+        if (child != nullptr && child == *sprite) {
+            *sprite = nullptr;
+            Node::removeChild(child, cleanup);
+            return;
+        }
+    }
     auto* letter = dynamic_cast<Sprite*>(child);
     if (letter != nullptr && child->getParent() == this && isLetterSprite(letter)) {
         // Its quad is the letter's own and stays.
@@ -776,6 +913,8 @@ void Label::removeChild(Node* child, bool cleanup) {
 }
 
 void Label::removeAllChildrenWithCleanup(bool cleanup) {
+    _textSprite = nullptr;
+    _shadowNode = nullptr;
     for (Node* child : getChildren()) {
         if (auto* letter = dynamic_cast<Sprite*>(child); letter != nullptr && isLetterSprite(letter)) {
             letter->setBatchNode(nullptr);
@@ -810,7 +949,11 @@ void Label::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t pare
     MatrixStack& stack = MatrixStack::shared();
     stack.push(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     stack.load(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW, getModelViewTransform());
-    draw(renderer, getModelViewTransform(), flags);
+    if (_textSprite != nullptr) {
+        drawTextSprite(renderer, flags);
+    } else {
+        draw(renderer, getModelViewTransform(), flags);
+    }
     stack.pop(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
 }
 

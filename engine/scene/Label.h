@@ -39,8 +39,9 @@ public:
 //
 // Letters reached through getLetter become sprites kept as the label's children (tag = index) at
 // their letter's place, drawing over their letter's quad, so that their world position is the
-// letter's. Outline fonts and system-font text are not available yet: their entry points log and
-// fail. Main thread only.
+// letter's. A system-font label instead shows its whole text as one sprite whose texture the
+// system's font service draws (Texture2D::initWithString), with a second sprite for the shadow.
+// Main thread only.
 class Label : public SpriteBatchNode, public LabelProtocol {
 public:
     enum class LabelType : int {
@@ -73,6 +74,16 @@ public:
                                    const TextHAlignment& alignment = TextHAlignment::LEFT,
                                    int maxLineWidth = 0, const Vec2& imageOffset = Vec2::ZERO);
 
+    // An outline-font label; null when the font cannot be loaded. Autoreleased.
+    static Label* createWithTTF(const _ttfConfig& ttfConfig, const std::string& text,
+                                TextHAlignment alignment = TextHAlignment::LEFT, int maxLineWidth = 0);
+    // A system-font label: the text drawn with the named system font at the size (points) in the
+    // box of the dimensions (points, zero for as large as the text). Autoreleased.
+    static Label* createWithSystemFont(const std::string& text, const std::string& font, float fontSize,
+                                       const Size& dimensions = Size::ZERO,
+                                       TextHAlignment hAlignment = TextHAlignment::LEFT,
+                                       TextVAlignment vAlignment = TextVAlignment::TOP);
+
     // Without an atlas the label shows nothing until a font setter gives it one; a passed atlas is
     // given back at once, as the label starts from reset. Anchored in the middle.
     explicit Label(FontAtlas* atlas = nullptr, TextHAlignment hAlignment = TextHAlignment::LEFT,
@@ -82,7 +93,8 @@ public:
     ~Label() override;
 
     // ---- fonts (each failure resets the label and returns false) ----
-    // Outline fonts are not available yet: always resets and returns false.
+    // An outline of 1 or more draws each letter with an outline in the effect colour and turns the
+    // distance field off; a distance field draws at Label::DistanceFieldFontSize scaled down.
     virtual bool setTTFConfig(const _ttfConfig& ttfConfig);
     virtual const _ttfConfig& getTTFConfig() const { return _fontConfig; }
     virtual bool setBMFontFilePath(const std::string& bmfontFilePath, const Vec2& imageOffset = Vec2::ZERO);
@@ -94,13 +106,16 @@ public:
     virtual void setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled = false, bool useA8Shader = false);
     FontAtlas* getFontAtlas() const { return _fontAtlas; }
 
-    // System-font text is drawn by the platform's font service, which is not available yet: a label
-    // that turns into a system-font label logs and shows nothing.
+    // A changed system font turns the label into a system-font label at its next layout: the atlas
+    // is given back and the text is drawn by the system's font service. Names the system does not
+    // have fall back to its default face.
     virtual void setSystemFontName(const std::string& systemFont);
     virtual const std::string& getSystemFontName() const { return _systemFont; }
     virtual void setSystemFontSize(float fontSize);
     virtual float getSystemFontSize() const { return _systemFontSize; }
     virtual void requestSystemFontRefresh() { _systemFontDirty = true; }
+    // Draws system-font text with this definition as it stands instead of one made from the label's
+    // settings; its shadow becomes the label's.
     virtual void setFontDefinition(const FontDefinition& textDefinition);
     const FontDefinition& getFontDefinition() const { return _fontDefinition; }
 
@@ -155,7 +170,7 @@ public:
     virtual void enableShadow(const Color4B& shadowColor = Color4B::BLACK, const Size& offset = Size(2, -2),
                               int blurRadius = 0);
     virtual void enableOutline(const Color4B& outlineColor, int outlineSize = -1);
-    // Outline fonts only.
+    // Outline fonts only: turns the distance field on.
     virtual void enableGlow(const Color4B& glowColor);
     virtual void disableEffect();
     int getOutlineSize() const { return _outlineSize; }
@@ -194,6 +209,8 @@ public:
     void updateDisplayedOpacity(uint8_t parentOpacity) override;
     void setOpacityModifyRGB(bool isOpacityModifyRGB) override;
     bool isOpacityModifyRGB() const override { return _isOpacityModifyRGB; }
+    // Also the text sprite's and the shadow sprite's.
+    void setBlendFunc(const BlendFunc& blendFunc) override;
 
 protected:
     friend class LabelTextFormatter;
@@ -213,7 +230,10 @@ protected:
     void updateColor() override;
     void onDraw(const Mat4& transform, bool transformUpdated);
     void drawShadowWithoutBlur();
-    // Kind STRING_TEXTURE; the platform's font service is not available, so no sprite is made.
+    // Visits the shadow sprite (made here on first need) and the text sprite.
+    void drawTextSprite(Renderer* renderer, uint32_t parentFlags);
+    // Kind STRING_TEXTURE: the text sprite from the font definition; no sprite, and no size, when
+    // the font service draws nothing.
     void createSpriteWithFontDefinition();
 
 private:
@@ -241,6 +261,10 @@ private:
     // Letter sprites take the label's colour, so that they look like the letters they draw over.
     void cascadeColorToLetters();
 
+    // The font definition from the label's own settings, unless one was given.
+    void updateFontDefinition();
+    void removeTextSprites();
+
     // Writes one colour into every quad of every page.
     void colorQuads(const Color3B& color, uint8_t opacity);
     void drawAllBatchNodes();
@@ -256,7 +280,9 @@ private:
     FontAtlas* _fontAtlas = nullptr;           // one holder
     std::vector<LetterInfo> _lettersInfo;      // only grows
     _ttfConfig _fontConfig;
+    Sprite* _textSprite = nullptr; // a child: the system-font text
     FontDefinition _fontDefinition;
+    bool _compatibleMode = false;    // the font definition was given, not made
     Sprite* _reusedLetter = nullptr; // retained; writes every letter quad
     Rect _reusedRect;
     int _limitShowCount = 0; // letter infos of the last layout
@@ -291,10 +317,12 @@ private:
     Mat4 _shadowTransform;
     Color3B _shadowColor;
     float _shadowOpacity = 0.0f;
+    Sprite* _shadowNode = nullptr; // a child: the system-font text's shadow
     int _outlineSize = 0;
     Color4B _textColor = Color4B::WHITE;
     Color4F _textColorF = Color4F::WHITE;
     bool _clipEnabled = false;
+    bool _blendFuncDirty = false; // set by setBlendFunc, for the text sprites
     bool _insideBounds = true;
 };
 

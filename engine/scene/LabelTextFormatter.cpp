@@ -21,6 +21,30 @@ float contentScaleFactor() {
     return Director::getInstance()->getContentScaleFactor();
 }
 
+bool isHighSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
+bool isLowSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+// The second half of a surrogate pair: the first half named the character.
+bool continuesACharacter(const std::u16string& text, std::size_t i) {
+    return i > 0 && isLowSurrogate(text[i]) && isHighSurrogate(text[i - 1]);
+}
+
+// The whole character that starts at the unit, as UTF-8; a surrogate without its other half is
+// named by its code.
+std::string characterAt(const std::u16string& text, std::size_t i) {
+    const bool pair = isHighSurrogate(text[i]) && i + 1 < text.size() && isLowSurrogate(text[i + 1]);
+    std::string utf8;
+    if (!StringUtils::UTF16ToUTF8(text.substr(i, pair ? 2 : 1), utf8)) {
+        return StringUtils::format("U+%04X", static_cast<unsigned>(text[i]));
+    }
+    return utf8;
+}
+
 // ---- letter placement ----
 
 // The top and bottom margins that clipping trims, gathered letter by letter.
@@ -157,7 +181,10 @@ bool LabelTextFormatter::createStringSprites(Label* label) {
         const Vec2 position(static_cast<float>(penX + xOffset + letterKerning) / scale,
                             static_cast<float>(penY - yOffset) / scale);
         if (!label->recordLetterInfo(position, letter, index)) {
-            log("WARNING: can't find letter definition in font file for letter: %c", static_cast<char>(unit));
+            if (!continuesACharacter(text, i)) {
+                log("WARNING: can't find letter definition in font file for letter: %s",
+                    characterAt(text, i).c_str());
+            }
             continue;
         }
         penX = truncateSaturating<int>(static_cast<float>(penX) + label->_additionalKerning +

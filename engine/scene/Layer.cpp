@@ -257,6 +257,38 @@ void Layer::setKeypadEnabled(bool enabled) {
     setKeyboardEnabled(enabled);
 }
 
+// ---- older handlers ----
+
+bool Layer::kvTouchBegan(Touch*, Event*) {
+    return false;
+}
+
+void Layer::kvTouchMoved(Touch*, Event*) {}
+
+void Layer::kvTouchEnded(Touch*, Event*) {}
+
+void Layer::kvTouchCancelled(Touch*, Event*) {}
+
+void Layer::kvTouchesBegan(KvSet*, Event*) {}
+
+void Layer::kvTouchesMoved(KvSet*, Event*) {}
+
+void Layer::kvTouchesEnded(KvSet*, Event*) {}
+
+void Layer::kvTouchesCancelled(KvSet*, Event*) {}
+
+void Layer::didAccelerate(Acceleration*) {}
+
+void Layer::registerWithTouchDispatcher() {}
+
+void Layer::keyPressed(int) {}
+
+void Layer::keyReleased(int) {}
+
+void Layer::keyBackClicked() {}
+
+void Layer::keyMenuClicked() {}
+
 // ---- LayerColor ----
 
 LayerColor* LayerColor::create() {

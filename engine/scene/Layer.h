@@ -20,6 +20,7 @@ namespace kovra {
 class Acceleration;
 class Event;
 class EventListener;
+class KvSet;
 class Touch;
 
 // How a layer's own touch listener takes touches.
@@ -75,6 +76,24 @@ public:
     // The keyboard switch under its older name.
     virtual bool isKeypadEnabled() const;
     virtual void setKeypadEnabled(bool enabled);
+
+    // ---- older handlers, kept for subclasses; no listener calls them ----
+    // Claims nothing.
+    virtual bool kvTouchBegan(Touch* touch, Event* event);
+    virtual void kvTouchMoved(Touch* touch, Event* event);
+    virtual void kvTouchEnded(Touch* touch, Event* event);
+    virtual void kvTouchCancelled(Touch* touch, Event* event);
+    // The set type of the engine's older API, opaque here.
+    virtual void kvTouchesBegan(KvSet* touches, Event* event);
+    virtual void kvTouchesMoved(KvSet* touches, Event* event);
+    virtual void kvTouchesEnded(KvSet* touches, Event* event);
+    virtual void kvTouchesCancelled(KvSet* touches, Event* event);
+    virtual void didAccelerate(Acceleration* acceleration);
+    virtual void registerWithTouchDispatcher();
+    virtual void keyPressed(int keyCode);
+    virtual void keyReleased(int keyCode);
+    virtual void keyBackClicked();
+    virtual void keyMenuClicked();
 
 protected:
     Layer();

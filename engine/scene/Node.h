@@ -356,6 +356,8 @@ protected:
     // Refreshes the model-view transform when this node or an ancestor changed, and returns the
     // flags for the subtree.
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
+    // The next visit recomputes the transform and the cached inverse.
+    void markTransformDirty();
     // The next order of arrival; the counter starts at 1.
     static int nextOrderOfArrival();
     // Offers the enter event to a JavaScript engine through the extended hook; true when it
@@ -372,7 +374,6 @@ private:
     void addChildHelper(Node* child, int localZOrder, int tag, const std::string& name, bool setTag);
     // Exit, physics, cleanup and unparenting of one child, which stays in the vector.
     void detachChild(Node* child, bool cleanup);
-    void markTransformDirty();
     // Stores a changed value and marks the transform dirty; false when the value was already there.
     bool changeGeometry(float& field, float value);
     void rebuildTransform() const;

@@ -3,11 +3,13 @@
 
 #include "engine/core/EventCustom.h"
 #include "engine/core/EventListenerCustom.h"
+#include "engine/core/PhysicsHooks.h"
 #include "engine/renderer/MatrixStack.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Light.h"
 
 #include <algorithm>
 #include <new>
@@ -64,10 +66,17 @@ Scene::Scene() {
 
 // The node's own dispatcher is used, not the director's: a scene may outlive the director.
 Scene::~Scene() {
+    // Bodies still in the tree leave the world before it goes.
+    removeFromPhysicsWorld();
+    delete _physicsWorld;
     for (Camera* camera : _cameras) {
         camera->_scene = nullptr;
     }
     _cameras.clear();
+    for (LightSource* light : _lights) {
+        static_cast<BaseLight*>(light)->_scene = nullptr;
+    }
+    _lights.clear();
     getEventDispatcher()->removeEventListener(_projectionListener);
     _projectionListener->release();
     if (_defaultCamera != nullptr) {
@@ -88,6 +97,42 @@ Scene* Scene::getScene() const {
     return const_cast<Scene*>(this);
 }
 
+void Scene::addChild(Node* child, int localZOrder, int tag) {
+    Node::addChild(child, localZOrder, tag);
+    addChildToPhysicsWorld(child);
+}
+
+void Scene::addChild(Node* child, int localZOrder, const std::string& name) {
+    Node::addChild(child, localZOrder, name);
+    addChildToPhysicsWorld(child);
+}
+
+void Scene::update(float delta) {
+    Node::update(delta);
+    if (_physicsWorld != nullptr && _physicsWorld->isAutoStep()) {
+        _physicsWorld->step(delta);
+    }
+}
+
+void Scene::setPhysicsWorld(PhysicsWorld* world) {
+    if (world != _physicsWorld) {
+        delete _physicsWorld;
+        _physicsWorld = world;
+    }
+}
+
+void Scene::addChildToPhysicsWorld(Node* child) {
+    if (_physicsWorld == nullptr || child == nullptr) {
+        return;
+    }
+    if (PhysicsBody* body = child->getPhysicsBody()) {
+        _physicsWorld->addBody(body);
+    }
+    for (Node* descendant : child->getChildren()) {
+        addChildToPhysicsWorld(descendant);
+    }
+}
+
 void Scene::onProjectionChanged(EventCustom*) {
     if (_defaultCamera != nullptr) {
         _defaultCamera->initDefault();
@@ -98,6 +143,7 @@ void Scene::onProjectionChanged(EventCustom*) {
 // pass may remove cameras from the tree.
 void Scene::render(Renderer* renderer) {
     retain();
+    renderer->setLights(&_lights);
     Camera* defaultPass = nullptr;
     for (size_t i = 0; i < _cameras.size();) {
         Camera* camera = _cameras[i];
@@ -117,7 +163,18 @@ void Scene::render(Renderer* renderer) {
         defaultPass->release();
     }
     Camera::_visitingCamera = nullptr;
+    renderer->setLights(nullptr);
     release();
+}
+
+void Scene::addLight(BaseLight* light) {
+    if (std::find(_lights.begin(), _lights.end(), light) == _lights.end()) {
+        _lights.push_back(light);
+    }
+}
+
+void Scene::removeLight(BaseLight* light) {
+    std::erase(_lights, static_cast<LightSource*>(light));
 }
 
 // The renderer culls only in the default camera's pass: other cameras see other parts of the world.

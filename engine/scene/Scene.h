@@ -8,9 +8,12 @@
 
 namespace kovra {
 
+class BaseLight;
 class Camera;
 class EventCustom;
+class LightSource;
 class EventListenerCustom;
+class PhysicsWorld;
 class Renderer;
 
 // Fills the window and owns a default camera as one of its children. Once entered it renders its
@@ -22,11 +25,18 @@ public:
     // An autoreleased scene of the window's size, or null.
     static Scene* create();
 
-    // Cameras still registered are told that the scene is gone.
+    // Cameras still registered are told that the scene is gone; the physics world is deleted.
     ~Scene() override;
     bool init() override;
     std::string getDescription() const override;
     Scene* getScene() const override;
+
+    // Each adds the physics bodies of the child and its descendants to the physics world.
+    void addChild(Node* child, int localZOrder, int tag) override;
+    void addChild(Node* child, int localZOrder, const std::string& name) override;
+    using Node::addChild;
+    // Then steps the physics world when it steps itself.
+    void update(float delta) override;
 
     // One pass per registered camera: those with another flag than the default one in order of
     // entering, then the last camera with the default flag. A callee may add or remove cameras; the
@@ -36,20 +46,36 @@ public:
 
     // The cameras that have entered this scene, in order of entering.
     const std::vector<Camera*>& getCameras() const { return _cameras; }
+    // The lights in it, in order of entering; its passes hand them to the renderer.
+    const std::vector<LightSource*>& getLights() const { return _lights; }
     Camera* getDefaultCamera() const { return _defaultCamera; }
+
+    // ---- physics (no world exists in this engine; an extension brings one) ----
+    // Takes the world over, deleting an earlier one; its bodies are not carried over.
+    void setPhysicsWorld(PhysicsWorld* world);
+    PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
+    // Adds the bodies of the node and its descendants, each node before its children; nothing
+    // without a world.
+    void addChildToPhysicsWorld(Node* child);
 
 protected:
     Scene();
 
 private:
-    friend class Camera; // joins and leaves the camera list
+    friend class Camera;    // joins and leaves the camera list
+    friend class BaseLight; // joins and leaves the light list
+
+    void addLight(BaseLight* light);
+    void removeLight(BaseLight* light);
 
     // Pushes the camera's view-projection, visits, renders the queue, pops.
     void renderPass(Renderer* renderer, Camera* camera);
 
     std::vector<Camera*> _cameras;                      // not retained: each leaves when it exits
+    std::vector<LightSource*> _lights;                  // the light nodes; likewise
     Camera* _defaultCamera = nullptr;                   // retained; also a child
     EventListenerCustom* _projectionListener = nullptr; // retained
+    PhysicsWorld* _physicsWorld = nullptr;              // owned
 };
 
 } // namespace kovra

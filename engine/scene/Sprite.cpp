@@ -11,6 +11,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
@@ -362,8 +363,13 @@ SpriteFrame* Sprite::displayFrame() const {
 }
 
 void Sprite::setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex) {
-    log("Sprite::setDisplayFrameWithAnimationName: no animation named %s (frame %zd)", animationName.c_str(),
-        frameIndex);
+    const Animation* animation = AnimationCache::getInstance()->getAnimation(animationName);
+    if (animation == nullptr || frameIndex < 0 || frameIndex >= animation->getFrames().size()) {
+        log("Sprite::setDisplayFrameWithAnimationName: no animation named %s with a frame %zd",
+            animationName.c_str(), frameIndex);
+        return;
+    }
+    setSpriteFrame(animation->getFrames().at(frameIndex)->getSpriteFrame());
 }
 
 // ---- Flips, colour and blending ----

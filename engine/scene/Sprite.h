@@ -99,7 +99,8 @@ public:
     virtual SpriteFrame* getSpriteFrame() const;
     virtual SpriteFrame* getDisplayFrame() const;
     virtual SpriteFrame* displayFrame() const;
-    // No operation of the engine adds animations, so this logs the name and keeps the current frame.
+    // Shows the sprite frame of the animation cache's animation at the frame index; an unknown name
+    // or an index outside its frames is logged and the current frame kept.
     virtual void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex);
 
     // ---- flips, colour and blending ----

@@ -83,17 +83,42 @@ bool notifyBoth(skAnimationState* self, const skTrackEntry* entry, int trackInde
 
 // ---- Changing the current entry -------------------------------------------------------------
 
-// Ends the track's current entry and hands it to entry: as the entry mixed out, or disposed. The
-// ending entry is off the track during its end calls; when a listener puts another entry there,
-// that one is ended in turn. Returns false when the entry was displaced during its start call.
+// Takes the entries queued after entry off it.
+skTrackEntry* takeQueue(skTrackEntry* entry) {
+    skTrackEntry* queue = entry->next;
+    entry->next = nullptr;
+    return queue;
+}
+
+void appendQueue(skTrackEntry* entry, skTrackEntry* queue) {
+    while (entry->next) {
+        entry = entry->next;
+    }
+    entry->next = queue;
+}
+
+// Calls both end listeners while the entry is still the track's current one, so that they can look
+// it up. Returns whether the track still holds it afterwards.
+bool reportEnd(skAnimationState* self, int trackIndex, skTrackEntry* entry) {
+    entry->ending = 1;
+    const unsigned serial = self->trackSerials[trackIndex];
+    notify(self, entry->listener, trackIndex, SK_ANIMATION_END, nullptr, 0);
+    notify(self, self->listener, trackIndex, SK_ANIMATION_END, nullptr, 0);
+    entry->ending = 0;
+    return isStillCurrent(self, trackIndex, serial);
+}
+
+// Ends the track's current entry and hands it to entry: as the entry mixed out, or disposed. When
+// an end listener puts another entry on the track, that one is ended in turn. An entry whose end is
+// already being reported by an outer call is left to that call. Returns false when the entry was
+// displaced during its start call.
 bool setCurrent(skAnimationState* self, int trackIndex, skTrackEntry* entry) {
-    for (skTrackEntry* current; (current = expandToIndex(self, trackIndex));) {
+    for (skTrackEntry* current; (current = expandToIndex(self, trackIndex)) && !current->ending;) {
         skTrackEntry* previous = current->previous;
         current->previous = nullptr;
-        const unsigned serial = placeOnTrack(self, trackIndex, nullptr);
-        notify(self, current->listener, trackIndex, SK_ANIMATION_END, nullptr, 0);
-        notify(self, self->listener, trackIndex, SK_ANIMATION_END, nullptr, 0);
-        if (!isStillCurrent(self, trackIndex, serial)) {
+        const bool stillCurrent = reportEnd(self, trackIndex, current);
+        appendQueue(entry, takeQueue(current)); // queued by an end listener
+        if (!stillCurrent) {
             disposeEntry(self, current);
             disposeEntry(self, previous);
             continue;
@@ -184,10 +209,10 @@ void applyTrack(skAnimationState* self, int trackIndex, skSkeleton* skeleton) {
     }
 
     const float endTime = current->endTime;
-    // A looping entry of duration 0 completes once, like one that does not loop.
-    const bool wrapped = current->loop && endTime > 0.0f;
-    const bool complete = wrapped ? std::fmod(current->lastTime, endTime) > std::fmod(time, endTime)
-                                  : current->lastTime < endTime && time >= endTime;
+    // A looping entry of duration 0 never wraps, so it never completes.
+    const bool complete =
+        current->loop ? endTime > 0.0f && std::fmod(current->lastTime, endTime) > std::fmod(time, endTime)
+                      : current->lastTime < endTime && time >= endTime;
     if (complete) {
         const int loopCount = endTime > 0.0f ? skTruncateToInt(time / endTime) : 1;
         if (!notifyBoth(self, current, trackIndex, serial, SK_ANIMATION_COMPLETE, nullptr, loopCount)) {
@@ -322,12 +347,20 @@ void skAnimationState_clearTrack(skAnimationState* self, int trackIndex) {
     if (trackIndex < 0 || trackIndex >= self->tracksCount || !self->tracks[trackIndex]) {
         return;
     }
-    // Off the track before the calls, so that a listener setting the track anew keeps what it set.
     skTrackEntry* current = self->tracks[trackIndex];
-    placeOnTrack(self, trackIndex, nullptr);
-    notify(self, current->listener, trackIndex, SK_ANIMATION_END, nullptr, 0);
-    notify(self, self->listener, trackIndex, SK_ANIMATION_END, nullptr, 0);
+    if (current->ending) {
+        // Cleared by one of its own end listeners: the call reporting its end disposes it.
+        disposeQueue(self, takeQueue(current));
+        placeOnTrack(self, trackIndex, nullptr);
+        return;
+    }
+    skTrackEntry* queue = takeQueue(current);
+    if (reportEnd(self, trackIndex, current)) {
+        // What an end listener queued starts at once, as on an empty track.
+        placeOnTrack(self, trackIndex, takeQueue(current));
+    }
     disposeQueue(self, current);
+    disposeQueue(self, queue);
 }
 
 void skAnimationState_clearTracks(skAnimationState* self) {

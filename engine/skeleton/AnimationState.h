@@ -13,8 +13,10 @@ enum skEventType : int {
 };
 
 // event is given with SK_ANIMATION_EVENT only, loopCount with SK_ANIMATION_COMPLETE only (0
-// otherwise). A listener may set or clear animations on any track; during an end call the ending
-// entry is already off its track, so what the listener sets there stays or is ended in turn.
+// otherwise). During every call the reported entry is its track's current entry, an ending one
+// too. A listener may set, queue or clear animations on any track: what an end listener sets on
+// the ending entry's track is ended in turn when another entry is being made current, and stays
+// when the track is being cleared; what it queues there follows the entry that comes next.
 using skAnimationStateListener = void (*)(skAnimationState* state, int trackIndex, skEventType type,
                                           skEvent* event, int loopCount);
 
@@ -34,6 +36,7 @@ struct skTrackEntry {
     float mixTime, mixDuration;
     float mix; // weight of this entry
     void* rendererObject;
+    int ending; // its end calls are running: the call that makes them disposes it
 };
 
 // The entry operations the node layer may replace; the defaults are skTrackEntry_create and

@@ -7,6 +7,7 @@
 #include "engine/skeleton/SkeletonData.h"
 
 #include <new>
+#include <utility>
 
 namespace kovra::skel {
 namespace {
@@ -49,6 +50,12 @@ private:
     Ref* _object;
 };
 
+// The state data, then the state.
+void disposeState(skAnimationState* state) {
+    skAnimationStateData_dispose(state->data);
+    skAnimationState_dispose(state);
+}
+
 } // namespace
 
 void animationCallback(skAnimationState* state, int trackIndex, skEventType type, skEvent* event,
@@ -76,16 +83,22 @@ SkeletonAnimation* SkeletonAnimation::createWithFile(const std::string& skeleton
 }
 
 SkeletonAnimation::SkeletonAnimation(skSkeletonData* skeletonData, bool ownsSkeletonData)
-    : SkeletonRenderer(skeletonData, ownsSkeletonData),
-      _state(skAnimationState_create(skAnimationStateData_create(skeletonData))) {
-    _state->rendererObject = this;
-    _state->listener = animationCallback;
-    _state->disposeTrackEntry = disposeTrackEntry;
+    : SkeletonRenderer(skeletonData, ownsSkeletonData), _state(createState(skeletonData)) {}
+
+skAnimationState* SkeletonAnimation::createState(skSkeletonData* skeletonData) {
+    skAnimationState* state = skAnimationState_create(skAnimationStateData_create(skeletonData));
+    state->rendererObject = this;
+    state->listener = animationCallback;
+    state->disposeTrackEntry = disposeTrackEntry;
+    return state;
 }
 
 SkeletonAnimation::~SkeletonAnimation() {
-    skAnimationStateData_dispose(_state->data);
-    skAnimationState_dispose(_state);
+    disposeState(_state);
+}
+
+void SkeletonAnimation::initialize() {
+    disposeState(std::exchange(_state, createState(getSkeleton()->data)));
 }
 
 // ---- Updating -------------------------------------------------------------------------------

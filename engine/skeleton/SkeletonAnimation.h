@@ -34,6 +34,11 @@ public:
 
     ~SkeletonAnimation() override;
 
+    // Gives the node a fresh animation state and state data over its skeleton's data, connected as
+    // at creation; the earlier ones are disposed, their entries without end calls, and their mixes
+    // forgotten. Not from inside one of the state's listeners.
+    void initialize();
+
     void update(float delta) override;
 
     // ---- playing by name ----
@@ -69,6 +74,9 @@ protected:
 private:
     // Logs the name when the data has no such animation.
     skAnimation* findAnimation(const std::string& name) const;
+
+    // A new state over a new state data for the skeleton data, reporting to this node.
+    skAnimationState* createState(skSkeletonData* skeletonData);
 
     skAnimationState* _state; // owned, with its state data
     AnimationListeners _listeners;

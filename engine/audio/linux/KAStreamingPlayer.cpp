@@ -4,6 +4,7 @@
 
 #include "engine/audio/linux/KANotificationCenter.h"
 #include "engine/audio/linux/OpenALDevice.h"
+#include "engine/audio/linux/SndFileFrames.h"
 #include "engine/core/Log.h"
 #include "engine/math/Saturate.h"
 
@@ -125,6 +126,7 @@ struct KAStreamingPlayer::Stream {
     bool shutdown = false;
 
     SNDFILE* file = nullptr;
+    SF_INFO info{}; // of the open file
     int channels = 0;
     int sampleRate = 0;
     int64_t headerFrames = 0; // what the header claims
@@ -167,7 +169,6 @@ KAStreamingPlayer::Stream::~Stream() {
 }
 
 bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
-    SF_INFO info{};
     file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
         log("KAStreamingPlayer: cannot open music file %s: %s", path.c_str(), sf_strerror(nullptr));
@@ -218,7 +219,7 @@ int64_t KAStreamingPlayer::Stream::decode() {
     int64_t frames = 0;
     while (frames < kFramesPerBuffer && !decoderDone) {
         const sf_count_t got =
-            sf_readf_short(file, pcm.data() + frames * channels, kFramesPerBuffer - frames);
+            readShortFrames(file, info, pcm.data() + frames * channels, kFramesPerBuffer - frames);
         if (got > 0) {
             frames += got;
             readFrame += got;

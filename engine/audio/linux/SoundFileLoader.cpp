@@ -1,6 +1,8 @@
 // The sound-file loaders over libsndfile, reading from the file's bytes in memory.
 #include "engine/audio/linux/SoundFileLoader.h"
 
+#include "engine/audio/linux/SndFileFrames.h"
+#include "engine/core/ByteReader.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 
@@ -15,6 +17,8 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace kovra {
 namespace {
@@ -189,7 +193,7 @@ Decoded decodeConverted(SNDFILE* file, const SF_INFO& info, std::uint64_t fileSi
     std::array<short, kChunkFrames * 2> chunk;
     sf_count_t remaining = info.frames;
     while (remaining > 0) {
-        const sf_count_t read = sf_readf_short(file, chunk.data(), std::min(remaining, kChunkFrames));
+        const sf_count_t read = readShortFrames(file, info, chunk.data(), std::min(remaining, kChunkFrames));
         if (read <= 0) {
             return fail("holds fewer samples than it declares");
         }
@@ -204,9 +208,73 @@ Decoded decodeConverted(SNDFILE* file, const SF_INFO& info, std::uint64_t fileSi
 
 using Decoder = Decoded (*)(SNDFILE*, const SF_INFO&, std::uint64_t);
 
+// ---- Truncated files ----
+
+struct ChunkedContainer {
+    const char* form;       // "RIFF" or "FORM"
+    const char* kinds[2];   // what the form holds
+    const char* sampleData; // the chunk of the samples
+    bool bigEndian;
+};
+
+constexpr ChunkedContainer kChunkedContainers[] = {
+    {"RIFF", {"WAVE", "WAVE"}, "data", false},
+    {"FORM", {"AIFF", "AIFC"}, "SSND", true},
+};
+
+bool tagIs(const std::uint8_t* tag, const char* name) {
+    return tag != nullptr && std::memcmp(tag, name, 4) == 0;
+}
+
+// The sample chunk's size as declared, and what the file holds after its header; nothing when
+// the file is no WAV, AIFF or AIFC or has no sample chunk.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> sampleChunkExtent(const unsigned char* bytes,
+                                                                         std::size_t size) {
+    for (const ChunkedContainer& container : kChunkedContainers) {
+        ByteReader reader(bytes, size);
+        const std::uint8_t* form = reader.readBytes(4);
+        const bool sized = reader.skip(4);
+        const std::uint8_t* kind = reader.readBytes(4);
+        if (!tagIs(form, container.form) || !sized ||
+            !(tagIs(kind, container.kinds[0]) || tagIs(kind, container.kinds[1]))) {
+            continue;
+        }
+        while (const std::uint8_t* tag = reader.readBytes(4)) {
+            const std::optional<std::uint32_t> chunkSize =
+                container.bigEndian ? reader.readU32BE() : reader.readU32LE();
+            if (!chunkSize) {
+                break;
+            }
+            if (tagIs(tag, container.sampleData)) {
+                return std::make_pair(std::uint64_t{*chunkSize}, std::uint64_t{reader.remaining()});
+            }
+            // Chunks are padded to an even length.
+            if (!reader.skip(std::size_t{*chunkSize} + (*chunkSize & 1u))) {
+                break;
+            }
+        }
+        break;
+    }
+    return std::nullopt;
+}
+
+// A WAV, AIFF or AIFC file whose sample chunk declares more bytes than follow it has lost its end;
+// libsndfile would read it as a shorter sound. A WAV written to a pipe declares 0xFFFFFFFF, which
+// means "up to the end of the file".
+const char* truncationFailure(const unsigned char* bytes, std::size_t size) {
+    const auto extent = sampleChunkExtent(bytes, size);
+    if (!extent || extent->first == 0xFFFFFFFFu || extent->first <= extent->second) {
+        return nullptr;
+    }
+    return "truncated: its sample data is shorter than its header declares";
+}
+
 Decoded decodeMemory(const unsigned char* bytes, std::size_t size, Decoder decoder) {
     if (bytes == nullptr || size == 0) {
         return fail("empty");
+    }
+    if (const char* failure = truncationFailure(bytes, size)) {
+        return fail(failure);
     }
     MemoryStream stream{bytes, static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io{streamLength, streamSeek, streamRead, streamWrite, streamTell};

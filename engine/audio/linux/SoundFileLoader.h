@@ -21,7 +21,7 @@ std::optional<KAAudioData> KAGetOpenALAudioData(const std::string& path);
 
 // The WAV reader: samples as stored, accepting only little-endian linear PCM of 8 or 16 bits in one
 // or two channels. The converting reader: any format libsndfile reads in one or two channels, as
-// 16-bit signed native PCM at the file's rate. Both check every size the file declares against the
+// 16-bit signed native PCM at the file's rate (floating-point samples scaled from full scale 1.0). Both check every size the file declares against the
 // file itself (64-bit) and the engine's limits, and fail on a file that holds fewer samples than it
 // declares. A failure logs one line naming the file.
 std::optional<KAAudioData> KAloadWaveAudioData(const std::string& path);

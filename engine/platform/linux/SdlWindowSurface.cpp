@@ -129,9 +129,10 @@ bool SdlWindowSurface::startVideo() {
 
 bool SdlWindowSurface::openWindow(const NativeSurfaceOptions& options) {
     setContextAttributes(options.attributes);
-    _window =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                         options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.width, options.height, flags);
     if (_window == nullptr) {
         log("Can't create the %dx%d window: %s", options.width, options.height, SDL_GetError());
         return false;

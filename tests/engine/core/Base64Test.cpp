@@ -1,5 +1,8 @@
-// Tests of base64 decoding: the group and padding rules, the error reports and the size of the buffer.
+// Tests of base64 decoding: the group and padding rules, the error reports (through the engine's
+// log) and the size of the buffer.
 #include "engine/core/Base64.h"
+
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +46,15 @@ TEST(Base64, DecodesGroupsPaddingAndSkippedBytes) {
         SCOPED_TRACE(test.name);
         std::vector<unsigned char> output(test.input.size() * 3 / 4 + 1, 0xEE);
         unsigned int length = 12345;
-        testing::internal::CaptureStderr();
+        test::LogCapture capture;
         const int result = _base64Decode(bytes(test.input), static_cast<unsigned int>(test.input.size()),
                                          output.data(), &length);
-        const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(result, test.expectedResult);
         EXPECT_EQ(std::string(output.begin(), output.begin() + length), test.expectedBytes);
-        EXPECT_EQ(errors, result == 0 ? "" : "base64Decode: encoding incomplete: at least 2 bits missing");
+        EXPECT_EQ(capture.lines(), result == 0
+                                       ? std::vector<std::string>{}
+                                       : std::vector<std::string>{
+                                             "base64Decode: encoding incomplete: at least 2 bits missing\n"});
     }
 }
 
@@ -70,11 +75,10 @@ TEST(Base64, DecodeAllocatesTheResult) {
 TEST(Base64, DecodeErrorReleasesTheBufferAndReports) {
     const std::string input = "TWFuT===";
     unsigned char* out = reinterpret_cast<unsigned char*>(&out);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    test::LogCapture capture;
     const int length = base64Decode(bytes(input), static_cast<unsigned int>(input.size()), &out);
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Base64Utils: error decoding");
+    EXPECT_EQ(capture.count("Base64Utils: error decoding"), 1);
+    EXPECT_EQ(capture.count("encoding incomplete"), 1);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(out, nullptr);
 }

@@ -95,8 +95,16 @@ Bytes writePng(const PngPicture& picture) {
     return out;
 }
 
+// The colour space a JPEG fixture is written in, and whether an Adobe marker says its inks are
+// stored inverted (as Adobe's tools write CMYK).
+struct JpegSpace {
+    J_COLOR_SPACE space;
+    bool adobeMarker = false;
+};
+
 // libjpeg's default error handling exits, which is enough for a fixture.
-Bytes writeJpeg(int width, int height, int components, const Bytes& pixels, bool progressive = false) {
+Bytes writeJpeg(int width, int height, int components, const Bytes& pixels, bool progressive = false,
+                JpegSpace space = {JCS_UNKNOWN}) {
     jpeg_compress_struct encoder{};
     jpeg_error_mgr errors{};
     encoder.err = jpeg_std_error(&errors);
@@ -107,8 +115,12 @@ Bytes writeJpeg(int width, int height, int components, const Bytes& pixels, bool
     encoder.image_width = width;
     encoder.image_height = height;
     encoder.input_components = components;
-    encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    encoder.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 4 ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&encoder);
+    if (space.space != JCS_UNKNOWN) {
+        jpeg_set_colorspace(&encoder, space.space);
+        encoder.write_Adobe_marker = space.adobeMarker ? TRUE : FALSE;
+    }
     jpeg_set_quality(&encoder, 95, TRUE);
     if (progressive) {
         jpeg_simple_progression(&encoder);
@@ -155,6 +167,7 @@ struct TiffPicture {
     int samples; // 1 grey, 3 RGB, 4 RGB with unassociated alpha
     Bytes pixels;
     uint16_t compression = COMPRESSION_NONE;
+    int tileSide = 0; // in tiles of this side (a multiple of 16) instead of strips
 };
 
 // libtiff writes to files only; the picture goes through one in `folder`.
@@ -168,14 +181,32 @@ Bytes writeTiff(const std::filesystem::path& folder, const TiffPicture& picture)
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, picture.samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, picture.compression);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
     if (picture.samples == 4) {
         const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
     const std::size_t stride = static_cast<std::size_t>(picture.width) * picture.samples;
-    for (int y = 0; y < picture.height; ++y) {
-        TIFFWriteScanline(tiff, const_cast<unsigned char*>(picture.pixels.data() + y * stride), y, 0);
+    if (picture.tileSide > 0) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, picture.tileSide);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, picture.tileSide);
+        const int side = picture.tileSide;
+        Bytes tile(static_cast<std::size_t>(side * side * picture.samples));
+        for (int top = 0; top < picture.height; top += side) {
+            for (int left = 0; left < picture.width; left += side) {
+                std::fill(tile.begin(), tile.end(), 0);
+                for (int y = top; y < std::min(top + side, picture.height); ++y) {
+                    const auto from = picture.pixels.begin() + y * stride + left * picture.samples;
+                    std::copy(from, from + std::min(side, picture.width - left) * picture.samples,
+                              tile.begin() + (y - top) * side * picture.samples);
+                }
+                TIFFWriteTile(tiff, tile.data(), left, top, 0, 0);
+            }
+        }
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
+        for (int y = 0; y < picture.height; ++y) {
+            TIFFWriteScanline(tiff, const_cast<unsigned char*>(picture.pixels.data() + y * stride), y, 0);
+        }
     }
     TIFFClose(tiff);
     Bytes out = readFile(path);
@@ -358,6 +389,32 @@ TEST(ImageDecoding, JpegWithinTolerance) {
     }
 }
 
+// Inks come out as RGB: stored inverted when an Adobe marker says so (R = C × K / 255), plainly
+// otherwise (R = (255 - C) × (255 - K) / 255), YCCK first turned into CMYK.
+TEST(ImageDecoding, CmykJpegsComeOutAsRgb) {
+    struct Case {
+        const char* name;
+        JpegSpace space;
+        Bytes ink;
+    };
+    const Case cases[] = {
+        {"inverted CMYK", {JCS_CMYK, true}, {200, 100, 50, 255}},
+        {"inverted CMYK with black", {JCS_CMYK, true}, {255, 255, 255, 128}},
+        {"plain CMYK", {JCS_CMYK, false}, {55, 155, 205, 0}},
+        {"inverted YCCK", {JCS_YCCK, true}, {200, 100, 50, 255}},
+    };
+    const Bytes expected[] = {{200, 100, 50}, {128, 128, 128}, {200, 100, 50}, {200, 100, 50}};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const Decoded decoded =
+            decode(writeJpeg(8, 8, 4, uniformPixels(64, cases[i].ink), false, cases[i].space));
+        ASSERT_TRUE(decoded.ok);
+        EXPECT_EQ(decoded.format, PixelFormat::RGB888);
+        EXPECT_EQ(decoded.pixels.size(), 64u * 3u);
+        expectNear(decoded.pixels, uniformPixels(64, expected[i]), 4);
+    }
+}
+
 class ImageWithFolder : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -388,6 +445,10 @@ TEST_F(ImageTiff, ComesOutPremultipliedTopRowFirst) {
          {1, 2, 3, {1, 2, 3, 4, 5, 6}, COMPRESSION_ADOBE_DEFLATE},
          {1, 2, 3, 255, 4, 5, 6, 255}},
         {"grey", {2, 1, 1, {9, 250}}, {9, 9, 9, 255, 250, 250, 250, 255}},
+        {"grey in tiles", {20, 1, 1, Bytes(20, 7), COMPRESSION_NONE, 16}, uniformPixels(20, {7, 7, 7, 255})},
+        {"RGB in deflated tiles",
+         {17, 17, 3, uniformPixels(17 * 17, {1, 2, 3}), COMPRESSION_ADOBE_DEFLATE, 16},
+         uniformPixels(17 * 17, {1, 2, 3, 255})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

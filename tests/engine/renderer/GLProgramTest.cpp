@@ -96,17 +96,18 @@ struct BuiltIn {
 
 const std::map<std::string, GLint> kPosColorTex = {{"a_position", 0}, {"a_color", 1}, {"a_texCoord", 2}};
 const std::set<std::string> kLightUniforms = {"u_color",
-                                              "u_dirLightColor",
-                                              "u_dirLightDirection",
-                                              "u_pointLightColor",
-                                              "u_pointLightRangeInverse",
-                                              "u_pointLightPosition",
-                                              "u_spotLightColor",
-                                              "u_spotLightDirection",
-                                              "u_spotLightInnerAngleCos",
-                                              "u_spotLightOuterAngleCos",
-                                              "u_spotLightRangeInverse",
-                                              "u_spotLightPosition"};
+                                              "u_DirLightSourceColor",
+                                              "u_DirLightSourceDirection",
+                                              "u_PointLightSourceColor",
+                                              "u_PointLightSourceRangeInverse",
+                                              "u_PointLightSourcePosition",
+                                              "u_SpotLightSourceColor",
+                                              "u_SpotLightSourceDirection",
+                                              "u_SpotLightSourceInnerAngleCos",
+                                              "u_SpotLightSourceOuterAngleCos",
+                                              "u_SpotLightSourceRangeInverse",
+                                              "u_SpotLightSourcePosition",
+                                              "u_AmbientLightSourceColor"};
 
 std::set<std::string> withPalette(std::set<std::string> uniforms) {
     uniforms.insert("u_matrixPalette");

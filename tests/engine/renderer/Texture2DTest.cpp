@@ -400,6 +400,34 @@ TEST_F(Texture2DTest, AnImageBeyondTheConfiguredMaximumFails) {
     EXPECT_EQ(texture.getName(), 0u);
 }
 
+int g_glCalls = 0;
+
+// A compressed format that the GPU does not take is refused before any GL call: without a context
+// (here, a GL table that only counts) nothing may reach GL.
+TEST_F(Texture2DTest, AnUnsupportedCompressedFormatIsRefusedBeforeAnyGLCall) {
+    Configuration::getInstance()->gatherGPUInfo(GPUInfo{}); // no compressed formats, no size known
+    const Bytes blocks(32, 0);
+    const GLFunctions driver = gl();
+    gl() = GLFunctions{};
+    g_glCalls = 0;
+    gl().GetIntegerv = [](GLenum, GLint* value) {
+        ++g_glCalls;
+        *value = 0;
+    };
+    gl().GetError = [] {
+        ++g_glCalls;
+        return static_cast<GLenum>(GL_NO_ERROR);
+    };
+    Texture2D texture;
+    test::LogCapture capture;
+    const bool initialised = texture.initWithData(blocks.data(), 32, PixelFormat::PVRTC4, 8, 8, Size());
+    gl() = driver;
+    EXPECT_FALSE(initialised);
+    EXPECT_EQ(g_glCalls, 0);
+    EXPECT_EQ(capture.count("takes no compressed textures (PVRTC)"), 1);
+    EXPECT_EQ(texture.getName(), 0u);
+}
+
 TEST_F(Texture2DTest, FiltersFollowTheAntialiasFlagAndTheMipmaps) {
     const Bytes pixels(64, 0x40);
     const MipmapInfo levels[2] = {{const_cast<unsigned char*>(pixels.data()), 64},

@@ -381,6 +381,7 @@ TEST_F(BitmapFontTest, AFontThatCannotMakeItsAtlasLetsEverythingGo) {
     const std::vector<Case> cases = {
         {"no characters", kCommon + "page id=0 file=\"p.png\"\n"},
         {"no line height", "common lineHeight=0\npage id=0 file=\"p.png\"\nchar id=65\n"},
+        {"no line height", "page id=0 file=\"p.png\"\nchar id=65\n"}, // no common line at all
     };
     writePage("p.png", 8, 8, Color4B::WHITE);
     for (const Case& row : cases) {
@@ -389,7 +390,8 @@ TEST_F(BitmapFontTest, AFontThatCannotMakeItsAtlasLetsEverythingGo) {
         write(name, row.description);
         test::LogCapture capture;
         EXPECT_EQ(FontAtlasCache::getFontAtlasFNT(name), nullptr);
-        EXPECT_EQ(capture.lines().size(), 1u);
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(capture.count("the bitmap font " + name + " has " + row.name), 1) << capture.lines()[0];
         drainPool();
         // Had the atlas been kept, it would keep the font and the font its configuration.
         BMFontConfiguration* configuration = FNTConfigLoadFile(name);
@@ -397,6 +399,43 @@ TEST_F(BitmapFontTest, AFontThatCannotMakeItsAtlasLetsEverythingGo) {
         EXPECT_EQ(configuration->getReferenceCount(), 1u);
     }
     EXPECT_EQ(FontAtlasCache::getAtlasCount(), 0u);
+}
+
+// Forms the reader does not take are refused with one line that says so; a description of several
+// pages says that one is used.
+TEST_F(BitmapFontTest, UnsupportedFormsAndExtraPagesAreNamed) {
+    struct Case {
+        const char* name;
+        std::string description;
+        bool loads;
+        const char* logged;
+    };
+    Bytes twoPages = binaryFont();
+    appendBlock(twoPages, 3,
+                Bytes{'o', 'n', 'e', '.', 'p', 'n', 'g', 0, 't', 'w', 'o', '.', 'p', 'n', 'g', 0});
+    const std::vector<Case> cases = {
+        {"xml.fnt", "<?xml version=\"1.0\"?>\n<font><common lineHeight=\"20\"/></font>\n", false,
+         "xml.fnt is an XML or JSON bitmap font, which is not supported"},
+        {"bom-xml.fnt", "\xEF\xBB\xBF  <font/>", false, "bom-xml.fnt is an XML or JSON bitmap font"},
+        {"json.fnt", "\n{\"common\": {\"lineHeight\": 20}}", false, "json.fnt is an XML or JSON bitmap font"},
+        {"empty.fnt", " ", true, nullptr},
+        {"pages.fnt", kCommon + "page id=0 file=\"a.png\"\npage id=1 file=\"b.png\"\nchar id=65\n", true,
+         "pages.fnt has 2 pages; only "},
+        {"binary-pages.fnt", std::string(twoPages.begin(), twoPages.end()), true,
+         "binary-pages.fnt has 3 pages; only "},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        write(row.name, row.description);
+        test::LogCapture capture;
+        EXPECT_EQ(FNTConfigLoadFile(row.name) != nullptr, row.loads);
+        if (row.logged == nullptr) {
+            EXPECT_TRUE(capture.lines().empty());
+            continue;
+        }
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(capture.count(row.logged), 1) << capture.lines()[0];
+    }
 }
 
 TEST_F(BitmapFontTest, AMissingPageImageFailsButTheDescriptionStaysCached) {

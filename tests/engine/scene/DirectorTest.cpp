@@ -11,17 +11,27 @@
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
 #include "engine/platform/DirectorCaller.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/FontFNT.h"
 #include "engine/scene/Scene.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace kovra {
 namespace {
@@ -29,6 +39,7 @@ namespace {
 [[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
 
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 // A GL view with a fixed frame that counts its presents.
 class CountingGLView : public GLView {
@@ -227,6 +238,43 @@ TEST_F(DirectorTest, EndPurgesOnTheNextLoopAndALaterDirectorIsNew) {
     director = Director::getInstance();
     EXPECT_EQ(director->getTotalFrames(), 0u);
     EXPECT_EQ(director->getOpenGLView(), nullptr);
+}
+
+// The teardown takes the shared state with it, so a director made afterwards starts clean; what was
+// set in the key-value store is written out first, not lost.
+TEST_F(DirectorTest, EndPurgesTheSharedStateAndKeepsTheStoredValues) {
+    const fs::path home = fs::temp_directory_path() / ("kovra-director-" + std::to_string(getpid()));
+    fs::create_directories(home);
+    setenv("KOVRA_HOME", home.c_str(), 1);
+    FileUtils::destroyInstance();
+    UserDefault::destroyInstance();
+    const std::string font = (home / "tiny.fnt").string();
+    std::ofstream(font) << "common lineHeight=10\nchar id=65 x=0 y=0 width=4 height=4 xadvance=5\n";
+
+    BMFontConfiguration* configuration = FNTConfigLoadFile(font);
+    ASSERT_NE(configuration, nullptr);
+    configuration->retain();
+    AnimationCache::getInstance()->addAnimation(Animation::create({}, 0.1f), "idle");
+    FileUtils::getInstance()->setSearchPaths({"extra/"});
+    UserDefault::getInstance()->setIntegerForKey("coins", 7);
+
+    director->end();
+    director->mainLoop();
+
+    EXPECT_NE(FNTConfigLoadFile(font), configuration);
+    configuration->release();
+    EXPECT_EQ(AnimationCache::getInstance()->getAnimation("idle"), nullptr);
+    const std::vector<std::string>& paths = FileUtils::getInstance()->getSearchPaths();
+    EXPECT_EQ(std::find_if(paths.begin(), paths.end(),
+                           [](const std::string& path) { return path.ends_with("extra/"); }),
+              paths.end());
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("coins"), 7);
+
+    FontFNT::purgeCachedData();
+    UserDefault::destroyInstance();
+    FileUtils::destroyInstance();
+    unsetenv("KOVRA_HOME");
+    fs::remove_all(home);
 }
 
 TEST_F(DirectorTest, TheFrameCallerRunsTheMainLoop) {

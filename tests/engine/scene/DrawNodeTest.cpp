@@ -205,6 +205,51 @@ TEST_F(DrawNodeTest, ShapesReachTheScreenInOneCallWithAndWithoutVAOs) {
     }
 }
 
+// Points and lines keep lists of their own, each growing as the triangles' does.
+TEST_F(DrawNodeTest, PointsAndLinesHaveTheirOwnLists) {
+    DrawNode* node = DrawNode::create();
+    EXPECT_EQ(node->getPointCapacity(), DrawNode::kInitialPointCapacity);
+    EXPECT_EQ(node->getLineCapacity(), DrawNode::kInitialLineCapacity);
+    for (int i = 0; i < 65; ++i) {
+        node->drawPoint(Vec2(static_cast<float>(i), 0), 2, Color4F::RED);
+    }
+    node->drawLine(Vec2(0, 0), Vec2(5, 5), Color4F::GREEN);
+    EXPECT_EQ(node->getPointCount(), 65);
+    EXPECT_EQ(node->getPointCapacity(), 128);
+    EXPECT_EQ(node->getLineVertexCount(), 2);
+    EXPECT_EQ(node->getVertexCount(), 0);
+    node->clear();
+    EXPECT_EQ(node->getPointCount(), 0);
+    EXPECT_EQ(node->getLineVertexCount(), 0);
+}
+
+// Each list that holds anything is one draw call: triangles, then points (one size and colour for
+// all, the last given), then lines two pixels wide.
+TEST_F(DrawNodeTest, PointsAndLinesReachTheScreen) {
+    for (const bool vao : {true, false}) {
+        SCOPED_TRACE(vao ? "with VAOs" : "without VAOs");
+        useVAOs(vao);
+        DrawNode* node = DrawNode::create();
+        node->drawPoint(Vec2(60, 60), 3, Color4F::GREEN);
+        node->drawPoint(Vec2(90, 60), 6, Color4F::RED);
+        node->drawLine(Vec2(20, 150.5f), Vec2(220, 150.5f), Color4F::BLUE);
+        show(node);
+        EXPECT_EQ(renderer()->getDrawnBatches(), 2);
+        EXPECT_EQ(renderer()->getDrawnVertices(), 2 + 2);
+        EXPECT_EQ(test::readPixel(60, 60), kRed);
+        EXPECT_EQ(test::readPixel(62, 62), kRed);
+        EXPECT_EQ(test::readPixel(64, 60), kBlack);
+        EXPECT_EQ(test::readPixel(120, 150), kBlue);
+        EXPECT_EQ(test::readPixel(120, 154), kBlack);
+
+        node->drawSegment(Vec2(40, 100), Vec2(200, 100), 5, Color4F::RED);
+        frame();
+        EXPECT_EQ(renderer()->getDrawnBatches(), 3);
+        EXPECT_EQ(renderer()->getDrawnVertices(), 18 + 2 + 2);
+        EXPECT_EQ(test::readPixel(120, 100), kRed);
+    }
+}
+
 TEST_F(DrawNodeTest, ClearedNodeQueuesNothing) {
     Scene* scene = Scene::create();
     DrawNode* node = DrawNode::create();

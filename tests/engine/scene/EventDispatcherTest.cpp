@@ -477,6 +477,29 @@ TEST_F(EventDispatcherTest, ClaimsAreDroppedWhenTheListenerStopsListening) {
     EXPECT_EQ(deaths, 6);
 }
 
+// The view deletes a touch once it has ended, and a later touch may get the same record: every
+// listener forgets it, also one that its end never reached.
+TEST_F(EventDispatcherTest, AnEndedTouchLeavesNoClaimBehindWhereItsEndDidNotReach) {
+    for (const Code end : {Code::ENDED, Code::CANCELLED}) {
+        SCOPED_TRACE(end == Code::ENDED ? "ended" : "cancelled");
+        dispatcher->removeAllEventListeners();
+        calls.clear();
+        EventListenerTouchOneByOne* stopper = addTouchListener("a", -1, true);
+        const auto stop = [](Touch*, Event* event) {
+            event->stopPropagation();
+        };
+        stopper->onTouchEnded = stop;
+        stopper->onTouchCancelled = stop;
+        EventListenerTouchOneByOne* later = addTouchListener("b", 1, true);
+        sendTouches(Code::BEGAN, {&first});
+        ASSERT_EQ(later->getClaimedTouches(), std::vector<Touch*>{&first});
+        sendTouches(end, {&first});
+        EXPECT_TRUE(later->getClaimedTouches().empty());
+        sendTouches(Code::MOVED, {&first});
+        EXPECT_EQ(calls, (Calls{"a began 0", "b began 0"}));
+    }
+}
+
 TEST_F(EventDispatcherTest, CloneOfAClaimingListenerClaimsNothing) {
     EventListenerTouchOneByOne* original = addTouchListener("a", 1, true, true);
     sendTouches(Code::BEGAN, {&first});
@@ -959,6 +982,23 @@ TEST_F(SceneGraphDispatchTest, MovingANodeReSortsItsListeners) {
         sendTouches(Code::BEGAN, {&first});
         EXPECT_EQ(calls, step.expected);
     }
+}
+
+// A node raised while its touch is down puts its swallowing listener first: the end goes no
+// further, and the listener below still forgets the touch.
+TEST_F(SceneGraphDispatchTest, AnEndedTouchLeavesNoClaimBehindAReSortedSwallower) {
+    run(Scene::create());
+    Node* root = freshRoot();
+    Node* top = addNode(root, 1);
+    Node* swallower = addNode(root, 0);
+    EventListenerTouchOneByOne* below = listen(top, "top", true);
+    listen(swallower, "swallower", true)->setSwallowTouches(true);
+    sendTouches(Code::BEGAN, {&first});
+    ASSERT_EQ(below->getClaimedTouches(), std::vector<Touch*>{&first});
+    swallower->setLocalZOrder(2);
+    sendTouches(Code::ENDED, {&first});
+    EXPECT_EQ(calls, (Calls{"top began 0", "swallower began 0", "swallower ended 0"}));
+    EXPECT_TRUE(below->getClaimedTouches().empty());
 }
 
 TEST_F(SceneGraphDispatchTest, ListenersRegisteredBeforeTheSceneRunsAreSortedOnceItRuns) {

@@ -5,6 +5,7 @@
 #include "engine/core/AutoreleasePool.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/ImageWriter.h"
+#include "engine/platform/SystemFont.h"
 #include "engine/scene/FontAtlasCache.h"
 #include "engine/scene/FontFNT.h"
 #include "tests/engine/scene/SceneFixture.h"
@@ -43,6 +44,23 @@ protected:
         EXPECT_EQ(FontAtlasCache::getAtlasCount(), 0u) << "an atlas was not given back";
         FontFNT::purgeCachedData();
         _assets.reset();
+    }
+
+    // An outline-font request for the fallback face (DejaVu Sans) at the size.
+    static _ttfConfig dejaVuConfig(int size, bool distanceField = false, int outline = 0) {
+        _ttfConfig ttf;
+        ttf.fontFilePath = SystemFont::findFontFile(SystemFont::FALLBACK_FAMILY);
+        ttf.fontSize = size;
+        ttf.distanceFieldEnabled = distanceField;
+        ttf.outlineSize = outline;
+        return ttf;
+    }
+
+    // Shows the node alone with its lower-left corner at (x, y).
+    void showWithCornerAt(Node* node, float x, float y) {
+        node->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        node->setPosition(x, y);
+        show(node);
     }
 
     void write(const std::string& relative, const std::string& contents) const {

@@ -267,6 +267,16 @@ TEST_F(LabelLayoutTest, LineBreaksAndMissingLettersAreNotDrawn) {
     EXPECT_EQ(label->getTextureAtlas()->getTotalQuads(), 1);
 }
 
+// The warning names the whole character, once, also one beyond ASCII or beyond 16 bits.
+TEST_F(LabelLayoutTest, TheMissingLetterWarningNamesTheWholeCharacter) {
+    test::LogCapture capture;
+    EXPECT_TRUE(gridLabel("a\u00E9\U0001F600b")->getLetterInfo(0)->def.validDefinition);
+    EXPECT_EQ(capture.lines(), (std::vector<std::string>{
+                                   "WARNING: can't find letter definition in font file for letter: \u00E9\n",
+                                   "WARNING: can't find letter definition in font file for letter: "
+                                   "\U0001F600\n"}));
+}
+
 TEST_F(LabelLayoutTest, PositionsAreInPointsAtAContentScaleOf2) {
     director->setContentScaleFactor(2.0f);
     Label* label = gridLabel("ab\nc");

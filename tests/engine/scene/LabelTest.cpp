@@ -73,20 +73,20 @@ TEST_F(LabelTest, AFontThatCannotLoadGivesNoLabel) {
     EXPECT_EQ(FontAtlasCache::getAtlasCount(), 0u);
 }
 
-TEST_F(LabelTest, ALabelWithoutAnAtlasIsSafeToUse) {
+TEST_F(LabelTest, ALabelWithoutAnAtlasShowsItsTextInTheSystemFont) {
     auto* label = new Label();
     label->autorelease();
     EXPECT_FALSE(label->setBMFontFilePath("missing.fnt")); // resets before any atlas exists
     label->setString("ab");
     EXPECT_EQ(label->getLetter(0), nullptr);
-    test::LogCapture capture;
-    EXPECT_EQ(label->getContentSize(), Size::ZERO);
-    EXPECT_EQ(capture.count("system-font text is not available"), 1);
+    EXPECT_GT(label->getContentSize().width, 0);
+    EXPECT_EQ(label->getChildrenCount(), 1) << "the text sprite";
     showAt(label, 10, 10);
-    EXPECT_EQ(drawCalls(), 0);
+    EXPECT_EQ(drawCalls(), 1);
 
     EXPECT_TRUE(label->setBMFontFilePath(kGridFont));
     EXPECT_EQ(label->getContentSize(), Size(20, 20));
+    EXPECT_EQ(label->getChildrenCount(), 0) << "the text sprite left with the system font";
 }
 
 TEST_F(LabelTest, TwoLabelsShareOneAtlas) {
@@ -104,7 +104,7 @@ TEST_F(LabelTest, TwoLabelsShareOneAtlas) {
     EXPECT_EQ(FontAtlasCache::getAtlasCount(), 0u);
 }
 
-TEST_F(LabelTest, OutlineAndSystemFontsFailCleanly) {
+TEST_F(LabelTest, AMissingOutlineFontResetsTheLabelAndASystemFontGivesTheAtlasBack) {
     Label* label = gridLabel("ab");
     test::LogCapture capture;
     _ttfConfig config;
@@ -116,10 +116,10 @@ TEST_F(LabelTest, OutlineAndSystemFontsFailCleanly) {
 
     Label* system = gridLabel("ab");
     system->setSystemFontName("DejaVu Sans");
-    EXPECT_EQ(system->getContentSize(), Size::ZERO);
+    EXPECT_GT(system->getContentSize().width, 0);
     EXPECT_EQ(system->getFontAtlas(), nullptr);
     EXPECT_EQ(system->getLetter(0), nullptr);
-    EXPECT_EQ(capture.count("system-font text is not available"), 1);
+    EXPECT_EQ(FontAtlasCache::getAtlasCount(), 0u);
 }
 
 // ---- text and the lazy layout ----

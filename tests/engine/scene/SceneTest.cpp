@@ -2,6 +2,8 @@
 // and go during a pass), and a frame drawn through the director read back from the surface.
 #include "engine/scene/Scene.h"
 
+#include "engine/core/AutoreleasePool.h"
+#include "engine/core/PhysicsHooks.h"
 #include "engine/renderer/CustomCommand.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Camera.h"
@@ -195,6 +197,76 @@ TEST_F(SceneTest, DirectorDrawsTheRunningSceneIntoTheWindow) {
     EXPECT_EQ(test::readPixel(250, 5), Color4B(0, 0, 255, 255));
     EXPECT_EQ(director->getRenderer()->getDrawnBatches(), 2);
     EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 8);
+}
+
+class TaggedBody : public PhysicsBody {
+public:
+    explicit TaggedBody(int tag) : _tag(tag) {}
+    int getTag() const { return _tag; }
+
+private:
+    int _tag;
+};
+
+// A world that writes down what the scene asks of it.
+class RecordingWorld : public PhysicsWorld {
+public:
+    RecordingWorld(std::vector<std::string>& calls, bool autoStep) : _calls(calls), _autoStep(autoStep) {}
+    ~RecordingWorld() override { _calls.push_back("deleted"); }
+    void addBody(PhysicsBody* body) override {
+        body->setWorld(this);
+        _calls.push_back("add " + std::to_string(static_cast<TaggedBody*>(body)->getTag()));
+    }
+    void removeBody(PhysicsBody* body) override {
+        body->setWorld(nullptr);
+        _calls.push_back("remove " + std::to_string(static_cast<TaggedBody*>(body)->getTag()));
+    }
+    bool isAutoStep() const override { return _autoStep; }
+    void step(float delta) override { _calls.push_back("step " + std::to_string(delta)); }
+
+private:
+    std::vector<std::string>& _calls;
+    bool _autoStep;
+};
+
+Node* nodeWithBody(int tag) {
+    Node* node = Node::create();
+    auto* body = new TaggedBody(tag);
+    node->setPhysicsBody(body);
+    body->release();
+    return node;
+}
+
+// A scene with a world adds the bodies of what joins it, each node before its children, and steps
+// the world with its own update when the world asks for it; the scene deletes the world.
+TEST_F(SceneTest, APhysicsWorldHearsOfBodiesAndSteps) {
+    for (const bool autoStep : {true, false}) {
+        SCOPED_TRACE(autoStep ? "stepping itself" : "stepped by hand");
+        std::vector<std::string> calls;
+        {
+            Scene* scene = Scene::create();
+            scene->retain();
+            scene->addChild(nodeWithBody(9)); // before the world: not added
+            scene->setPhysicsWorld(new RecordingWorld(calls, autoStep));
+            Node* parent = nodeWithBody(1);
+            Node* between = Node::create();
+            parent->addChild(between);
+            between->addChild(nodeWithBody(2));
+            parent->addChild(nodeWithBody(3));
+            scene->addChild(parent, 0, "parent");
+            scene->addChild(nodeWithBody(4));
+            scene->update(0.5f);
+            parent->removeFromParent();
+            scene->release();
+            PoolManager::getInstance()->getCurrentPool()->clear();
+        }
+        std::vector<std::string> expected = {"add 1", "add 2", "add 3", "add 4"};
+        if (autoStep) {
+            expected.push_back("step 0.500000");
+        }
+        expected.insert(expected.end(), {"remove 1", "remove 2", "remove 3", "remove 4", "deleted"});
+        EXPECT_EQ(calls, expected);
+    }
 }
 
 } // namespace

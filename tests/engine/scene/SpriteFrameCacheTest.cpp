@@ -10,6 +10,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrame.h"
 #include "tests/engine/scene/SceneFixture.h"
+#include "tests/support/BinaryPlist.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempAssetRoot.h"
@@ -188,6 +189,18 @@ TEST_F(SpriteFrameCacheTest, EachFormatBuildsItsFrames) {
         EXPECT_EQ(frame->getOriginalSize(), row.originalSize);
         EXPECT_NE(frame->getTexture(), nullptr);
     }
+}
+
+// The platform's reader reads both forms of property list: a sheet saved in the binary one loads.
+TEST_F(SpriteFrameCacheTest, ASheetSavedAsABinaryPropertyListLoads) {
+    ValueMap frames;
+    frames["a.png"] = Value(format1Frame("{{2,0},{4,8}}"));
+    write("binary.plist", test::binaryPropertyList(Value(sheetOf(2, frames))));
+    writePage("binary.png");
+    EXPECT_TRUE(cache->addSpriteFramesWithFile("binary.plist"));
+    const SpriteFrame* frame = cache->getSpriteFrameByName("a.png");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getRectInPixels(), Rect(2, 0, 4, 8));
 }
 
 TEST_F(SpriteFrameCacheTest, AliasesFindTheirFrame) {

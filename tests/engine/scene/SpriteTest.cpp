@@ -7,6 +7,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureCache.h"
+#include "engine/scene/AnimationCache.h"
 #include "engine/scene/SpriteFrame.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "tests/engine/scene/SceneFixture.h"
@@ -314,6 +315,33 @@ TEST_F(SpriteTest, MissingFramesAndFilesAreLoggedAndRefused) {
     EXPECT_EQ(sprite->getTexture(), director->getTextureCache()->getTextureForKey("/kv_2x2_white_image"));
     EXPECT_EQ(sprite->getTextureRect(), Rect::ZERO);
     EXPECT_EQ(sprite->getContentSize(), Size(0, 0));
+}
+
+// A sprite shows a frame of a cached animation by index; a name or index the cache lacks changes
+// nothing.
+TEST_F(SpriteTest, ShowsAFrameOfACachedAnimation) {
+    Texture2D* texture = quadrantTexture();
+    Vector<SpriteFrame*> frames;
+    for (const float x : {0.0f, 8.0f}) {
+        frames.pushBack(SpriteFrame::createWithTexture(texture, Rect(x, 0, 8, 8), false, Vec2(), Size(8, 8)));
+    }
+    Animation* animation = Animation::createWithSpriteFrames(frames, 0.25f, 3);
+    EXPECT_FLOAT_EQ(animation->getDuration(), 0.5f);
+    AnimationCache::getInstance()->addAnimation(animation, "blink");
+    ASSERT_EQ(AnimationCache::getInstance()->getAnimation("blink"), animation);
+
+    Sprite* sprite = Sprite::createWithSpriteFrame(frames.at(0));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setDisplayFrameWithAnimationName("blink", 1);
+    EXPECT_TRUE(sprite->isFrameDisplayed(frames.at(1)));
+    test::LogCapture capture;
+    sprite->setDisplayFrameWithAnimationName("blink", 2);
+    sprite->setDisplayFrameWithAnimationName("blink", -1);
+    sprite->setDisplayFrameWithAnimationName("wink", 0);
+    EXPECT_TRUE(sprite->isFrameDisplayed(frames.at(1)));
+    EXPECT_EQ(capture.count("no animation named blink with a frame 2"), 1);
+    EXPECT_EQ(capture.count("no animation named blink with a frame -1"), 1);
+    EXPECT_EQ(capture.count("no animation named wink"), 1);
 }
 
 TEST_F(SpriteTest, TheShownFrameComesBackInPixels) {

@@ -193,7 +193,7 @@ TEST(AnimationState, Traces) {
              skAnimationState_setAnimation(p.state, 0, p.idle, 1);
              p.frames(3, 1.0f);
          },
-         {"0 start walk", "0 end", "0 start idle", "0 complete 1"}},
+         {"0 start walk", "0 end", "0 start idle"}},
         {"clearTracks: end for every track",
          [](Player& p) {
              skAnimationState_setAnimation(p.state, 0, p.walk, 1);
@@ -208,12 +208,12 @@ TEST(AnimationState, Traces) {
              p.frames(3, 0.1f);
          },
          {"0 start idle", "0 complete 1", "0 end"}},
-        {"duration 0 looping: complete once",
+        {"duration 0 looping: never wraps, so never completes",
          [](Player& p) {
              skAnimationState_setAnimation(p.state, 0, p.idle, 1);
              p.frames(3, 0.1f);
          },
-         {"0 start idle", "0 complete 1"}},
+         {"0 start idle"}},
         {"queued after duration 0: starts on the next update",
          [](Player& p) {
              skAnimationState_setAnimation(p.state, 0, p.idle, 0);
@@ -374,6 +374,96 @@ TEST(AnimationState, EndListenerSettingTheTrack) {
     skTrackEntry* idle = skAnimationState_setAnimation(player.state, 0, player.idle, 0);
     EXPECT_EQ(skAnimationState_getCurrent(player.state, 0), idle);
     EXPECT_EQ(player.trace, (Trace{"0 start walk", "0 end", "0 start jump", "0 end", "0 start idle"}));
+}
+
+// However an entry ends, both of its end calls find it still the current entry of its track.
+TEST(AnimationState, EndCallsSeeTheEndingEntryAsCurrent) {
+    struct Case {
+        const char* name;
+        std::function<void(Player&)> end;
+    };
+    const Case cases[] = {
+        {"replaced",
+         [](Player& p) {
+             skAnimationState_setAnimation(p.state, 0, p.jump, 0);
+         }},
+        {"followed by its queued entry",
+         [](Player& p) {
+             skAnimationState_addAnimation(p.state, 0, p.jump, 0, 0.0f);
+             p.frames(3, 0.5f);
+         }},
+        {"played to its end",
+         [](Player& p) {
+             p.frames(4, 0.5f);
+         }},
+        {"cleared",
+         [](Player& p) {
+             skAnimationState_clearTrack(p.state, 0);
+         }},
+        {"cleared with every track",
+         [](Player& p) {
+             skAnimationState_clearTracks(p.state);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player player;
+        skAnimationState_setAnimation(player.state, 0, player.walk, 0)->listener = Player::recordEntry;
+        Trace seen;
+        player.onCall = [&](int track, skEventType type, bool fromEntry) {
+            if (type == SK_ANIMATION_END) {
+                const skTrackEntry* current = skAnimationState_getCurrent(player.state, track);
+                seen.push_back(std::string(fromEntry ? "entry: " : "") +
+                               (current ? current->animation->name : "-"));
+            }
+        };
+        c.end(player);
+        EXPECT_EQ(seen, (Trace{"entry: walk", "walk"}));
+    }
+}
+
+// What an end listener queues on its own track follows the entry that replaces the ending one, or,
+// when the track is being cleared, starts at once.
+TEST(AnimationState, EndListenerQueueingOnItsTrack) {
+    for (const bool clearing : {false, true}) {
+        SCOPED_TRACE(clearing ? "clearing" : "replacing");
+        Player player;
+        skAnimationState_setAnimation(player.state, 0, player.walk, 0);
+        skTrackEntry* queued = nullptr;
+        player.onCall = [&](int track, skEventType type, bool) {
+            if (type == SK_ANIMATION_END && queued == nullptr) {
+                queued = skAnimationState_addAnimation(player.state, track, player.idle, 0, 0.0f);
+            }
+        };
+        if (clearing) {
+            skAnimationState_clearTrack(player.state, 0);
+            EXPECT_EQ(skAnimationState_getCurrent(player.state, 0), queued);
+        } else {
+            skTrackEntry* jump = skAnimationState_setAnimation(player.state, 0, player.jump, 0);
+            ASSERT_NE(jump, nullptr);
+            EXPECT_EQ(jump->next, queued);
+        }
+    }
+}
+
+// An end listener that clears its own track takes the ending entry off it once; no second end call
+// is made for it.
+TEST(AnimationState, EndListenerClearingItsTrack) {
+    Player player;
+    skAnimationState_setAnimation(player.state, 0, player.walk, 0);
+    skAnimationState_addAnimation(player.state, 0, player.idle, 0, 0.0f);
+    player.onCall = [&](int track, skEventType type, bool) {
+        if (type == SK_ANIMATION_END) {
+            skAnimationState_clearTrack(player.state, track);
+        }
+    };
+    skTrackEntry* jump = skAnimationState_setAnimation(player.state, 0, player.jump, 0);
+    EXPECT_EQ(skAnimationState_getCurrent(player.state, 0), jump);
+    EXPECT_EQ(player.trace, (Trace{"0 start walk", "0 end", "0 start jump"}));
+    player.trace.clear();
+    skAnimationState_clearTrack(player.state, 0);
+    EXPECT_EQ(skAnimationState_getCurrent(player.state, 0), nullptr);
+    EXPECT_EQ(player.trace, Trace{"0 end"});
 }
 
 // An end listener setting a track while clearTracks runs does not leave that entry behind.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -53,6 +55,23 @@ TEST(Json, Scalars) {
         EXPECT_FLOAT_EQ(tree->valueFloat, c.valueFloat);
         EXPECT_EQ(tree->valueInt, c.valueInt);
     }
+}
+
+// Numbers read the same whatever the process locale: under one that writes decimals with a comma,
+// "1.5" is still one and a half, and "1,5" is still 1 followed by other text.
+TEST(Json, NumbersIgnoreTheLocale) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "scripts/install-deps installs locales-all";
+    ASSERT_EQ(std::strtod("1,5", nullptr), 1.5); // the locale took effect
+    Tree dotted = parse("[1.5, -2.25e1]");
+    Tree comma = parse("1,5");
+    std::setlocale(LC_NUMERIC, before.c_str());
+    ASSERT_NE(dotted, nullptr);
+    EXPECT_FLOAT_EQ(dotted->child->valueFloat, 1.5f);
+    EXPECT_FLOAT_EQ(dotted->child->next->valueFloat, -22.5f);
+    ASSERT_NE(comma, nullptr);
+    EXPECT_FLOAT_EQ(comma->valueFloat, 1.0f);
 }
 
 // A number beyond int saturates its integer value instead of an undefined conversion.

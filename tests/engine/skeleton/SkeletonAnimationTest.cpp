@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -271,6 +272,63 @@ TEST_F(SkeletonAnimationTest, TrackEntryListeners) {
     EXPECT_TRUE(take().empty());
     node->clearTracks(); // the records go with their entries
     EXPECT_EQ(take(), (Trace{"end 0", "end 1"}));
+}
+
+// The state's per-entry listener, as a node layer connects it: the node reports to the listeners
+// that the track's current entry carries.
+void reportToEntry(skAnimationState* state, int trackIndex, skEventType type, skEvent* event, int loopCount) {
+    static_cast<SkeletonAnimation*>(state->rendererObject)
+        ->onTrackEntryEvent(trackIndex, type, event, loopCount);
+}
+
+// Listeners carried by an entry hear its end, whether it is replaced, played out or cleared.
+TEST_F(SkeletonAnimationTest, TrackEntryListenersHearTheirEntrysEnd) {
+    const std::vector<std::pair<const char*, std::function<void(SkeletonAnimation*)>>> endings = {
+        {"replaced",
+         [](SkeletonAnimation* n) {
+             n->setAnimation(0, "wave", false);
+         }},
+        {"played out",
+         [](SkeletonAnimation* n) {
+             n->update(1.5f), n->update(0.1f);
+         }},
+        {"cleared",
+         [](SkeletonAnimation* n) {
+             n->clearTrack(0);
+         }},
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        skTrackEntry* entry = node->setAnimation(0, "walk", false);
+        ASSERT_NE(entry, nullptr);
+        entry->listener = reportToEntry;
+        entry->rendererObject = new AnimationListeners(tracing(trace, "entry "));
+        take();
+        end(node);
+        const Trace reports = take();
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), "entry end 0"), 1);
+        node->clearTracks();
+        take();
+    }
+}
+
+// A fresh state: the tracks and mixes of the old one are gone, its entries freed without reports,
+// and the new one reports to the node as the first did.
+TEST_F(SkeletonAnimationTest, InitializeGivesAFreshState) {
+    ASSERT_TRUE(node->setMix("walk", "wave", 0.5f));
+    node->setAnimation(0, "walk", true)->rendererObject = new AnimationListeners(tracing(trace, "entry "));
+    node->addAnimation(0, "wave", false);
+    const skAnimationState* before = node->getState();
+    take();
+    node->initialize();
+    EXPECT_NE(node->getState(), before);
+    EXPECT_EQ(node->getCurrent(0), nullptr);
+    EXPECT_TRUE(take().empty());
+    node->setAnimation(0, "walk", false);
+    skTrackEntry* wave = node->setAnimation(0, "wave", false);
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(wave->mixDuration, 0.0f);
+    EXPECT_EQ(take(), (Trace{"start 0", "end 0", "start 0"}));
 }
 
 // The node plays over shared data that it does not own.

@@ -92,6 +92,35 @@ TEST_F(KAStreamingPlayerTest, TransportIsHeard) {
     }
 }
 
+// A track of floating-point samples (full scale 1.0) plays at its own level, as loud as the same
+// tone in 16 bits, not as silence.
+TEST_F(KAStreamingPlayerTest, FloatingPointTracksAreHeardAtTheirLevel) {
+    const std::string path = _assets.path("music/track");
+    const auto level = [&] {
+        KAStreamingPlayer player(path, _device.get());
+        EXPECT_TRUE(player.play());
+        return test::toneAmplitude(render(test::kRate / 4), kChannels, 440.0);
+    };
+    const test::Tone tone{.frames = test::kRate / 2};
+    test::writeTone(path, test::kAifcFormat, tone);
+    const float sixteenBits = level();
+    ASSERT_GT(sixteenBits, test::kEnergyFloor);
+    for (const int format : {SF_FORMAT_AIFF | SF_FORMAT_FLOAT, SF_FORMAT_CAF | SF_FORMAT_FLOAT}) {
+        SCOPED_TRACE(format);
+        SF_INFO info{.samplerate = test::kRate, .channels = 1, .format = format};
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        for (int frame = 0; frame < tone.frames; ++frame) {
+            const float sample =
+                tone.amplitude * std::sin(2.0f * std::numbers::pi_v<float> *
+                                          static_cast<float>(tone.frequency) * frame / test::kRate);
+            sf_writef_float(file, &sample, 1);
+        }
+        sf_close(file);
+        EXPECT_NEAR(level(), sixteenBits, 0.01f);
+    }
+}
+
 TEST_F(KAStreamingPlayerTest, VolumeIsClampedToZeroToOne) {
     KAStreamingPlayer player(music("volume.aifc", {}), _device.get());
     const std::pair<float, float> cases[] = {{0.5f, 0.5f}, {1.5f, 1.0f}, {-1.0f, 0.0f}, {NAN, 0.0f}};

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -148,6 +149,35 @@ TEST_F(SoundFileLoaderTest, WaveSamplesComeAsStoredAndOthersAsNativeSixteenBit) 
     }
 }
 
+// Floating-point samples (full scale 1.0) come out as 16-bit samples at the same level, clipped
+// beyond full scale, in every container of the converting reader.
+TEST_F(SoundFileLoaderTest, FloatingPointSamplesAreScaledToSixteenBits) {
+    const float samples[] = {0.0f, 0.5f, -0.25f, 1.0f, -1.0f, 1.5f, -3.0f};
+    const short expected[] = {0, 16384, -8192, 32767, -32768, 32767, -32768};
+    for (const int format : {SF_FORMAT_CAF | SF_FORMAT_FLOAT, SF_FORMAT_AIFF | SF_FORMAT_FLOAT,
+                             SF_FORMAT_CAF | SF_FORMAT_DOUBLE}) {
+        SCOPED_TRACE(format);
+        const fs::path path = _folder / "float.caf";
+        SF_INFO info{};
+        info.samplerate = 22050;
+        info.channels = 1;
+        info.format = format;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        // Written as they are: libsndfile would otherwise clip what lies beyond full scale.
+        sf_command(file, SFC_SET_CLIPPING, nullptr, SF_FALSE);
+        sf_writef_float(file, samples, std::size(samples));
+        sf_close(file);
+
+        const std::optional<KAAudioData> data = KAGetOpenALAudioData(path);
+        ASSERT_TRUE(data);
+        ASSERT_EQ(data->bytes.size(), sizeof(expected));
+        short loaded[std::size(expected)];
+        std::memcpy(loaded, data->bytes.data(), sizeof(loaded));
+        EXPECT_TRUE(std::equal(std::begin(loaded), std::end(loaded), std::begin(expected)));
+    }
+}
+
 TEST_F(SoundFileLoaderTest, MissingEmptyAndFolderPathsFailWithOneLogLine) {
     test::LogCapture capture;
     const std::string missing = (_folder / "missing.caf").string();
@@ -198,13 +228,18 @@ struct DamagedFile {
 TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFileHolds) {
     constexpr int kFrames = 1000;
     const std::vector<DamagedFile> cases = {
-        // The readers stop at the samples really there.
-        {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, [](auto& bytes) { bytes.resize(44 + 500); }, 500},
-        {"cut.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
-         [](auto& bytes) { bytes.resize(bytes.size() - 1000); }, 2 * (kFrames - 500)},
+        // A file whose sample chunk lost its end is refused, not read as a shorter sound.
+        {"cut.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, [](auto& bytes) { bytes.resize(44 + 500); }, -1},
+        {"cut.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG,
+         [](auto& bytes) { bytes.resize(bytes.size() - 1000); }, -1},
+        {"cut.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE,
+         [](auto& bytes) { bytes.resize(bytes.size() - 1); }, -1},
         {"cut.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, [](auto& bytes) { bytes.resize(1000); }, -1},
         {"data-claims-2GiB.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
-         [](auto& bytes) { setLittle32(bytes, findTag(bytes, "data") + 4, 0x7FFFFFF0u); }, 2 * kFrames},
+         [](auto& bytes) { setLittle32(bytes, findTag(bytes, "data") + 4, 0x7FFFFFF0u); }, -1},
+        // Written to a pipe, a WAV cannot go back to fill in its length: "up to the end of the file".
+        {"piped.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         [](auto& bytes) { setLittle32(bytes, findTag(bytes, "data") + 4, 0xFFFFFFFFu); }, 2 * kFrames},
         {"frames-claim-2G.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
          [](auto& bytes) { setBig32(bytes, findTag(bytes, "COMM") + 10, 0x7FFFFFFFu); }, 2 * kFrames},
         // A compressed stream may declare any length: 2^36 - 1 frames would be 128 GiB of PCM.
@@ -222,9 +257,11 @@ TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFi
         entry.damage(bytes);
         writeBytes(path, bytes);
 
+        test::LogCapture capture;
         const std::optional<KAAudioData> data = KAGetOpenALAudioData(path);
         if (entry.loadedBytes < 0) {
             EXPECT_FALSE(data);
+            EXPECT_EQ(capture.count(path), 1);
             continue;
         }
         ASSERT_TRUE(data);
