@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Reminder {
@@ -23,7 +24,9 @@ public:
 
     // Whether alerts may be shown, as last learnt.
     virtual bool permitted() const = 0;
-    // Asks again; the answer arrives later.
+    // Looks again without asking the player; the answer arrives later.
+    virtual void checkPermission(PermissionAnswer answer) = 0;
+    // Asks for alerts (where the system asks the player); the answer arrives later.
     virtual void requestPermission(PermissionAnswer answer) = 0;
     virtual void schedule(const std::vector<Reminder>& reminders) = 0;
     virtual bool hasPending() const = 0;
@@ -39,6 +42,7 @@ public:
 class NullNotifications : public Notifications {
 public:
     bool permitted() const override { return true; }
+    void checkPermission(PermissionAnswer answer) override { requestPermission(std::move(answer)); }
     void requestPermission(PermissionAnswer answer) override;
     void schedule(const std::vector<Reminder>&) override {}
     bool hasPending() const override { return false; }

@@ -76,6 +76,11 @@ void RecordingAnalytics::screen(std::string_view name) {
 
 // ---- FakeNotifications ----
 
+void FakeNotifications::checkPermission(PermissionAnswer answer) {
+    ++permissionChecks;
+    MainThreadQueue::shared().post([answer = std::move(answer), granted = allowed] { answer(granted); });
+}
+
 void FakeNotifications::requestPermission(PermissionAnswer answer) {
     ++permissionRequests;
     MainThreadQueue::shared().post([answer = std::move(answer), granted = allowed] { answer(granted); });

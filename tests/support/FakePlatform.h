@@ -72,6 +72,7 @@ public:
 class FakeNotifications : public Notifications {
 public:
     bool permitted() const override { return allowed; }
+    void checkPermission(PermissionAnswer answer) override;
     void requestPermission(PermissionAnswer answer) override;
     void schedule(const std::vector<Reminder>& reminders) override;
     bool hasPending() const override { return !scheduled.empty(); }
@@ -83,6 +84,7 @@ public:
     void deliverAll();
 
     bool allowed = true;
+    int permissionChecks = 0;
     int permissionRequests = 0;
     int cancels = 0;
     std::vector<Reminder> scheduled;

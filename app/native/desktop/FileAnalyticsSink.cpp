@@ -1,6 +1,7 @@
 // The analytics file: JSON lines, appended whole, rotated by renaming.
 #include "app/native/desktop/FileAnalyticsSink.h"
 
+#include "app/native/desktop/JsonText.h"
 #include "engine/core/Log.h"
 
 #include <fcntl.h>
@@ -8,21 +9,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace kovra {
 namespace {
 
 constexpr const char* kFileName = "events.jsonl";
-
-std::string utcStamp(std::time_t time) {
-    std::tm fields{};
-    ::gmtime_r(&time, &fields);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields);
-    return text;
-}
 
 std::size_t fileSize(const std::string& path) {
     struct stat info {};
@@ -42,36 +34,18 @@ std::string FileAnalyticsSink::filePath() const {
     return _folder + kFileName;
 }
 
-std::string FileAnalyticsSink::quoted(std::string_view text) {
-    std::string json = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (byte < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-            json += escape;
-        } else {
-            json += c;
-        }
-    }
-    return json + "\"";
-}
-
 void FileAnalyticsSink::event(std::string_view category, std::string_view action, std::string_view label,
                               int value) {
-    write("\"kind\":\"event\",\"category\":" + quoted(category) + ",\"action\":" + quoted(action) +
-          ",\"label\":" + quoted(label) + ",\"value\":" + std::to_string(value));
+    write("\"kind\":\"event\",\"category\":" + jsonQuoted(category) + ",\"action\":" + jsonQuoted(action) +
+          ",\"label\":" + jsonQuoted(label) + ",\"value\":" + std::to_string(value));
 }
 
 void FileAnalyticsSink::screen(std::string_view name) {
-    write("\"kind\":\"screen\",\"name\":" + quoted(name));
+    write("\"kind\":\"screen\",\"name\":" + jsonQuoted(name));
 }
 
 void FileAnalyticsSink::write(const std::string& fields) {
-    const std::string line = "{\"t\":\"" + utcStamp(_clock()) + "\"," + fields + "}\n";
+    const std::string line = "{\"t\":\"" + utcTimestamp(_clock()) + "\"," + fields + "}\n";
     _recent.push_back(line.substr(0, line.size() - 1));
     if (_recent.size() > kRememberedLines) {
         _recent.pop_front();

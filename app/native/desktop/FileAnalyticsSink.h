@@ -36,9 +36,6 @@ public:
     const std::deque<std::string>& recentLines() const { return _recent; }
     std::string filePath() const;
 
-    // Text as a JSON string, quotes included.
-    static std::string quoted(std::string_view text);
-
 private:
     void write(const std::string& fields);
     void rotate();

@@ -1,6 +1,8 @@
 // The analytics file: exact lines, escaping, rotation at the cap, three files at most.
 #include "app/native/desktop/FileAnalyticsSink.h"
 
+#include "app/native/desktop/JsonText.h"
+
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +61,7 @@ TEST_F(FileAnalyticsSinkTest, TextIsEscapedSoEveryLineStaysOneJsonObject) {
         {std::string_view("nul\0x", 5), "\"nul\\u0000x\""},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(FileAnalyticsSink::quoted(row.text), row.json);
+        EXPECT_EQ(jsonQuoted(row.text), row.json);
     }
 }
 
