@@ -16,9 +16,9 @@ struct HostOptions {
     std::string screenshot; // where to save the last frame as PNG (empty: nowhere)
     std::string demo;       // the demo page to run: "engine" or "widgets" (empty: the game)
     bool fixedStep = false; // frames back to back, each one animation interval later on a stepped clock
-    std::optional<std::uint32_t> seed; // seeds the random engine
-    std::string recordTouches;         // where to write every touch (empty: nowhere)
-    std::string replayTouches;         // a touches file to replay (empty: none)
+    std::optional<std::uint32_t> seed;        // seeds the random engine
+    std::string recordTouches;                // where to write every touch (empty: nowhere)
+    std::string replayTouches;                // a touches file to replay (empty: none)
     int consolePort = 0;                      // the debug console's TCP port (0: no console)
     std::string consoleAddress = "127.0.0.1"; // the numeric address it listens on
 };

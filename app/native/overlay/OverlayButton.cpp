@@ -12,6 +12,7 @@ namespace {
 
 constexpr float kBorder = 2.0f;
 constexpr float kDisabledAlpha = 0.35f;
+constexpr float kTextWidthShare = 0.85f; // of the button: longer texts wrap
 
 } // namespace
 
@@ -49,7 +50,7 @@ void OverlayButton::setText(std::string_view text) {
     if (_label != nullptr) {
         _label->removeFromParent();
     }
-    _label = overlay::makeLabel(_text, overlay::kSmallTextHeight, getContentSize().width);
+    _label = overlay::makeLabel(_text, overlay::kSmallTextHeight, getContentSize().width * kTextWidthShare);
     if (_label != nullptr) {
         _label->setPosition(Vec2(getContentSize().width / 2, getContentSize().height / 2));
         addChild(_label, 1);

@@ -18,8 +18,9 @@ Label* makeLabel(std::string_view text, float lineHeightShare, float maxWidth, C
                             ? Director::getInstance()->getWinSize().height * lineHeightShare / lineHeight
                             : 1.0f;
     label->setScale(scale);
+    // The wrapping width is measured with the label's scale.
     if (maxWidth > 0.0f) {
-        label->setMaxLineWidth(static_cast<unsigned int>(maxWidth / scale));
+        label->setMaxLineWidth(static_cast<unsigned int>(maxWidth));
     }
     label->setColor(colour);
     return label;

@@ -55,6 +55,7 @@ bool OverlayView::initWithTitle(std::string_view title, Color3B tint, float widt
                        window.height * overlay::kTitleHeight * kLineGapShare;
         _panel->addChild(label, 1);
     }
+    _pageTop = _textCursor;
     return true;
 }
 
@@ -100,6 +101,35 @@ OverlayButton* OverlayView::addButton(std::string_view text, std::function<void(
     return button;
 }
 
+void OverlayView::removeButton(std::string_view text) {
+    OverlayButton* button = findButton(text);
+    if (button == nullptr) {
+        return;
+    }
+    if (_pressed == button) {
+        _pressed = nullptr;
+    }
+    button->removeFromParent();
+    _buttons.eraseObject(button);
+    layoutButtons();
+}
+
+void OverlayView::clearPage() {
+    for (Label* label : _textLabels) {
+        if (label != nullptr) {
+            label->removeFromParent();
+        }
+    }
+    _textLabels.clear();
+    _texts.clear();
+    for (OverlayButton* button : _buttons) {
+        button->removeFromParent();
+    }
+    _buttons.clear();
+    _pressed = nullptr;
+    _textCursor = _pageTop;
+}
+
 void OverlayView::addContent(Node* content, Vec2 position) {
     if (content == nullptr) {
         return;
@@ -110,6 +140,9 @@ void OverlayView::addContent(Node* content, Vec2 position) {
 
 // The buttons share the row evenly, each at most 30% of the panel wide.
 void OverlayView::layoutButtons() {
+    if (_buttons.empty()) {
+        return;
+    }
     const Size panel = getPanelSize();
     const float count = static_cast<float>(_buttons.size());
     const float gap = panel.width * kButtonGapShare;

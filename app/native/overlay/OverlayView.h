@@ -2,6 +2,7 @@
 // for content and a row of buttons, drawn in the game's font. The overlay host shows one at a time.
 #pragma once
 
+#include "app/native/overlay/OverlayButton.h"
 #include "engine/core/Vector.h"
 #include "engine/math/Color.h"
 #include "engine/scene/Node.h"
@@ -13,9 +14,7 @@
 
 namespace kovra {
 
-class DrawNode;
 class Label;
-class OverlayButton;
 
 class OverlayView : public Node {
 public:
@@ -48,6 +47,10 @@ protected:
     void setTextAt(std::size_t index, std::string_view text);
     // A button in the bottom row; the row is spaced again.
     OverlayButton* addButton(std::string_view text, std::function<void()> action);
+    // Takes the button with the text out of the row (after its action has returned).
+    void removeButton(std::string_view text);
+    // Takes away every line of text and every button, for the view's next page.
+    void clearPage();
     // Content placed in the panel at a point of the panel (origin bottom left).
     void addContent(Node* content, Vec2 position);
     Size getPanelSize() const;
@@ -65,6 +68,7 @@ private:
     Vector<OverlayButton*> _buttons;
     OverlayButton* _pressed = nullptr;
     float _textCursor = 0.0f; // the top of the next line, in panel points
+    float _pageTop = 0.0f;    // the cursor under the title
 };
 
 } // namespace kovra
