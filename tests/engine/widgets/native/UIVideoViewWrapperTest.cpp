@@ -2,11 +2,11 @@
 // its frame, and the owner hears of playing and of the end.
 #include "engine/widgets/native/UIVideoViewWrapper.h"
 
+#include "engine/platform/linux/TestVideoClip.h"
 #include "engine/renderer/Texture2D.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TempAssetRoot.h"
-#include "tests/support/VideoClip.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ protected:
     void SetUp() override {
         SceneFixture::SetUp();
         director->setProjection(Director::Projection::_2D);
-        ASSERT_TRUE(test::writeVideoClip(assets.fullPath("clip.avi"), "blue", 64, 48, 20));
+        ASSERT_TRUE(writeTestVideoClip(assets.fullPath("clip.avi"), "blue", 64, 48, 20));
     }
 
     // Runs frames in real time until the condition holds or five seconds pass.
