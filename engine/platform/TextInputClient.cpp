@@ -241,8 +241,9 @@ void TextInputClient::handleTouchesAfterKeyboardShow(const std::vector<Vec2>& vi
     for (NativeTextField* field : _textFields) {
         if (isEditBoxTextField(field) && field->isFirstResponder()) {
             const Rect& frame = field->getFrame();
-            const bool onField = std::all_of(viewPoints.begin(), viewPoints.end(),
-                                             [&frame](const Vec2& point) { return frame.containsPoint(point); });
+            const bool onField =
+                std::all_of(viewPoints.begin(), viewPoints.end(),
+                            [&frame](const Vec2& point) { return frame.containsPoint(point); });
             if (viewPoints.empty() || !onField) {
                 field->resignFirstResponder();
             }

@@ -56,7 +56,8 @@ bool runToEnd(GstElement* pipeline) {
 
 } // namespace
 
-bool writeTestVideoClip(const std::string& path, const std::string& pattern, int width, int height, int frames) {
+bool writeTestVideoClip(const std::string& path, const std::string& pattern, int width, int height,
+                        int frames) {
     if (!gst_init_check(nullptr, nullptr, nullptr)) {
         log("Video: GStreamer can't start, so no test clip is made");
         return false;
