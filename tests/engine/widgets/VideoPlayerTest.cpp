@@ -6,12 +6,11 @@
 #include "engine/platform/linux/TestVideoClip.h"
 #include "tests/engine/widgets/WidgetFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MovieFrames.h"
 #include "tests/support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace kovra {
@@ -22,12 +21,8 @@ namespace {
 using experimental::ui::VideoPlayer;
 using Event = VideoPlayer::EventType;
 
-bool isBlue(const Color4B& pixel) {
-    return pixel.b > 200 && pixel.r < 40 && pixel.g < 40;
-}
-
 bool isBlueAt(int x, int y) {
-    return isBlue(test::readPixel(x, y));
+    return test::isClipBlue(test::readPixel(x, y));
 }
 
 class VideoPlayerTest : public test::WidgetFixture {
@@ -37,15 +32,8 @@ protected:
         ASSERT_TRUE(writeTestVideoClip(assets.fullPath("clip.avi"), "blue", 64, 48, 20));
     }
 
-    // Runs frames in real time, since the movie plays in real time, until the condition holds or
-    // five seconds pass.
     template <class Condition> bool runUntil(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return condition();
+        return test::runFramesUntil([this] { frame(); }, condition);
     }
 
     // A player of 100 × 80 with its corner at (20, 20) in a node at (40, 30) scaled by half: its box in the
