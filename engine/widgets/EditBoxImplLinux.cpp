@@ -96,29 +96,34 @@ EditBoxImplLinux::~EditBoxImplLinux() {
 
 // ---- settings ----
 
-const EditBoxImplLinux::Font& EditBoxImplLinux::placeholderFontInUse() const {
-    return _placeholderFont.name.empty() ? _font : _placeholderFont;
+EditBoxImplLinux::Font EditBoxImplLinux::placeholderFontInUse() const {
+    return Font{_placeholderFont.name.empty() ? _font.name : _placeholderFont.name,
+                _placeholderFont.size > 0 ? _placeholderFont.size : _font.size};
 }
 
-void EditBoxImplLinux::applyFont(Label* label, const Font& font) {
-    if (isBitmapFontName(font.name)) {
-        if (label->getBMFontFilePath() != font.name) {
-            label->setBMFontFilePath(font.name);
-        }
-        const float lineHeight = label->getCommonLineHeight();
-        label->setScale(font.size > 0 && lineHeight > 0.0f ? static_cast<float>(font.size) / lineHeight
-                                                           : 1.0f);
-    } else if (!font.name.empty()) {
+bool EditBoxImplLinux::applyFont(Label* label, const Font& font) {
+    if (font.name.empty()) {
+        return false;
+    }
+    if (!isBitmapFontName(font.name)) {
         label->setSystemFontName(font.name);
         label->setSystemFontSize(static_cast<float>(font.size));
+        return true;
     }
+    if (label->getBMFontFilePath() != font.name && !label->setBMFontFilePath(font.name)) {
+        return false;
+    }
+    const float lineHeight = label->getCommonLineHeight();
+    label->setScale(font.size > 0 && lineHeight > 0.0f ? static_cast<float>(font.size) / lineHeight : 1.0f);
+    return true;
 }
 
 void EditBoxImplLinux::setFont(const std::string& name, int size) {
     _font = Font{name, size};
-    applyFont(_label, _font);
-    if (_placeholderFont.name.empty()) {
-        applyFont(_labelPlaceHolder, _font);
+    _labelHasFont = applyFont(_label, _font);
+    _placeholderHasFont = applyFont(_labelPlaceHolder, placeholderFontInUse());
+    if (!_labelHasFont && !name.empty()) {
+        log("EditBox: the bitmap font %s can't be had, so no text is drawn", name.c_str());
     }
     refreshLabels();
 }
@@ -133,7 +138,10 @@ void EditBoxImplLinux::setFontColor(const Color4B& color) {
 
 void EditBoxImplLinux::setPlaceholderFont(const std::string& name, int size) {
     _placeholderFont = Font{name, size};
-    applyFont(_labelPlaceHolder, placeholderFontInUse());
+    _placeholderHasFont = applyFont(_labelPlaceHolder, placeholderFontInUse());
+    if (!_placeholderHasFont && !name.empty()) {
+        log("EditBox: the bitmap font %s can't be had, so no placeholder is drawn", name.c_str());
+    }
     refreshLabels();
 }
 
@@ -206,15 +214,15 @@ void EditBoxImplLinux::refreshLabels() {
     const float width = std::max(0.0f, _contentSize.width - 2 * kPadding);
     const std::string shown =
         _inputFlag == EditBox::InputFlag::PASSWORD ? std::string(countCharacters(text), '*') : text;
-    // Without a font a label stays empty (a label given text without a font asks for a system font).
-    if (!_font.name.empty()) {
+    // A label without a font stays empty and hidden: laid out, it would ask for a system font.
+    if (_labelHasFont) {
         _label->setString(fitText(*_label, shown, width, editing));
     }
-    if (!placeholderFontInUse().name.empty()) {
+    if (_placeholderHasFont) {
         _labelPlaceHolder->setString(fitText(*_labelPlaceHolder, _placeHolder, width, false));
     }
-    _label->setVisible(!text.empty());
-    _labelPlaceHolder->setVisible(text.empty());
+    _label->setVisible(_labelHasFont && !text.empty());
+    _labelPlaceHolder->setVisible(_placeholderHasFont && text.empty());
     // The caret shows at once after every change, then blinks.
     _caret->stopAllActions();
     _caret->setVisible(editing);

@@ -37,7 +37,7 @@ public:
     // font's own size); any other name asks for a system font.
     void setFont(const std::string& name, int size);
     void setFontColor(const Color4B& color);
-    // Until one is set, the placeholder is drawn in the text's font.
+    // Until they are set, the placeholder is drawn in the text's font name and size.
     void setPlaceholderFont(const std::string& name, int size);
     void setPlaceholderFontColor(const Color4B& color);
     const std::string& getFontName() const { return _font.name; }
@@ -83,11 +83,12 @@ private:
         int size = 0;
     };
 
-    // The placeholder's own font, else the text's.
-    const Font& placeholderFontInUse() const;
+    // The placeholder's own font name and size, each else the text's.
+    Font placeholderFontInUse() const;
     void refreshLabels();
     void placeCaret();
-    static void applyFont(Label* label, const Font& font);
+    // Whether the label can draw in the font; a label left without one is emptied.
+    static bool applyFont(Label* label, const Font& font);
 
     EditBox* _editBox; // the owner
     std::unique_ptr<UIEditBoxImplLinux> _native;
@@ -96,6 +97,8 @@ private:
     LayerColor* _caret = nullptr;
     Font _font;
     Font _placeholderFont;
+    bool _labelHasFont = false;
+    bool _placeholderHasFont = false;
     Color4B _fontColor = Color4B::WHITE;
     Color4B _placeholderFontColor = Color4B(170, 170, 170, 255);
     std::string _placeHolder;

@@ -212,6 +212,14 @@ TEST_F(EditBoxTest, LongTextShowsItsEndWhileEditingAndItsStartOtherwise) {
     box->setText("\xC3");
     EXPECT_STREQ(box->getText(), "");
     EXPECT_EQ(capture.count("not valid UTF-8"), 1);
+
+    // A bitmap font that can't be had leaves the box without text, said once.
+    box->setFont("missing.fnt", 20);
+    box->setText("abc");
+    frame();
+    EXPECT_EQ(capture.count("missing.fnt can't be had"), 1);
+    EXPECT_EQ(capture.count("system-font"), 0);
+    EXPECT_STREQ(box->getText(), "abc");
 }
 
 TEST_F(EditBoxTest, ATouchOnTheBoxKeepsEditingAndATouchBesideItEndsIt) {
