@@ -6,12 +6,15 @@
 #include "engine/math/Size.h"
 #include "engine/platform/Application.h"
 #include "game/shell/EquippedItems.h"
+#include "game/shell/ItemCatalogue.h"
 #include "game/shell/SkeletonCache.h"
 
 #include <array>
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class GameScene;
 
@@ -66,6 +69,34 @@ public:
     int getLifetimeMulti(int place);
     void addToLifetimeMulti(int place);
 
+    // ---- Item catalogue and inventory ----
+
+    // Each rebuilds its category's table from the catalogue and the owned mask (a checked read) and
+    // returns a copy.
+    std::vector<StoreItemData> populateStoreHats();
+    std::vector<StoreItemData> populateStoreHair();
+    std::vector<StoreItemData> populateStoreTorso();
+    std::vector<StoreItemData> populateStoreFaces();
+    std::vector<StoreItemData> populateStoreGlasses();
+    std::vector<StoreItemData> populateStoreShoes();
+    std::vector<StoreItemData> populateStoreWeapons();
+    // The category's owned mask; 0 after a failed check (the save is reset) or outside 0 to 6.
+    int getEquipmentInt(ItemCategory category);
+    // The category's equipped index; 0 after a failed check (the save is reset) or outside 0 to 6.
+    int getEquippedItem(ItemCategory category);
+    // Writes the outfit to the e-keys and signs, with no check first.
+    bool saveOutfit();
+    // Sets the item's bit in the category's owned mask, signs, rebuilds the category's table and
+    // takes the item out of the thief lists. False after a failed check (the save is reset) or
+    // outside 0 to 6.
+    bool addOwnedItem(ItemCategory category, std::uint32_t ownedBit);
+    // A copy of a row drawn uniformly from the list; an empty list is refused with a log line and
+    // answers noThiefItem().
+    StoreItemData awardThiefItem();
+    StoreItemData awardRareThiefItem();
+    // Whether a clothing category has new items; the weapons mask is not looked at.
+    bool areThereNewClothingItems() const;
+
     // ---- Sound and skeleton data ----
 
     // The effect's file: the short name with ".caf".
@@ -109,12 +140,23 @@ public:
     timespec bonusEndClock{};
     SkeletonCache skeletonCache;
 
+    // The store tables in display order, and the items thieves drop.
+    std::vector<StoreItemData> hatsTable;
+    std::vector<StoreItemData> hairTable;
+    std::vector<StoreItemData> torsoTable;
+    std::vector<StoreItemData> facesTable;
+    std::vector<StoreItemData> glassesTable;
+    std::vector<StoreItemData> shoesTable;
+    std::vector<StoreItemData> weaponsTable;
+    std::vector<StoreItemData> thiefItems;     // unowned items priced at most 200
+    std::vector<StoreItemData> rareThiefItems; // unowned items priced at least 200
+
 private:
     // ---- Start-up steps ----
     void ensureGLView();
     void chooseResolutionAndSearchPaths();
     void resetSessionState();
-    // Seam: the store tables and thief lists.
+    // The store tables (checked reads) and the thief lists.
     void buildStoreTables();
     void preloadEffects();
     void preloadSkeletons();
@@ -131,6 +173,18 @@ private:
     // A reading check; on failure logs the occasion, resets the save and answers false.
     bool passesCheckOrResets(const char* occasion);
     bool hasClaimedOffer(std::string_view key, int unclaimedMarker);
+    // The outfit of the save's e-keys; an index no table holds is worn as the default, logged.
+    EquippedItems loadOutfit() const;
+
+    std::vector<StoreItemData> populateStore(ItemCategory category);
+    // The category's table member.
+    std::vector<StoreItemData>& storeTable(ItemCategory category);
+    // Rebuilds the category's table from the mask and returns a copy.
+    std::vector<StoreItemData> rebuildStoreTable(ItemCategory category, std::uint32_t ownedMask);
+    // Every table from the masks as stored, with no check, and the thief lists: after a reset.
+    void rebuildInventory();
+    void rebuildThiefLists();
+    StoreItemData drawThiefItem(const std::vector<StoreItemData>& list, const char* which);
 
     static AppDelegate* s_instance;
 };
