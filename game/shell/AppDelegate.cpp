@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "game/frontend/PlaceholderFrontEnd.h"
 #include "game/rounds/GameScene.h"
+#include "game/shell/BgLayerColor.h"
 #include "game/shell/ResolutionChoice.h"
 #include "game/shell/SaveFile.h"
 #include "game/shell/SaveKeys.h"
@@ -42,6 +43,7 @@ constexpr int kTitleMusic = 0;
 constexpr int kStoreMusic = 1;
 constexpr int kOtherMusic = -1;
 constexpr std::string_view kBestScoreKeys[] = {"s1", "s2", "s3", "s4", "s5"};
+constexpr const char* kBackgroundTile = "bgTile.png";
 
 SaveFile saveFile() {
     return SaveFile(*UserDefault::getInstance());
@@ -516,6 +518,12 @@ void AppDelegate::rebuildThiefLists() {
     ThiefLists lists = buildThiefLists(tables);
     thiefItems = std::move(lists.common);
     rareThiefItems = std::move(lists.rare);
+}
+
+// ---- Shared widgets ----
+
+BgLayerColor* AppDelegate::createTiledBgSprite() {
+    return BgLayerColor::createTiled(winSize, kBackgroundTile);
 }
 
 // ---- Sound and skeleton data ----

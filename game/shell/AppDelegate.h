@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+class BgLayerColor;
 class GameScene;
 
 // The one instance is built by the process entry and lives until it returns; every game class
@@ -96,6 +97,12 @@ public:
     StoreItemData awardRareThiefItem();
     // Whether a clothing category has new items; the weapons mask is not looked at.
     bool areThereNewClothingItems() const;
+
+    // ---- Shared widgets ----
+
+    // The window tiled with the background tile from its centre outwards (autoreleased); empty, with
+    // a log line, when the tile cannot be loaded.
+    BgLayerColor* createTiledBgSprite();
 
     // ---- Sound and skeleton data ----
 
