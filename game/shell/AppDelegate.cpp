@@ -13,6 +13,7 @@
 #include "game/frontend/PlaceholderFrontEnd.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/BgLayerColor.h"
+#include "game/shell/KovraPopup.h"
 #include "game/shell/ResolutionChoice.h"
 #include "game/shell/SaveFile.h"
 #include "game/shell/SaveKeys.h"
@@ -44,6 +45,7 @@ constexpr int kStoreMusic = 1;
 constexpr int kOtherMusic = -1;
 constexpr std::string_view kBestScoreKeys[] = {"s1", "s2", "s3", "s4", "s5"};
 constexpr const char* kBackgroundTile = "bgTile.png";
+constexpr const char* kPopupSound = "itemPopup";
 
 SaveFile saveFile() {
     return SaveFile(*UserDefault::getInstance());
@@ -200,7 +202,9 @@ void AppDelegate::preloadSkeletons() {
     }
 }
 
-void AppDelegate::createPlatformFacade() {}
+void AppDelegate::createPlatformFacade() {
+    crossPlat = std::make_unique<CrossPlat>();
+}
 
 void AppDelegate::signInToGameService() {}
 
@@ -518,6 +522,50 @@ void AppDelegate::rebuildThiefLists() {
     ThiefLists lists = buildThiefLists(tables);
     thiefItems = std::move(lists.common);
     rareThiefItems = std::move(lists.rare);
+}
+
+// ---- Popup queue ----
+
+void AppDelegate::addPopupToQueue(KovraPopup* popup) {
+    if (crossPlat == nullptr || popup == nullptr) {
+        log("AppDelegate: no popup to queue, or no queue before start-up");
+        return;
+    }
+    if (popup->getParent() == nullptr || crossPlat->popupQueue.contains(popup)) {
+        log("AppDelegate: a popup is queued once, after it was added to its screen's layer; refused");
+        return;
+    }
+    crossPlat->popupQueue.push(popup);
+    processPopupQueue();
+}
+
+void AppDelegate::processPopupQueue() {
+    KovraPopup* front = crossPlat != nullptr ? crossPlat->popupQueue.front() : nullptr;
+    if (front == nullptr || front->isVisible()) {
+        return;
+    }
+    front->setVisible(true);
+    if (front->playsSound) {
+        playSfx(kPopupSound);
+    }
+}
+
+void AppDelegate::popupClosed(KovraPopup* popup) {
+    if (crossPlat == nullptr || crossPlat->popupQueue.empty()) {
+        return;
+    }
+    crossPlat->popupQueue.remove(popup);
+    processPopupQueue();
+}
+
+void AppDelegate::popupLeftScene(KovraPopup* popup) {
+    if (crossPlat == nullptr || !crossPlat->popupQueue.remove(popup)) {
+        return;
+    }
+    const KovraPopup* next = crossPlat->popupQueue.front();
+    if (next != nullptr && next->getParent() != nullptr && next->getParent()->isRunning()) {
+        processPopupQueue();
+    }
 }
 
 // ---- Shared widgets ----

@@ -5,6 +5,7 @@
 
 #include "engine/math/Size.h"
 #include "engine/platform/Application.h"
+#include "game/shell/CrossPlat.h"
 #include "game/shell/EquippedItems.h"
 #include "game/shell/ItemCatalogue.h"
 #include "game/shell/SkeletonCache.h"
@@ -12,12 +13,14 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class BgLayerColor;
 class GameScene;
+class KovraPopup;
 
 // The one instance is built by the process entry and lives until it returns; every game class
 // reaches it through get(). Main thread only.
@@ -98,6 +101,20 @@ public:
     // Whether a clothing category has new items; the weapons mask is not looked at.
     bool areThereNewClothingItems() const;
 
+    // ---- Popup queue ----
+
+    // Queues a popup already added to its screen's layer and runs the queue. A null popup, one
+    // without a parent (it could never be seen or closed) or one queued already is refused with a
+    // log line.
+    void addPopupToQueue(KovraPopup* popup);
+    // Shows the front popup when it is hidden, with "itemPopup" when it asks for it.
+    void processPopupQueue();
+    // Takes the popup's first entry out of the queue and runs the queue.
+    void popupClosed(KovraPopup* popup);
+    // A popup left the scene: it leaves the queue, and the next one is shown if its screen is running
+    // (one left behind by a scene being replaced shows when its own scene starts).
+    void popupLeftScene(KovraPopup* popup);
+
     // ---- Shared widgets ----
 
     // The window tiled with the background tile from its centre outwards (autoreleased); empty, with
@@ -146,6 +163,7 @@ public:
     bool postBonusPopupDue = false;
     timespec bonusEndClock{};
     SkeletonCache skeletonCache;
+    std::unique_ptr<CrossPlat> crossPlat; // made at start-up
 
     // The store tables in display order, and the items thieves drop.
     std::vector<StoreItemData> hatsTable;
@@ -167,7 +185,6 @@ private:
     void buildStoreTables();
     void preloadEffects();
     void preloadSkeletons();
-    // Seam: the platform facade.
     void createPlatformFacade();
     // Seam: the game-service sign-in.
     void signInToGameService();
