@@ -209,7 +209,7 @@ void AppDelegate::createPlatformFacade() {
 void AppDelegate::signInToGameService() {}
 
 void AppDelegate::runFirstScene() {
-    if (Scene* scene = PlaceholderFrontEnd::createScene()) {
+    if (Scene* scene = _firstSceneMaker ? _firstSceneMaker() : PlaceholderFrontEnd::createScene()) {
         Director::getInstance()->runWithScene(scene);
     }
 }

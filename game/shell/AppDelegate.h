@@ -13,14 +13,20 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class BgLayerColor;
 class GameScene;
 class KovraPopup;
+
+namespace kovra {
+class Scene;
+}
 
 // The one instance is built by the process entry and lives until it returns; every game class
 // reaches it through get(). Main thread only.
@@ -42,6 +48,10 @@ public:
     void applicationDidEnterBackground() override;
     // Restarts the frame loop.
     void applicationWillEnterForeground() override;
+
+    // Starts on the scene the maker builds in place of the front end (the host's developer pages),
+    // at the end of the same start-up. Before launching.
+    void setFirstScene(std::function<kovra::Scene*()> maker) { _firstSceneMaker = std::move(maker); }
 
     // The running scene's play layer, or null when no round runs.
     static GameScene* findPlayLayer();
@@ -209,6 +219,8 @@ private:
     void rebuildInventory();
     void rebuildThiefLists();
     StoreItemData drawThiefItem(const std::vector<StoreItemData>& list, const char* which);
+
+    std::function<kovra::Scene*()> _firstSceneMaker; // empty: the front end
 
     static AppDelegate* s_instance;
 };
