@@ -165,6 +165,11 @@ TEST_F(PopupTest, BesideAnIconLongTextsShrinkFromTheScaleTheyHad) {
         EXPECT_TRUE(showsFrame(popup->icon, "hats/ICONHATtopHat.png"));
         EXPECT_TRUE(popup->iconBorder->isVisible());
     }
+    // An icon the sheet lacks leaves the placeholder in place.
+    KovraPopup* unknown = KovraPopup::create();
+    unknown->showPopup(KovraPopup::Ok, kTint, true, "T", "M", true, "hats/ICONHATnoSuchHat.png", "C");
+    EXPECT_TRUE(showsFrame(unknown->icon, "hats/ICONHATcrown.png"));
+    EXPECT_EQ(game.logs().count("hats/ICONHATnoSuchHat.png"), 1);
     // A scale the caller set first is kept and shrunk from.
     KovraPopup* popup = KovraPopup::create();
     popup->messageLabel->setScale(0.35f);

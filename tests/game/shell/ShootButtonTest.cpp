@@ -2,7 +2,10 @@
 // fractions, moved and scaled parents, no or hidden shadow), the shot's animation, effects, sounds
 // and their removal, and the "new" tag.
 #include "game/shell/ShootButton.h"
+#include "engine/core/EventListenerTouch.h"
+#include "engine/core/Touch.h"
 #include "engine/scene/ActionInterval.h"
+#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Sprite.h"
@@ -127,6 +130,28 @@ TEST_F(ShootButtonTest, TheCircleOfTheBoundingBoxHitsStrictlyInside) {
         made->update(0.0f);
         EXPECT_EQ(made->pointCircleCollision(c.point), c.hits) << c.name;
     }
+}
+
+// The way every screen uses its buttons: its touch listener tests the touch's design point and
+// shoots the button it hits.
+TEST_F(ShootButtonTest, ATapThroughTheDispatcherShootsTheButtonItHits) {
+    ShootButton* made = button({300, 200}, {200, 100});
+    made->setAnimation(0, "play", true);
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [made](Touch* touch, Event*) {
+        if (!made->customBoundingBoxCircle(touch->getLocation())) {
+            return false;
+        }
+        made->shot(touch->getLocation());
+        return true;
+    };
+    parent->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, parent);
+    game.runNode(parent);
+    game.tap({300, 200}); // where the button would be in an unmoved parent
+    EXPECT_EQ(game.audio().effectPlays("buttonShoot.caf"), 0);
+    game.tap({500 + 100, 300});
+    EXPECT_EQ(game.audio().effectPlays("buttonShoot.caf"), 1);
+    EXPECT_EQ(currentAnimation(made), "shot");
 }
 
 // ---- The shot ----
