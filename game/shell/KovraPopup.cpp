@@ -379,23 +379,11 @@ void KovraPopup::sharePopupWithSprite(Sprite* picture) {
 // ---- Callbacks ----
 
 void KovraPopup::setCallback(CallFunc* action) {
-    if (action != nullptr) {
-        action->retain();
-    }
-    if (callback != nullptr) {
-        callback->release();
-    }
-    callback = action;
+    exchangeRetained(callback, action);
 }
 
 void KovraPopup::setCallback2(CallFunc* action) {
-    if (action != nullptr) {
-        action->retain();
-    }
-    if (callback2 != nullptr) {
-        callback2->release();
-    }
-    callback2 = action;
+    exchangeRetained(callback2, action);
 }
 
 // ---- Touches ----

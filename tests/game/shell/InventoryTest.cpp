@@ -1,9 +1,9 @@
 // The inventory through the application object on the real save: the tables start-up builds, owning
 // items, the outfit, thief drops, a tampered save answered with a reset that also rebuilds the
 // tables, and everything surviving a restart.
-#include "engine/platform/UserDefault.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/SaveFile.h"
+#include "tests/game/shell/SavedGame.h"
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
@@ -18,32 +18,11 @@ namespace {
 constexpr std::uint32_t kBlueFedora = 1u << 7; // hat 8, priced 200: in both thief lists
 constexpr std::uint32_t kPdHat = 1u << 12;     // hat 13, an award item
 
-UserDefault& store() {
-    return *UserDefault::getInstance();
-}
-
-int stored(const char* key) {
-    return store().getIntegerForKey(key);
-}
-
-// An edit made outside the game that moves the mean of the covered keys.
-void tamper() {
-    store().setIntegerForKey("c1", stored("c1") + 100000);
-}
-
 bool lists(const std::vector<StoreItemData>& list, const std::string& label) {
     return std::ranges::count(list, label, &StoreItemData::label) == 1;
 }
 
-class InventoryTest : public GameTest {
-protected:
-    void SetUp() override { game.launch(); }
-    AppDelegate& app() { return game.app(); }
-    void relaunch() {
-        game.restart();
-        game.launch();
-    }
-};
+class InventoryTest : public SavedGameTest {};
 
 TEST_F(InventoryTest, StartUpBuildsEveryTableAndBothThiefLists) {
     EXPECT_EQ(app().hatsTable.size(), 14u);
