@@ -3,7 +3,9 @@
 
 #include "engine/core/Value.h"
 #include "engine/math/AffineTransform.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
+#include "engine/platform/linux/TestVideoClip.h"
 #include "engine/renderer/Texture2D.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
@@ -11,9 +13,11 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/widgets/EditBox.h"
 #include "engine/widgets/Layout.h"
 #include "engine/widgets/LayoutParameter.h"
 #include "engine/widgets/Scale9Sprite.h"
+#include "engine/widgets/VideoPlayer.h"
 
 #include <array>
 #include <vector>
@@ -236,6 +240,58 @@ void addNineSlices(Node* parent, const Vec2& origin) {
     }
 }
 
+// Two edit boxes to click and type into (the second a password field), and a small video player
+// looping a clip that GStreamer's test source makes at start in the caches folder.
+void addTextAndVideo(Node* parent, const Rect& area) {
+    const Size boxSize(area.size.width, 40);
+    const struct {
+        const char* placeHolder;
+        const char* text;
+        ui::EditBox::InputFlag flag;
+    } boxes[] = {
+        {"click and type", "", ui::EditBox::InputFlag::SENSITIVE},
+        {"password", "kovra", ui::EditBox::InputFlag::PASSWORD},
+    };
+    float top = area.getMaxY();
+    for (const auto& each : boxes) {
+        ui::Scale9Sprite* background = ui::Scale9Sprite::createWithSpriteFrameName("demo-panel", kPanelCaps);
+        ui::EditBox* box = ui::EditBox::create(boxSize, background);
+        if (box == nullptr) {
+            continue;
+        }
+        box->setAnchorPoint(Vec2::ZERO);
+        top -= boxSize.height;
+        box->setPosition(Vec2(area.origin.x, top));
+        top -= 12;
+        box->setFont("hd/mainFont.fnt", 24);
+        box->setFontColor(Color4B(255, 255, 255, 255));
+        box->setPlaceholderFontColor(Color4B(170, 180, 200, 255));
+        box->setPlaceHolder(each.placeHolder);
+        box->setInputFlag(each.flag);
+        box->setText(each.text);
+        box->setMaxLength(24);
+        parent->addChild(box);
+    }
+
+    const std::string clip = FileUtils::getInstance()->getCachesPath() + "widgets-demo.avi";
+    if (!writeTestVideoClip(clip, "ball", 160, 120, 90)) {
+        return;
+    }
+    auto* player = experimental::ui::VideoPlayer::create();
+    player->setAnchorPoint(Vec2::ZERO);
+    player->setContentSize(Size(area.size.width, top - area.origin.y));
+    player->setPosition(area.origin);
+    player->setKeepAspectRatioEnabled(true);
+    player->setFileName(clip);
+    player->addEventListener([](Ref* sender, experimental::ui::VideoPlayer::EventType event) {
+        if (event == experimental::ui::VideoPlayer::EventType::COMPLETED) {
+            static_cast<experimental::ui::VideoPlayer*>(sender)->play();
+        }
+    });
+    parent->addChild(player);
+    player->play();
+}
+
 // A frame drawn each frame around whichever widget holds the focus.
 class FocusFrame : public DrawNode {
 public:
@@ -281,6 +337,7 @@ Scene* createWidgetsDemoScene() {
     addRelative(scene, Rect(w * 0.73f, h * 0.5f, w * 0.24f, h * 0.45f));
     addClipping(scene, Rect(w * 0.42f, h * 0.45f, 180, 140), Rect(w * 0.73f, h * 0.05f, w * 0.24f, h * 0.4f));
     addNineSlices(scene, Vec2(w * 0.28f, h * 0.05f));
+    addTextAndVideo(scene, Rect(w * 0.535f, h * 0.27f, w * 0.17f, h * 0.42f));
     scene->addChild(FocusFrame::create(), 10);
 
     Widget::enableDpadNavigation(true);

@@ -7,7 +7,8 @@ class Scene;
 
 // Layouts of each type with colour, gradient and nine-sliced backgrounds, buttons that light up
 // while pressed and take the focus when clicked (the arrow keys move it), stencil and scissor
-// clipping, and a nine-slice sprite from a sheet made in memory. Needs the director's GL view.
+// clipping, a nine-slice sprite from a sheet made in memory, two edit boxes and a small video player
+// looping a clip made at start. Needs the director's GL view.
 Scene* createWidgetsDemoScene();
 
 } // namespace kovra

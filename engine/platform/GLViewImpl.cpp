@@ -6,6 +6,7 @@
 #include "engine/platform/DirectorCaller.h"
 
 #include <utility>
+#include <vector>
 
 namespace kovra {
 namespace {
@@ -132,7 +133,12 @@ void GLViewImpl::setIMEKeyboardState(bool open) {
 
 void GLViewImpl::handleTouchesBegin(int num, const intptr_t ids[], const float xs[], const float ys[]) {
     if (_textInput->isKeyboardShown()) {
-        _textInput->handleTouchesAfterKeyboardShow();
+        const float scale = getContentScaleFactor() > 0.0f ? getContentScaleFactor() : 1.0f;
+        std::vector<Vec2> viewPoints;
+        for (int i = 0; i < num; ++i) {
+            viewPoints.emplace_back(xs[i] / scale, ys[i] / scale);
+        }
+        _textInput->handleTouchesAfterKeyboardShow(viewPoints);
     }
     GLView::handleTouchesBegin(num, ids, xs, ys);
 }

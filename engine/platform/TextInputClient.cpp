@@ -237,10 +237,16 @@ void TextInputClient::onKeyboardNotification(KeyboardNotice notice, Rect begin, 
     }
 }
 
-void TextInputClient::handleTouchesAfterKeyboardShow() {
+void TextInputClient::handleTouchesAfterKeyboardShow(const std::vector<Vec2>& viewPoints) {
     for (NativeTextField* field : _textFields) {
         if (isEditBoxTextField(field) && field->isFirstResponder()) {
-            field->resignFirstResponder();
+            const Rect& frame = field->getFrame();
+            const bool onField =
+                std::all_of(viewPoints.begin(), viewPoints.end(),
+                            [&frame](const Vec2& point) { return frame.containsPoint(point); });
+            if (viewPoints.empty() || !onField) {
+                field->resignFirstResponder();
+            }
             return;
         }
     }

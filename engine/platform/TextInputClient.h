@@ -24,6 +24,8 @@ public:
     virtual ~NativeTextField() = default;
 
     virtual const char* getClassName() const = 0;
+    // In the view's points, origin top left.
+    virtual const Rect& getFrame() const = 0;
     virtual bool isFirstResponder() const = 0;
     virtual void resignFirstResponder() = 0;
     // Typed text (UTF-8, not NUL-terminated); "\n" is the return key.
@@ -100,9 +102,11 @@ public:
 
     // Frames in view coordinates (points, origin top left).
     void onKeyboardNotification(KeyboardNotice notice, Rect begin, Rect end, float duration);
-    // At each touch's start while the keyboard is shown: the first registered text field of the two
-    // edit-box classes that is first responder resigns, which closes the keyboard.
-    void handleTouchesAfterKeyboardShow();
+    // At the start of touches (view points, origin top left) while the keyboard is shown: the first
+    // registered text field of the two edit-box classes that is first responder resigns, which
+    // closes the keyboard, unless every touch is on that field (on the phone those never reach the
+    // view).
+    void handleTouchesAfterKeyboardShow(const std::vector<Vec2>& viewPoints);
     // Moves the view's frame up (in portrait) by the distance in design units; there is no animation
     // to see on a desktop, the frame is only recorded.
     void doAnimationWhenKeyboardMoveWithDuration(float duration, float distance);

@@ -53,7 +53,8 @@ public:
     Rect editingRectForBounds(const Rect& bounds) const { return textRectForBounds(bounds); }
 
     void setFrame(const Rect& frame) { _frame = frame; }
-    const Rect& getFrame() const { return _frame; }
+    // In the view's points, origin top left.
+    const Rect& getFrame() const override { return _frame; }
     void setText(std::string text) { _text = std::move(text); }
     const std::string& getText() const { return _text; }
     void setTextColor(const Color3B& color) { _textColor = color; }

@@ -65,7 +65,10 @@ public:
     UIEditBoxImplLinux& operator=(const UIEditBoxImplLinux&) = delete;
 
     UICustomUITextField& getTextField() { return _textField; }
+    const UICustomUITextField& getTextField() const { return _textField; }
     bool isEditState() const { return _editState; }
+    // Null lets an owner that is going away close the keyboard without being called back.
+    void setEditBox(EditBoxImplOwner* owner) { _editBox = owner; }
 
     void setPosition(const Vec2& position);
     void setContentSize(const Size& size);

@@ -229,7 +229,8 @@ void UIVideoViewWrapper::layoutView() {
         return;
     }
     const Size window = Director::getInstance()->getWinSize();
-    Rect frame(static_cast<float>(_left), window.height - static_cast<float>(_top + _height),
+    Rect frame(static_cast<float>(_left),
+               window.height - (static_cast<float>(_top) + static_cast<float>(_height)),
                static_cast<float>(_width), static_cast<float>(_height));
     if (_fullScreen) {
         frame = Rect(0, 0, window.width, window.height);

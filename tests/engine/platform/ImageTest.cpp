@@ -407,7 +407,7 @@ TEST(ImageDecoding, CmykJpegsComeOutAsRgb) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         const Decoded decoded =
-            decode(writeJpeg(8, 8, 4, uniformPixels(64, cases[i].ink), false, cases[i].space));
+            decodeFile(writeJpeg(8, 8, 4, uniformPixels(64, cases[i].ink), false, cases[i].space));
         ASSERT_TRUE(decoded.ok);
         EXPECT_EQ(decoded.format, PixelFormat::RGB888);
         EXPECT_EQ(decoded.pixels.size(), 64u * 3u);

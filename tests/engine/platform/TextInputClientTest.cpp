@@ -45,6 +45,7 @@ public:
     FakeTextField(TextInputClient& client, const char* className) : _client(client), _className(className) {}
 
     const char* getClassName() const override { return _className; }
+    const Rect& getFrame() const override { return frame; }
     bool isFirstResponder() const override { return firstResponder; }
     void resignFirstResponder() override {
         firstResponder = false;
@@ -58,6 +59,7 @@ public:
         _client.textFieldDidBecomeFirstResponder(this);
     }
 
+    Rect frame;
     bool firstResponder = false;
     std::string typed;
     int deletions = 0;
@@ -168,7 +170,14 @@ TEST_F(TextInputClientTest, ATextFieldHoldingTheKeyboardGetsTheTextAndATouchClos
     EXPECT_EQ(field.typed, "hi");
     EXPECT_EQ(field.deletions, 1);
 
+    // A touch on the field itself stays with the field; one beside it closes the keyboard.
+    field.frame = Rect(10, 10, 50, 20);
     const intptr_t id = 1;
+    const float onX = 30;
+    const float onY = 25;
+    view->handleTouchesBegin(1, &id, &onX, &onY);
+    view->handleTouchesEnd(1, &id, &onX, &onY);
+    EXPECT_TRUE(field.firstResponder);
     const float x = 5;
     const float y = 5;
     view->handleTouchesBegin(1, &id, &x, &y);

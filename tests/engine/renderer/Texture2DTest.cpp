@@ -424,7 +424,7 @@ TEST_F(Texture2DTest, AnUnsupportedCompressedFormatIsRefusedBeforeAnyGLCall) {
     gl() = driver;
     EXPECT_FALSE(initialised);
     EXPECT_EQ(g_glCalls, 0);
-    EXPECT_EQ(capture.count("takes no compressed textures (PVRTC)"), 1);
+    EXPECT_EQ(capture.count("this GPU does not take PVRTC textures"), 1);
     EXPECT_EQ(texture.getName(), 0u);
 }
 

@@ -26,6 +26,49 @@ namespace kovra::test {
 constexpr int kGridWidth = 10;
 constexpr int kGridHeight = 20;
 
+// A PNG of one colour.
+inline void writePage(const TempAssetRoot& assets, const std::string& relative, int width, int height,
+                      const Color4B& color) {
+    std::vector<unsigned char> pixels;
+    for (int i = 0; i < width * height; ++i) {
+        pixels.insert(pixels.end(), {color.r, color.g, color.b, color.a});
+    }
+    const std::vector<unsigned char> png = encodePng(pixels.data(), width, height, 4);
+    assets.write(relative, std::string(png.begin(), png.end()));
+}
+
+// Writes the grid font as name (a ".fnt" in the root) and its page; later lines of `extra`
+// override the grid's.
+inline void writeGridFont(const TempAssetRoot& assets, const std::string& name,
+                          const std::string& extra = "") {
+    std::vector<char32_t> codes;
+    for (char32_t code = U' '; code <= U'~'; ++code) {
+        if (code != U'#') {
+            codes.push_back(code);
+        }
+    }
+    for (char32_t code = U'\u4E00'; code <= U'\u4E03'; ++code) {
+        codes.push_back(code);
+    }
+    const std::string page = name + ".png";
+    std::string text = "info face=\"grid\" size=20 padding=0,0,0,0\n"
+                       "common lineHeight=20 base=16 scaleW=256 scaleH=128 pages=1\n"
+                       "page id=0 file=\"" +
+                       page +
+                       "\"\n"
+                       "chars count=" +
+                       std::to_string(codes.size()) + "\n";
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const int width = codes[i] == U'W' ? 14 : kGridWidth;
+        text += "char id=" + std::to_string(codes[i]) + " x=" + std::to_string(i % 25 * 10) +
+                " y=" + std::to_string(i / 25 * 20) + " width=" + std::to_string(width) +
+                " height=20 xoffset=0 yoffset=0 xadvance=10 page=0 chnl=15\n";
+    }
+    text += "kernings count=1\nkerning first=65 second=86 amount=-2\n" + extra;
+    assets.write(name, text);
+    writePage(assets, page, 256, 128, Color4B::WHITE);
+}
+
 // Each test gets its own KOVRA_ASSETS folder and file layer; every atlas must be given back by the
 // end of the test, and the bitmap-font configurations are forgotten.
 class FontFixture : public SceneFixture {
@@ -68,43 +111,12 @@ protected:
     }
 
     void writePage(const std::string& relative, int width, int height, const Color4B& color) const {
-        std::vector<unsigned char> pixels;
-        for (int i = 0; i < width * height; ++i) {
-            pixels.insert(pixels.end(), {color.r, color.g, color.b, color.a});
-        }
-        const std::vector<unsigned char> png = encodePng(pixels.data(), width, height, 4);
-        write(relative, std::string(png.begin(), png.end()));
+        test::writePage(*_assets, relative, width, height, color);
     }
 
-    // Writes the grid font as name (a ".fnt" in the root) and its page; later lines of `extra`
-    // override the grid's.
+    // Writes the grid font as name (a ".fnt" in the root) and its page.
     void writeGridFont(const std::string& name, const std::string& extra = "") const {
-        std::vector<char32_t> codes;
-        for (char32_t code = U' '; code <= U'~'; ++code) {
-            if (code != U'#') {
-                codes.push_back(code);
-            }
-        }
-        for (char32_t code = U'\u4E00'; code <= U'\u4E03'; ++code) {
-            codes.push_back(code);
-        }
-        const std::string page = name + ".png";
-        std::string text = "info face=\"grid\" size=20 padding=0,0,0,0\n"
-                           "common lineHeight=20 base=16 scaleW=256 scaleH=128 pages=1\n"
-                           "page id=0 file=\"" +
-                           page +
-                           "\"\n"
-                           "chars count=" +
-                           std::to_string(codes.size()) + "\n";
-        for (std::size_t i = 0; i < codes.size(); ++i) {
-            const int width = codes[i] == U'W' ? 14 : kGridWidth;
-            text += "char id=" + std::to_string(codes[i]) + " x=" + std::to_string(i % 25 * 10) +
-                    " y=" + std::to_string(i / 25 * 20) + " width=" + std::to_string(width) +
-                    " height=20 xoffset=0 yoffset=0 xadvance=10 page=0 chnl=15\n";
-        }
-        text += "kernings count=1\nkerning first=65 second=86 amount=-2\n" + extra;
-        write(name, text);
-        writePage(page, 256, 128, Color4B::WHITE);
+        test::writeGridFont(*_assets, name, extra);
     }
 
     std::string root; // ends in "/"

@@ -2,8 +2,8 @@
 // and colour, plays to its end, and a missing file fails with a log line.
 #include "engine/platform/VideoDecoder.h"
 
+#include "engine/platform/linux/TestVideoClip.h"
 #include "tests/support/LogCapture.h"
-#include "tests/support/VideoClip.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ protected:
 
 TEST_F(GstVideoDecoderTest, AClipDecodesIntoPicturesOfItsSizeAndColourUntilItsEnd) {
     const fs::path clip = folder / "red.avi";
-    ASSERT_TRUE(test::writeVideoClip(clip.string(), "red", 64, 48, 12));
+    ASSERT_TRUE(writeTestVideoClip(clip.string(), "red", 64, 48, 12));
     ASSERT_TRUE(decoder->open("file://" + clip.string()));
     EXPECT_EQ(decoder->getState(), VideoDecoder::State::Stopped);
     decoder->play();

@@ -2,16 +2,15 @@
 // its frame, and the owner hears of playing and of the end.
 #include "engine/widgets/native/UIVideoViewWrapper.h"
 
+#include "engine/platform/linux/TestVideoClip.h"
 #include "engine/renderer/Texture2D.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MovieFrames.h"
 #include "tests/support/TempAssetRoot.h"
-#include "tests/support/VideoClip.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace kovra {
@@ -30,20 +29,14 @@ protected:
     void SetUp() override {
         SceneFixture::SetUp();
         director->setProjection(Director::Projection::_2D);
-        ASSERT_TRUE(test::writeVideoClip(assets.fullPath("clip.avi"), "blue", 64, 48, 20));
+        ASSERT_TRUE(writeTestVideoClip(assets.fullPath("clip.avi"), "blue", 64, 48, 20));
     }
 
-    // Runs frames in real time until the condition holds or five seconds pass.
     template <class Condition> bool runUntil(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!condition() && std::chrono::steady_clock::now() < deadline) {
-            frame();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return condition();
+        return test::runFramesUntil([this] { frame(); }, condition);
     }
 
-    static bool isBlue(const Color4B& pixel) { return pixel.b > 200 && pixel.r < 40 && pixel.g < 40; }
+    static bool isBlue(const Color4B& pixel) { return test::isClipBlue(pixel); }
 
     test::LogCapture capture;
     test::TempAssetRoot assets{"kovra-video-view"};
