@@ -1,5 +1,6 @@
-// The controller's side of reminders: the permission read on becoming active, pending reminders
-// cancelled, the alerts panel behind "app-settings:", and a delivered reminder's sound.
+// The controller's side of reminders: the permission read on becoming active, the two bonus reminders
+// scheduled on going to the background, pending reminders cancelled, the alerts panel behind
+// "app-settings:", and a delivered reminder's sound.
 #include "app/native/AppController.h"
 #include "app/native/overlay/NotificationStatusView.h"
 #include "app/native/overlay/OverlayButton.h"
@@ -7,6 +8,8 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/UserDefault.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/BonusSchedule.h"
+#include "game/shell/BootClock.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
 
@@ -15,7 +18,7 @@
 namespace kovra::test {
 namespace {
 
-class NotificationPermissionTest : public GameTest {
+class RemindersTest : public GameTest {
 protected:
     void SetUp() override {
         auto fake = std::make_unique<FakeNotifications>();
@@ -27,7 +30,7 @@ protected:
     FakeNotifications* notifications = nullptr;
 };
 
-TEST_F(NotificationPermissionTest, BecomingActiveReadsThePermissionAndSwitchesAlertsOnOnce) {
+TEST_F(RemindersTest, BecomingActiveReadsThePermissionAndSwitchesAlertsOnOnce) {
     game.launch();
     game.step();
     EXPECT_TRUE(game.app().alertsPermitted);
@@ -46,7 +49,7 @@ TEST_F(NotificationPermissionTest, BecomingActiveReadsThePermissionAndSwitchesAl
     EXPECT_EQ(game.logs().count("Notifications not Enabled ios 8"), 1);
 }
 
-TEST_F(NotificationPermissionTest, BecomingActiveCancelsPendingReminders) {
+TEST_F(RemindersTest, BecomingActiveCancelsPendingReminders) {
     game.launch();
     notifications->schedule({{3600, "Your 'Double Coins Round' is ready!", "shotgunReload"}});
     const int cancels = notifications->cancels;
@@ -57,7 +60,7 @@ TEST_F(NotificationPermissionTest, BecomingActiveCancelsPendingReminders) {
     EXPECT_EQ(notifications->cancels, cancels + 1) << "nothing pending, nothing cancelled";
 }
 
-TEST_F(NotificationPermissionTest, ADeliveredReminderPlaysItsSoundInTheGame) {
+TEST_F(RemindersTest, ADeliveredReminderPlaysItsSoundInTheGame) {
     game.launch();
     notifications->schedule({{0, "Your 'Double Coins Round' is ready!", "shotgunReload"}});
     notifications->deliverAll();
@@ -65,7 +68,7 @@ TEST_F(NotificationPermissionTest, ADeliveredReminderPlaysItsSoundInTheGame) {
     EXPECT_EQ(game.audio().effectPlays("shotgunReload.caf"), 1);
 }
 
-TEST_F(NotificationPermissionTest, TheSettingsAddressOpensTheAlertsPanelWhichLooksAgain) {
+TEST_F(RemindersTest, TheSettingsAddressOpensTheAlertsPanelWhichLooksAgain) {
     notifications->allowed = false;
     game.launch();
     game.step();
@@ -83,7 +86,56 @@ TEST_F(NotificationPermissionTest, TheSettingsAddressOpensTheAlertsPanelWhichLoo
     EXPECT_EQ(panel->getTexts(), std::vector<std::string>{"Reminders can be shown."});
 }
 
-TEST_F(NotificationPermissionTest, ThePermissionAnswerIsLogged) {
+struct BeginRow {
+    bool alertsOn;
+    bool permitted;
+    bool due;
+    bool announced;
+};
+
+TEST_F(RemindersTest, GoingToTheBackgroundSchedulesTheTwoRemindersOnlyWhenAllowedAndNotDue) {
+    constexpr int kWait = 3600;
+    setBootClockSource([] { return timespec{5000 + 600, 0}; });
+    game.launch();
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("l7", 1);
+    store->setIntegerForKey("st5", kWait * kBonusWaitMultiple);
+    store->setStringForKey("st1", "5000");
+    store->setStringForKey("st3", std::to_string(5000 * kBonusCheckMultiple));
+    const BeginRow rows[] = {
+        {true, true, false, false}, {false, true, false, false}, {true, false, false, false},
+        {true, true, true, false},  {true, true, false, true},
+    };
+    for (const BeginRow& row : rows) {
+        notifications->scheduled.clear();
+        store->setBoolForKey("alerts", row.alertsOn);
+        game.app().alertsPermitted = row.permitted;
+        game.app().bonusRoundDue = row.due;
+        game.app().preBonusPopupShown = row.announced;
+        game.background();
+        const bool schedules = row.alertsOn && row.permitted && !row.due && !row.announced;
+        ASSERT_EQ(notifications->scheduled.size(), schedules ? 2u : 0u);
+        if (schedules) {
+            EXPECT_EQ(notifications->scheduled[0].secondsFromNow, kWait - 600);
+            EXPECT_EQ(notifications->scheduled[0].text, "Your 'Double Coins Round' is ready!");
+            EXPECT_EQ(notifications->scheduled[1].secondsFromNow, kWait - 600 + 172800);
+            EXPECT_EQ(notifications->scheduled[1].text, "Don't forget your 'Double Coins Round'!");
+            EXPECT_EQ(notifications->scheduled[1].sound, "shotgunReload");
+        }
+        game.app().applicationWillEnterForeground();
+    }
+    setBootClockSource({});
+}
+
+TEST_F(RemindersTest, NoReminderIsSetWhileNoBonusRoundHasEnded) {
+    game.launch();
+    UserDefault::getInstance()->setBoolForKey("alerts", true);
+    game.app().alertsPermitted = true;
+    game.background();
+    EXPECT_TRUE(notifications->scheduled.empty()) << "not 317 years ahead";
+}
+
+TEST_F(RemindersTest, ThePermissionAnswerIsLogged) {
     game.launch();
     game.controller().didRegisterUserNotificationSettings(true);
     game.controller().didRegisterUserNotificationSettings(false);
