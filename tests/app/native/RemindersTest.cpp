@@ -10,6 +10,8 @@
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BonusSchedule.h"
 #include "game/shell/BootClock.h"
+#include "tests/app/native/OverlayTesting.h"
+#include "tests/support/BonusTimerSave.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
 
@@ -21,9 +23,7 @@ namespace {
 class RemindersTest : public GameTest {
 protected:
     void SetUp() override {
-        auto fake = std::make_unique<FakeNotifications>();
-        notifications = fake.get();
-        game.app().platform.notifications = std::move(fake);
+        notifications = installFake<FakeNotifications>(game.app().platform.notifications);
     }
     bool alertsKey() const { return UserDefault::getInstance()->getBoolForKey("alerts", false); }
 
@@ -79,7 +79,7 @@ TEST_F(RemindersTest, TheSettingsAddressOpensTheAlertsPanelWhichLooksAgain) {
     EXPECT_EQ(panel->getTexts(), std::vector<std::string>{"denied by the test"});
     notifications->allowed = true;
     const int checks = notifications->permissionChecks;
-    game.tap(panel->findButton("CHECK AGAIN")->worldCentre());
+    tapOverlayButton(game, "CHECK AGAIN", panel);
     game.step();
     EXPECT_EQ(notifications->permissionChecks, checks + 1);
     EXPECT_TRUE(game.app().alertsPermitted);
@@ -97,11 +97,8 @@ TEST_F(RemindersTest, GoingToTheBackgroundSchedulesTheTwoRemindersOnlyWhenAllowe
     constexpr int kWait = 3600;
     setBootClockSource([] { return timespec{5000 + 600, 0}; });
     game.launch();
+    storeBonusRoundEnd(5000, kWait);
     UserDefault* store = UserDefault::getInstance();
-    store->setIntegerForKey("l7", 1);
-    store->setIntegerForKey("st5", kWait * kBonusWaitMultiple);
-    store->setStringForKey("st1", "5000");
-    store->setStringForKey("st3", std::to_string(5000 * kBonusCheckMultiple));
     const BeginRow rows[] = {
         {true, true, false, false}, {false, true, false, false}, {true, false, false, false},
         {true, true, true, false},  {true, true, false, true},

@@ -11,8 +11,10 @@
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/KovraPopup.h"
 #include "game/shell/SceneTags.h"
+#include "tests/support/BonusTimerSave.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/StandInRound.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +25,6 @@ constexpr int m = kBonusWaitMultiple;
 constexpr const char* kMarch5 = "2024-03-05T14:07:09+00:00";
 constexpr std::int64_t kMarch5Seconds = 1709647629;
 
-class StandInRound : public GameScene {
-public:
-    bool init() override { return Layer::init(); }
-};
-
 struct QueuedPopup {
     std::string title;
     std::string text; // the large-icon layout shows the message as the caption
@@ -37,9 +34,7 @@ class BonusRoundTest : public GameTest {
 protected:
     void SetUp() override {
         setBootClockSource([this] { return timespec{bootSeconds, 0}; });
-        auto fake = std::make_unique<FakeHttpFetch>();
-        fetch = fake.get();
-        game.app().platform.http = std::move(fake);
+        fetch = installFake<FakeHttpFetch>(game.app().platform.http);
         game.app().platform.timeServiceUrl = "http://127.0.0.1:9";
         game.launch();
     }
@@ -135,10 +130,7 @@ TEST_F(BonusRoundTest, WithNoBonusRoundEndedTheTimerAnswersTheSentinelAndAsksThe
 }
 
 TEST_F(BonusRoundTest, TheWaitRunsOnTheBootClockAndAfterARestartFromZero) {
-    setInteger("l7", 1);
-    setInteger("st5", 3600 * m);
-    store()->setStringForKey("st1", "5000");
-    store()->setStringForKey("st3", std::to_string(5000 * kBonusCheckMultiple));
+    storeBonusRoundEnd(5000, 3600);
     bootSeconds = 5000 + 600;
     EXPECT_EQ(app().timeUntilBonus(), 3000);
     bootSeconds = 100; // restarted since
@@ -149,10 +141,7 @@ TEST_F(BonusRoundTest, TheWaitRunsOnTheBootClockAndAfterARestartFromZero) {
 }
 
 TEST_F(BonusRoundTest, AnEndedWaitMakesTheRoundDueAndAnnouncesItOnceOnTheFrontEnd) {
-    setInteger("l7", 1);
-    setInteger("st5", 3600 * m);
-    store()->setStringForKey("st1", "5000");
-    store()->setStringForKey("st3", std::to_string(5000 * kBonusCheckMultiple));
+    storeBonusRoundEnd(5000, 3600);
     bootSeconds = 5000 + 3600;
     EXPECT_EQ(app().timeUntilBonus(), 0);
     EXPECT_TRUE(app().bonusRoundDue);

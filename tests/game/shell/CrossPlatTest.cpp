@@ -10,29 +10,19 @@
 #include "game/shell/SceneTags.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/StandInRound.h"
 
 #include <gtest/gtest.h>
 
 namespace kovra::test {
 namespace {
 
-class StandInRound : public GameScene {
-public:
-    bool init() override { return Layer::init(); }
-};
-
 class CrossPlatTest : public GameTest {
 protected:
     void SetUp() override {
-        auto fakeAds = std::make_unique<FakeAdService>();
-        ads = fakeAds.get();
-        game.app().platform.ads = std::move(fakeAds);
-        auto fakeAnalytics = std::make_unique<RecordingAnalytics>();
-        analytics = fakeAnalytics.get();
-        game.app().platform.analytics = std::move(fakeAnalytics);
-        auto fakeNotifications = std::make_unique<FakeNotifications>();
-        notifications = fakeNotifications.get();
-        game.app().platform.notifications = std::move(fakeNotifications);
+        ads = installFake<FakeAdService>(game.app().platform.ads);
+        analytics = installFake<RecordingAnalytics>(game.app().platform.analytics);
+        notifications = installFake<FakeNotifications>(game.app().platform.notifications);
         game.launch();
     }
     CrossPlat& crossPlat() { return *game.app().crossPlat; }

@@ -112,9 +112,7 @@ TEST_F(StartupTest, SetsTheSessionStateAndSeedsTheCLibraryWithZero) {
     game.app().checkSaveOnRead = false;
     game.app().alertsPermitted = true;
     // Alerts not permitted, so becoming active after launch leaves the flag as start-up set it.
-    auto notifications = std::make_unique<FakeNotifications>();
-    notifications->allowed = false;
-    game.app().platform.notifications = std::move(notifications);
+    installFake<FakeNotifications>(game.app().platform.notifications)->allowed = false;
     game.launch();
     EXPECT_EQ(std::rand(), firstDraw);
     const AppDelegate& app = game.app();
