@@ -1,0 +1,24 @@
+// The service's command line.
+#pragma once
+
+#include "svc/server/ServerConfig.h"
+
+#include <string>
+#include <vector>
+
+namespace kovra::svc {
+
+struct CommandLine {
+    ServerConfig config;
+    bool help = false;
+    std::string error; // non-empty: the line was refused, and why
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+const char* commandLineHelp();
+
+// Splits "host:port" or "[v6]:port"; false for anything else.
+bool splitEndpoint(const std::string& endpoint, std::string& host, std::uint16_t& port);
+bool isLoopbackHost(const std::string& host);
+
+} // namespace kovra::svc
