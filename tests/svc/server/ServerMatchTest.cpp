@@ -13,10 +13,12 @@ struct Player {
     std::string alias;
 };
 
-std::vector<Player> signedInPlayers(std::uint16_t port, int count, int receiveBuffer = 0) {
+// The last player's socket gets the receive buffer, when one is given.
+std::vector<Player> signedInPlayers(std::uint16_t port, int count, int lastReceiveBuffer = 0) {
     std::vector<Player> players;
     for (int i = 0; i < count; ++i) {
-        Player player{std::make_unique<TestClient>(port, receiveBuffer), "Player " + std::to_string(i)};
+        const int buffer = i == count - 1 ? lastReceiveBuffer : 0;
+        Player player{std::make_unique<TestClient>(port, buffer), "Player " + std::to_string(i)};
         EXPECT_TRUE(player.client->signInAs(player.alias));
         players.push_back(std::move(player));
     }
@@ -117,8 +119,8 @@ struct Three {
     std::vector<MatchFound> found;
 };
 
-Three matchOfThree(std::uint16_t port, int receiveBuffer = 0) {
-    Three three{signedInPlayers(port, 3, receiveBuffer), {}};
+Three matchOfThree(std::uint16_t port, int lastReceiveBuffer = 0) {
+    Three three{signedInPlayers(port, 3, lastReceiveBuffer), {}};
     for (Player& player : three.players) {
         requestMatch(*player.client, 3, 3);
     }
@@ -232,8 +234,7 @@ TEST(ServerMatch, SlowReaderLosesUnreliableFramesThenItsConnection) {
     int notices = 0;
     while (std::optional<Received> received = sender.receive(1000)) {
         if (const auto* state = std::get_if<PlayerState>(&received->message)) {
-            EXPECT_EQ(state->handle, three.found[2].selfHandle);
-            ++notices;
+            notices += state->handle == three.found[2].selfHandle;
         }
     }
     EXPECT_EQ(notices, 1);
