@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -169,7 +170,7 @@ int Server::listen() {
         length = sizeof in4;
     }
     if (_listenFd < 0 || setsockopt(_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(_listenFd, 128) != 0) {
+        ::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(_listenFd, SOMAXCONN) != 0) {
         const int error = errno;
         _log.write("cannot listen on %s:%u: %s", _config.listenHost.c_str(), _config.listenPort, std::strerror(error));
         return error == EADDRINUSE ? kExitInUse : kExitFailure;
@@ -221,7 +222,10 @@ int Server::run() {
                 readFrom(session);
             }
         }
-        tick();
+        // Timers need no finer grain than the tick, and a sweep costs a look at every session.
+        if (nowMs() - _lastTickMs >= kBusyTickMs) {
+            tick();
+        }
         reap();
     }
     shutdown();
@@ -251,6 +255,9 @@ void Server::acceptAll() {
             _log.write("refused a connection from %s: full", text.c_str());
             continue;
         }
+        // Replies and relayed frames are small and must not wait for the peer's delayed ACK.
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (_config.socketSendBuffer > 0) {
             setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &_config.socketSendBuffer, sizeof _config.socketSendBuffer);
         }
@@ -401,6 +408,7 @@ void Server::watchWrites(Session& session, bool on) {
 
 void Server::tick() {
     const std::int64_t now = nowMs();
+    _lastTickMs = now;
     for (auto& [id, session] : _sessions) {
         if (session->closing) {
             continue;

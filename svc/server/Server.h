@@ -102,6 +102,7 @@ private:
     bool _stopping = false;
     std::int64_t _idleSinceMs = 0;
     std::int64_t _lastHousekeepingMs = 0;
+    std::int64_t _lastTickMs = 0;
 };
 
 } // namespace kovra::svc

@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -207,6 +208,8 @@ private:
             connectFailed(errno);
             return;
         }
+        const int on = 1;
+        setsockopt(_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on); // match frames are small and timely
         if (::connect(_fd, reinterpret_cast<sockaddr*>(&address), length) == 0) {
             connected();
         } else if (errno == EINPROGRESS) {
