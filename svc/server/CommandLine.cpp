@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <charconv>
 #include <functional>
 #include <map>
@@ -129,12 +130,18 @@ bool splitEndpoint(const std::string& endpoint, std::string& host, std::uint16_t
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
+    const bool benchLimits = std::find(arguments.begin(), arguments.end(), "--bench-limits") != arguments.end();
     for (std::size_t index = 0; index < arguments.size() && line.error.empty(); ++index) {
         line.error = takeOption(arguments, index, line);
     }
-    if (line.error.empty() && !line.config.insecureLan && !isLoopbackHost(line.config.listenHost)) {
+    const bool loopback = isLoopbackHost(line.config.listenHost);
+    if (line.error.empty() && !line.config.insecureLan && !loopback) {
         line.error = "refusing to listen on " + line.config.listenHost +
                      " without TLS; give --insecure-lan to do it anyway on a trusted network";
+    }
+    if (!loopback && !benchLimits) {
+        line.config.limits.connectionsPerAddress = 16;
+        line.config.limits.newPlayersPerHour = 5;
     }
     return line;
 }

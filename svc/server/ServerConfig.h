@@ -7,7 +7,8 @@
 
 namespace kovra::svc {
 
-// Token-bucket and count limits; defaults are those for a loopback service.
+// Token-bucket and count limits; defaults are those for a loopback service (the command line
+// lowers connections to 16 and new players to 5 an hour per address off loopback).
 struct RateLimits {
     double requestBurst = 20;
     double requestsPerSecond = 10;

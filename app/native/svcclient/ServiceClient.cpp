@@ -413,7 +413,11 @@ private:
             return;
         }
         _serverId = helloOk.serverId;
-        std::string alias = _config.signInMode == SignInMode::Auto ? _config.alias : _chosenAlias;
+        // An alias the player chose wins; otherwise Auto creates under the configured one and Ask
+        // only signs in.
+        const std::string alias = !_chosenAlias.empty()                     ? _chosenAlias
+                                  : _config.signInMode == SignInMode::Auto ? _config.alias
+                                                                           : std::string();
         SignIn request{key->publicKey(), {}, alias};
         request.signature = key->sign(signInMessage(helloOk.serverId, helloOk.nonce, key->publicKey(), alias));
         appendFrame(_out, request, 0);
