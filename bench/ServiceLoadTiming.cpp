@@ -32,7 +32,9 @@ namespace {
 using namespace kovra::svc;
 using Clock = std::chrono::steady_clock;
 
-std::int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+std::int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 struct Client {
     int fd = -1;
@@ -44,7 +46,8 @@ struct Client {
 
 class Driver {
 public:
-    Driver(std::uint16_t port, int count) : _clients(static_cast<std::size_t>(count)), _epoll(epoll_create1(0)) {
+    Driver(std::uint16_t port, int count)
+        : _clients(static_cast<std::size_t>(count)), _epoll(epoll_create1(0)) {
         for (std::size_t i = 0; i < _clients.size(); ++i) {
             Client& client = _clients[i];
             client.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -75,7 +78,8 @@ public:
         appendFrame(client.out, message, reqId);
         std::size_t sent = 0;
         while (sent < client.out.size()) {
-            const ssize_t result = ::send(client.fd, client.out.data() + sent, client.out.size() - sent, MSG_NOSIGNAL);
+            const ssize_t result =
+                ::send(client.fd, client.out.data() + sent, client.out.size() - sent, MSG_NOSIGNAL);
             if (result <= 0) {
                 std::fprintf(stderr, "send failed\n");
                 std::exit(1);
@@ -122,7 +126,9 @@ private:
     int _epoll;
 };
 
-double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 void fail(const char* what) {
     std::fprintf(stderr, "service load: %s did not finish\n", what);
@@ -135,15 +141,17 @@ double signInAll(Driver& driver) {
     for (Client& client : driver.clients()) {
         driver.send(client, Hello{kMagic, kProtocolVersion, "bench"});
     }
-    const bool finished = driver.pumpUntil(done, driver.clients().size(), [&](Client& client, const AnyMessage& message) {
-        if (const auto* hello = std::get_if<HelloOk>(&message)) {
-            SignIn signIn{client.key->publicKey(), {}, "Bench"};
-            signIn.signature = client.key->sign(signInMessage(hello->serverId, hello->nonce, signIn.publicKey, signIn.alias));
-            driver.send(client, signIn);
-        } else if (std::holds_alternative<SignedIn>(message)) {
-            ++done;
-        }
-    });
+    const bool finished =
+        driver.pumpUntil(done, driver.clients().size(), [&](Client& client, const AnyMessage& message) {
+            if (const auto* hello = std::get_if<HelloOk>(&message)) {
+                SignIn signIn{client.key->publicKey(), {}, "Bench"};
+                signIn.signature = client.key->sign(
+                    signInMessage(hello->serverId, hello->nonce, signIn.publicKey, signIn.alias));
+                driver.send(client, signIn);
+            } else if (std::holds_alternative<SignedIn>(message)) {
+                ++done;
+            }
+        });
     if (!finished) {
         fail("sign-in");
     }
@@ -157,10 +165,12 @@ double postScores(Driver& driver, int perClient) {
         for (Client& client : driver.clients()) {
             driver.send(client, ReportScore{"kLeaderboardKVWB2Uzis", round * 10 + 1, 0});
         }
-        driver.pump(0, [&](Client&, const AnyMessage& message) { done += std::holds_alternative<Ok>(message); });
+        driver.pump(0,
+                    [&](Client&, const AnyMessage& message) { done += std::holds_alternative<Ok>(message); });
     }
-    if (!driver.pumpUntil(done, driver.clients().size() * static_cast<std::size_t>(perClient),
-                          [&](Client&, const AnyMessage& message) { done += std::holds_alternative<Ok>(message); })) {
+    if (!driver.pumpUntil(
+            done, driver.clients().size() * static_cast<std::size_t>(perClient),
+            [&](Client&, const AnyMessage& message) { done += std::holds_alternative<Ok>(message); })) {
         fail("score posts");
     }
     return static_cast<double>(done) / seconds(start);
@@ -216,7 +226,8 @@ RelayRun relay(Driver& driver, int rounds, double deliveriesPerSecond) {
                 sendFrom(client);
             }
             sent += driver.clients().size();
-        } else if (Clock::now() >= start + std::chrono::duration<double>(gapSeconds * static_cast<double>(sent))) {
+        } else if (Clock::now() >=
+                   start + std::chrono::duration<double>(gapSeconds * static_cast<double>(sent))) {
             sendFrom(driver.clients()[sent % driver.clients().size()]);
             ++sent;
             continue;
@@ -242,7 +253,8 @@ int main(int argc, char** argv) {
     files.rlim_cur = std::min<rlim_t>(files.rlim_max, 16384);
     setrlimit(RLIMIT_NOFILE, &files);
 
-    const std::filesystem::path data = std::filesystem::temp_directory_path() / ("kovra-svc-bench-" + std::to_string(getpid()));
+    const std::filesystem::path data =
+        std::filesystem::temp_directory_path() / ("kovra-svc-bench-" + std::to_string(getpid()));
     ServerConfig config;
     config.listenPort = 0;
     config.dataDir = data.string();

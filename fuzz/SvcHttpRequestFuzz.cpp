@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     RequestLine line;
-    if (parseRequestLine(text, line) &&
-        (line.method.data() < text.data() || line.version.data() + line.version.size() > text.data() + size)) {
+    if (parseRequestLine(text, line) && (line.method.data() < text.data() ||
+                                         line.version.data() + line.version.size() > text.data() + size)) {
         std::abort();
     }
     if (answerRequest(text, 0).rfind("HTTP/1.1 ", 0) != 0) {

@@ -50,7 +50,8 @@ void syncFolderOf(const std::string& path) {
 // Fills the temporary and renames it over the target; the caller removes it when this fails.
 bool fillAndRename(int fd, const std::string& temporary, const std::string& path, const void* bytes,
                    std::size_t size, mode_t newFileMode) {
-    const bool written = writeAll(fd, bytes, size) && takeTargetMode(fd, path, newFileMode) && ::fsync(fd) == 0;
+    const bool written =
+        writeAll(fd, bytes, size) && takeTargetMode(fd, path, newFileMode) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     return written && closed && ::rename(temporary.c_str(), path.c_str()) == 0;
 }

@@ -14,11 +14,10 @@ inline constexpr std::array<std::string_view, 5> kBoardIds = {
 };
 
 inline constexpr std::array<std::string_view, 14> kAchievementIds = {
-    "kAchKVWB2PistolPro",      "kAchKVWB2PaintballPro",     "kAchKVWB2ShotgunPro",
-    "kAchKVWB2LazorzPro",      "kAchKVWB2UziPro",           "kAchKVWB2Play2Pistols",
-    "kAchKVWB2Play2Paintball", "kAchKVWB2Play2Shotgun",     "kAchKVWB2Play2Lazorz",
-    "kAchKVWB2Play2Uzi",       "kAchKVWB2Buy1",             "kAchKVWB2Buy5",
-    "kAchKVWB2Buy10",          "kAchKVWB2Buy20",
+    "kAchKVWB2PistolPro",   "kAchKVWB2PaintballPro", "kAchKVWB2ShotgunPro",     "kAchKVWB2LazorzPro",
+    "kAchKVWB2UziPro",      "kAchKVWB2Play2Pistols", "kAchKVWB2Play2Paintball", "kAchKVWB2Play2Shotgun",
+    "kAchKVWB2Play2Lazorz", "kAchKVWB2Play2Uzi",     "kAchKVWB2Buy1",           "kAchKVWB2Buy5",
+    "kAchKVWB2Buy10",       "kAchKVWB2Buy20",
 };
 
 bool isBoardId(std::string_view id);

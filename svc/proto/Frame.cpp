@@ -22,7 +22,8 @@ ErrorCode checkTypeAndFlags(std::uint8_t type, std::uint8_t flags) {
     if (!isKnownType(type)) {
         return ErrorCode::BadFrame;
     }
-    const std::uint8_t allowedFlags = type == static_cast<std::uint8_t>(MessageType::MatchData) ? kFlagUnreliable : 0;
+    const std::uint8_t allowedFlags =
+        type == static_cast<std::uint8_t>(MessageType::MatchData) ? kFlagUnreliable : 0;
     return (flags & ~allowedFlags) == 0 ? ErrorCode::None : ErrorCode::BadFrame;
 }
 

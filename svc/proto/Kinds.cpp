@@ -12,9 +12,13 @@ bool isIdentifierByte(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
-bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool isLowerHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
 
-bool isBase32(char c) { return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '7'); }
+bool isBase32(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '7');
+}
 
 ErrorCode checkIdentifier(std::string_view id, bool (*inCatalogue)(std::string_view)) {
     if (!isIdentifierShape(id)) {
@@ -23,7 +27,9 @@ ErrorCode checkIdentifier(std::string_view id, bool (*inCatalogue)(std::string_v
     return inCatalogue(id) ? ErrorCode::None : ErrorCode::UnknownId;
 }
 
-ErrorCode unless(bool valid, ErrorCode code) { return valid ? ErrorCode::None : code; }
+ErrorCode unless(bool valid, ErrorCode code) {
+    return valid ? ErrorCode::None : code;
+}
 
 } // namespace
 
@@ -37,7 +43,8 @@ bool isValidAlias(std::string_view alias) {
 }
 
 bool isIdentifierShape(std::string_view id) {
-    return !id.empty() && id.size() <= kMaxIdentifierBytes && std::all_of(id.begin(), id.end(), isIdentifierByte);
+    return !id.empty() && id.size() <= kMaxIdentifierBytes &&
+           std::all_of(id.begin(), id.end(), isIdentifierByte);
 }
 
 bool isValidHandle(std::string_view handle) {

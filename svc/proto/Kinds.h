@@ -10,13 +10,13 @@
 namespace kovra::svc {
 
 enum class TextKind {
-    Alias,           // 1-24 printable ASCII bytes, no space at either end
-    AliasOrEmpty,    // an alias, or empty (SIGN_IN: "do not create")
-    BoardId,         // an identifier in the board catalogue
-    AchievementId,   // an identifier in the achievement catalogue
-    Handle,          // "p" and 12 lower-case hex digits
-    PlayerCode,      // 8 base32 characters
-    Text,            // printable ASCII, possibly empty (build, detail, reserved fields)
+    Alias,         // 1-24 printable ASCII bytes, no space at either end
+    AliasOrEmpty,  // an alias, or empty (SIGN_IN: "do not create")
+    BoardId,       // an identifier in the board catalogue
+    AchievementId, // an identifier in the achievement catalogue
+    Handle,        // "p" and 12 lower-case hex digits
+    PlayerCode,    // 8 base32 characters
+    Text,          // printable ASCII, possibly empty (build, detail, reserved fields)
 };
 
 inline constexpr std::size_t kMaxAliasBytes = 24;

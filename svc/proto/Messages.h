@@ -113,7 +113,9 @@ struct ReportScore {
 struct RankQuery {
     static constexpr MessageType kType = MessageType::RankQuery;
     std::string boardId;
-    template <class Io, class Self> static void fields(Io& io, Self& m) { io.text(m.boardId, TextKind::BoardId); }
+    template <class Io, class Self> static void fields(Io& io, Self& m) {
+        io.text(m.boardId, TextKind::BoardId);
+    }
     bool operator==(const RankQuery&) const = default;
 };
 
@@ -375,8 +377,8 @@ struct Bye {
 using AnyMessage =
     std::variant<Hello, SignIn, SetAlias, Ping, Pong, ReportAch, ListAch, ReportScore, RankQuery, TopScores,
                  Activity, ResetAch, MatchRequest, MatchCancel, MatchData, MatchLeave, HelloOk, SignedIn, Ok,
-                 Error, AchResult, AchList, Rank, TopList, ActivityCount, MatchQueued, MatchFound, MatchFailed,
-                 MatchDataFrom, PlayerState, Superseded, Bye>;
+                 Error, AchResult, AchList, Rank, TopList, ActivityCount, MatchQueued, MatchFound,
+                 MatchFailed, MatchDataFrom, PlayerState, Superseded, Bye>;
 
 template <class Message> struct Decoded {
     Message message{};

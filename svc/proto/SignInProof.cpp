@@ -17,7 +17,9 @@ struct DigestContext {
 
 } // namespace
 
-void PlayerKey::Free::operator()(void* key) const { EVP_PKEY_free(static_cast<EVP_PKEY*>(key)); }
+void PlayerKey::Free::operator()(void* key) const {
+    EVP_PKEY_free(static_cast<EVP_PKEY*>(key));
+}
 
 std::optional<PlayerKey> PlayerKey::adopt(void* key) {
     auto* pkey = static_cast<EVP_PKEY*>(key);
@@ -64,15 +66,18 @@ Signature PlayerKey::sign(std::span<const std::uint8_t> message) const {
     std::size_t size = signature.size();
     DigestContext digest;
     if (digest.context == nullptr ||
-        EVP_DigestSignInit(digest.context, nullptr, nullptr, nullptr, static_cast<EVP_PKEY*>(_key.get())) != 1 ||
+        EVP_DigestSignInit(digest.context, nullptr, nullptr, nullptr, static_cast<EVP_PKEY*>(_key.get())) !=
+            1 ||
         EVP_DigestSign(digest.context, signature.data(), &size, message.data(), message.size()) != 1) {
         signature.fill(0); // never verifies
     }
     return signature;
 }
 
-bool verifySignature(const PublicKey& publicKey, std::span<const std::uint8_t> message, const Signature& signature) {
-    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size());
+bool verifySignature(const PublicKey& publicKey, std::span<const std::uint8_t> message,
+                     const Signature& signature) {
+    EVP_PKEY* key =
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size());
     if (key == nullptr) {
         return false;
     }
@@ -85,8 +90,8 @@ bool verifySignature(const PublicKey& publicKey, std::span<const std::uint8_t> m
     return valid;
 }
 
-std::vector<std::uint8_t> signInMessage(const ServerId& serverId, const Nonce& nonce, const PublicKey& publicKey,
-                                        std::string_view alias) {
+std::vector<std::uint8_t> signInMessage(const ServerId& serverId, const Nonce& nonce,
+                                        const PublicKey& publicKey, std::string_view alias) {
     static constexpr std::string_view kContext = "KVS1-signin";
     std::vector<std::uint8_t> message(kContext.begin(), kContext.end());
     message.insert(message.end(), serverId.begin(), serverId.end());

@@ -34,12 +34,13 @@ private:
     PublicKey _public;
 };
 
-bool verifySignature(const PublicKey& publicKey, std::span<const std::uint8_t> message, const Signature& signature);
+bool verifySignature(const PublicKey& publicKey, std::span<const std::uint8_t> message,
+                     const Signature& signature);
 
 // "KVS1-signin" ‖ server_id ‖ nonce ‖ pubkey ‖ u8 alias_len ‖ alias: what SIGN_IN signs, so a
 // signature is good for one server, one connection and one alias only.
-std::vector<std::uint8_t> signInMessage(const ServerId& serverId, const Nonce& nonce, const PublicKey& publicKey,
-                                        std::string_view alias);
+std::vector<std::uint8_t> signInMessage(const ServerId& serverId, const Nonce& nonce,
+                                        const PublicKey& publicKey, std::string_view alias);
 
 // Fills the bytes from OpenSSL's generator; false when it cannot.
 bool randomBytes(std::span<std::uint8_t> bytes);

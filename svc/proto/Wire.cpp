@@ -12,7 +12,9 @@ void Writer::little(std::uint64_t value, int bytes) {
     }
 }
 
-void Writer::f64(double value) { u64(std::bit_cast<std::uint64_t>(value)); }
+void Writer::f64(double value) {
+    u64(std::bit_cast<std::uint64_t>(value));
+}
 
 void Writer::text(const std::string& value, TextKind) {
     u8(static_cast<std::uint8_t>(value.size()));
@@ -92,7 +94,9 @@ void Reader::code(ErrorCode& value) {
     value = static_cast<ErrorCode>(bits);
 }
 
-void Reader::flag(std::uint8_t& value) { range(value, 0, 1); }
+void Reader::flag(std::uint8_t& value) {
+    range(value, 0, 1);
+}
 
 void Reader::range(std::uint8_t& value, int low, int high) {
     u8(value);

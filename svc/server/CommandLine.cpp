@@ -32,10 +32,21 @@ Setter milliseconds(std::int64_t ServerConfig::*field) {
 const std::map<std::string, Setter>& valueOptions() {
     static const std::map<std::string, Setter> options = {
         {"--listen",
-         [](ServerConfig& c, const std::string& v) { return splitEndpoint(v, c.listenHost, c.listenPort); }},
-        {"--port-file", [](ServerConfig& c, const std::string& v) { return !(c.portFile = v).empty(); }},
-        {"--data", [](ServerConfig& c, const std::string& v) { return !(c.dataDir = v).empty(); }},
-        {"--idle-exit", [](ServerConfig& c, const std::string& v) { return parseNumber(v, c.idleExitSeconds, 0, 86400); }},
+         [](ServerConfig& c, const std::string& v) {
+             return splitEndpoint(v, c.listenHost, c.listenPort);
+         }},
+        {"--port-file",
+         [](ServerConfig& c, const std::string& v) {
+             return !(c.portFile = v).empty();
+         }},
+        {"--data",
+         [](ServerConfig& c, const std::string& v) {
+             return !(c.dataDir = v).empty();
+         }},
+        {"--idle-exit",
+         [](ServerConfig& c, const std::string& v) {
+             return parseNumber(v, c.idleExitSeconds, 0, 86400);
+         }},
         {"--registration",
          [](ServerConfig& c, const std::string& v) {
              c.registrationOpen = v == "open";
@@ -46,17 +57,31 @@ const std::map<std::string, Setter>& valueOptions() {
         {"--sign-in-deadline-ms", milliseconds(&ServerConfig::signInDeadlineMs)},
         {"--match-timeout-ms", milliseconds(&ServerConfig::matchTimeoutMs)},
         {"--max-sessions",
-         [](ServerConfig& c, const std::string& v) { return parseNumber<std::size_t>(v, c.maxSessions, 1, 100000); }},
+         [](ServerConfig& c, const std::string& v) {
+             return parseNumber<std::size_t>(v, c.maxSessions, 1, 100000);
+         }},
     };
     return options;
 }
 
 const std::map<std::string, std::function<void(ServerConfig&)>>& switches() {
     static const std::map<std::string, std::function<void(ServerConfig&)>> options = {
-        {"--insecure-lan", [](ServerConfig& c) { c.insecureLan = true; }},
-        {"--allow-reset", [](ServerConfig& c) { c.allowReset = true; }},
-        {"--bench-limits", [](ServerConfig& c) { c.limits = benchmarkLimits(); }},
-        {"--quiet", [](ServerConfig& c) { c.logToStderr = false; }},
+        {"--insecure-lan",
+         [](ServerConfig& c) {
+             c.insecureLan = true;
+         }},
+        {"--allow-reset",
+         [](ServerConfig& c) {
+             c.allowReset = true;
+         }},
+        {"--bench-limits",
+         [](ServerConfig& c) {
+             c.limits = benchmarkLimits();
+         }},
+        {"--quiet",
+         [](ServerConfig& c) {
+             c.logToStderr = false;
+         }},
     };
     return options;
 }
@@ -119,8 +144,8 @@ bool splitEndpoint(const std::string& endpoint, std::string& host, std::uint16_t
     }
     in_addr v4{};
     in6_addr v6{};
-    const bool numeric = bracketed ? inet_pton(AF_INET6, name.c_str(), &v6) == 1
-                                   : inet_pton(AF_INET, name.c_str(), &v4) == 1;
+    const bool numeric =
+        bracketed ? inet_pton(AF_INET6, name.c_str(), &v6) == 1 : inet_pton(AF_INET, name.c_str(), &v4) == 1;
     if (!numeric || !parseNumber<std::uint16_t>(endpoint.substr(colon + 1), port, 0, 65535)) {
         return false;
     }
@@ -130,7 +155,8 @@ bool splitEndpoint(const std::string& endpoint, std::string& host, std::uint16_t
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
-    const bool benchLimits = std::find(arguments.begin(), arguments.end(), "--bench-limits") != arguments.end();
+    const bool benchLimits =
+        std::find(arguments.begin(), arguments.end(), "--bench-limits") != arguments.end();
     for (std::size_t index = 0; index < arguments.size() && line.error.empty(); ++index) {
         line.error = takeOption(arguments, index, line);
     }
@@ -150,13 +176,15 @@ const char* commandLineHelp() {
     return "Usage: kovra-svc [options]\n"
            "The Kovra game service: sign-in, leaderboards, achievements, matchmaking and the match relay.\n"
            "\n"
-           "  --listen HOST:PORT       numeric address to listen on (default 127.0.0.1:47100; [::1]:PORT for\n"
+           "  --listen HOST:PORT       numeric address to listen on (default 127.0.0.1:47100; [::1]:PORT "
+           "for\n"
            "                           IPv6; port 0 picks a free one)\n"
            "  --port-file FILE         write HOST:PORT there once listening\n"
            "  --data DIR               data folder (default ${XDG_DATA_HOME:-~/.local/share}/kovra2-svc)\n"
            "  --idle-exit SECONDS      exit after that long with no connection (default: never)\n"
            "  --registration open|closed  whether unknown keys may create players (default open)\n"
-           "  --insecure-lan           allow a listen address off loopback without TLS (trusted networks only)\n"
+           "  --insecure-lan           allow a listen address off loopback without TLS (trusted networks "
+           "only)\n"
            "  --allow-reset            accept RESET_ACH (a player's own achievements), for debugging\n"
            "  --quiet                  log to DIR/server.log only, not to standard error\n"
            "  --help                   this text\n"
@@ -164,7 +192,8 @@ const char* commandLineHelp() {
            "For tests and benchmarks:\n"
            "  --fill-window-ms MS      how long a forming match waits for more players (default 4000)\n"
            "  --match-timeout-ms MS    matchmaking gives up after (default 300000)\n"
-           "  --silent-timeout-ms MS   a session that sends nothing for this long is dropped (default 20000)\n"
+           "  --silent-timeout-ms MS   a session that sends nothing for this long is dropped (default "
+           "20000)\n"
            "  --sign-in-deadline-ms MS a connection must sign in within (default 5000)\n"
            "  --max-sessions N         open connections at most (default 256)\n"
            "  --bench-limits           raise every rate limit far out of the way (load benchmarks only)\n"

@@ -141,7 +141,8 @@ void Matchmaker::tick(std::int64_t nowMs) {
 
 bool Matchmaker::removeFromQueue(SessionId session) {
     for (Forming& forming : _forming) {
-        const auto removed = std::erase_if(forming.members, [&](const Candidate& c) { return c.session == session; });
+        const auto removed =
+            std::erase_if(forming.members, [&](const Candidate& c) { return c.session == session; });
         if (removed > 0) {
             if (forming.members.size() < 2) {
                 forming.windowStartMs = -1;

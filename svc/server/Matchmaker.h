@@ -37,11 +37,13 @@ public:
 
     // Queues the session (leaving any match it is in); false when it is queued already. Matches
     // are sealed by the next tick, so the caller can reply before MATCH_FOUND goes out.
-    bool request(SessionId session, const std::string& alias, int minPlayers, int maxPlayers, std::int64_t nowMs);
+    bool request(SessionId session, const std::string& alias, int minPlayers, int maxPlayers,
+                 std::int64_t nowMs);
     // Leaves the queue, or the match once found.
     void cancel(SessionId session);
     // NotInMatch unless the sender is a member of that match.
-    ErrorCode relay(SessionId from, std::uint64_t matchId, std::span<const std::uint8_t> payload, bool unreliable);
+    ErrorCode relay(SessionId from, std::uint64_t matchId, std::span<const std::uint8_t> payload,
+                    bool unreliable);
     ErrorCode leave(SessionId session, std::uint64_t matchId);
     // The connection is gone: out of the queue, and out of its match with a notice to the others.
     void depart(SessionId session) { cancel(session); }

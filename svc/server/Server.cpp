@@ -36,13 +36,14 @@ constexpr std::uint64_t kStopTag = ~std::uint64_t{0};
 std::string defaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    const std::string base = xdg != nullptr && *xdg != '\0' ? xdg : std::string(home != nullptr ? home : ".") + "/.local/share";
+    const std::string base =
+        xdg != nullptr && *xdg != '\0' ? xdg : std::string(home != nullptr ? home : ".") + "/.local/share";
     return base + "/kovra2-svc";
 }
 
 // Creates the folder and any missing parents with mode 0700.
 bool makeFolders(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
         if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
             return false;
@@ -67,7 +68,8 @@ std::string addressText(const sockaddr_storage& address) {
 
 Server::Server(ServerConfig config)
     : _config(std::move(config)), _addresses(_config.limits),
-      _matchmaker(*this, MatchmakerSettings{_config.fillWindowMs, _config.matchTimeoutMs, _config.maxOpenMatches}) {
+      _matchmaker(*this,
+                  MatchmakerSettings{_config.fillWindowMs, _config.matchTimeoutMs, _config.maxOpenMatches}) {
     if (_config.dataDir.empty()) {
         _config.dataDir = defaultDataDir();
     }
@@ -129,7 +131,8 @@ int Server::open() {
 
 bool Server::prepareDataDir() {
     struct stat folder {};
-    if (!makeFolders(_config.dataDir) || ::stat(_config.dataDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+    if (!makeFolders(_config.dataDir) || ::stat(_config.dataDir.c_str(), &folder) != 0 ||
+        !S_ISDIR(folder.st_mode)) {
         std::fprintf(stderr, "kovra-svc: cannot make the data folder %s\n", _config.dataDir.c_str());
         return false;
     }
@@ -170,9 +173,11 @@ int Server::listen() {
         length = sizeof in4;
     }
     if (_listenFd < 0 || setsockopt(_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
-        ::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(_listenFd, SOMAXCONN) != 0) {
+        ::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(_listenFd, SOMAXCONN) != 0) {
         const int error = errno;
-        _log.write("cannot listen on %s:%u: %s", _config.listenHost.c_str(), _config.listenPort, std::strerror(error));
+        _log.write("cannot listen on %s:%u: %s", _config.listenHost.c_str(), _config.listenPort,
+                   std::strerror(error));
         return error == EADDRINUSE ? kExitInUse : kExitFailure;
     }
     getsockname(_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -199,7 +204,8 @@ int Server::run() {
     _idleSinceMs = _lastHousekeepingMs = nowMs();
     epoll_event events[kMaxEvents];
     while (!_stopping) {
-        const int count = epoll_wait(_epollFd, events, kMaxEvents, _sessions.empty() ? kIdleTickMs : kBusyTickMs);
+        const int count =
+            epoll_wait(_epollFd, events, kMaxEvents, _sessions.empty() ? kIdleTickMs : kBusyTickMs);
         for (int i = 0; i < count; ++i) {
             const std::uint64_t tag = events[i].data.u64;
             if (tag == kListenTag) {
@@ -243,13 +249,15 @@ void Server::acceptAll() {
     for (;;) {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
-        const int fd = accept4(_listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd =
+            accept4(_listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             return;
         }
         const std::string text = addressText(address);
         if (_sessions.size() >= _config.maxSessions || !_addresses.admitConnection(text)) {
-            const std::vector<std::uint8_t> full = encodeFrame(Error{ErrorCode::ServerFull, "server full"}, 0);
+            const std::vector<std::uint8_t> full =
+                encodeFrame(Error{ErrorCode::ServerFull, "server full"}, 0);
             [[maybe_unused]] const ssize_t sent = ::send(fd, full.data(), full.size(), MSG_NOSIGNAL);
             ::close(fd);
             _log.write("refused a connection from %s: full", text.c_str());
@@ -266,7 +274,8 @@ void Server::acceptAll() {
         session->fd = fd;
         session->address = text;
         session->openedMs = session->lastHeardMs = nowMs();
-        session->requests = TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session->openedMs);
+        session->requests =
+            TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session->openedMs);
         session->matchData =
             TokenBucket(_config.limits.matchDataBurst, _config.limits.matchDataPerSecond, session->openedMs);
         epoll_event event{EPOLLIN, {.u64 = session->id}};
@@ -378,8 +387,8 @@ void Server::queue(Session& session, std::span<const std::uint8_t> bytes, bool u
 
 void Server::writeTo(Session& session) {
     while (session.queuedBytes() > 0) {
-        const ssize_t result = ::send(session.fd, session.out.data() + session.outStart, session.queuedBytes(),
-                                      MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t result = ::send(session.fd, session.out.data() + session.outStart,
+                                      session.queuedBytes(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (result < 0 && errno == EINTR) {
             continue;
         }

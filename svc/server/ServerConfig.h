@@ -25,12 +25,12 @@ struct RateLimits {
 struct ServerConfig {
     std::string listenHost = "127.0.0.1";
     std::uint16_t listenPort = 47100;
-    bool insecureLan = false;      // allows a listen address off loopback, without TLS
-    std::string dataDir;           // empty: ${XDG_DATA_HOME:-~/.local/share}/kovra2-svc
-    std::string portFile;          // written with "host:port" once listening
-    int idleExitSeconds = 0;       // 0: never
+    bool insecureLan = false; // allows a listen address off loopback, without TLS
+    std::string dataDir;      // empty: ${XDG_DATA_HOME:-~/.local/share}/kovra2-svc
+    std::string portFile;     // written with "host:port" once listening
+    int idleExitSeconds = 0;  // 0: never
     bool registrationOpen = true;
-    bool allowReset = false;       // RESET_ACH, for debugging
+    bool allowReset = false; // RESET_ACH, for debugging
     bool logToStderr = true;
 
     std::int64_t signInDeadlineMs = 5000;
@@ -38,13 +38,13 @@ struct ServerConfig {
     std::int64_t httpDeadlineMs = 3000;
     std::int64_t fillWindowMs = 4000;
     std::int64_t matchTimeoutMs = 300000;
-    int heartbeatSeconds = 5;      // told to clients in HELLO_OK
+    int heartbeatSeconds = 5; // told to clients in HELLO_OK
 
     std::size_t maxSessions = 256;
     std::size_t maxOpenMatches = 1024;
-    std::size_t softQueueBytes = 64 * 1024; // above it, unreliable frames to that client are dropped
+    std::size_t softQueueBytes = 64 * 1024;  // above it, unreliable frames to that client are dropped
     std::size_t hardQueueBytes = 256 * 1024; // above it, the client is treated as dead
-    int socketSendBuffer = 0;       // SO_SNDBUF for client sockets; 0 keeps the kernel's
+    int socketSendBuffer = 0;                // SO_SNDBUF for client sockets; 0 keeps the kernel's
     RateLimits limits;
 };
 

@@ -12,7 +12,9 @@ constexpr std::int64_t kActiveWindowMs = 5 * 60 * 1000;
 constexpr std::int64_t kLimitedReliableWindowMs = 10000;
 constexpr std::size_t kLimitedReliableToClose = 3;
 
-bool isServerToClient(MessageType type) { return static_cast<std::uint8_t>(type) >= 0x40; }
+bool isServerToClient(MessageType type) {
+    return static_cast<std::uint8_t>(type) >= 0x40;
+}
 
 bool allowedBeforeSignIn(MessageType type) {
     return type == MessageType::Hello || type == MessageType::SignIn || type == MessageType::Ping ||
@@ -149,7 +151,8 @@ void Server::onSignIn(Session& session, std::uint16_t reqId, const SignIn& signI
         return;
     }
     if (signIn.alias.empty()) {
-        replyError(session, reqId, ErrorCode::UnknownPlayer, "no player has this key; give an alias to create one");
+        replyError(session, reqId, ErrorCode::UnknownPlayer,
+                   "no player has this key; give an alias to create one");
         return;
     }
     if (!_config.registrationOpen) {
@@ -184,7 +187,8 @@ void Server::signedIn(Session& session, std::uint16_t reqId, const PlayerRecord&
 
 // ---- Requests of a signed-in player ----
 
-void Server::onSignedInRequest(Session& session, std::uint16_t reqId, std::uint8_t flags, AnyMessage& message) {
+void Server::onSignedInRequest(Session& session, std::uint16_t reqId, std::uint8_t flags,
+                               AnyMessage& message) {
     PlayerRecord& player = *session.player;
     const std::int64_t now = wallMs();
     auto answer = [&](bool stored, const auto& result) {
@@ -202,8 +206,10 @@ void Server::onSignedInRequest(Session& session, std::uint16_t reqId, std::uint8
         answer(stored, Ok{});
     } else if (const auto* report = std::get_if<ReportAch>(&message)) {
         AchievementOutcome outcome;
-        const bool stored = _store->reportAchievement(player.pid, report->achId, report->percent, now, outcome);
-        answer(stored, AchResult{report->achId, outcome.percent, static_cast<std::uint8_t>(outcome.newlyCompleted)});
+        const bool stored =
+            _store->reportAchievement(player.pid, report->achId, report->percent, now, outcome);
+        answer(stored,
+               AchResult{report->achId, outcome.percent, static_cast<std::uint8_t>(outcome.newlyCompleted)});
     } else if (std::holds_alternative<ListAch>(message)) {
         AchList list;
         const bool stored = _store->listAchievements(player.pid, list.entries);
@@ -227,7 +233,8 @@ void Server::onSignedInRequest(Session& session, std::uint16_t reqId, std::uint8
         ActivityCount count;
         answer(_store->countActiveSince(now - kActiveWindowMs, count.players), count);
     } else if (const auto* request = std::get_if<MatchRequest>(&message)) {
-        if (!_matchmaker.request(session.id, player.alias, request->minPlayers, request->maxPlayers, nowMs())) {
+        if (!_matchmaker.request(session.id, player.alias, request->minPlayers, request->maxPlayers,
+                                 nowMs())) {
             replyError(session, reqId, ErrorCode::AlreadyQueued);
             return;
         }
@@ -265,7 +272,8 @@ void Server::onTopScores(Session& session, std::uint16_t reqId, const TopScores&
     std::uint32_t rank = request.fromRank;
     for (const BoardRow& row : rows) {
         const bool self = row.pid == session.player->pid;
-        list.entries.push_back(TopEntry{rank++, row.alias, row.score, static_cast<std::uint8_t>(self ? 1 : 0)});
+        list.entries.push_back(
+            TopEntry{rank++, row.alias, row.score, static_cast<std::uint8_t>(self ? 1 : 0)});
     }
     reply(session, reqId, list);
 }

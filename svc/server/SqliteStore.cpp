@@ -84,10 +84,12 @@ struct SqliteStore::Statements {
           touch(db, "UPDATE players SET last_seen_ms = ?2 WHERE pid = ?1"),
           countActive(db, "SELECT COUNT(*) FROM players WHERE last_seen_ms >= ?1"),
           achievement(db, "SELECT percent FROM achievements WHERE pid = ?1 AND ach_id = ?2"),
-          reportAchievement(db, "INSERT INTO achievements(pid, ach_id, percent, updated_ms) VALUES(?1, ?2, ?3, ?4) "
-                                "ON CONFLICT(pid, ach_id) DO UPDATE SET percent = excluded.percent, "
-                                "updated_ms = excluded.updated_ms WHERE excluded.percent > achievements.percent"),
-          listAchievements(db, "SELECT ach_id, percent, updated_ms FROM achievements WHERE pid = ?1 ORDER BY ach_id"),
+          reportAchievement(
+              db, "INSERT INTO achievements(pid, ach_id, percent, updated_ms) VALUES(?1, ?2, ?3, ?4) "
+                  "ON CONFLICT(pid, ach_id) DO UPDATE SET percent = excluded.percent, "
+                  "updated_ms = excluded.updated_ms WHERE excluded.percent > achievements.percent"),
+          listAchievements(
+              db, "SELECT ach_id, percent, updated_ms FROM achievements WHERE pid = ?1 ORDER BY ach_id"),
           resetAchievements(db, "DELETE FROM achievements WHERE pid = ?1"),
           reportScore(db, "INSERT INTO scores(pid, board_id, best, achieved_ms) VALUES(?1, ?2, ?3, ?4) "
                           "ON CONFLICT(pid, board_id) DO UPDATE SET best = excluded.best, "
@@ -96,15 +98,16 @@ struct SqliteStore::Statements {
           ahead(db, "SELECT COUNT(*) FROM scores WHERE board_id = ?1 AND (best > ?2 OR (best = ?2 AND "
                     "(achieved_ms < ?3 OR (achieved_ms = ?3 AND pid < ?4))))"),
           boardSize(db, "SELECT COUNT(*) FROM scores WHERE board_id = ?1"),
-          top(db, "SELECT s.pid, p.alias, s.best FROM scores s JOIN players p ON p.pid = s.pid "
-                  "WHERE s.board_id = ?1 ORDER BY s.best DESC, s.achieved_ms ASC, s.pid ASC LIMIT ?2 OFFSET ?3"),
+          top(db,
+              "SELECT s.pid, p.alias, s.best FROM scores s JOIN players p ON p.pid = s.pid "
+              "WHERE s.board_id = ?1 ORDER BY s.best DESC, s.achieved_ms ASC, s.pid ASC LIMIT ?2 OFFSET ?3"),
           begin(db, "BEGIN IMMEDIATE"), commit(db, "COMMIT"), rollback(db, "ROLLBACK") {}
 
     bool valid() const {
         for (const Statement* statement :
              {&findPlayer, &createPlayer, &setAlias, &touch, &countActive, &achievement, &reportAchievement,
-              &listAchievements, &resetAchievements, &reportScore, &ownScore, &ahead, &boardSize, &top, &begin,
-              &commit, &rollback}) {
+              &listAchievements, &resetAchievements, &reportScore, &ownScore, &ahead, &boardSize, &top,
+              &begin, &commit, &rollback}) {
             if (!statement->valid()) {
                 return false;
             }
@@ -113,7 +116,8 @@ struct SqliteStore::Statements {
     }
 
     Statement findPlayer, createPlayer, setAlias, touch, countActive, achievement, reportAchievement,
-        listAchievements, resetAchievements, reportScore, ownScore, ahead, boardSize, top, begin, commit, rollback;
+        listAchievements, resetAchievements, reportScore, ownScore, ahead, boardSize, top, begin, commit,
+        rollback;
 };
 
 namespace {
@@ -164,8 +168,8 @@ bool precreate(const std::string& path) {
 
 std::unique_ptr<Store> SqliteStore::open(const std::string& path, ServerLog& log) {
     sqlite3* db = nullptr;
-    if (!precreate(path) ||
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    if (!precreate(path) || sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                            nullptr) != SQLITE_OK) {
         log.write("error: cannot open the database %s", path.c_str());
         sqlite3_close(db);
         return nullptr;
@@ -202,7 +206,8 @@ bool SqliteStore::migrate() {
     int current = version.valid() && version.step() == SQLITE_ROW ? static_cast<int>(version.integer(0)) : 0;
     version.done();
     if (current > kSchemaVersion) {
-        _log.write("error: the database has schema %d, newer than this service (%d)", current, kSchemaVersion);
+        _log.write("error: the database has schema %d, newer than this service (%d)", current,
+                   kSchemaVersion);
         exec("ROLLBACK");
         return false;
     }
@@ -230,7 +235,8 @@ bool SqliteStore::loadServerId() {
     }
     read.done();
     Statement write(_db, "INSERT OR REPLACE INTO meta(key, value) VALUES('server_id', ?1)");
-    return randomBytes(_serverId) && write.valid() && (write.with(_serverId).run() || fail("storing the server id"));
+    return randomBytes(_serverId) && write.valid() &&
+           (write.with(_serverId).run() || fail("storing the server id"));
 }
 
 bool SqliteStore::prepare() {
@@ -323,7 +329,8 @@ bool SqliteStore::resetAchievements(PlayerId pid) {
 
 // ---- Scores ----
 
-bool SqliteStore::reportScore(PlayerId pid, const std::string& board, std::int64_t value, std::int64_t nowMs) {
+bool SqliteStore::reportScore(PlayerId pid, const std::string& board, std::int64_t value,
+                              std::int64_t nowMs) {
     return _statements->reportScore.with(pid, board, value, nowMs).run() || fail("reporting a score");
 }
 

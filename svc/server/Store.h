@@ -58,7 +58,8 @@ public:
     virtual bool resetAchievements(PlayerId pid) = 0;
 
     // Keeps the best value and the time it was first reached.
-    virtual bool reportScore(PlayerId pid, const std::string& board, std::int64_t value, std::int64_t nowMs) = 0;
+    virtual bool reportScore(PlayerId pid, const std::string& board, std::int64_t value,
+                             std::int64_t nowMs) = 0;
     // Rank 1 is the highest best; an equal best reached earlier ranks higher.
     virtual bool rank(PlayerId pid, const std::string& board, RankRecord& record) = 0;
     virtual bool top(const std::string& board, std::uint32_t fromRank, std::uint32_t count,

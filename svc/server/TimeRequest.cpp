@@ -6,11 +6,14 @@
 namespace kovra::svc {
 namespace {
 
-bool isMethodByte(char c) { return (c >= 'A' && c <= 'Z') || c == ' '; }
+bool isMethodByte(char c) {
+    return (c >= 'A' && c <= 'Z') || c == ' ';
+}
 
 std::string response(const char* status, const std::string& body) {
-    return std::string("HTTP/1.1 ") + status + "\r\nContent-Type: text/plain\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return std::string("HTTP/1.1 ") + status +
+           "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 std::string utcText(std::time_t now) {
@@ -40,7 +43,8 @@ bool parseRequestLine(std::string_view head, RequestLine& line) {
     const std::string_view first = head.substr(0, head.find("\r\n"));
     const std::size_t space = first.find(' ');
     const std::size_t secondSpace = space == std::string_view::npos ? space : first.find(' ', space + 1);
-    if (space == 0 || secondSpace == std::string_view::npos || first.find(' ', secondSpace + 1) != std::string_view::npos) {
+    if (space == 0 || secondSpace == std::string_view::npos ||
+        first.find(' ', secondSpace + 1) != std::string_view::npos) {
         return false;
     }
     line.method = first.substr(0, space);
@@ -63,6 +67,8 @@ std::string answerRequest(std::string_view head, std::time_t now) {
     return response("200 OK", utcText(now));
 }
 
-std::string tooManyRequestsResponse() { return response("429 Too Many Requests", "too many requests\n"); }
+std::string tooManyRequestsResponse() {
+    return response("429 Too Many Requests", "too many requests\n");
+}
 
 } // namespace kovra::svc

@@ -38,11 +38,14 @@ std::int64_t wallClockMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-ServiceError errorOf(ServiceError::Kind kind, std::string text) { return ServiceError{kind, ErrorCode::None, std::move(text)}; }
+ServiceError errorOf(ServiceError::Kind kind, std::string text) {
+    return ServiceError{kind, ErrorCode::None, std::move(text)};
+}
 
 ServiceError refusal(const Error& error) {
     return ServiceError{ServiceError::Kind::Refused, error.code,
-                        std::string(errorCodeName(error.code)) + (error.detail.empty() ? "" : ": " + error.detail)};
+                        std::string(errorCodeName(error.code)) +
+                            (error.detail.empty() ? "" : ": " + error.detail)};
 }
 
 } // namespace
@@ -54,7 +57,8 @@ public:
     // Called on the I/O thread with the reply, or with null and the reason there is none.
     using Completion = std::function<void(const AnyMessage* reply, const ServiceError& error)>;
 
-    explicit Connection(ServiceClient& owner) : _owner(owner), _config(owner._config), _identity(_config.homeDir) {
+    explicit Connection(ServiceClient& owner)
+        : _owner(owner), _config(owner._config), _identity(_config.homeDir) {
         _wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     }
     ~Connection() {
@@ -133,7 +137,8 @@ private:
         while (!_stopping) {
             pollfd fds[2] = {{_wake, POLLIN, 0}, {_fd, 0, 0}};
             if (_fd >= 0) {
-                fds[1].events = static_cast<short>(POLLIN | (_phase == Phase::Connecting || !_out.empty() ? POLLOUT : 0));
+                fds[1].events =
+                    static_cast<short>(POLLIN | (_phase == Phase::Connecting || !_out.empty() ? POLLOUT : 0));
             }
             ::poll(fds, _fd >= 0 ? 2 : 1, kPollMs);
             runWork();
@@ -302,12 +307,14 @@ private:
     // Every other member of the match leaves, and a request still queued fails.
     void synthesiseDepartures() {
         for (const std::string& handle : _match.others) {
-            post(&ServiceEvents::playerState, PlayerState{_match.id, handle, static_cast<std::uint8_t>(PeerState::Disconnected)});
+            post(&ServiceEvents::playerState,
+                 PlayerState{_match.id, handle, static_cast<std::uint8_t>(PeerState::Disconnected)});
         }
         _match = CurrentMatch{};
         if (_queued) {
             _queued = false;
-            post(&ServiceEvents::matchFailed, MatchFailed{ErrorCode::Internal, "connection to the game service lost"});
+            post(&ServiceEvents::matchFailed,
+                 MatchFailed{ErrorCode::Internal, "connection to the game service lost"});
         }
     }
 
@@ -415,11 +422,12 @@ private:
         _serverId = helloOk.serverId;
         // An alias the player chose wins; otherwise Auto creates under the configured one and Ask
         // only signs in.
-        const std::string alias = !_chosenAlias.empty()                     ? _chosenAlias
+        const std::string alias = !_chosenAlias.empty()                    ? _chosenAlias
                                   : _config.signInMode == SignInMode::Auto ? _config.alias
                                                                            : std::string();
         SignIn request{key->publicKey(), {}, alias};
-        request.signature = key->sign(signInMessage(helloOk.serverId, helloOk.nonce, key->publicKey(), alias));
+        request.signature =
+            key->sign(signInMessage(helloOk.serverId, helloOk.nonce, key->publicKey(), alias));
         appendFrame(_out, request, 0);
         _phase = Phase::SigningIn;
         flush();
@@ -591,37 +599,41 @@ void ServiceClient::request(const Request& message, ReplyHandler<Reply> handler,
         }
     };
     if (!_connection) {
-        deliver(ServiceResult<Reply>{std::nullopt, errorOf(ServiceError::Kind::NotSignedIn, "the game service is off")});
+        deliver(ServiceResult<Reply>{std::nullopt,
+                                     errorOf(ServiceError::Kind::NotSignedIn, "the game service is off")});
         return;
     }
     // Without a handler nothing waits for a reply (MATCH_DATA has none).
     Connection::Completion done;
     if (handler) {
         done = [deliver](const AnyMessage* reply, const ServiceError& error) {
-        ServiceResult<Reply> result;
-        if (reply == nullptr) {
-            result.error = error;
-        } else if (const Reply* value = std::get_if<Reply>(reply)) {
-            result.value = *value;
-        } else if (const Error* refused = std::get_if<Error>(reply)) {
-            result.error = refusal(*refused);
-        } else {
-            result.error = ServiceError{ServiceError::Kind::Refused, ErrorCode::BadFrame,
-                                        std::string("unexpected ") + messageTypeName(typeOf(*reply))};
-        }
-        deliver(std::move(result));
-    };
+            ServiceResult<Reply> result;
+            if (reply == nullptr) {
+                result.error = error;
+            } else if (const Reply* value = std::get_if<Reply>(reply)) {
+                result.value = *value;
+            } else if (const Error* refused = std::get_if<Error>(reply)) {
+                result.error = refusal(*refused);
+            } else {
+                result.error = ServiceError{ServiceError::Kind::Refused, ErrorCode::BadFrame,
+                                            std::string("unexpected ") + messageTypeName(typeOf(*reply))};
+            }
+            deliver(std::move(result));
+        };
     }
     _connection->run([connection = _connection.get(), message, flags, done = std::move(done)]() mutable {
         connection->send(message, flags, std::move(done));
     });
 }
 
-void ServiceClient::reportAchievement(const std::string& id, double percent, ReplyHandler<AchResult> handler) {
+void ServiceClient::reportAchievement(const std::string& id, double percent,
+                                      ReplyHandler<AchResult> handler) {
     request<AchResult>(ReportAch{id, percent}, std::move(handler));
 }
 
-void ServiceClient::listAchievements(ReplyHandler<AchList> handler) { request<AchList>(ListAch{}, std::move(handler)); }
+void ServiceClient::listAchievements(ReplyHandler<AchList> handler) {
+    request<AchList>(ListAch{}, std::move(handler));
+}
 
 void ServiceClient::reportScore(const std::string& board, std::int64_t value, ReplyHandler<Ok> handler) {
     request<Ok>(ReportScore{board, value, 0}, std::move(handler));
@@ -644,11 +656,14 @@ void ServiceClient::setAlias(const std::string& alias, ReplyHandler<Ok> handler)
     request<Ok>(SetAlias{alias}, std::move(handler));
 }
 
-void ServiceClient::requestMatch(std::uint8_t minPlayers, std::uint8_t maxPlayers, ReplyHandler<MatchQueued> handler) {
+void ServiceClient::requestMatch(std::uint8_t minPlayers, std::uint8_t maxPlayers,
+                                 ReplyHandler<MatchQueued> handler) {
     request<MatchQueued>(MatchRequest{minPlayers, maxPlayers}, std::move(handler));
 }
 
-void ServiceClient::cancelMatch(ReplyHandler<Ok> handler) { request<Ok>(MatchCancel{}, std::move(handler)); }
+void ServiceClient::cancelMatch(ReplyHandler<Ok> handler) {
+    request<Ok>(MatchCancel{}, std::move(handler));
+}
 
 void ServiceClient::leaveMatch(std::uint64_t matchId, ReplyHandler<Ok> handler) {
     request<Ok>(MatchLeave{matchId}, std::move(handler));

@@ -93,7 +93,8 @@ public:
     void listAchievements(ReplyHandler<AchList> handler);
     void reportScore(const std::string& board, std::int64_t value, ReplyHandler<Ok> handler);
     void queryRank(const std::string& board, ReplyHandler<Rank> handler);
-    void topScores(const std::string& board, std::uint32_t fromRank, std::uint8_t count, ReplyHandler<TopList> handler);
+    void topScores(const std::string& board, std::uint32_t fromRank, std::uint8_t count,
+                   ReplyHandler<TopList> handler);
     void activity(ReplyHandler<ActivityCount> handler);
     void setAlias(const std::string& alias, ReplyHandler<Ok> handler);
     void requestMatch(std::uint8_t minPlayers, std::uint8_t maxPlayers, ReplyHandler<MatchQueued> handler);

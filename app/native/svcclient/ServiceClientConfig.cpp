@@ -36,7 +36,8 @@ bool parseEndpoint(const std::string& text, std::string& host, std::uint16_t& po
     }
     in_addr v4{};
     in6_addr v6{};
-    const bool numeric = inet_pton(AF_INET, name.c_str(), &v4) == 1 || inet_pton(AF_INET6, name.c_str(), &v6) == 1;
+    const bool numeric =
+        inet_pton(AF_INET, name.c_str(), &v4) == 1 || inet_pton(AF_INET6, name.c_str(), &v6) == 1;
     const char* digits = text.c_str() + colon + 1;
     const auto [end, error] = std::from_chars(digits, text.c_str() + text.size(), port);
     if (!numeric || error != std::errc() || end != text.c_str() + text.size() || port == 0) {
@@ -76,8 +77,9 @@ ServiceClientConfig ServiceClientConfig::fromEnvironment(const std::string& home
     if (service == "off") {
         config.enabled = false;
     } else if (!service.empty() && !parseEndpoint(service, config.host, config.port)) {
-        kovra::log("game service: KOVRA_SERVICE=\"%s\" is not host:port (TLS is not built in); staying offline",
-                   service.c_str());
+        kovra::log(
+            "game service: KOVRA_SERVICE=\"%s\" is not host:port (TLS is not built in); staying offline",
+            service.c_str());
         config.enabled = false;
     } else {
         defaultEndpoint = service.empty() || (config.host == "127.0.0.1" && config.port == 47100);

@@ -29,7 +29,8 @@ std::string hex(const ServerId& id) {
 
 std::vector<std::uint8_t> readFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
 }
 
 // servers.ini as sections of "key=value" lines, one section per service id.
@@ -43,7 +44,8 @@ Sections readSections(const std::string& path) {
     while (std::getline(file, line)) {
         if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
             section = line.substr(1, line.size() - 2);
-        } else if (const std::size_t equals = line.find('='); !section.empty() && equals != std::string::npos) {
+        } else if (const std::size_t equals = line.find('=');
+                   !section.empty() && equals != std::string::npos) {
             sections[section][line.substr(0, equals)] = line.substr(equals + 1);
         }
     }
@@ -92,7 +94,8 @@ std::optional<ServiceIdentity::Remembered> ServiceIdentity::remembered(const Ser
         return std::nullopt;
     }
     const auto& values = found->second;
-    Remembered entry{values.count("code") ? values.at("code") : "", values.count("alias") ? values.at("alias") : ""};
+    Remembered entry{values.count("code") ? values.at("code") : "",
+                     values.count("alias") ? values.at("alias") : ""};
     if (!isValidPlayerCode(entry.playerCode) || !isValidAlias(entry.alias)) {
         return std::nullopt;
     }
@@ -101,8 +104,8 @@ std::optional<ServiceIdentity::Remembered> ServiceIdentity::remembered(const Ser
 
 void ServiceIdentity::remember(const ServerId& server, const Remembered& entry, std::int64_t signedInMs) {
     Sections sections = readSections(serversPath());
-    sections[hex(server)] = {{"code", entry.playerCode}, {"alias", entry.alias},
-                             {"last_sign_in_ms", std::to_string(signedInMs)}};
+    sections[hex(server)] = {
+        {"code", entry.playerCode}, {"alias", entry.alias}, {"last_sign_in_ms", std::to_string(signedInMs)}};
     std::ostringstream text;
     for (const auto& [id, values] : sections) {
         text << '[' << id << "]\n";

@@ -21,7 +21,8 @@ std::vector<std::string> reducedEnvironment() {
     std::vector<std::string> kept;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
-        if (variable.rfind("HOME=", 0) == 0 || variable.rfind("XDG_", 0) == 0 || variable.rfind("LANG=", 0) == 0) {
+        if (variable.rfind("HOME=", 0) == 0 || variable.rfind("XDG_", 0) == 0 ||
+            variable.rfind("LANG=", 0) == 0) {
             kept.push_back(variable);
         }
     }

@@ -8,8 +8,14 @@ namespace kovra::svc {
 namespace {
 
 std::vector<std::uint8_t> header(std::uint32_t length, std::uint8_t type, std::uint8_t flags) {
-    return {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
-            static_cast<std::uint8_t>(length >> 16), static_cast<std::uint8_t>(length >> 24), type, flags, 0, 0};
+    return {static_cast<std::uint8_t>(length),
+            static_cast<std::uint8_t>(length >> 8),
+            static_cast<std::uint8_t>(length >> 16),
+            static_cast<std::uint8_t>(length >> 24),
+            type,
+            flags,
+            0,
+            0};
 }
 
 ErrorCode firstError(const std::vector<std::uint8_t>& bytes) {

@@ -1,7 +1,7 @@
 // Messages: every type survives a round trip through its frame; golden bytes pin the layout; the
 // reader refuses truncated fields, over-long strings, bad kinds and out-of-range values.
-#include "svc/proto/Frame.h"
 #include "svc/proto/Messages.h"
+#include "svc/proto/Frame.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,12 @@ std::vector<AnyMessage> examples() {
     helloOk.maxPayload = 256;
     helloOk.heartbeatSeconds = 5;
     helloOk.registrationOpen = 1;
-    MatchFound found{0x1122334455667788, "p0123456789ab", 0, {{"p0123456789ab", "Alpha"}, {"pba9876543210", "Bravo"}}, "", {}};
+    MatchFound found{0x1122334455667788,
+                     "p0123456789ab",
+                     0,
+                     {{"p0123456789ab", "Alpha"}, {"pba9876543210", "Bravo"}},
+                     "",
+                     {}};
     return {
         Hello{kMagic, 1, "kovra test"},
         signIn,
@@ -87,11 +92,13 @@ TEST(Messages, EveryTypeRoundTripsThroughItsFrame) {
 TEST(Messages, GoldenBytes) {
     EXPECT_EQ(encodeFrame(Ping{0x01020304}, 0x0506),
               (std::vector<std::uint8_t>{8, 0, 0, 0, 0x04, 0, 0x06, 0x05, 4, 3, 2, 1}));
-    EXPECT_EQ(encodeFrame(MatchRequest{2, 3}, 1), (std::vector<std::uint8_t>{6, 0, 0, 0, 0x20, 0, 1, 0, 2, 3}));
+    EXPECT_EQ(encodeFrame(MatchRequest{2, 3}, 1),
+              (std::vector<std::uint8_t>{6, 0, 0, 0, 0x20, 0, 1, 0, 2, 3}));
     EXPECT_EQ(encodeFrame(MatchData{1, {0xEE}}, 0, kFlagUnreliable),
               (std::vector<std::uint8_t>{15, 0, 0, 0, 0x22, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0xEE}));
     const std::vector<std::uint8_t> hello = encodeFrame(Hello{kMagic, 1, "b"}, 0);
-    EXPECT_EQ(hello, (std::vector<std::uint8_t>{12, 0, 0, 0, 0x01, 0, 0, 0, 'K', 'V', 'S', '1', 1, 0, 1, 'b'}));
+    EXPECT_EQ(hello,
+              (std::vector<std::uint8_t>{12, 0, 0, 0, 0x01, 0, 0, 0, 'K', 'V', 'S', '1', 1, 0, 1, 'b'}));
 }
 
 // A payload built by hand, as a hostile client would send it.
@@ -135,35 +142,46 @@ TEST(Messages, ReaderRefusesBadFields) {
         {"alias with a trailing space", decodeBytes<SetAlias>(str8("Alpha ")), ErrorCode::BadAlias},
         {"empty alias", decodeBytes<SetAlias>(str8("")), ErrorCode::BadAlias},
         {"alias of 24 bytes", decodeBytes<SetAlias>(str8(std::string(24, 'a'))), ErrorCode::None},
-        {"identifier outside the catalogue", decodeBytes<RankQuery>(str8("kLeaderboardOther")), ErrorCode::UnknownId},
-        {"identifier of the wrong catalogue", decodeBytes<RankQuery>(str8("kAchKVWB2Buy1")), ErrorCode::UnknownId},
+        {"identifier outside the catalogue", decodeBytes<RankQuery>(str8("kLeaderboardOther")),
+         ErrorCode::UnknownId},
+        {"identifier of the wrong catalogue", decodeBytes<RankQuery>(str8("kAchKVWB2Buy1")),
+         ErrorCode::UnknownId},
         {"identifier with a dot", decodeBytes<RankQuery>(str8("kLeaderboard.x")), ErrorCode::BadField},
         {"string longer than the payload", decodeBytes<RankQuery>({30, 'k'}), ErrorCode::BadField},
         {"truncated integer", decodeBytes<Ping>({1, 2, 3}), ErrorCode::BadField},
         {"bytes left over", decodeBytes<Ping>({1, 2, 3, 4, 5}), ErrorCode::BadField},
         {"percent over 100", decodeBytes<ReportAch>(str8("kAchKVWB2Buy1") + f64(100.5)), ErrorCode::BadField},
-        {"percent NaN", decodeBytes<ReportAch>(str8("kAchKVWB2Buy1") + f64(std::nan(""))), ErrorCode::BadField},
-        {"score -1", decodeBytes<ReportScore>(str8("kLeaderboardKVWB2Uzis") + i64(-1) + noContext), ErrorCode::BadField},
-        {"score 2^31", decodeBytes<ReportScore>(str8("kLeaderboardKVWB2Uzis") + i64(2147483648LL) + noContext),
+        {"percent NaN", decodeBytes<ReportAch>(str8("kAchKVWB2Buy1") + f64(std::nan(""))),
+         ErrorCode::BadField},
+        {"score -1", decodeBytes<ReportScore>(str8("kLeaderboardKVWB2Uzis") + i64(-1) + noContext),
+         ErrorCode::BadField},
+        {"score 2^31",
+         decodeBytes<ReportScore>(str8("kLeaderboardKVWB2Uzis") + i64(2147483648LL) + noContext),
          ErrorCode::BadField},
         {"match of 1", decodeBytes<MatchRequest>({1, 4}), ErrorCode::BadField},
         {"match min over max", decodeBytes<MatchRequest>({3, 2}), ErrorCode::BadField},
         {"match of 5", decodeBytes<MatchRequest>({2, 5}), ErrorCode::BadField},
-        {"top page of 26", decodeBytes<TopScores>(str8("kLeaderboardKVWB2Uzis") + std::vector<std::uint8_t>{1, 0, 0, 0, 26}),
+        {"top page of 26",
+         decodeBytes<TopScores>(str8("kLeaderboardKVWB2Uzis") + std::vector<std::uint8_t>{1, 0, 0, 0, 26}),
          ErrorCode::BadField},
-        {"top from rank 0", decodeBytes<TopScores>(str8("kLeaderboardKVWB2Uzis") + std::vector<std::uint8_t>{0, 0, 0, 0, 5}),
+        {"top from rank 0",
+         decodeBytes<TopScores>(str8("kLeaderboardKVWB2Uzis") + std::vector<std::uint8_t>{0, 0, 0, 0, 5}),
          ErrorCode::BadField},
-        {"match payload of 257", decodeBytes<MatchData>(std::vector<std::uint8_t>(8, 0) + std::vector<std::uint8_t>{1, 1} +
-                                                        std::vector<std::uint8_t>(257, 0)),
+        {"match payload of 257",
+         decodeBytes<MatchData>(std::vector<std::uint8_t>(8, 0) + std::vector<std::uint8_t>{1, 1} +
+                                std::vector<std::uint8_t>(257, 0)),
          ErrorCode::TooLarge},
-        {"handle in upper case", decodeBytes<PlayerState>(std::vector<std::uint8_t>(8, 0) + str8("p0123456789AB") +
-                                                          std::vector<std::uint8_t>{2}),
+        {"handle in upper case",
+         decodeBytes<PlayerState>(std::vector<std::uint8_t>(8, 0) + str8("p0123456789AB") +
+                                  std::vector<std::uint8_t>{2}),
          ErrorCode::BadField},
-        {"player state 3", decodeBytes<PlayerState>(std::vector<std::uint8_t>(8, 0) + str8("p0123456789ab") +
-                                                    std::vector<std::uint8_t>{3}),
+        {"player state 3",
+         decodeBytes<PlayerState>(std::vector<std::uint8_t>(8, 0) + str8("p0123456789ab") +
+                                  std::vector<std::uint8_t>{3}),
          ErrorCode::BadField},
-        {"roster of 5", decodeBytes<MatchFound>(std::vector<std::uint8_t>(8, 0) + str8("p0123456789ab") +
-                                                std::vector<std::uint8_t>{0, 5}),
+        {"roster of 5",
+         decodeBytes<MatchFound>(std::vector<std::uint8_t>(8, 0) + str8("p0123456789ab") +
+                                 std::vector<std::uint8_t>{0, 5}),
          ErrorCode::BadField},
         {"count larger than the bytes", decodeBytes<AchList>({200}), ErrorCode::BadField},
     };

@@ -15,7 +15,8 @@ TEST(SignInProof, SignatureBindsEveryPart) {
     Nonce nonce{};
     nonce.fill(4);
     const Signature signature = key->sign(signInMessage(server, nonce, key->publicKey(), "Alpha"));
-    EXPECT_TRUE(verifySignature(key->publicKey(), signInMessage(server, nonce, key->publicKey(), "Alpha"), signature));
+    EXPECT_TRUE(verifySignature(key->publicKey(), signInMessage(server, nonce, key->publicKey(), "Alpha"),
+                                signature));
 
     Nonce otherNonce = nonce;
     otherNonce[0] ^= 1;
@@ -23,10 +24,14 @@ TEST(SignInProof, SignatureBindsEveryPart) {
     otherServer[15] ^= 1;
     const std::optional<PlayerKey> other = PlayerKey::generate();
     ASSERT_TRUE(other);
-    EXPECT_FALSE(verifySignature(key->publicKey(), signInMessage(server, otherNonce, key->publicKey(), "Alpha"), signature));
-    EXPECT_FALSE(verifySignature(key->publicKey(), signInMessage(otherServer, nonce, key->publicKey(), "Alpha"), signature));
-    EXPECT_FALSE(verifySignature(key->publicKey(), signInMessage(server, nonce, key->publicKey(), "Alphb"), signature));
-    EXPECT_FALSE(verifySignature(other->publicKey(), signInMessage(server, nonce, other->publicKey(), "Alpha"), signature));
+    EXPECT_FALSE(verifySignature(key->publicKey(),
+                                 signInMessage(server, otherNonce, key->publicKey(), "Alpha"), signature));
+    EXPECT_FALSE(verifySignature(key->publicKey(),
+                                 signInMessage(otherServer, nonce, key->publicKey(), "Alpha"), signature));
+    EXPECT_FALSE(verifySignature(key->publicKey(), signInMessage(server, nonce, key->publicKey(), "Alphb"),
+                                 signature));
+    EXPECT_FALSE(verifySignature(other->publicKey(),
+                                 signInMessage(server, nonce, other->publicKey(), "Alpha"), signature));
 }
 
 TEST(SignInProof, KeySurvivesPkcs8AndRefusesGarbage) {

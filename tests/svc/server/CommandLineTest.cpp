@@ -7,11 +7,28 @@ namespace kovra::svc {
 namespace {
 
 TEST(CommandLine, ReadsEveryOption) {
-    const CommandLine line = parseCommandLine({"--listen", "[::1]:0", "--port-file", "/tmp/p", "--data", "/tmp/d",
-                                               "--idle-exit", "600", "--registration", "closed", "--allow-reset",
-                                               "--fill-window-ms", "0", "--match-timeout-ms", "1000",
-                                               "--silent-timeout-ms", "500", "--sign-in-deadline-ms", "200",
-                                               "--max-sessions", "9", "--quiet"});
+    const CommandLine line = parseCommandLine({"--listen",
+                                               "[::1]:0",
+                                               "--port-file",
+                                               "/tmp/p",
+                                               "--data",
+                                               "/tmp/d",
+                                               "--idle-exit",
+                                               "600",
+                                               "--registration",
+                                               "closed",
+                                               "--allow-reset",
+                                               "--fill-window-ms",
+                                               "0",
+                                               "--match-timeout-ms",
+                                               "1000",
+                                               "--silent-timeout-ms",
+                                               "500",
+                                               "--sign-in-deadline-ms",
+                                               "200",
+                                               "--max-sessions",
+                                               "9",
+                                               "--quiet"});
     ASSERT_EQ(line.error, "");
     EXPECT_EQ(line.config.listenHost, "::1");
     EXPECT_EQ(line.config.listenPort, 0);
@@ -30,12 +47,14 @@ TEST(CommandLine, ReadsEveryOption) {
 
 TEST(CommandLine, RefusesWhatItCannotDoSafely) {
     const char* refused[][2] = {
-        {"--listen", "0.0.0.0:47100"}, {"--listen", "localhost:47100"}, {"--listen", "127.0.0.1:99999"},
-        {"--idle-exit", "-1"},         {"--registration", "maybe"},    {"--tls-cert", "cert.pem"},
-        {"--max-sessions", "0"},       {"--unknown", "x"},
+        {"--listen", "0.0.0.0:47100"},   {"--listen", "localhost:47100"},
+        {"--listen", "127.0.0.1:99999"}, {"--idle-exit", "-1"},
+        {"--registration", "maybe"},     {"--tls-cert", "cert.pem"},
+        {"--max-sessions", "0"},         {"--unknown", "x"},
     };
     for (const auto& arguments : refused) {
-        EXPECT_NE(parseCommandLine({arguments[0], arguments[1]}).error, "") << arguments[0] << " " << arguments[1];
+        EXPECT_NE(parseCommandLine({arguments[0], arguments[1]}).error, "")
+            << arguments[0] << " " << arguments[1];
     }
     EXPECT_NE(parseCommandLine({"--data"}).error, "") << "a value is missing";
     EXPECT_TRUE(parseCommandLine({"--help"}).help);

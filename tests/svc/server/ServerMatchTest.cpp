@@ -70,7 +70,8 @@ TEST(ServerMatch, WindowFillsSealsAndOverflowsIntoTheNextMatch) {
         requestMatch(*players[static_cast<std::size_t>(i)].client);
     }
     for (int i = 0; i < 3; ++i) {
-        const std::optional<MatchFound> found = players[static_cast<std::size_t>(i)].client->expect<MatchFound>(2000);
+        const std::optional<MatchFound> found =
+            players[static_cast<std::size_t>(i)].client->expect<MatchFound>(2000);
         ASSERT_TRUE(found);
         EXPECT_EQ(found->roster.size(), 3u);
     }
@@ -79,7 +80,8 @@ TEST(ServerMatch, WindowFillsSealsAndOverflowsIntoTheNextMatch) {
         requestMatch(*players[static_cast<std::size_t>(i)].client);
     }
     for (int i = 3; i < 7; ++i) {
-        const std::optional<MatchFound> found = players[static_cast<std::size_t>(i)].client->expect<MatchFound>(300);
+        const std::optional<MatchFound> found =
+            players[static_cast<std::size_t>(i)].client->expect<MatchFound>(300);
         ASSERT_TRUE(found) << i;
         EXPECT_EQ(found->roster.size(), 4u);
     }
@@ -136,15 +138,18 @@ TEST(ServerMatch, RelayDeliversInOrderStampedWithTheSender) {
     const std::uint64_t id = three.found[0].matchId;
     constexpr int kCount = 1000;
     for (int i = 0; i < kCount; ++i) {
-        const std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)};
+        const std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(i),
+                                                static_cast<std::uint8_t>(i >> 8)};
         three.players[0].client->send(MatchData{id, payload}, 0);
     }
     for (int receiver = 1; receiver < 3; ++receiver) {
         for (int i = 0; i < kCount; ++i) {
-            const std::optional<MatchDataFrom> data = three.players[static_cast<std::size_t>(receiver)].client->expect<MatchDataFrom>();
+            const std::optional<MatchDataFrom> data =
+                three.players[static_cast<std::size_t>(receiver)].client->expect<MatchDataFrom>();
             ASSERT_TRUE(data) << i;
             ASSERT_EQ(data->fromHandle, three.found[0].selfHandle);
-            ASSERT_EQ(data->payload, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}));
+            ASSERT_EQ(data->payload, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(i),
+                                                                static_cast<std::uint8_t>(i >> 8)}));
         }
     }
     EXPECT_TRUE(three.players[0].client->silentFor(200)) << "nothing comes back to the sender";

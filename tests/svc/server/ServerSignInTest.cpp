@@ -87,12 +87,18 @@ TEST(ServerSignIn, NothingButHelloSignInAndPingBeforeSignIn) {
     ASSERT_TRUE(pong);
     EXPECT_EQ(pong->nonce, 77u);
     const std::vector<std::vector<std::uint8_t>> requests = {
-        encodeFrame(SetAlias{"X"}, 2),     encodeFrame(ReportAch{"kAchKVWB2Buy1", 100}, 2),
-        encodeFrame(ListAch{}, 2),         encodeFrame(ReportScore{"kLeaderboardKVWB2Uzis", 1, 0}, 2),
-        encodeFrame(RankQuery{"kLeaderboardKVWB2Uzis"}, 2), encodeFrame(TopScores{"kLeaderboardKVWB2Uzis", 1, 5}, 2),
-        encodeFrame(Activity{}, 2),        encodeFrame(ResetAch{}, 2),
-        encodeFrame(MatchRequest{2, 4}, 2), encodeFrame(MatchCancel{}, 2),
-        encodeFrame(MatchData{1, {1}}, 2), encodeFrame(MatchLeave{1}, 2),
+        encodeFrame(SetAlias{"X"}, 2),
+        encodeFrame(ReportAch{"kAchKVWB2Buy1", 100}, 2),
+        encodeFrame(ListAch{}, 2),
+        encodeFrame(ReportScore{"kLeaderboardKVWB2Uzis", 1, 0}, 2),
+        encodeFrame(RankQuery{"kLeaderboardKVWB2Uzis"}, 2),
+        encodeFrame(TopScores{"kLeaderboardKVWB2Uzis", 1, 5}, 2),
+        encodeFrame(Activity{}, 2),
+        encodeFrame(ResetAch{}, 2),
+        encodeFrame(MatchRequest{2, 4}, 2),
+        encodeFrame(MatchCancel{}, 2),
+        encodeFrame(MatchData{1, {1}}, 2),
+        encodeFrame(MatchLeave{1}, 2),
     };
     for (const std::vector<std::uint8_t>& frame : requests) {
         client.sendRaw(frame);
@@ -121,9 +127,9 @@ TEST(ServerSignIn, BadFramesCloseOnlyTheirOwnConnection) {
     TestClient bystander(server.port());
     ASSERT_TRUE(bystander.signInAs("Bystander"));
     const std::vector<std::vector<std::uint8_t>> bad = {
-        {2, 0, 0, 0, 4, 0},                      // length under 4
-        {0x01, 0x10, 0, 0, 4, 0, 0, 0},          // length 4097
-        {4, 0, 0, 0, 0x30, 0, 0, 0},             // unknown type
+        {2, 0, 0, 0, 4, 0},                         // length under 4
+        {0x01, 0x10, 0, 0, 4, 0, 0, 0},             // length 4097
+        {4, 0, 0, 0, 0x30, 0, 0, 0},                // unknown type
         {8, 0, 0, 0, 0x04, 0x80, 0, 0, 0, 0, 0, 0}, // stray flag
     };
     for (const std::vector<std::uint8_t>& frame : bad) {

@@ -65,7 +65,8 @@ std::optional<Received> TestClient::receive(int timeoutMs) {
             EXPECT_TRUE(decoded.ok()) << "the server sent a bad " << messageTypeName(frame.type);
             return Received{frame.type, frame.flags, frame.reqId, std::move(decoded.message)};
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         pollfd wait{_fd, POLLIN, 0};
         if (_fd < 0 || left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) <= 0) {
             return std::nullopt;

@@ -31,7 +31,8 @@ public:
 
     bool connected() const { return _fd >= 0; }
     void sendRaw(const std::vector<std::uint8_t>& bytes);
-    template <class Message> void send(const Message& message, std::uint16_t reqId = 1, std::uint8_t flags = 0) {
+    template <class Message>
+    void send(const Message& message, std::uint16_t reqId = 1, std::uint8_t flags = 0) {
         sendRaw(encodeFrame(message, reqId, flags));
     }
     // The next frame, or null when none came in time or the server closed the connection.

@@ -9,12 +9,12 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <deque>
 #include <fstream>
@@ -76,13 +76,27 @@ struct Recorder {
 
     ServiceEvents events() {
         ServiceEvents events;
-        events.signedIn = [this](const SignInInfo& info) { signIns.push_back(info); };
-        events.signInFailed = [this](const std::string& reason) { failures.push_back(reason); };
-        events.signedOut = [this](const std::string& reason) { signOuts.push_back(reason); };
-        events.signInNeeded = [this] { ++signInNeeded; };
-        events.matchFound = [this](const MatchFound& match) { found.push_back(match); };
-        events.matchFailed = [this](const MatchFailed& failure) { failed.push_back(failure); };
-        events.playerState = [this](const PlayerState& state) { states.push_back(state); };
+        events.signedIn = [this](const SignInInfo& info) {
+            signIns.push_back(info);
+        };
+        events.signInFailed = [this](const std::string& reason) {
+            failures.push_back(reason);
+        };
+        events.signedOut = [this](const std::string& reason) {
+            signOuts.push_back(reason);
+        };
+        events.signInNeeded = [this] {
+            ++signInNeeded;
+        };
+        events.matchFound = [this](const MatchFound& match) {
+            found.push_back(match);
+        };
+        events.matchFailed = [this](const MatchFailed& failure) {
+            failed.push_back(failure);
+        };
+        events.playerState = [this](const PlayerState& state) {
+            states.push_back(state);
+        };
         return events;
     }
 };
@@ -118,7 +132,9 @@ ServiceClientConfig configFor(const Home& home, std::uint16_t port, const std::s
 template <class Reply> struct Answer {
     std::optional<ServiceResult<Reply>> result;
     ReplyHandler<Reply> handler() {
-        return [this](const ServiceResult<Reply>& got) { result = got; };
+        return [this](const ServiceResult<Reply>& got) {
+            result = got;
+        };
     }
 };
 
@@ -264,7 +280,7 @@ TEST(ServiceClient, SilentServiceTimesOutThenSignsOut) {
     const std::uint16_t port = freePort();
     const std::string data = home.path + "svc";
     std::vector<std::string> arguments = {KOVRA_SVC_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(port),
-                                          "--data", data, "--quiet"};
+                                          "--data",          data,       "--quiet"};
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -301,7 +317,8 @@ TEST(ServiceClient, LosingAndRegainingTheService) {
     Recorder alpha;
     Recorder bravo;
     Recorder waiting;
-    std::unique_ptr<RunningServer> server = std::make_unique<RunningServer>(RunningServer::quickConfig(), home.path + "svc");
+    std::unique_ptr<RunningServer> server =
+        std::make_unique<RunningServer>(RunningServer::quickConfig(), home.path + "svc");
     const std::uint16_t port = server->port();
     Home homeB;
     Home homeC;
@@ -358,7 +375,8 @@ std::vector<pid_t> servicesUsing(const std::string& folder) {
         std::string statText;
         std::getline(stat, statText);
         const bool zombie = statText.find(") Z ") != std::string::npos;
-        if (!zombie && text.find("kovra-svc") != std::string::npos && text.find(folder) != std::string::npos) {
+        if (!zombie && text.find("kovra-svc") != std::string::npos &&
+            text.find(folder) != std::string::npos) {
             found.push_back(pid);
         }
     }
@@ -411,7 +429,8 @@ TEST(ServiceClient, MissingServiceProgramOnlyLogs) {
     ServiceClient client(config, queue.poster(), recorder.events());
     client.start();
     ASSERT_TRUE(queue.pumpUntil([&] { return recorder.failures.size() == 1; }));
-    EXPECT_NE(recorder.failures[0].find("not reachable at 127.0.0.1:"), std::string::npos) << recorder.failures[0];
+    EXPECT_NE(recorder.failures[0].find("not reachable at 127.0.0.1:"), std::string::npos)
+        << recorder.failures[0];
     EXPECT_EQ(client.lastError(), recorder.failures[0]);
     queue.pumpFor(600ms);
     EXPECT_EQ(recorder.failures.size(), 1u) << "said once while it keeps trying";
