@@ -1,7 +1,7 @@
 // Reading the command line into a ServerConfig.
 #include "svc/server/CommandLine.h"
 
-#include <arpa/inet.h>
+#include "svc/proto/Endpoint.h"
 
 #include <algorithm>
 #include <charconv>
@@ -121,36 +121,6 @@ RateLimits benchmarkLimits() {
     limits.signInFailuresPerMinute = 1000000;
     limits.newPlayersPerHour = 1000000;
     return limits;
-}
-
-bool isLoopbackHost(const std::string& host) {
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) {
-        return (ntohl(v4.s_addr) >> 24) == 127;
-    }
-    in6_addr v6{};
-    return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-}
-
-bool splitEndpoint(const std::string& endpoint, std::string& host, std::uint16_t& port) {
-    const std::size_t colon = endpoint.rfind(':');
-    if (colon == std::string::npos || colon == 0) {
-        return false;
-    }
-    std::string name = endpoint.substr(0, colon);
-    const bool bracketed = name.front() == '[' && name.back() == ']';
-    if (bracketed) {
-        name = name.substr(1, name.size() - 2);
-    }
-    in_addr v4{};
-    in6_addr v6{};
-    const bool numeric =
-        bracketed ? inet_pton(AF_INET6, name.c_str(), &v6) == 1 : inet_pton(AF_INET, name.c_str(), &v4) == 1;
-    if (!numeric || !parseNumber<std::uint16_t>(endpoint.substr(colon + 1), port, 0, 65535)) {
-        return false;
-    }
-    host = name;
-    return true;
 }
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {

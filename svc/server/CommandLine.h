@@ -17,8 +17,4 @@ struct CommandLine {
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 const char* commandLineHelp();
 
-// Splits "host:port" or "[v6]:port"; false for anything else.
-bool splitEndpoint(const std::string& endpoint, std::string& host, std::uint16_t& port);
-bool isLoopbackHost(const std::string& host);
-
 } // namespace kovra::svc

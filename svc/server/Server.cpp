@@ -2,6 +2,7 @@
 #include "svc/server/Server.h"
 
 #include "engine/platform/AtomicFile.h"
+#include "svc/proto/Endpoint.h"
 #include "svc/server/CommandLine.h"
 #include "svc/server/SqliteStore.h"
 #include "svc/server/TimeRequest.h"
@@ -159,19 +160,7 @@ int Server::listen() {
     const int on = 1;
     sockaddr_storage address{};
     socklen_t length = 0;
-    if (v6) {
-        auto& in6 = reinterpret_cast<sockaddr_in6&>(address);
-        in6.sin6_family = AF_INET6;
-        in6.sin6_port = htons(_config.listenPort);
-        inet_pton(AF_INET6, _config.listenHost.c_str(), &in6.sin6_addr);
-        length = sizeof in6;
-    } else {
-        auto& in4 = reinterpret_cast<sockaddr_in&>(address);
-        in4.sin_family = AF_INET;
-        in4.sin_port = htons(_config.listenPort);
-        inet_pton(AF_INET, _config.listenHost.c_str(), &in4.sin_addr);
-        length = sizeof in4;
-    }
+    socketAddress(_config.listenHost, _config.listenPort, address, length);
     if (_listenFd < 0 || setsockopt(_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         ::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(_listenFd, SOMAXCONN) != 0) {

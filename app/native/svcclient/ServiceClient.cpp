@@ -4,9 +4,9 @@
 #include "app/native/svcclient/ServiceIdentity.h"
 #include "app/native/svcclient/ServiceLauncher.h"
 #include "engine/core/Log.h"
+#include "svc/proto/Endpoint.h"
 #include "svc/proto/Frame.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -196,19 +196,7 @@ private:
                        SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_storage address{};
         socklen_t length = 0;
-        if (_config.host.find(':') != std::string::npos) {
-            auto& in6 = reinterpret_cast<sockaddr_in6&>(address);
-            in6.sin6_family = AF_INET6;
-            in6.sin6_port = htons(_config.port);
-            inet_pton(AF_INET6, _config.host.c_str(), &in6.sin6_addr);
-            length = sizeof in6;
-        } else {
-            auto& in4 = reinterpret_cast<sockaddr_in&>(address);
-            in4.sin_family = AF_INET;
-            in4.sin_port = htons(_config.port);
-            inet_pton(AF_INET, _config.host.c_str(), &in4.sin_addr);
-            length = sizeof in4;
-        }
+        socketAddress(_config.host, _config.port, address, length);
         if (_fd < 0) {
             connectFailed(errno);
             return;

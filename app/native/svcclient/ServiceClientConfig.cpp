@@ -2,12 +2,10 @@
 #include "app/native/svcclient/ServiceClientConfig.h"
 
 #include "engine/core/Log.h"
+#include "svc/proto/Endpoint.h"
 #include "svc/proto/Kinds.h"
 #include "svc/proto/SignInProof.h"
 
-#include <arpa/inet.h>
-
-#include <charconv>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -17,34 +15,6 @@ namespace {
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
-}
-
-bool isLoopback(const std::string& host) {
-    in_addr v4{};
-    return host == "::1" || (inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127);
-}
-
-// "host:port" with a numeric IPv4 host or "[::1]"; false for anything else.
-bool parseEndpoint(const std::string& text, std::string& host, std::uint16_t& port) {
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) {
-        return false;
-    }
-    std::string name = text.substr(0, colon);
-    if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
-        name = name.substr(1, name.size() - 2);
-    }
-    in_addr v4{};
-    in6_addr v6{};
-    const bool numeric =
-        inet_pton(AF_INET, name.c_str(), &v4) == 1 || inet_pton(AF_INET6, name.c_str(), &v6) == 1;
-    const char* digits = text.c_str() + colon + 1;
-    const auto [end, error] = std::from_chars(digits, text.c_str() + text.size(), port);
-    if (!numeric || error != std::errc() || end != text.c_str() + text.size() || port == 0) {
-        return false;
-    }
-    host = name;
-    return true;
 }
 
 std::string programFolder() {
@@ -76,7 +46,7 @@ ServiceClientConfig ServiceClientConfig::fromEnvironment(const std::string& home
     bool defaultEndpoint = true;
     if (service == "off") {
         config.enabled = false;
-    } else if (!service.empty() && !parseEndpoint(service, config.host, config.port)) {
+    } else if (!service.empty() && (!splitEndpoint(service, config.host, config.port) || config.port == 0)) {
         kovra::log(
             "game service: KOVRA_SERVICE=\"%s\" is not host:port (TLS is not built in); staying offline",
             service.c_str());
@@ -85,7 +55,8 @@ ServiceClientConfig ServiceClientConfig::fromEnvironment(const std::string& home
         defaultEndpoint = service.empty() || (config.host == "127.0.0.1" && config.port == 47100);
     }
     const std::string autostart = environment("KOVRA_SERVICE_AUTOSTART");
-    config.autostart = (autostart.empty() ? defaultEndpoint : autostart == "1") && isLoopback(config.host);
+    config.autostart =
+        (autostart.empty() ? defaultEndpoint : autostart == "1") && isLoopbackHost(config.host);
     config.signInMode = environment("KOVRA_SIGNIN") == "ask" ? SignInMode::Ask : SignInMode::Auto;
     const std::string alias = environment("KOVRA_ALIAS");
     config.alias = isValidAlias(alias) ? alias : generatedAlias();
