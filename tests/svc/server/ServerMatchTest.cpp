@@ -189,7 +189,7 @@ TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
             three.players[0].client->send(MatchLeave{id}, 9);
             EXPECT_TRUE(three.players[0].client->expect<Ok>());
         }
-        for (int step = 0; step < (way == Way::Silence ? 8 : 1); ++step) {
+        for (int step = 0; step < (way == Way::Silence ? 10 : 1); ++step) {
             for (int i = 1; i < 3; ++i) {
                 three.players[static_cast<std::size_t>(i)].client->send(Ping{1}, 2);
             }

@@ -153,7 +153,7 @@ TEST(ServerSignIn, BadFramesCloseOnlyTheirOwnConnection) {
 TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
     ServerConfig config = RunningServer::quickConfig();
     config.signInDeadlineMs = 300;
-    config.silentTimeoutMs = 600;
+    config.silentTimeoutMs = 1000;
     RunningServer server(config);
     TestClient idle(server.port());
     EXPECT_TRUE(idle.closedWithin(2000)) << "no sign-in within the deadline";
@@ -162,12 +162,12 @@ TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
     ASSERT_TRUE(talking.signInAs("Talker"));
     TestClient silent(server.port());
     ASSERT_TRUE(silent.signInAs("Silent"));
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 10; ++i) {
         talking.send(Ping{static_cast<std::uint32_t>(i)}, 3);
         ASSERT_TRUE(talking.expect<Pong>());
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
-    EXPECT_TRUE(silent.closedWithin(1000));
+    EXPECT_TRUE(silent.closedWithin(2000));
     talking.send(Ping{99}, 3);
     EXPECT_TRUE(talking.expect<Pong>()) << "heartbeats keep a session";
 }

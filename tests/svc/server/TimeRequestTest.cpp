@@ -42,9 +42,12 @@ TEST(TimeRequest, TellsHttpFromFrames) {
     EXPECT_EQ(requestHeadStatus(std::string(2048, 'A')), RequestHead::TooLarge);
 }
 
-std::string fetch(std::uint16_t port, const std::string& request) {
-    TestClient client(port);
+void sendRequest(TestClient& client, const std::string& request) {
     client.sendRaw(std::vector<std::uint8_t>(request.begin(), request.end()));
+}
+
+// Everything the service answers, up to its closing the connection.
+std::string answerOn(TestClient& client) {
     std::string answer;
     pollfd wait{client.fd(), POLLIN, 0};
     char buffer[1024];
@@ -56,6 +59,12 @@ std::string fetch(std::uint16_t port, const std::string& request) {
         answer.append(buffer, static_cast<std::size_t>(got));
     }
     return answer;
+}
+
+std::string fetch(std::uint16_t port, const std::string& request) {
+    TestClient client(port);
+    sendRequest(client, request);
+    return answerOn(client);
 }
 
 TEST(TimeRequest, ServedOnTheServicePort) {
@@ -78,11 +87,16 @@ TEST(TimeRequest, ServedOnTheServicePort) {
 
 TEST(TimeRequest, RequestsFromOneAddressAreLimited) {
     RunningServer server;
-    int limited = 0;
+    std::vector<std::unique_ptr<TestClient>> clients;
     for (int i = 0; i < 50; ++i) {
-        limited += fetch(server.port(), "GET /utc/now HTTP/1.0\r\n\r\n").rfind("HTTP/1.1 429", 0) == 0;
+        clients.push_back(std::make_unique<TestClient>(server.port()));
+        sendRequest(*clients.back(), "GET /utc/now HTTP/1.0\r\n\r\n");
     }
-    EXPECT_GE(limited, 30);
+    int limited = 0;
+    for (auto& client : clients) {
+        limited += answerOn(*client).rfind("HTTP/1.1 429", 0) == 0;
+    }
+    EXPECT_GE(limited, 30) << "a burst of 10 and 10 a second";
 }
 
 } // namespace
