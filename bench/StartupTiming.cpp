@@ -70,7 +70,7 @@ Measurement measureOnce(bool game, Clock::time_point processStart) {
         AppController controller(application);
         NativeAppController(options, controller).run();
     } else {
-        DemoApplication application;
+        DemoApplication application("engine");
         PlainAppController controller(application);
         NativeAppController(options, controller).run();
     }

@@ -60,12 +60,8 @@ public:
 
 private:
     void bind(int index, std::int64_t value) { sqlite3_bind_int64(_statement, index, value); }
-    void bind(int index, std::uint32_t value) { sqlite3_bind_int64(_statement, index, value); }
     void bind(int index, double value) { sqlite3_bind_double(_statement, index, value); }
     void bind(int index, const std::string& value) {
-        sqlite3_bind_text(_statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    }
-    void bind(int index, std::string_view value) {
         sqlite3_bind_text(_statement, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     }
     template <std::size_t N> void bind(int index, const std::array<std::uint8_t, N>& value) {

@@ -175,7 +175,7 @@ TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
 TEST(ServerSignIn, RequestBucketLimitsBursts) {
     ServerConfig config = RunningServer::quickConfig();
     config.limits.requestBurst = 5;
-    config.limits.requestsPerSecond = 1;
+    config.limits.requestsPerSecond = 0.01;
     RunningServer server(config);
     TestClient client(server.port());
     ASSERT_TRUE(client.signInAs("Burst")); // two requests
