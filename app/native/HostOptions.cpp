@@ -51,6 +51,10 @@ bool takeValue(const std::string& name, const std::string& value, HostOptions& o
     if (name == "--console") {
         return parsePositive(value, options.consolePort) && options.consolePort <= 65535;
     }
+    if (name == "--demo-game") {
+        options.gameDemo = value;
+        return value == "dressing";
+    }
     std::string* path = name == "--screenshot"        ? &options.screenshot
                         : name == "--record-touches"  ? &options.recordTouches
                         : name == "--console-address" ? &options.consoleAddress
@@ -68,6 +72,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--touches", "--touches needs a file name"},
     {"--console", "--console needs a TCP port from 1 to 65535"},
     {"--console-address", "--console-address needs a numeric address"},
+    {"--demo-game", "--demo-game takes dressing"},
 };
 
 const ValueOption* findValueOption(const std::string& argument) {
@@ -106,6 +111,10 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
             return std::nullopt;
         }
     }
+    if (!options.demo.empty() && !options.gameDemo.empty()) {
+        error = "--demo and --demo-game cannot be used together";
+        return std::nullopt;
+    }
     if (!options.recordTouches.empty() && !options.replayTouches.empty()) {
         error = "--record-touches and --touches cannot be used together";
         return std::nullopt;
@@ -115,7 +124,8 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
 
 const char* hostUsage() {
     return "usage: kovra [--headless] [--frames N] [--size WIDTHxHEIGHT] [--screenshot FILE.png] "
-           "[--demo [engine|widgets]] [--fixed-dt] [--seed N] [--record-touches FILE | --touches FILE] "
+           "[--demo [engine|widgets] | --demo-game dressing] [--fixed-dt] [--seed N] [--record-touches FILE "
+           "| --touches FILE] "
            "[--console PORT [--console-address ADDRESS]]";
 }
 

@@ -15,16 +15,18 @@ struct HostOptions {
     int frames = 0;         // stop after this many frames (0: run until closed)
     std::string screenshot; // where to save the last frame as PNG (empty: nowhere)
     std::string demo;       // the demo page to run: "engine" or "widgets" (empty: the game)
+    std::string gameDemo;   // the game's developer page to start on: "dressing" (empty: the front end)
     bool fixedStep = false; // frames back to back, each one animation interval later on a stepped clock
-    std::optional<std::uint32_t> seed; // seeds the random engine
-    std::string recordTouches;         // where to write every touch (empty: nowhere)
-    std::string replayTouches;         // a touches file to replay (empty: none)
+    std::optional<std::uint32_t> seed;        // seeds the random engine
+    std::string recordTouches;                // where to write every touch (empty: nowhere)
+    std::string replayTouches;                // a touches file to replay (empty: none)
     int consolePort = 0;                      // the debug console's TCP port (0: no console)
     std::string consoleAddress = "127.0.0.1"; // the numeric address it listens on
 };
 
 // Reads "--headless", "--frames N", "--size WxH", "--screenshot FILE", "--demo [PAGE]" (the engine
-// page when no page follows), "--fixed-dt", "--seed N", "--record-touches FILE", "--touches FILE",
+// page when no page follows), "--demo-game PAGE", "--fixed-dt", "--seed N", "--record-touches FILE",
+// "--touches FILE",
 // "--console PORT" and "--console-address ADDRESS"; on a bad option returns nothing and fills the
 // error.
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);

@@ -1,6 +1,8 @@
-// Process entry of the Linux host: the game, or the engine's demo with --demo.
+// Process entry of the Linux host: the game (on a developer page with --demo-game), or the engine's
+// demo with --demo.
 #include "app/native/AppController.h"
 #include "app/native/DemoApplication.h"
+#include "app/native/DressingDemoScene.h"
 #include "app/native/NativeAppController.h"
 #include "app/native/PlainAppController.h"
 #include "engine/platform/linux/Allocator.h"
@@ -21,6 +23,9 @@ int runDemo(const kovra::HostOptions& options) {
 
 int runGame(const kovra::HostOptions& options) {
     AppDelegate application;
+    if (options.gameDemo == "dressing") {
+        application.setFirstScene(&DressingDemoScene::createScene);
+    }
     AppController controller(application);
     return kovra::NativeAppController(options, controller).run();
 }

@@ -3,6 +3,7 @@
 
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/core/Log.h"
+#include "engine/core/RandomHelper.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/platform/UserDefault.h"
@@ -11,6 +12,8 @@
 #include "engine/scene/Scene.h"
 #include "game/frontend/PlaceholderFrontEnd.h"
 #include "game/rounds/GameScene.h"
+#include "game/shell/BgLayerColor.h"
+#include "game/shell/KovraPopup.h"
 #include "game/shell/ResolutionChoice.h"
 #include "game/shell/SaveFile.h"
 #include "game/shell/SaveKeys.h"
@@ -18,6 +21,7 @@
 #include "game/shell/StartupAssets.h"
 #include "game/shell/WeaponModes.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +44,8 @@ constexpr int kTitleMusic = 0;
 constexpr int kStoreMusic = 1;
 constexpr int kOtherMusic = -1;
 constexpr std::string_view kBestScoreKeys[] = {"s1", "s2", "s3", "s4", "s5"};
+constexpr const char* kBackgroundTile = "bgTile.png";
+constexpr const char* kPopupSound = "itemPopup";
 
 SaveFile saveFile() {
     return SaveFile(*UserDefault::getInstance());
@@ -173,7 +179,16 @@ void AppDelegate::resetSessionState() {
     postBonusPopupDue = false;
 }
 
-void AppDelegate::buildStoreTables() {}
+void AppDelegate::buildStoreTables() {
+    populateStoreHair();
+    populateStoreHats();
+    populateStoreTorso();
+    populateStoreFaces();
+    populateStoreGlasses();
+    populateStoreShoes();
+    populateStoreWeapons();
+    rebuildThiefLists();
+}
 
 void AppDelegate::preloadEffects() {
     for (const std::string_view effect : kPreloadedEffects) {
@@ -187,12 +202,14 @@ void AppDelegate::preloadSkeletons() {
     }
 }
 
-void AppDelegate::createPlatformFacade() {}
+void AppDelegate::createPlatformFacade() {
+    crossPlat = std::make_unique<CrossPlat>();
+}
 
 void AppDelegate::signInToGameService() {}
 
 void AppDelegate::runFirstScene() {
-    if (Scene* scene = PlaceholderFrontEnd::createScene()) {
+    if (Scene* scene = _firstSceneMaker ? _firstSceneMaker() : PlaceholderFrontEnd::createScene()) {
         Director::getInstance()->runWithScene(scene);
     }
 }
@@ -219,10 +236,7 @@ void AppDelegate::loadSave(bool mayReset) {
     for (std::size_t i = 0; i < kEquippedKeys.size(); ++i) {
         newItemMasks[i] = save.getInteger(kNewItemMaskKeys[i]);
     }
-    equipped = {save.getInteger(kEquippedKeys[0]), save.getInteger(kEquippedKeys[1]),
-                save.getInteger(kEquippedKeys[2]), save.getInteger(kEquippedKeys[3]),
-                save.getInteger(kEquippedKeys[4]), save.getInteger(kEquippedKeys[5]),
-                save.getInteger(kEquippedKeys[6])};
+    equipped = loadOutfit();
     coins = save.getInteger(kCoinsKey);
     flushStore();
     roundsSinceMenu = 0;
@@ -246,12 +260,29 @@ void AppDelegate::applySoundSwitches() {
     }
 }
 
+EquippedItems AppDelegate::loadOutfit() const {
+    const SaveFile save = saveFile();
+    EquippedItems outfit;
+    for (const CategoryInfo& info : kCategories) {
+        const int stored = save.getInteger(info.equippedKey);
+        const int worn = equippableIndex(info.category, stored);
+        if (worn != stored) {
+            log("AppDelegate: equipped item %d under %.*s is in no table; the default is worn", stored,
+                static_cast<int>(info.equippedKey.size()), info.equippedKey.data());
+        }
+        outfit.*info.member = worn;
+    }
+    return outfit;
+}
+
 // The reset values and their signature reach the disk in one write, so that a crash can never leave
-// a reset save that fails its own check.
+// a reset save that fails its own check. The tables are rebuilt so that nothing reads as owned that
+// the reset took away.
 void AppDelegate::resetSaveFile() {
     saveFile().writeResetValues();
     checkIntegrity(true);
     loadSave(false);
+    rebuildInventory();
 }
 
 bool AppDelegate::checkIntegrity(bool write) {
@@ -331,6 +362,216 @@ int AppDelegate::getLifetimeMulti(int place) {
 void AppDelegate::addToLifetimeMulti(int place) {
     saveFile().addToLifetimeMulti(place);
     flushStore();
+}
+
+// ---- Item catalogue and inventory ----
+
+std::vector<StoreItemData> AppDelegate::populateStoreHats() {
+    return populateStore(ItemCategory::Hats);
+}
+
+std::vector<StoreItemData> AppDelegate::populateStoreHair() {
+    return populateStore(ItemCategory::Hair);
+}
+
+std::vector<StoreItemData> AppDelegate::populateStoreTorso() {
+    return populateStore(ItemCategory::Torso);
+}
+
+std::vector<StoreItemData> AppDelegate::populateStoreFaces() {
+    return populateStore(ItemCategory::Faces);
+}
+
+std::vector<StoreItemData> AppDelegate::populateStoreGlasses() {
+    return populateStore(ItemCategory::Glasses);
+}
+
+std::vector<StoreItemData> AppDelegate::populateStoreShoes() {
+    return populateStore(ItemCategory::Shoes);
+}
+
+std::vector<StoreItemData> AppDelegate::populateStoreWeapons() {
+    return populateStore(ItemCategory::Weapons);
+}
+
+std::vector<StoreItemData> AppDelegate::populateStore(ItemCategory category) {
+    return rebuildStoreTable(category, static_cast<std::uint32_t>(getEquipmentInt(category)));
+}
+
+int AppDelegate::getEquipmentInt(ItemCategory category) {
+    if (!passesCheckOrResets("at an owned-items read")) {
+        return 0;
+    }
+    const CategoryInfo* info = categoryInfo(category);
+    return info != nullptr ? saveFile().getInteger(info->ownedKey) : 0;
+}
+
+int AppDelegate::getEquippedItem(ItemCategory category) {
+    if (!passesCheckOrResets("at an outfit read")) {
+        return 0;
+    }
+    const CategoryInfo* info = categoryInfo(category);
+    return info != nullptr ? equipped.*info->member : 0;
+}
+
+// The outfit and its signature reach the disk in one write.
+bool AppDelegate::saveOutfit() {
+    SaveFile save = saveFile();
+    for (const ItemCategory category :
+         {ItemCategory::Faces, ItemCategory::Hats, ItemCategory::Hair, ItemCategory::Torso,
+          ItemCategory::Glasses, ItemCategory::Shoes, ItemCategory::Weapons}) {
+        const CategoryInfo& info = *categoryInfo(category);
+        save.setInteger(info.equippedKey, equipped.*info.member);
+    }
+    return checkIntegrity(true);
+}
+
+// The bit is or-ed in: an item already owned leaves the mask as it was. The mask and its signature
+// reach the disk in one write.
+bool AppDelegate::addOwnedItem(ItemCategory category, std::uint32_t ownedBit) {
+    if (!passesCheckOrResets("when an item was added")) {
+        return false;
+    }
+    const CategoryInfo* info = categoryInfo(category);
+    if (info == nullptr) {
+        log("AppDelegate: item category %d refused, categories are 0 to 6", static_cast<int>(category));
+        return false;
+    }
+    SaveFile save = saveFile();
+    save.setInteger(info->ownedKey,
+                    static_cast<int>(static_cast<std::uint32_t>(save.getInteger(info->ownedKey)) | ownedBit));
+    checkIntegrity(true);
+    rebuildStoreTable(category, static_cast<std::uint32_t>(save.getInteger(info->ownedKey)));
+    for (std::vector<StoreItemData>* list : {&thiefItems, &rareThiefItems}) {
+        const auto found = std::find_if(list->begin(), list->end(), [&](const StoreItemData& item) {
+            return item.category == static_cast<std::int32_t>(category) && item.ownedBit == ownedBit;
+        });
+        if (found != list->end()) {
+            list->erase(found);
+        }
+    }
+    return true;
+}
+
+StoreItemData AppDelegate::awardThiefItem() {
+    return drawThiefItem(thiefItems, "common");
+}
+
+StoreItemData AppDelegate::awardRareThiefItem() {
+    return drawThiefItem(rareThiefItems, "rare");
+}
+
+StoreItemData AppDelegate::drawThiefItem(const std::vector<StoreItemData>& list, const char* which) {
+    if (list.empty()) {
+        log("AppDelegate: a %s thief item was asked for, but every such item is owned", which);
+        return noThiefItem();
+    }
+    return list[static_cast<std::size_t>(RandomHelper::random_int<std::size_t>(0, list.size() - 1))];
+}
+
+bool AppDelegate::areThereNewClothingItems() const {
+    const std::size_t weaponSlot = categoryInfo(ItemCategory::Weapons)->maskSlot;
+    for (std::size_t slot = 0; slot < newItemMasks.size(); ++slot) {
+        if (slot != weaponSlot && newItemMasks[slot] != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<StoreItemData>& AppDelegate::storeTable(ItemCategory category) {
+    switch (category) {
+    case ItemCategory::Hats:
+        return hatsTable;
+    case ItemCategory::Hair:
+        return hairTable;
+    case ItemCategory::Glasses:
+        return glassesTable;
+    case ItemCategory::Shoes:
+        return shoesTable;
+    case ItemCategory::Torso:
+        return torsoTable;
+    case ItemCategory::Faces:
+        return facesTable;
+    case ItemCategory::Weapons:
+        break;
+    }
+    return weaponsTable;
+}
+
+std::vector<StoreItemData> AppDelegate::rebuildStoreTable(ItemCategory category, std::uint32_t ownedMask) {
+    const bool markerSet = saveFile().getInteger(kWeaponRowMarkerKey) == kWeaponRowMarker;
+    std::vector<StoreItemData>& table = storeTable(category);
+    table = buildStoreTable(category, ownedMask, markerSet);
+    return table;
+}
+
+void AppDelegate::rebuildInventory() {
+    const SaveFile save = saveFile();
+    for (const CategoryInfo& info : kCategories) {
+        rebuildStoreTable(info.category, static_cast<std::uint32_t>(save.getInteger(info.ownedKey)));
+    }
+    rebuildThiefLists();
+}
+
+void AppDelegate::rebuildThiefLists() {
+    std::array<const std::vector<StoreItemData>*, kThiefListOrder.size()> tables{};
+    for (std::size_t i = 0; i < kThiefListOrder.size(); ++i) {
+        tables[i] = &storeTable(kThiefListOrder[i]);
+    }
+    ThiefLists lists = buildThiefLists(tables);
+    thiefItems = std::move(lists.common);
+    rareThiefItems = std::move(lists.rare);
+}
+
+// ---- Popup queue ----
+
+void AppDelegate::addPopupToQueue(KovraPopup* popup) {
+    if (crossPlat == nullptr || popup == nullptr) {
+        log("AppDelegate: no popup to queue, or no queue before start-up");
+        return;
+    }
+    if (popup->getParent() == nullptr || crossPlat->popupQueue.contains(popup)) {
+        log("AppDelegate: a popup is queued once, after it was added to its screen's layer; refused");
+        return;
+    }
+    crossPlat->popupQueue.push(popup);
+    processPopupQueue();
+}
+
+void AppDelegate::processPopupQueue() {
+    KovraPopup* front = crossPlat != nullptr ? crossPlat->popupQueue.front() : nullptr;
+    if (front == nullptr || front->isVisible()) {
+        return;
+    }
+    front->setVisible(true);
+    if (front->playsSound) {
+        playSfx(kPopupSound);
+    }
+}
+
+void AppDelegate::popupClosed(KovraPopup* popup) {
+    if (crossPlat == nullptr || crossPlat->popupQueue.empty()) {
+        return;
+    }
+    crossPlat->popupQueue.remove(popup);
+    processPopupQueue();
+}
+
+void AppDelegate::popupLeftScene(KovraPopup* popup) {
+    if (crossPlat == nullptr || !crossPlat->popupQueue.remove(popup)) {
+        return;
+    }
+    const KovraPopup* next = crossPlat->popupQueue.front();
+    if (next != nullptr && next->getParent() != nullptr && next->getParent()->isRunning()) {
+        processPopupQueue();
+    }
+}
+
+// ---- Shared widgets ----
+
+BgLayerColor* AppDelegate::createTiledBgSprite() {
+    return BgLayerColor::createTiled(winSize, kBackgroundTile);
 }
 
 // ---- Sound and skeleton data ----

@@ -5,15 +5,28 @@
 
 #include "engine/math/Size.h"
 #include "engine/platform/Application.h"
+#include "game/shell/CrossPlat.h"
 #include "game/shell/EquippedItems.h"
+#include "game/shell/ItemCatalogue.h"
 #include "game/shell/SkeletonCache.h"
 
 #include <array>
+#include <cstdint>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+class BgLayerColor;
 class GameScene;
+class KovraPopup;
+
+namespace kovra {
+class Scene;
+}
 
 // The one instance is built by the process entry and lives until it returns; every game class
 // reaches it through get(). Main thread only.
@@ -35,6 +48,10 @@ public:
     void applicationDidEnterBackground() override;
     // Restarts the frame loop.
     void applicationWillEnterForeground() override;
+
+    // Starts on the scene the maker builds in place of the front end (the host's developer pages),
+    // at the end of the same start-up. Before launching.
+    void setFirstScene(std::function<kovra::Scene*()> maker) { _firstSceneMaker = std::move(maker); }
 
     // The running scene's play layer, or null when no round runs.
     static GameScene* findPlayLayer();
@@ -65,6 +82,54 @@ public:
     // Matches finished in place 0 to 3; a stored count above 99999 reads 0.
     int getLifetimeMulti(int place);
     void addToLifetimeMulti(int place);
+
+    // ---- Item catalogue and inventory ----
+
+    // Each rebuilds its category's table from the catalogue and the owned mask (a checked read) and
+    // returns a copy.
+    std::vector<StoreItemData> populateStoreHats();
+    std::vector<StoreItemData> populateStoreHair();
+    std::vector<StoreItemData> populateStoreTorso();
+    std::vector<StoreItemData> populateStoreFaces();
+    std::vector<StoreItemData> populateStoreGlasses();
+    std::vector<StoreItemData> populateStoreShoes();
+    std::vector<StoreItemData> populateStoreWeapons();
+    // The category's owned mask; 0 after a failed check (the save is reset) or outside 0 to 6.
+    int getEquipmentInt(ItemCategory category);
+    // The category's equipped index; 0 after a failed check (the save is reset) or outside 0 to 6.
+    int getEquippedItem(ItemCategory category);
+    // Writes the outfit to the e-keys and signs, with no check first.
+    bool saveOutfit();
+    // Sets the item's bit in the category's owned mask, signs, rebuilds the category's table and
+    // takes the item out of the thief lists. False after a failed check (the save is reset) or
+    // outside 0 to 6.
+    bool addOwnedItem(ItemCategory category, std::uint32_t ownedBit);
+    // A copy of a row drawn uniformly from the list; an empty list is refused with a log line and
+    // answers noThiefItem().
+    StoreItemData awardThiefItem();
+    StoreItemData awardRareThiefItem();
+    // Whether a clothing category has new items; the weapons mask is not looked at.
+    bool areThereNewClothingItems() const;
+
+    // ---- Popup queue ----
+
+    // Queues a popup already added to its screen's layer and runs the queue. A null popup, one
+    // without a parent (it could never be seen or closed) or one queued already is refused with a
+    // log line.
+    void addPopupToQueue(KovraPopup* popup);
+    // Shows the front popup when it is hidden, with "itemPopup" when it asks for it.
+    void processPopupQueue();
+    // Takes the popup's first entry out of the queue and runs the queue.
+    void popupClosed(KovraPopup* popup);
+    // A popup left the scene: it leaves the queue, and the next one is shown if its screen is running
+    // (one left behind by a scene being replaced shows when its own scene starts).
+    void popupLeftScene(KovraPopup* popup);
+
+    // ---- Shared widgets ----
+
+    // The window tiled with the background tile from its centre outwards (autoreleased); empty, with
+    // a log line, when the tile cannot be loaded.
+    BgLayerColor* createTiledBgSprite();
 
     // ---- Sound and skeleton data ----
 
@@ -108,17 +173,28 @@ public:
     bool postBonusPopupDue = false;
     timespec bonusEndClock{};
     SkeletonCache skeletonCache;
+    std::unique_ptr<CrossPlat> crossPlat; // made at start-up
+
+    // The store tables in display order, and the items thieves drop.
+    std::vector<StoreItemData> hatsTable;
+    std::vector<StoreItemData> hairTable;
+    std::vector<StoreItemData> torsoTable;
+    std::vector<StoreItemData> facesTable;
+    std::vector<StoreItemData> glassesTable;
+    std::vector<StoreItemData> shoesTable;
+    std::vector<StoreItemData> weaponsTable;
+    std::vector<StoreItemData> thiefItems;     // unowned items priced at most 200
+    std::vector<StoreItemData> rareThiefItems; // unowned items priced at least 200
 
 private:
     // ---- Start-up steps ----
     void ensureGLView();
     void chooseResolutionAndSearchPaths();
     void resetSessionState();
-    // Seam: the store tables and thief lists.
+    // The store tables (checked reads) and the thief lists.
     void buildStoreTables();
     void preloadEffects();
     void preloadSkeletons();
-    // Seam: the platform facade.
     void createPlatformFacade();
     // Seam: the game-service sign-in.
     void signInToGameService();
@@ -131,6 +207,20 @@ private:
     // A reading check; on failure logs the occasion, resets the save and answers false.
     bool passesCheckOrResets(const char* occasion);
     bool hasClaimedOffer(std::string_view key, int unclaimedMarker);
+    // The outfit of the save's e-keys; an index no table holds is worn as the default, logged.
+    EquippedItems loadOutfit() const;
+
+    std::vector<StoreItemData> populateStore(ItemCategory category);
+    // The category's table member.
+    std::vector<StoreItemData>& storeTable(ItemCategory category);
+    // Rebuilds the category's table from the mask and returns a copy.
+    std::vector<StoreItemData> rebuildStoreTable(ItemCategory category, std::uint32_t ownedMask);
+    // Every table from the masks as stored, with no check, and the thief lists: after a reset.
+    void rebuildInventory();
+    void rebuildThiefLists();
+    StoreItemData drawThiefItem(const std::vector<StoreItemData>& list, const char* which);
+
+    std::function<kovra::Scene*()> _firstSceneMaker; // empty: the front end
 
     static AppDelegate* s_instance;
 };

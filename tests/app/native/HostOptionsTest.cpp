@@ -41,6 +41,12 @@ TEST(HostOptions, EveryOptionIsRead) {
     EXPECT_EQ(widgets->demo, "widgets");
     EXPECT_EQ(widgets->consolePort, 5678);
     EXPECT_EQ(widgets->consoleAddress, "127.0.0.1");
+    EXPECT_EQ(widgets->gameDemo, "");
+
+    const auto dressing = parseHostOptions({"--demo-game", "dressing", "--frames", "3"}, error);
+    ASSERT_TRUE(dressing) << error;
+    EXPECT_EQ(dressing->gameDemo, "dressing");
+    EXPECT_EQ(dressing->demo, "");
 }
 
 TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
@@ -60,6 +66,9 @@ TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
          "--record-touches and --touches cannot be used together"},
         {{"--fast"}, "unknown option --fast"},
         {{"--demo", "game"}, "--demo takes engine or widgets"},
+        {{"--demo-game", "store"}, "--demo-game takes dressing"},
+        {{"--demo-game"}, "--demo-game takes dressing"},
+        {{"--demo", "--demo-game", "dressing"}, "--demo and --demo-game cannot be used together"},
         {{"--console", "0"}, "--console needs a TCP port from 1 to 65535"},
         {{"--console", "65536"}, "--console needs a TCP port from 1 to 65535"},
     };

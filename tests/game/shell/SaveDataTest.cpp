@@ -8,6 +8,7 @@
 #include "game/shell/AppDelegate.h"
 #include "game/shell/SaveFile.h"
 #include "game/shell/SaveKeys.h"
+#include "tests/game/shell/SavedGame.h"
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +24,6 @@ namespace {
 
 using Kind = KovraAudio::AudioRequest::Kind;
 
-UserDefault& store() {
-    return *UserDefault::getInstance();
-}
-
-int stored(const char* key) {
-    return store().getIntegerForKey(key);
-}
-
-void storeInteger(const char* key, int value) {
-    store().setIntegerForKey(key, value);
-}
-
 // The store file as it is on disk now.
 ValueMap storeOnDisk() {
     FileUtils* files = FileUtils::getInstance();
@@ -44,21 +33,7 @@ ValueMap storeOnDisk() {
     return values;
 }
 
-// An edit made outside the game, which moves the mean of the covered keys.
-void tamper() {
-    storeInteger("c1", stored("c1") + 100000);
-}
-
-class SaveDataTest : public GameTest {
-protected:
-    void SetUp() override { game.launch(); }
-    AppDelegate& app() { return game.app(); }
-    // The program ends and starts again over the same home.
-    void relaunch() {
-        game.restart();
-        game.launch();
-    }
-};
+class SaveDataTest : public SavedGameTest {};
 
 // ---- Start-up ----
 

@@ -1,0 +1,87 @@
+// The popup's rule tables against the game's numbers: tint partners, shrinking texts, and the
+// buttons of each configuration.
+#include "game/shell/PopupRules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kovra::test {
+namespace {
+
+TEST(PopupRules, EachFixedTintHasItsPartnerAndAnyOtherIsHalved) {
+    const std::vector<std::pair<Color3B, Color3B>> cases{
+        {{13, 217, 2}, {9, 153, 2}},
+        {{252, 144, 3}, {178, 120, 1}},
+        {{255, 227, 64}, {168, 144, 1}},
+        {{52, 87, 233}, {160, 177, 244}},
+        {{148, 47, 254}, {199, 145, 254}},
+        {{85, 119, 252}, {30, 54, 156}},
+        {{176, 55, 253}, {102, 2, 155}},
+        {{104, 242, 255}, {1, 167, 182}},
+        {{200, 100, 50}, {100, 50, 25}},
+        {{255, 255, 255}, {127, 127, 127}},
+        {{1, 0, 3}, {0, 0, 1}},
+    };
+    for (const auto& [tint, partner] : cases) {
+        const Color3B found = tintPartner(tint);
+        EXPECT_EQ(found, partner) << int(tint.r) << "," << int(tint.g) << "," << int(tint.b) << " gave "
+                                  << int(found.r) << "," << int(found.g) << "," << int(found.b);
+    }
+}
+
+TEST(PopupRules, CaptionsShrinkByTheirLengthInBytes) {
+    const std::vector<std::pair<std::size_t, float>> cases{{0, 1.0f},  {16, 1.0f}, {17, 0.75f}, {20, 0.75f},
+                                                           {21, 0.6f}, {30, 0.6f}, {31, 0.55f}, {200, 0.55f}};
+    for (const auto& [bytes, factor] : cases) {
+        EXPECT_FLOAT_EQ(captionShrink(bytes), factor) << bytes;
+    }
+}
+
+TEST(PopupRules, OneLineMessagesLongerThan28BytesShrink) {
+    EXPECT_FLOAT_EQ(messageShrink(std::string(28, 'a')), 1.0f);
+    EXPECT_FLOAT_EQ(messageShrink(std::string(29, 'a')), 0.9f);
+    EXPECT_FLOAT_EQ(messageShrink(std::string(20, 'a') + "\n" + std::string(20, 'b')), 1.0f);
+    // Bytes, not letters.
+    EXPECT_FLOAT_EQ(messageShrink("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+                                  "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"),
+                    0.9f);
+}
+
+TEST(PopupRules, EachConfigurationPlacesAndTagsItsButtons) {
+    struct Row {
+        ButtonPlacement placement;
+        int okTag;
+        int noTag;
+        bool options;
+        bool hourglass;
+        bool largeIcon;
+    };
+    using P = ButtonPlacement;
+    const std::vector<Row> expected{
+        {P::Centre, 0, 0, false, false, false}, {P::Pair, 1, 0, false, false, false},
+        {P::Centre, 1, 0, false, false, false}, {P::None, 0, 0, false, true, false},
+        {P::Pair, 1, 2, true, false, false},    {P::None, 0, 0, false, false, false},
+        {P::Centre, 0, 0, false, false, true},  {P::Pair, 1, 2, false, false, true},
+        {P::Pair, 1, 0, false, false, false},   {P::Pair, 1, 0, false, false, false},
+    };
+    for (int config = 0; config < 10; ++config) {
+        SCOPED_TRACE(config);
+        const PopupButtons& buttons = popupButtons(config);
+        const Row& row = expected[static_cast<std::size_t>(config)];
+        EXPECT_EQ(buttons.placement, row.placement);
+        EXPECT_EQ(buttons.okTag, row.okTag);
+        if (row.placement == P::Pair) {
+            EXPECT_EQ(buttons.noTag, row.noTag);
+        }
+        EXPECT_EQ(buttons.optionFrames, row.options);
+        EXPECT_EQ(buttons.hourglass, row.hourglass);
+        EXPECT_EQ(buttons.largeIcon, row.largeIcon);
+    }
+    EXPECT_EQ(&popupButtons(10), &popupButtons(0));
+    EXPECT_EQ(&popupButtons(-1), &popupButtons(0));
+}
+
+} // namespace
+} // namespace kovra::test
