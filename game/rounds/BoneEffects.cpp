@@ -6,6 +6,7 @@
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Sprite.h"
+#include "engine/skeleton/Bone.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/rounds/EnemyRules.h"
 

@@ -38,8 +38,9 @@ kovra::ParticleSystemQuad* addParticle(kovra::Node* parent, const std::string& f
 // The next Uzi death particle: the count grows by one (n), and a particle from the file stands on
 // the figure's bone "particle<n>", under the parent at z, appended to the list. Whether the count
 // has reached five.
-bool addUziParticle(kovra::Node* parent, const kovra::skel::SkeletonAnimation* figure, const std::string& file,
-                    float scale, int z, int& count, std::vector<kovra::ParticleSystemQuad*>& particles);
+bool addUziParticle(kovra::Node* parent, const kovra::skel::SkeletonAnimation* figure,
+                    const std::string& file, float scale, int z, int& count,
+                    std::vector<kovra::ParticleSystemQuad*>& particles);
 
 // An action that removes its node from its parent.
 kovra::CallFuncN* removeSelf();

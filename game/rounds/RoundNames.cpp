@@ -44,7 +44,9 @@ std::string gunmanDeathName(int phase, int variant) {
 }
 
 std::string thiefDeathName(ThiefDrop drop, int panel, int weaponMode) {
-    std::string name = drop == ThiefDrop::Coins ? "shotCoin" : drop == ThiefDrop::Item ? "shotItem" : "shotItemRare";
+    std::string name = drop == ThiefDrop::Coins  ? "shotCoin"
+                       : drop == ThiefDrop::Item ? "shotItem"
+                                                 : "shotItemRare";
     if (isPanel(panel) && kPanels[static_cast<std::size_t>(panel)].rightSide) {
         name += "Flipped";
     }
