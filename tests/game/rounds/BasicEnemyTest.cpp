@@ -8,11 +8,13 @@
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
+#include "engine/skeleton/SkeletonData.h"
 #include "engine/skeleton/Slot.h"
 #include "game/rounds/EnemyRules.h"
 #include "game/rounds/PanelTable.h"
 #include "game/rounds/RoundNames.h"
 #include "tests/game/rounds/StandInRound.h"
+#include "tests/support/AssetTreeWithout.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +359,46 @@ TEST_F(EnemyTest, PauseFreezesTimeExactly) {
     }
 }
 
+// The timeline leaves each animation the time it needs: "aim" is over before the shot 1 s after it,
+// "fire" before the celebration 0.5 s on, the thief's taunt before he steps back, and his death
+// before its figure has faded.
+TEST_F(EnemyTest, AnimationsFitTheirPlaceInTheTimeline) {
+    startRound(0);
+    struct Row {
+        bool thief;
+        const char* animation;
+        float longest;
+    };
+    const Row rows[] = {
+        {false, "aim", kAimLead},
+        {false, "fire", kCelebrationDelay},
+        {true, "idle", kThiefIdleSeconds},
+        {true, "shotCoin", kThiefDeath.fadeDelay + kDeathFadeSeconds},
+        {true, "shotItemFlipped", kThiefDeath.fadeDelay + kDeathFadeSeconds},
+        {true, "shotItemRare", kThiefDeath.fadeDelay + kDeathFadeSeconds},
+    };
+    for (int panel = 0; panel < 3; ++panel) {
+        for (int weapon = 0; weapon < 5; ++weapon) {
+            for (const Row& row : rows) {
+                const std::string file = enemySkeletonFile(panel, row.thief, weapon);
+                const skSkeletonData* data = game.app().getSkeletonData(file);
+                ASSERT_NE(data, nullptr) << file;
+                // Deaths carry the weapon's suffix; a Lazorz death plays 1.75 times as fast over its
+                // longer showing.
+                const bool death = std::string_view(row.animation).starts_with("shot");
+                const bool lazorzDeath = death && weapon == 3;
+                const std::string name = row.animation + (death ? weaponSuffix(weapon) : "");
+                const skAnimation* animation = skSkeletonData_findAnimation(data, name.c_str());
+                ASSERT_NE(animation, nullptr) << file << " " << name;
+                const float longest =
+                    lazorzDeath ? (kThiefDeath.resetDeath - kLazorzDeathDelay) * kLazorzDeathTimeScale
+                                : row.longest;
+                EXPECT_LE(animation->duration, longest + kSlack) << file << " " << name;
+            }
+        }
+    }
+}
+
 // ---- Timing windows on their frame edges ------------------------------------------------------------
 
 // Three gunmen sent out together are shot one frame before, on and one frame after the frame their
@@ -587,6 +629,27 @@ INSTANTIATE_TEST_SUITE_P(
         DeathCase{"pistolsThief", 0, true, {{"enemyHitPistol", 1}}, 0, true, 1.0f, 1.2f}),
     [](const testing::TestParamInfo<DeathCase>& info) { return std::string(info.param.name); });
 
+// A gunman sent out again and killed before his last death has ended takes that death's Uzi
+// particles with it: never more than five, each on its own bone.
+TEST_F(EnemyTest, AQuickSecondUziKillEndsTheFirstDeathsParticles) {
+    startRound(4);
+    sendOut({1});
+    frames(10);
+    ASSERT_TRUE(enemy(1)->hasBeenHit());
+    frames(9);
+    EXPECT_GE(enemy(1)->extraParticles.size(), 2u);
+    sendOut({1});
+    frames(3);
+    ASSERT_TRUE(enemy(1)->hasBeenHit());
+    std::size_t most = 0;
+    for (int frame = 0; frame < 30; ++frame) {
+        game.step();
+        most = std::max(most, enemy(1)->extraParticles.size());
+    }
+    EXPECT_EQ(most, 5u);
+    EXPECT_EQ(game.logs().count("no bone"), 0);
+}
+
 // A Lazorz gunman stays out, frozen and with no hit left, until its death starts 0.05 s after the
 // kill at 1.75 times speed; a second shot in that time misses instead of killing it again.
 TEST_F(EnemyTest, ALazorzGunmanAboutToDieCannotBeKilledTwice) {
@@ -748,6 +811,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DrawCase{"gunmanTopLeft", 0, false}, DrawCase{"gunmanMiddleRight", 4, false},
                     DrawCase{"thiefBottomLeft", 2, true}, DrawCase{"thiefTopRight", 3, true}),
     [](const testing::TestParamInfo<DrawCase>& info) { return std::string(info.param.name); });
+
+// ---- Missing assets ------------------------------------------------------------------------------
+
+// A skeleton file that is missing leaves its enemies out of play, said in the log; a missing particle
+// file leaves a death without its particle. Nothing else changes.
+TEST(EnemyWithMissingAssets, StaysOutOfPlayOrDiesWithoutItsParticle) {
+    const AssetTreeWithout assets{GameHarness::generatedAssetRoot(),
+                                  {"json/topEnemyPistols.json", "particles/pistolsB.plist"}};
+    GameHarness game{kFrameHd, assets.root()};
+    StandInRound* round = startStandInRound(game, 0);
+    BasicEnemy* missing = round->enemies[3];
+    EXPECT_EQ(missing->skeleton, nullptr);
+    missing->sendOut();
+    EXPECT_EQ(game.logs().count("no figure to send out"), 1);
+    EXPECT_FALSE(missing->active);
+    EXPECT_FALSE(missing->hasBeenHit());
+
+    BasicEnemy* bare = round->enemies[1];
+    EXPECT_EQ(bare->hitParticle, nullptr);
+    bare->sendOut();
+    game.advance(0.2f);
+    ASSERT_TRUE(bare->hasBeenHit());
+    game.advance(0.5f);
+    EXPECT_EQ(game.audio().count(AudioLog::Kind::PlayEffect), 1);
+    EXPECT_EQ(bare->deathSkeleton->getOpacity(), 0);
+}
 
 // ---- Leaving the scene ----------------------------------------------------------------------------
 

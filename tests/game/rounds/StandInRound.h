@@ -80,27 +80,33 @@ public:
     std::vector<BasicEnemy*> fired;
 };
 
-// The game launched with a weapon and an outfit equipped, and a stand-in round running with its figure and
-// enemies.
+// Launches the game with a weapon and an outfit equipped and runs a stand-in round with its figure
+// and enemies; the sound and log captures start empty.
+inline StandInRound* startStandInRound(GameHarness& game, int weaponMode, EquippedItems outfit = {}) {
+    game.launch();
+    game.seed(7);
+    outfit.weapon = weaponMode;
+    game.app().equipped = outfit;
+    game.app().saveOutfit();
+    auto* round = makeNode<StandInRound>();
+    game.runNode(round, kPlayLayerTag);
+    round->populate();
+    game.audio().clear();
+    game.logs().clear();
+    return round;
+}
+
+// The name of the animation playing on track 0, or "" when none.
+inline std::string playing(const skel::SkeletonAnimation* figure) {
+    const skTrackEntry* entry = figure->getCurrent(0);
+    return entry != nullptr ? entry->animation->name : "";
+}
+
+// A stand-in round in the game harness.
 class RoundTest : public GameTest {
 protected:
     void startRound(int weaponMode, EquippedItems outfit = {}) {
-        game.launch();
-        game.seed(7);
-        outfit.weapon = weaponMode;
-        game.app().equipped = outfit;
-        game.app().saveOutfit();
-        round = makeNode<StandInRound>();
-        game.runNode(round, kPlayLayerTag);
-        round->populate();
-        game.audio().clear();
-        game.logs().clear();
-    }
-
-    // The name of the animation playing on track 0, or "" when none.
-    static std::string playing(const skel::SkeletonAnimation* figure) {
-        const skTrackEntry* entry = figure->getCurrent(0);
-        return entry != nullptr ? entry->animation->name : "";
+        round = startStandInRound(game, weaponMode, outfit);
     }
 
     StandInRound* round = nullptr;
