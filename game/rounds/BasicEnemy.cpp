@@ -276,14 +276,7 @@ bool BasicEnemy::hasBeenHit() {
 
 void BasicEnemy::killThief() {
     dropThiefLoot();
-    const std::string death = thiefDeathName(static_cast<ThiefDrop>(thiefReward), panel, weaponMode);
-    if (weaponMode == kLazorz) {
-        startLazorzDeath(death);
-    } else {
-        showDeath(death, kThiefDeath.fadeDelay);
-    }
-    scheduleOnce(schedule_selector(BasicEnemy::resetDeath), kThiefDeath.resetDeath);
-    selectDeathParticle();
+    startDeath(thiefDeathName(static_cast<ThiefDrop>(thiefReward), panel, weaponMode), kThiefDeath);
     skeleton->stopAllActions();
     if (weaponMode != kLazorz) {
         skeleton->setToSetupPose();
@@ -318,14 +311,7 @@ void BasicEnemy::dropThiefLoot() {
 // shot in that time misses instead of killing it again.
 void BasicEnemy::killGunman() {
     active = false;
-    const std::string death = gunmanDeathName(phase, random(1, kDeathVariants));
-    if (weaponMode == kLazorz) {
-        startLazorzDeath(death);
-    } else {
-        showDeath(death, kGunmanDeath.fadeDelay);
-    }
-    scheduleOnce(schedule_selector(BasicEnemy::resetDeath), kGunmanDeath.resetDeath);
-    selectDeathParticle();
+    startDeath(gunmanDeathName(phase, random(1, kDeathVariants)), kGunmanDeath);
     if (weaponMode != kLazorz) {
         reset();
         return;
@@ -338,33 +324,46 @@ void BasicEnemy::killGunman() {
     phase = 0;
 }
 
-void BasicEnemy::showDeath(const std::string& name, float fadeDelay) {
+// The death figure plays the death (a Lazorz one after its pause), the death is cleared when the
+// timing says, and the weapon's effect starts.
+void BasicEnemy::startDeath(const std::string& name, const DeathTiming& timing) {
+    if (weaponMode == kLazorz) {
+        startLazorzDeath(name);
+    } else {
+        showDeath(name, timing.fadeDelay);
+    }
+    scheduleOnce(schedule_selector(BasicEnemy::resetDeath), timing.resetDeath);
+    selectDeathParticle();
+}
+
+void BasicEnemy::clearDeathFigure() {
     deathSkeleton->stopAllActions();
     deathSkeleton->clearTracks();
     deathSkeleton->setToSetupPose();
+}
+
+void BasicEnemy::showDeathFigure(const std::string& name) {
+    clearDeathFigure();
     deathSkeleton->setPosition(skeleton->getPosition());
     deathSkeleton->setAnimation(0, name, false);
     deathSkeleton->setOpacity(255);
+}
+
+void BasicEnemy::showDeath(const std::string& name, float fadeDelay) {
+    showDeathFigure(name);
     deathSkeleton->runAction(
         Sequence::create(DelayTime::create(fadeDelay), FadeTo::create(kDeathFadeSeconds, 0), nullptr));
 }
 
 void BasicEnemy::startLazorzDeath(const std::string& name) {
-    deathSkeleton->stopAllActions();
-    deathSkeleton->clearTracks();
-    deathSkeleton->setToSetupPose();
+    clearDeathFigure();
     skeleton->clearTracks();
     deathSkeleton->runAction(
         after(kLazorzDeathDelay, [this, name] { playLazorzDeathAnimWithName(name, false); }));
 }
 
 void BasicEnemy::playLazorzDeathAnimWithName(const std::string& name, bool) {
-    deathSkeleton->stopAllActions();
-    deathSkeleton->clearTracks();
-    deathSkeleton->setToSetupPose();
-    deathSkeleton->setPosition(skeleton->getPosition());
-    deathSkeleton->setAnimation(0, name, false);
-    deathSkeleton->setOpacity(255);
+    showDeathFigure(name);
     deathSkeleton->setTimeScale(kLazorzDeathTimeScale);
     if (isThief) {
         skeleton->stopAllActions();
@@ -378,10 +377,8 @@ void BasicEnemy::playLazorzDeathAnimWithName(const std::string& name, bool) {
 }
 
 void BasicEnemy::resetDeath(float) {
-    deathSkeleton->stopAllActions();
+    clearDeathFigure();
     deathSkeleton->setOpacity(0);
-    deathSkeleton->clearTracks();
-    deathSkeleton->setToSetupPose();
     unschedule(schedule_selector(BasicEnemy::particlePosUpdate));
     unschedule(schedule_selector(BasicEnemy::multiParticleUpdate));
     removeParticles(extraParticles);

@@ -11,6 +11,7 @@
 
 class AppDelegate;
 class GameScene;
+struct DeathTiming;
 class PlayerCharacter;
 
 namespace kovra {
@@ -119,7 +120,12 @@ private:
     void placeForPanel();
     kovra::skel::SkeletonAnimation* makeFigure(const std::string& file);
     void makeHitParticle();
+    void startDeath(const std::string& name, const DeathTiming& timing);
+    // The death figure back in its set-up pose, nothing playing or pending.
+    void clearDeathFigure();
     // The death figure shows the death from its set-up pose at the main figure's place.
+    void showDeathFigure(const std::string& name);
+    // The same, fading out after the delay.
     void showDeath(const std::string& name, float fadeDelay);
     void startLazorzDeath(const std::string& name);
     void dropThiefLoot();

@@ -55,16 +55,6 @@ protected:
             game.step();
         }
     }
-    // Frames until done() holds; how many were stepped, or -1 when it never held within the limit.
-    int framesUntil(const std::function<bool()>& done, int limit = 600) {
-        for (int i = 1; i <= limit; ++i) {
-            game.step();
-            if (done()) {
-                return i;
-            }
-        }
-        return -1;
-    }
     bool fired(const BasicEnemy* e) const {
         return std::find(round->fired.begin(), round->fired.end(), e) != round->fired.end();
     }

@@ -29,16 +29,6 @@ class PlayerTest : public RoundTest {
 protected:
     PlayerCharacter* player() const { return round->player; }
 
-    // Frames until done() holds; how many were stepped, or -1.
-    int framesUntil(const std::function<bool()>& done, int limit = 600) {
-        for (int i = 1; i <= limit; ++i) {
-            game.step();
-            if (done()) {
-                return i;
-            }
-        }
-        return -1;
-    }
     // The round's children of a kind, optionally at one z.
     template <class T> std::vector<T*> roundChildren(int z) const {
         std::vector<T*> found;

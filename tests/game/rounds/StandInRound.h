@@ -4,6 +4,7 @@
 
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/skeleton/Animation.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -15,6 +16,7 @@
 #include "game/shell/SceneTags.h"
 #include "tests/support/GameHarness.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,16 @@ class RoundTest : public GameTest {
 protected:
     void startRound(int weaponMode, EquippedItems outfit = {}) {
         round = startStandInRound(game, weaponMode, outfit);
+    }
+    // Frames until done() holds; how many were stepped, or -1 when it never held within the limit.
+    int framesUntil(const std::function<bool()>& done, int limit = 600) {
+        for (int i = 1; i <= limit; ++i) {
+            game.step();
+            if (done()) {
+                return i;
+            }
+        }
+        return -1;
     }
 
     StandInRound* round = nullptr;
