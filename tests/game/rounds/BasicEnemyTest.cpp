@@ -830,15 +830,19 @@ TEST(EnemyWithMissingAssets, StaysOutOfPlayOrDiesWithoutItsParticle) {
 
 // ---- Leaving the scene ----------------------------------------------------------------------------
 
-// When the round's scene goes mid-death, nothing of the enemy is left running.
+// When the round's scene goes mid-death and mid-pose, nothing of the enemies or the figure is left
+// running.
 TEST_F(EnemyTest, NothingRunsOnAfterTheSceneGoes) {
     startRound(4);
     sendOut({0, 1});
     frames(10);
     ASSERT_TRUE(enemy(0)->hasBeenHit());
+    round->player->playAnimation(4);
+    round->player->schedule(schedule_selector(PlayerCharacter::uziDeathUpdate), kUziParticleInterval);
     BasicEnemy* out = enemy(1);
     BasicEnemy* dying = enemy(0);
-    std::vector<Node*> kept{out, dying, out->skeleton, dying->deathSkeleton};
+    PlayerCharacter* player = round->player;
+    std::vector<Node*> kept{out, dying, out->skeleton, dying->deathSkeleton, player, player->afterImages[2]};
     for (Node* node : kept) {
         node->retain();
     }
@@ -853,6 +857,7 @@ TEST_F(EnemyTest, NothingRunsOnAfterTheSceneGoes) {
         EXPECT_FALSE(scheduler->isScheduled(selector, out));
         EXPECT_FALSE(scheduler->isScheduled(selector, dying));
     }
+    EXPECT_FALSE(scheduler->isScheduled(schedule_selector(PlayerCharacter::uziDeathUpdate), player));
     for (Node* node : kept) {
         EXPECT_EQ(actions->getNumberOfRunningActionsInTarget(node), 0);
         node->release();
