@@ -13,8 +13,6 @@
 namespace kovra {
 namespace {
 
-constexpr mode_t kNewFileMode = 0644;
-
 bool writeAll(int fd, const void* bytes, std::size_t size) {
     const auto* next = static_cast<const char*>(bytes);
     while (size > 0) {
@@ -32,9 +30,9 @@ bool writeAll(int fd, const void* bytes, std::size_t size) {
 }
 
 // The replaced file keeps its permissions; the temporary starts as 0600.
-bool takeTargetMode(int fd, const std::string& path) {
+bool takeTargetMode(int fd, const std::string& path, mode_t newFileMode) {
     struct stat target {};
-    const mode_t mode = ::stat(path.c_str(), &target) == 0 ? (target.st_mode & 07777) : kNewFileMode;
+    const mode_t mode = ::stat(path.c_str(), &target) == 0 ? (target.st_mode & 07777) : newFileMode;
     return ::fchmod(fd, mode) == 0;
 }
 
@@ -51,15 +49,16 @@ void syncFolderOf(const std::string& path) {
 
 // Fills the temporary and renames it over the target; the caller removes it when this fails.
 bool fillAndRename(int fd, const std::string& temporary, const std::string& path, const void* bytes,
-                   std::size_t size) {
-    const bool written = writeAll(fd, bytes, size) && takeTargetMode(fd, path) && ::fsync(fd) == 0;
+                   std::size_t size, mode_t newFileMode) {
+    const bool written =
+        writeAll(fd, bytes, size) && takeTargetMode(fd, path, newFileMode) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     return written && closed && ::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 } // namespace
 
-bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size) {
+bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size, unsigned newFileMode) {
     if (path.empty() || (bytes == nullptr && size > 0)) {
         log("writeFileAtomically: nothing to write to \"%s\"", path.c_str());
         return false;
@@ -71,7 +70,7 @@ bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t
             std::strerror(errno));
         return false;
     }
-    if (!fillAndRename(fd, temporary, path, bytes, size)) {
+    if (!fillAndRename(fd, temporary, path, bytes, size, static_cast<mode_t>(newFileMode))) {
         const int error = errno;
         ::unlink(temporary.c_str());
         log("writeFileAtomically: cannot write %s: %s", path.c_str(), std::strerror(error));

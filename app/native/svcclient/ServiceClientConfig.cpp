@@ -1,0 +1,69 @@
+// Reading the client's settings from the environment.
+#include "app/native/svcclient/ServiceClientConfig.h"
+
+#include "engine/core/Log.h"
+#include "svc/proto/Endpoint.h"
+#include "svc/proto/Kinds.h"
+#include "svc/proto/SignInProof.h"
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace kovra::svc {
+namespace {
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string programFolder() {
+    char path[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) {
+        return "";
+    }
+    const std::string program(path, static_cast<std::size_t>(length));
+    return program.substr(0, program.rfind('/') + 1);
+}
+
+} // namespace
+
+std::string ServiceClientConfig::endpoint() const {
+    return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+std::string generatedAlias() {
+    std::uint8_t bytes[2] = {};
+    randomBytes(bytes);
+    return "Player" + std::to_string(1000 + (bytes[0] << 8 | bytes[1]) % 9000);
+}
+
+ServiceClientConfig ServiceClientConfig::fromEnvironment(const std::string& homeDir) {
+    ServiceClientConfig config;
+    config.homeDir = homeDir;
+    const std::string service = environment("KOVRA_SERVICE");
+    bool defaultEndpoint = true;
+    if (service == "off") {
+        config.enabled = false;
+    } else if (!service.empty() && (!splitEndpoint(service, config.host, config.port) || config.port == 0)) {
+        kovra::log(
+            "game service: KOVRA_SERVICE=\"%s\" is not host:port (TLS is not built in); staying offline",
+            service.c_str());
+        config.enabled = false;
+    } else {
+        defaultEndpoint = service.empty() || (config.host == "127.0.0.1" && config.port == 47100);
+    }
+    const std::string autostart = environment("KOVRA_SERVICE_AUTOSTART");
+    config.autostart =
+        (autostart.empty() ? defaultEndpoint : autostart == "1") && isLoopbackHost(config.host);
+    config.signInMode = environment("KOVRA_SIGNIN") == "ask" ? SignInMode::Ask : SignInMode::Auto;
+    const std::string alias = environment("KOVRA_ALIAS");
+    config.alias = isValidAlias(alias) ? alias : generatedAlias();
+    config.serverProgram = programFolder() + "kovra-svc";
+    const std::string xdg = environment("XDG_DATA_HOME");
+    config.serverDataDir = (xdg.empty() ? environment("HOME") + "/.local/share" : xdg) + "/kovra2-svc";
+    return config;
+}
+
+} // namespace kovra::svc

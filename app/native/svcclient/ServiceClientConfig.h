@@ -1,0 +1,47 @@
+// Where the game's service client connects, how it signs in and whether it may start the service
+// itself. Read from the environment (KOVRA_SERVICE, KOVRA_SERVICE_AUTOSTART, KOVRA_SIGNIN,
+// KOVRA_ALIAS); tests fill it directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kovra::svc {
+
+enum class SignInMode {
+    Auto, // the first connection to a service creates the player under the configured alias
+    Ask,  // an unknown key asks the player for an alias (the sign-in view)
+};
+
+struct ServiceClientConfig {
+    bool enabled = true; // KOVRA_SERVICE=off: always signed out, no socket
+    std::string host = "127.0.0.1";
+    std::uint16_t port = 47100;
+    bool autostart = true;     // start the service when the connection is refused (loopback only)
+    std::string serverProgram; // absolute path of kovra-svc; empty: beside this program
+    std::string serverDataDir; // --data of an autostarted service
+    int serverIdleExitSeconds = 600;
+    SignInMode signInMode = SignInMode::Auto;
+    std::string alias;   // for a new player
+    std::string homeDir; // the writable folder, ending in "/": holds service/identity.key
+    std::string build = "kovra";
+
+    int connectTimeoutMs = 2000;
+    int requestTimeoutMs = 10000;
+    int heartbeatMs = 5000;
+    int lossTimeoutMs = 15000; // no frame for this long: the connection is lost
+    int backoffFirstMs = 1000;
+    int backoffMaxMs = 30000;
+    int autostartRetries = 10;
+    int autostartRetryMs = 200;
+
+    // "127.0.0.1:47100", for messages.
+    std::string endpoint() const;
+    // The environment's settings over the defaults. `homeDir` ends in "/".
+    static ServiceClientConfig fromEnvironment(const std::string& homeDir);
+};
+
+// "Player" and four random digits.
+std::string generatedAlias();
+
+} // namespace kovra::svc

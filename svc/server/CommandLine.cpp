@@ -1,0 +1,175 @@
+// Reading the command line into a ServerConfig.
+#include "svc/server/CommandLine.h"
+
+#include "svc/proto/Endpoint.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <map>
+
+namespace kovra::svc {
+namespace {
+
+template <class Number> bool parseNumber(const std::string& text, Number& value, Number low, Number high) {
+    Number parsed{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (error != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high) {
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+using Setter = std::function<bool(ServerConfig&, const std::string&)>;
+
+Setter milliseconds(std::int64_t ServerConfig::*field) {
+    return [field](ServerConfig& config, const std::string& text) {
+        return parseNumber<std::int64_t>(text, config.*field, 0, 86400000);
+    };
+}
+
+const std::map<std::string, Setter>& valueOptions() {
+    static const std::map<std::string, Setter> options = {
+        {"--listen",
+         [](ServerConfig& c, const std::string& v) {
+             return splitEndpoint(v, c.listenHost, c.listenPort);
+         }},
+        {"--port-file",
+         [](ServerConfig& c, const std::string& v) {
+             return !(c.portFile = v).empty();
+         }},
+        {"--data",
+         [](ServerConfig& c, const std::string& v) {
+             return !(c.dataDir = v).empty();
+         }},
+        {"--idle-exit",
+         [](ServerConfig& c, const std::string& v) {
+             return parseNumber(v, c.idleExitSeconds, 0, 86400);
+         }},
+        {"--registration",
+         [](ServerConfig& c, const std::string& v) {
+             c.registrationOpen = v == "open";
+             return v == "open" || v == "closed";
+         }},
+        {"--fill-window-ms", milliseconds(&ServerConfig::fillWindowMs)},
+        {"--silent-timeout-ms", milliseconds(&ServerConfig::silentTimeoutMs)},
+        {"--sign-in-deadline-ms", milliseconds(&ServerConfig::signInDeadlineMs)},
+        {"--match-timeout-ms", milliseconds(&ServerConfig::matchTimeoutMs)},
+        {"--max-sessions",
+         [](ServerConfig& c, const std::string& v) {
+             return parseNumber<std::size_t>(v, c.maxSessions, 1, 100000);
+         }},
+    };
+    return options;
+}
+
+const std::map<std::string, std::function<void(ServerConfig&)>>& switches() {
+    static const std::map<std::string, std::function<void(ServerConfig&)>> options = {
+        {"--insecure-lan",
+         [](ServerConfig& c) {
+             c.insecureLan = true;
+         }},
+        {"--allow-reset",
+         [](ServerConfig& c) {
+             c.allowReset = true;
+         }},
+        {"--bench-limits",
+         [](ServerConfig& c) {
+             c.limits = benchmarkLimits();
+         }},
+        {"--quiet",
+         [](ServerConfig& c) {
+             c.logToStderr = false;
+         }},
+    };
+    return options;
+}
+
+// Consumes one option at `index`; an empty result means it was taken.
+std::string takeOption(const std::vector<std::string>& arguments, std::size_t& index, CommandLine& line) {
+    const std::string& name = arguments[index];
+    if (name == "--help" || name == "-h") {
+        line.help = true;
+        return {};
+    }
+    if (auto found = switches().find(name); found != switches().end()) {
+        found->second(line.config);
+        return {};
+    }
+    if (name == "--tls-cert" || name == "--tls-key") {
+        return "TLS is not built into this version of kovra-svc";
+    }
+    const auto found = valueOptions().find(name);
+    if (found == valueOptions().end()) {
+        return "unknown option " + name;
+    }
+    if (index + 1 >= arguments.size()) {
+        return name + " needs a value";
+    }
+    const std::string& value = arguments[++index];
+    return found->second(line.config, value) ? std::string() : "bad value for " + name + ": " + value;
+}
+
+} // namespace
+
+RateLimits benchmarkLimits() {
+    RateLimits limits;
+    limits.requestBurst = limits.matchDataBurst = limits.httpBurst = 1e9;
+    limits.requestsPerSecond = limits.matchDataPerSecond = limits.httpPerSecond = 1e9;
+    limits.connectionsPerAddress = 1000000;
+    limits.signInFailuresPerMinute = 1000000;
+    limits.newPlayersPerHour = 1000000;
+    return limits;
+}
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
+    CommandLine line;
+    const bool benchLimits =
+        std::find(arguments.begin(), arguments.end(), "--bench-limits") != arguments.end();
+    for (std::size_t index = 0; index < arguments.size() && line.error.empty(); ++index) {
+        line.error = takeOption(arguments, index, line);
+    }
+    const bool loopback = isLoopbackHost(line.config.listenHost);
+    if (line.error.empty() && !line.config.insecureLan && !loopback) {
+        line.error = "refusing to listen on " + line.config.listenHost +
+                     " without TLS; give --insecure-lan to do it anyway on a trusted network";
+    }
+    if (!loopback && !benchLimits) {
+        line.config.limits.connectionsPerAddress = 16;
+        line.config.limits.newPlayersPerHour = 5;
+    }
+    return line;
+}
+
+const char* commandLineHelp() {
+    return "Usage: kovra-svc [options]\n"
+           "The Kovra game service: sign-in, leaderboards, achievements, matchmaking and the match relay.\n"
+           "\n"
+           "  --listen HOST:PORT       numeric address to listen on (default 127.0.0.1:47100; [::1]:PORT "
+           "for\n"
+           "                           IPv6; port 0 picks a free one)\n"
+           "  --port-file FILE         write HOST:PORT there once listening\n"
+           "  --data DIR               data folder (default ${XDG_DATA_HOME:-~/.local/share}/kovra2-svc)\n"
+           "  --idle-exit SECONDS      exit after that long with no connection (default: never)\n"
+           "  --registration open|closed  whether unknown keys may create players (default open)\n"
+           "  --insecure-lan           allow a listen address off loopback without TLS (trusted networks "
+           "only)\n"
+           "  --allow-reset            accept RESET_ACH (a player's own achievements), for debugging\n"
+           "  --quiet                  log to DIR/server.log only, not to standard error\n"
+           "  --help                   this text\n"
+           "\n"
+           "For tests and benchmarks:\n"
+           "  --fill-window-ms MS      how long a forming match waits for more players (default 4000)\n"
+           "  --match-timeout-ms MS    matchmaking gives up after (default 300000)\n"
+           "  --silent-timeout-ms MS   a session that sends nothing for this long is dropped (default "
+           "20000)\n"
+           "  --sign-in-deadline-ms MS a connection must sign in within (default 5000)\n"
+           "  --max-sessions N         open connections at most (default 256)\n"
+           "  --bench-limits           raise every rate limit far out of the way (load benchmarks only)\n"
+           "\n"
+           "Exit codes: 0 stopped (SIGTERM, idle), 1 failure, 2 bad command line or data folder, 3 another\n"
+           "kovra-svc holds the data folder.\n";
+}
+
+} // namespace kovra::svc

@@ -1,0 +1,54 @@
+// Everything the service can be told at start: the command line fills it, tests set it directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kovra::svc {
+
+// Token-bucket and count limits; defaults are those for a loopback service (the command line
+// lowers connections to 16 and new players to 5 an hour per address off loopback).
+struct RateLimits {
+    double requestBurst = 20;
+    double requestsPerSecond = 10;
+    double matchDataBurst = 60;
+    double matchDataPerSecond = 30;
+    int connectionsPerAddress = 64;
+    int signInFailuresPerMinute = 10; // then a refusal of signInLockoutMs
+    std::int64_t signInLockoutMs = 60000;
+    int newPlayersPerHour = 100;
+    double httpBurst = 10;
+    double httpPerSecond = 10;
+};
+
+struct ServerConfig {
+    std::string listenHost = "127.0.0.1";
+    std::uint16_t listenPort = 47100;
+    bool insecureLan = false; // allows a listen address off loopback, without TLS
+    std::string dataDir;      // empty: ${XDG_DATA_HOME:-~/.local/share}/kovra2-svc
+    std::string portFile;     // written with "host:port" once listening
+    int idleExitSeconds = 0;  // 0: never
+    bool registrationOpen = true;
+    bool allowReset = false; // RESET_ACH, for debugging
+    bool logToStderr = true;
+
+    std::int64_t signInDeadlineMs = 5000;
+    std::int64_t silentTimeoutMs = 20000;
+    std::int64_t httpDeadlineMs = 3000;
+    std::int64_t fillWindowMs = 4000;
+    std::int64_t matchTimeoutMs = 300000;
+    int heartbeatSeconds = 5; // told to clients in HELLO_OK
+
+    std::size_t maxSessions = 256;
+    std::size_t maxOpenMatches = 1024;
+    std::size_t softQueueBytes = 64 * 1024;  // above it, unreliable frames to that client are dropped
+    std::size_t hardQueueBytes = 256 * 1024; // above it, the client is treated as dead
+    int socketSendBuffer = 0;                // SO_SNDBUF for client sockets; 0 keeps the kernel's
+    RateLimits limits;
+};
+
+// The same limits raised far enough for a load benchmark from one address.
+RateLimits benchmarkLimits();
+
+} // namespace kovra::svc

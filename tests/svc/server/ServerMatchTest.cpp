@@ -1,0 +1,277 @@
+// Matchmaking, the relay, departures and back-pressure, with several raw clients on loopback.
+#include "tests/svc/server/TestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace kovra::svc::test {
+namespace {
+
+struct Player {
+    std::unique_ptr<TestClient> client;
+    std::string alias;
+};
+
+// The last player's socket gets the receive buffer, when one is given.
+std::vector<Player> signedInPlayers(std::uint16_t port, int count, int lastReceiveBuffer = 0) {
+    std::vector<Player> players;
+    for (int i = 0; i < count; ++i) {
+        const int buffer = i == count - 1 ? lastReceiveBuffer : 0;
+        Player player{std::make_unique<TestClient>(port, buffer), "Player " + std::to_string(i)};
+        EXPECT_TRUE(player.client->signInAs(player.alias));
+        players.push_back(std::move(player));
+    }
+    return players;
+}
+
+void requestMatch(TestClient& client, std::uint8_t minPlayers = 2, std::uint8_t maxPlayers = 4) {
+    client.send(MatchRequest{minPlayers, maxPlayers}, 20);
+    EXPECT_TRUE(client.expect<MatchQueued>());
+}
+
+std::set<std::string> aliasesOf(const MatchFound& found) {
+    std::set<std::string> aliases;
+    for (const RosterEntry& entry : found.roster) {
+        aliases.insert(entry.alias);
+    }
+    return aliases;
+}
+
+ServerConfig windowOf(std::int64_t fillWindowMs) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.fillWindowMs = fillWindowMs;
+    config.limits.matchDataBurst = 5000;
+    config.limits.matchDataPerSecond = 5000;
+    return config;
+}
+
+TEST(ServerMatch, TwoPlayersWithNoWindowMeetAtOnce) {
+    RunningServer server(windowOf(0));
+    std::vector<Player> players = signedInPlayers(server.port(), 2);
+    requestMatch(*players[0].client);
+    requestMatch(*players[1].client);
+    const std::optional<MatchFound> a = players[0].client->expect<MatchFound>();
+    const std::optional<MatchFound> b = players[1].client->expect<MatchFound>();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->matchId, b->matchId);
+    EXPECT_EQ(a->expected, 0);
+    EXPECT_NE(a->selfHandle, b->selfHandle);
+    EXPECT_EQ(aliasesOf(*a), (std::set<std::string>{"Player 0", "Player 1"}));
+    EXPECT_EQ(a->roster, b->roster);
+    EXPECT_TRUE(isValidHandle(a->selfHandle));
+}
+
+TEST(ServerMatch, WindowFillsSealsAndOverflowsIntoTheNextMatch) {
+    RunningServer server(windowOf(400));
+    std::vector<Player> players = signedInPlayers(server.port(), 8);
+    // Three within the window make one match of three.
+    for (int i = 0; i < 3; ++i) {
+        requestMatch(*players[static_cast<std::size_t>(i)].client);
+    }
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<MatchFound> found =
+            players[static_cast<std::size_t>(i)].client->expect<MatchFound>(2000);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->roster.size(), 3u);
+    }
+    // Four seal at once, and a fifth waits for the next match.
+    for (int i = 3; i < 8; ++i) {
+        requestMatch(*players[static_cast<std::size_t>(i)].client);
+    }
+    for (int i = 3; i < 7; ++i) {
+        const std::optional<MatchFound> found =
+            players[static_cast<std::size_t>(i)].client->expect<MatchFound>(300);
+        ASSERT_TRUE(found) << i;
+        EXPECT_EQ(found->roster.size(), 4u);
+    }
+    EXPECT_TRUE(players[7].client->silentFor(600)) << "alone, the fifth is not matched";
+}
+
+TEST(ServerMatch, CancelledPlayersAreNeverMatchedAndSecondRequestsRefused) {
+    RunningServer server(windowOf(0));
+    std::vector<Player> players = signedInPlayers(server.port(), 3);
+    requestMatch(*players[0].client);
+    players[0].client->send(MatchRequest{2, 4}, 21);
+    EXPECT_EQ(players[0].client->expectError(), ErrorCode::AlreadyQueued);
+    players[0].client->send(MatchCancel{}, 22);
+    EXPECT_TRUE(players[0].client->expect<Ok>());
+    requestMatch(*players[1].client);
+    requestMatch(*players[2].client);
+    const std::optional<MatchFound> found = players[1].client->expect<MatchFound>();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(aliasesOf(*found), (std::set<std::string>{"Player 1", "Player 2"}));
+    EXPECT_TRUE(players[0].client->silentFor(200));
+}
+
+TEST(ServerMatch, WaitingTooLongFails) {
+    ServerConfig config = windowOf(0);
+    config.matchTimeoutMs = 300;
+    RunningServer server(config);
+    std::vector<Player> players = signedInPlayers(server.port(), 1);
+    requestMatch(*players[0].client);
+    const std::optional<MatchFailed> failed = players[0].client->expect<MatchFailed>(2000);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->code, ErrorCode::Timeout);
+}
+
+// A found match of three, with each player's MATCH_FOUND read.
+struct Three {
+    std::vector<Player> players;
+    std::vector<MatchFound> found;
+};
+
+Three matchOfThree(std::uint16_t port, int lastReceiveBuffer = 0) {
+    Three three{signedInPlayers(port, 3, lastReceiveBuffer), {}};
+    for (Player& player : three.players) {
+        requestMatch(*player.client, 3, 3);
+    }
+    for (Player& player : three.players) {
+        three.found.push_back(player.client->expect<MatchFound>().value_or(MatchFound{}));
+    }
+    return three;
+}
+
+TEST(ServerMatch, RelayDeliversInOrderStampedWithTheSender) {
+    RunningServer server(windowOf(0));
+    Three three = matchOfThree(server.port());
+    const std::uint64_t id = three.found[0].matchId;
+    constexpr int kCount = 1000;
+    for (int i = 0; i < kCount; ++i) {
+        const std::vector<std::uint8_t> payload{static_cast<std::uint8_t>(i),
+                                                static_cast<std::uint8_t>(i >> 8)};
+        three.players[0].client->send(MatchData{id, payload}, 0);
+    }
+    for (int receiver = 1; receiver < 3; ++receiver) {
+        for (int i = 0; i < kCount; ++i) {
+            const std::optional<MatchDataFrom> data =
+                three.players[static_cast<std::size_t>(receiver)].client->expect<MatchDataFrom>();
+            ASSERT_TRUE(data) << i;
+            ASSERT_EQ(data->fromHandle, three.found[0].selfHandle);
+            ASSERT_EQ(data->payload, (std::vector<std::uint8_t>{static_cast<std::uint8_t>(i),
+                                                                static_cast<std::uint8_t>(i >> 8)}));
+        }
+    }
+    EXPECT_TRUE(three.players[0].client->silentFor(200)) << "nothing comes back to the sender";
+
+    std::vector<std::uint8_t> tooLarge(8 + 2 + 257, 0);
+    Writer(tooLarge).u64(0);
+    std::vector<std::uint8_t> frame{static_cast<std::uint8_t>(4 + 8 + 2 + 257), 1, 0, 0, 0x22, 0, 5, 0};
+    std::vector<std::uint8_t> body;
+    Writer writer(body);
+    writer.u64(id);
+    writer.u16(257);
+    body.resize(body.size() + 257, 0);
+    frame.insert(frame.end(), body.begin(), body.end());
+    three.players[1].client->sendRaw(frame);
+    EXPECT_EQ(three.players[1].client->expectError(), ErrorCode::TooLarge);
+
+    three.players[1].client->send(MatchData{id + 1, {1}}, 6);
+    EXPECT_EQ(three.players[1].client->expectError(), ErrorCode::NotInMatch);
+    three.players[1].client->send(MatchLeave{id}, 7);
+    EXPECT_TRUE(three.players[1].client->expect<Ok>());
+    three.players[1].client->send(MatchData{id, {1}}, 8);
+    EXPECT_EQ(three.players[1].client->expectError(), ErrorCode::NotInMatch);
+}
+
+// Each way of going: the others hear of it exactly once.
+TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
+    ServerConfig config = windowOf(0);
+    config.silentTimeoutMs = 500;
+    RunningServer server(config);
+    enum class Way { Close, Leave, Silence };
+    for (Way way : {Way::Close, Way::Leave, Way::Silence}) {
+        Three three = matchOfThree(server.port());
+        const std::uint64_t id = three.found[0].matchId;
+        if (way == Way::Close) {
+            three.players[0].client.reset();
+        } else if (way == Way::Leave) {
+            three.players[0].client->send(MatchLeave{id}, 9);
+            EXPECT_TRUE(three.players[0].client->expect<Ok>());
+        }
+        for (int step = 0; step < (way == Way::Silence ? 10 : 1); ++step) {
+            for (int i = 1; i < 3; ++i) {
+                three.players[static_cast<std::size_t>(i)].client->send(Ping{1}, 2);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(way == Way::Silence ? 100 : 0));
+        }
+        for (int i = 1; i < 3; ++i) {
+            TestClient& client = *three.players[static_cast<std::size_t>(i)].client;
+            int notices = 0;
+            while (std::optional<Received> received = client.receive(300)) {
+                if (const auto* state = std::get_if<PlayerState>(&received->message)) {
+                    EXPECT_EQ(state->handle, three.found[0].selfHandle);
+                    EXPECT_EQ(state->state, 2);
+                    EXPECT_EQ(state->matchId, id);
+                    ++notices;
+                }
+            }
+            EXPECT_EQ(notices, 1) << "way " << static_cast<int>(way) << ", player " << i;
+        }
+    }
+}
+
+TEST(ServerMatch, SlowReaderLosesUnreliableFramesThenItsConnection) {
+    ServerConfig config = windowOf(0);
+    config.socketSendBuffer = 4096;
+    RunningServer server(config);
+    Three three = matchOfThree(server.port(), 4096);
+    const std::uint64_t id = three.found[0].matchId;
+    TestClient& sender = *three.players[0].client;
+    TestClient& reader = *three.players[1].client;
+    TestClient& stalled = *three.players[2].client;
+    const std::vector<std::uint8_t> payload(200, 0x5A);
+    // Unreliable floods past the soft limit are dropped for the stalled reader, never queued.
+    int sent = 0;
+    std::thread drain([&] {
+        while (reader.receive(1000)) {
+        }
+    });
+    for (; sent < 3000; ++sent) {
+        sender.send(MatchData{id, payload}, 0, kFlagUnreliable);
+    }
+    sender.send(Ping{1}, 3);
+    EXPECT_TRUE(sender.expect<Pong>(5000)) << "the service kept up";
+    // Reliable frames are queued until the hard limit, then the stalled reader is dropped.
+    for (int i = 0; i < 2000; ++i) {
+        sender.send(MatchData{id, payload}, 0);
+    }
+    int notices = 0;
+    while (std::optional<Received> received = sender.receive(1000)) {
+        if (const auto* state = std::get_if<PlayerState>(&received->message)) {
+            notices += state->handle == three.found[2].selfHandle;
+        }
+    }
+    EXPECT_EQ(notices, 1);
+    drain.join();
+    std::size_t delivered = 0;
+    while (std::optional<Received> received = stalled.receive(500)) {
+        ++delivered;
+    }
+    EXPECT_LT(delivered, 3000u + 2000u) << "the stalled reader did not get everything";
+}
+
+TEST(ServerMatch, ReliableFloodOverTheLimitIsRefusedThenClosed) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.limits.matchDataBurst = 5;
+    config.limits.matchDataPerSecond = 0.001;
+    RunningServer server(config);
+    Three three = matchOfThree(server.port());
+    const std::uint64_t id = three.found[0].matchId;
+    TestClient& sender = *three.players[0].client;
+    for (int i = 0; i < 5; ++i) {
+        sender.send(MatchData{id, {1}}, 0, kFlagUnreliable);
+    }
+    for (int i = 0; i < 5; ++i) {
+        sender.send(MatchData{id, {2}}, 0, kFlagUnreliable); // over the limit: dropped quietly
+    }
+    EXPECT_TRUE(sender.silentFor(200));
+    sender.send(MatchData{id, {3}}, 4);
+    EXPECT_EQ(sender.expectError(), ErrorCode::RateLimited);
+    sender.send(MatchData{id, {3}}, 5);
+    sender.send(MatchData{id, {3}}, 6);
+    EXPECT_TRUE(sender.closedWithin(2000)) << "the third refusal within ten seconds ends it";
+}
+
+} // namespace
+} // namespace kovra::svc::test

@@ -1,0 +1,279 @@
+// Sign-in, access before it, deadlines and rate limits, with raw clients on loopback.
+#include "tests/svc/server/TestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace kovra::svc::test {
+namespace {
+
+TEST(ServerSignIn, NewKeyCreatesAPlayerAndTheSameKeyFindsIt) {
+    RunningServer server;
+    TestClient first(server.port());
+    const std::optional<SignedIn> created = first.signInAs("Alpha");
+    ASSERT_TRUE(created);
+    EXPECT_EQ(created->created, 1);
+    EXPECT_EQ(created->alias, "Alpha");
+    EXPECT_TRUE(isValidPlayerCode(created->playerCode));
+
+    TestClient again(server.port());
+    again.useKey(first.key());
+    const std::optional<SignedIn> found = again.signInAs("Other Name");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->created, 0);
+    EXPECT_EQ(found->playerCode, created->playerCode);
+    EXPECT_EQ(found->alias, "Alpha") << "an alias only names a new player";
+}
+
+TEST(ServerSignIn, RefusesBadProofs) {
+    RunningServer server;
+    TestClient client(server.port());
+    const std::optional<HelloOk> helloOk = client.hello();
+    ASSERT_TRUE(helloOk);
+
+    SignIn forged = client.makeSignIn(*helloOk, "Alpha");
+    forged.signature[0] ^= 0x80;
+    client.send(forged, 2);
+    EXPECT_EQ(client.expectError(), ErrorCode::BadSignature);
+
+    SignIn unknown = client.makeSignIn(*helloOk, "");
+    client.send(unknown, 3);
+    EXPECT_EQ(client.expectError(), ErrorCode::UnknownPlayer);
+
+    // A proof captured on one connection does not sign in on another: the nonce differs.
+    const SignIn captured = client.makeSignIn(*helloOk, "Alpha");
+    TestClient replayer(server.port());
+    ASSERT_TRUE(replayer.hello());
+    replayer.send(captured, 2);
+    EXPECT_EQ(replayer.expectError(), ErrorCode::BadSignature);
+
+    // The proof still signs in where it was made.
+    client.send(captured, 4);
+    EXPECT_TRUE(client.expect<SignedIn>());
+}
+
+TEST(ServerSignIn, ClosedRegistrationCreatesNobody) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.registrationOpen = false;
+    RunningServer server(config);
+    TestClient client(server.port());
+    const std::optional<Received> reply = client.signIn("Alpha");
+    ASSERT_TRUE(reply);
+    const Error* error = std::get_if<Error>(&reply->message);
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, ErrorCode::RegistrationClosed);
+}
+
+TEST(ServerSignIn, SecondSessionWithTheSameKeySupersedesTheFirst) {
+    RunningServer server;
+    TestClient first(server.port());
+    ASSERT_TRUE(first.signInAs("Alpha"));
+    TestClient second(server.port());
+    second.useKey(first.key());
+    ASSERT_TRUE(second.signInAs("Alpha"));
+    EXPECT_TRUE(first.expect<Superseded>());
+    EXPECT_TRUE(first.closedWithin(2000));
+    second.send(Ping{5}, 9);
+    EXPECT_TRUE(second.expect<Pong>());
+}
+
+TEST(ServerSignIn, NothingButHelloSignInAndPingBeforeSignIn) {
+    RunningServer server;
+    TestClient client(server.port());
+    client.send(Ping{77}, 1);
+    const std::optional<Pong> pong = client.expect<Pong>();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->nonce, 77u);
+    const std::vector<std::vector<std::uint8_t>> requests = {
+        encodeFrame(SetAlias{"X"}, 2),
+        encodeFrame(ReportAch{"kAchKVWB2Buy1", 100}, 2),
+        encodeFrame(ListAch{}, 2),
+        encodeFrame(ReportScore{"kLeaderboardKVWB2Uzis", 1, 0}, 2),
+        encodeFrame(RankQuery{"kLeaderboardKVWB2Uzis"}, 2),
+        encodeFrame(TopScores{"kLeaderboardKVWB2Uzis", 1, 5}, 2),
+        encodeFrame(Activity{}, 2),
+        encodeFrame(ResetAch{}, 2),
+        encodeFrame(MatchRequest{2, 4}, 2),
+        encodeFrame(MatchCancel{}, 2),
+        encodeFrame(MatchData{1, {1}}, 2),
+        encodeFrame(MatchLeave{1}, 2),
+    };
+    for (const std::vector<std::uint8_t>& frame : requests) {
+        client.sendRaw(frame);
+        const std::optional<Error> error = client.expect<Error>();
+        ASSERT_TRUE(error) << "type " << int(frame[4]);
+        EXPECT_EQ(error->code, ErrorCode::NotSignedIn);
+        EXPECT_EQ(error->detail, "") << "no data before sign-in";
+    }
+}
+
+TEST(ServerSignIn, WrongVersionAndServerMessagesCloseTheConnection) {
+    RunningServer server;
+    TestClient version(server.port());
+    version.send(Hello{{'K', 'V', 'S', '2'}, 1, "x"}, 1);
+    EXPECT_EQ(version.expectError(), ErrorCode::Version);
+    EXPECT_TRUE(version.closedWithin(2000));
+
+    TestClient upside(server.port());
+    upside.send(Ok{}, 1);
+    EXPECT_EQ(upside.expectError(), ErrorCode::BadFrame);
+    EXPECT_TRUE(upside.closedWithin(2000));
+}
+
+TEST(ServerSignIn, BadFramesCloseOnlyTheirOwnConnection) {
+    RunningServer server;
+    TestClient bystander(server.port());
+    ASSERT_TRUE(bystander.signInAs("Bystander"));
+    const std::vector<std::vector<std::uint8_t>> bad = {
+        {2, 0, 0, 0, 4, 0},                         // length under 4
+        {0x01, 0x10, 0, 0, 4, 0, 0, 0},             // length 4097
+        {4, 0, 0, 0, 0x30, 0, 0, 0},                // unknown type
+        {8, 0, 0, 0, 0x04, 0x80, 0, 0, 0, 0, 0, 0}, // stray flag
+    };
+    for (const std::vector<std::uint8_t>& frame : bad) {
+        TestClient client(server.port());
+        client.sendRaw(frame);
+        const ErrorCode code = client.expectError();
+        EXPECT_TRUE(code == ErrorCode::BadFrame || code == ErrorCode::TooLarge);
+        EXPECT_TRUE(client.closedWithin(2000));
+    }
+    // A malformed payload is an answer, not a disconnection.
+    TestClient fields(server.port());
+    ASSERT_TRUE(fields.signInAs("Fields"));
+    fields.sendRaw({6, 0, 0, 0, 0x03, 0, 5, 0, 1, 0x01});
+    EXPECT_EQ(fields.expectError(), ErrorCode::BadAlias);
+    fields.send(Ping{1}, 6);
+    EXPECT_TRUE(fields.expect<Pong>());
+    bystander.send(Ping{2}, 7);
+    EXPECT_TRUE(bystander.expect<Pong>());
+}
+
+TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.signInDeadlineMs = 300;
+    config.silentTimeoutMs = 1000;
+    RunningServer server(config);
+    TestClient idle(server.port());
+    EXPECT_TRUE(idle.closedWithin(2000)) << "no sign-in within the deadline";
+
+    TestClient talking(server.port());
+    ASSERT_TRUE(talking.signInAs("Talker"));
+    TestClient silent(server.port());
+    ASSERT_TRUE(silent.signInAs("Silent"));
+    for (int i = 0; i < 10; ++i) {
+        talking.send(Ping{static_cast<std::uint32_t>(i)}, 3);
+        ASSERT_TRUE(talking.expect<Pong>());
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    EXPECT_TRUE(silent.closedWithin(2000));
+    talking.send(Ping{99}, 3);
+    EXPECT_TRUE(talking.expect<Pong>()) << "heartbeats keep a session";
+}
+
+TEST(ServerSignIn, RequestBucketLimitsBursts) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.limits.requestBurst = 5;
+    config.limits.requestsPerSecond = 0.01;
+    RunningServer server(config);
+    TestClient client(server.port());
+    ASSERT_TRUE(client.signInAs("Burst")); // two requests
+    int limited = 0;
+    for (int i = 0; i < 10; ++i) {
+        client.send(Activity{}, static_cast<std::uint16_t>(10 + i));
+    }
+    for (int i = 0; i < 10; ++i) {
+        std::optional<Received> reply = client.receive();
+        ASSERT_TRUE(reply);
+        limited += std::holds_alternative<Error>(reply->message) &&
+                   std::get<Error>(reply->message).code == ErrorCode::RateLimited;
+    }
+    EXPECT_EQ(limited, 7);
+    client.send(Ping{1}, 30);
+    EXPECT_TRUE(client.expect<Pong>()) << "heartbeats are never limited";
+}
+
+TEST(ServerSignIn, FailedSignInsLockTheAddressOut) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.limits.signInFailuresPerMinute = 3;
+    RunningServer server(config);
+    TestClient client(server.port());
+    const std::optional<HelloOk> helloOk = client.hello();
+    ASSERT_TRUE(helloOk);
+    for (int i = 0; i < 3; ++i) {
+        SignIn forged = client.makeSignIn(*helloOk, "Alpha");
+        forged.signature[5] ^= 1;
+        client.send(forged, 2);
+        EXPECT_EQ(client.expectError(), ErrorCode::BadSignature);
+    }
+    client.send(client.makeSignIn(*helloOk, "Alpha"), 3);
+    EXPECT_EQ(client.expectError(), ErrorCode::RateLimited) << "even a good proof waits out the lockout";
+}
+
+TEST(ServerSignIn, NewPlayersPerAddressAreLimited) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.limits.newPlayersPerHour = 2;
+    RunningServer server(config);
+    for (int i = 0; i < 2; ++i) {
+        TestClient client(server.port());
+        EXPECT_TRUE(client.signInAs("New" + std::to_string(i)));
+    }
+    TestClient third(server.port());
+    const std::optional<Received> reply = third.signIn("New2");
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(std::holds_alternative<Error>(reply->message));
+    EXPECT_EQ(std::get<Error>(reply->message).code, ErrorCode::RateLimited);
+}
+
+TEST(ServerSignIn, ConnectionsBeyondTheCapAreRefused) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.maxSessions = 3;
+    RunningServer server(config);
+    std::vector<std::unique_ptr<TestClient>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<TestClient>(server.port()));
+        clients.back()->send(Ping{1}, 1);
+        ASSERT_TRUE(clients.back()->expect<Pong>());
+    }
+    TestClient extra(server.port());
+    EXPECT_EQ(extra.expectError(), ErrorCode::ServerFull);
+    EXPECT_TRUE(extra.closedWithin(2000));
+}
+
+// The log names players by code and alias only: no key, signature or nonce, in hex or base64.
+TEST(ServerSignIn, LogHoldsNoSecrets) {
+    std::vector<std::string> secrets;
+    RunningServer server;
+    {
+        TestClient client(server.port());
+        const std::optional<HelloOk> helloOk = client.hello();
+        ASSERT_TRUE(helloOk);
+        const SignIn signIn = client.makeSignIn(*helloOk, "Logged");
+        SignIn forged = signIn;
+        forged.signature[0] ^= 1;
+        client.send(forged, 2);
+        client.expectError();
+        client.send(signIn, 3);
+        ASSERT_TRUE(client.expect<SignedIn>());
+        auto hex = [](auto bytes) {
+            std::ostringstream text;
+            for (std::uint8_t b : bytes) {
+                text << std::hex << (b >> 4) << (b & 15);
+            }
+            return text.str().substr(0, 16);
+        };
+        secrets = {hex(signIn.publicKey), hex(signIn.signature), hex(helloOk->nonce), hex(forged.signature)};
+        const std::vector<std::uint8_t> der = client.key().toPkcs8();
+        secrets.push_back(hex(std::vector<std::uint8_t>(der.end() - 32, der.end())));
+    }
+    std::ifstream file(server.dataDir() + "/server.log");
+    const std::string log((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("alias=\"Logged\""), std::string::npos);
+    for (const std::string& secret : secrets) {
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    }
+}
+
+} // namespace
+} // namespace kovra::svc::test

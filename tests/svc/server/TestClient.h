@@ -1,0 +1,102 @@
+// A raw-socket client of the service for tests: sends frames as given, reads frames with a
+// deadline, and knows the handshake. Also the fixture that runs a Server in-process on a free
+// loopback port with its own data folder.
+#pragma once
+
+#include "svc/proto/Frame.h"
+#include "svc/proto/SignInProof.h"
+#include "svc/server/Server.h"
+#include "tests/support/TemporaryFolder.h"
+
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kovra::svc::test {
+
+struct Received {
+    MessageType type{};
+    std::uint8_t flags = 0;
+    std::uint16_t reqId = 0;
+    AnyMessage message;
+};
+
+class TestClient {
+public:
+    explicit TestClient(std::uint16_t port, int receiveBuffer = 0);
+    ~TestClient();
+    TestClient(const TestClient&) = delete;
+    TestClient& operator=(const TestClient&) = delete;
+
+    bool connected() const { return _fd >= 0; }
+    void sendRaw(const std::vector<std::uint8_t>& bytes);
+    template <class Message>
+    void send(const Message& message, std::uint16_t reqId = 1, std::uint8_t flags = 0) {
+        sendRaw(encodeFrame(message, reqId, flags));
+    }
+    // The next frame, or null when none came in time or the server closed the connection.
+    std::optional<Received> receive(int timeoutMs = 3000);
+    // The next frame, which must be of that type (a test failure otherwise).
+    template <class Message> std::optional<Message> expect(int timeoutMs = 3000) {
+        std::optional<Received> received = receive(timeoutMs);
+        if (!received) {
+            ADD_FAILURE() << "no " << messageTypeName(Message::kType) << " arrived";
+            return std::nullopt;
+        }
+        if (const Message* message = std::get_if<Message>(&received->message)) {
+            return *message;
+        }
+        ADD_FAILURE() << "expected " << messageTypeName(Message::kType) << ", got "
+                      << messageTypeName(received->type) << errorText(*received);
+        return std::nullopt;
+    }
+    // The code of the ERROR that must come next.
+    ErrorCode expectError(int timeoutMs = 3000);
+    // True when the server closes the connection within the time (frames before it are skipped).
+    bool closedWithin(int timeoutMs);
+    // Nothing arrives within the time.
+    bool silentFor(int timeoutMs);
+
+    std::optional<HelloOk> hello();
+    // HELLO, then SIGN_IN with this client's key; the reply (SIGNED_IN or ERROR).
+    std::optional<Received> signIn(const std::string& alias);
+    // HELLO and SIGN_IN that must succeed.
+    std::optional<SignedIn> signInAs(const std::string& alias);
+    // A SIGN_IN signed over the given nonce, sent as it is.
+    SignIn makeSignIn(const HelloOk& helloOk, const std::string& alias) const;
+
+    const PlayerKey& key() const { return *_key; }
+    void useKey(const PlayerKey& key) { _key = PlayerKey::fromPkcs8(key.toPkcs8()); }
+    int fd() const { return _fd; }
+
+private:
+    static std::string errorText(const Received& received);
+
+    int _fd = -1;
+    FrameDecoder _decoder;
+    std::optional<PlayerKey> _key;
+};
+
+// A service on 127.0.0.1 with a free port and a temporary data folder, run on a thread of its own.
+class RunningServer {
+public:
+    explicit RunningServer(ServerConfig config = quickConfig(), const std::string& dataDir = {});
+    ~RunningServer();
+
+    // Defaults with limits that tests from one address do not trip unless they mean to.
+    static ServerConfig quickConfig();
+
+    std::uint16_t port() const { return _server.port(); }
+    const std::string& dataDir() const { return _dataDir; }
+    bool running() const { return _opened == 0; }
+
+private:
+    kovra::test::TemporaryFolder _folder{"kovra-svc"};
+    std::string _dataDir;
+    Server _server;
+    int _opened = -1;
+    std::thread _thread;
+};
+
+} // namespace kovra::svc::test
