@@ -3,10 +3,28 @@
 
 #include "engine/scene/Layer.h"
 
-// So far only what the application object asks of a running round: to pause when the application
-// goes to the background. The round itself builds on this class.
+#include <cstdint>
+
+// So far what the platform side asks of a running round: to pause when the application goes to the
+// background, to take a rewarded video's reward and to go on after an interstitial. The round itself
+// builds on this class.
 class GameScene : public kovra::Layer {
 public:
+    GameScene();
+
     // Pauses a running round; a match ignores it.
     virtual void localpause() {}
+    // A rewarded video offered by this layer was watched; the controller always passes false.
+    virtual void watchedVideo(bool) {}
+    // The interstitial shown when the round was restarted or left has been dismissed.
+    virtual void didDismissAd(int) {}
+
+    // Unique to this layer for the life of the process: a video reward is handed only to the layer
+    // whose offer started the video.
+    std::uint64_t getOfferToken() const { return _offerToken; }
+
+    bool gameOver = false; // the round has ended
+
+private:
+    std::uint64_t _offerToken;
 };

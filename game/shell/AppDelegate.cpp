@@ -203,6 +203,7 @@ void AppDelegate::preloadSkeletons() {
 }
 
 void AppDelegate::createPlatformFacade() {
+    platform.fillMissing();
     crossPlat = std::make_unique<CrossPlat>();
 }
 

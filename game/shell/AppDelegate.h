@@ -8,6 +8,7 @@
 #include "game/shell/CrossPlat.h"
 #include "game/shell/EquippedItems.h"
 #include "game/shell/ItemCatalogue.h"
+#include "game/shell/PlatformServices.h"
 #include "game/shell/SkeletonCache.h"
 
 #include <array>
@@ -23,6 +24,7 @@
 class BgLayerColor;
 class GameScene;
 class KovraPopup;
+class PlatformController;
 
 namespace kovra {
 class Scene;
@@ -173,7 +175,14 @@ public:
     bool postBonusPopupDue = false;
     timespec bonusEndClock{};
     SkeletonCache skeletonCache;
-    std::unique_ptr<CrossPlat> crossPlat; // made at start-up
+
+    // ---- Platform ----
+
+    // The platform's services: the host fills them before launch, start-up the gaps with Null ones.
+    PlatformServices platform;
+    // The native application controller's advertising and permission side; null without one.
+    PlatformController* platformController = nullptr;
+    std::unique_ptr<CrossPlat> crossPlat; // made at start-up, over the services
 
     // The store tables in display order, and the items thieves drop.
     std::vector<StoreItemData> hatsTable;
@@ -195,6 +204,7 @@ private:
     void buildStoreTables();
     void preloadEffects();
     void preloadSkeletons();
+    // The platform facade over the services the host gave (the rest Null).
     void createPlatformFacade();
     // Seam: the game-service sign-in.
     void signInToGameService();
