@@ -13,6 +13,7 @@
 #include "game/frontend/PlaceholderFrontEnd.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/BgLayerColor.h"
+#include "game/shell/GameCenterIos.h"
 #include "game/shell/KovraPopup.h"
 #include "game/shell/ResolutionChoice.h"
 #include "game/shell/SaveFile.h"
@@ -207,7 +208,9 @@ void AppDelegate::createPlatformFacade() {
     crossPlat = std::make_unique<CrossPlat>();
 }
 
-void AppDelegate::signInToGameService() {}
+void AppDelegate::signInToGameService() {
+    GameCenterIos::shared()->login();
+}
 
 void AppDelegate::runFirstScene() {
     if (Scene* scene = _firstSceneMaker ? _firstSceneMaker() : PlaceholderFrontEnd::createScene()) {
