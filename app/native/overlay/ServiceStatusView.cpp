@@ -1,6 +1,7 @@
 // The game service's status page.
 #include "app/native/overlay/ServiceStatusView.h"
 
+#include "game/shell/GameCenterIos.h"
 #include "game/shell/GameServiceClient.h"
 
 namespace kovra {
@@ -35,8 +36,16 @@ void ServiceStatusView::retry() {
     setTextAt(kWhere, "Connecting to " + service().endpoint() + "...");
 }
 
+// Signed in, the page has done its work; a service that asks for the player's name hands over to the
+// sign-in view.
 void ServiceStatusView::update(float) {
     if (closeWhenSignedIn()) {
+        return;
+    }
+    GameCenterIos* wrapper = GameCenterIos::shared();
+    if (wrapper->hasSignInView()) {
+        closeSoon();
+        wrapper->showDashboard();
         return;
     }
     if (service().lastError() != _shownError) {

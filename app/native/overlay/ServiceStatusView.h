@@ -9,7 +9,8 @@
 namespace kovra {
 
 // RETRY connects now (starting the service where that is allowed); once signed in, the page closes
-// with a notice. CLOSE closes. A service switched off offers no RETRY.
+// with a notice, and when the service asks for the player's name it gives way to the sign-in view.
+// CLOSE closes. A service switched off offers no RETRY.
 class ServiceStatusView : public GameServiceView {
 public:
     static constexpr std::string_view kTitle = "KOVRA ONLINE";
