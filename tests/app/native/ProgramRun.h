@@ -46,9 +46,10 @@ protected:
     ProgramRun run(const std::string& name, std::vector<std::string> options) const {
         const fs::path home = folder / ("home-" + name);
         fs::create_directories(home);
+        // No game service: a run must not start one that outlives it.
         std::vector<std::string> environment{"KOVRA_HOME=" + home.string(),
-                                             "KOVRA_ASSETS=" KOVRA_GENERATED_ASSETS, "ALSOFT_DRIVERS=null",
-                                             "LSAN_OPTIONS=detect_leaks=0"};
+                                             "KOVRA_ASSETS=" KOVRA_GENERATED_ASSETS, "KOVRA_SERVICE=off",
+                                             "ALSOFT_DRIVERS=null", "LSAN_OPTIONS=detect_leaks=0"};
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string entry = *variable;
             if (entry.rfind("KOVRA_", 0) != 0 && entry.rfind("ALSOFT_", 0) != 0 &&
