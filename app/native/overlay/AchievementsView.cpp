@@ -12,7 +12,8 @@
 namespace kovra {
 namespace {
 
-constexpr float kRowHeight = 0.05f;
+constexpr float kRowHeight = 0.048f;
+constexpr float kPanelHeight = 0.86f;
 constexpr double kComplete = 100.0;
 
 void enable(OverlayButton* button, bool enabled) {
@@ -28,7 +29,7 @@ std::string percentText(double percent) {
 } // namespace
 
 bool AchievementsView::init(GameServiceClient& service) {
-    if (!initWithService(service, kTitle)) {
+    if (!initWithService(service, kTitle, kPanelHeight)) {
         return false;
     }
     addText("LOADING...");
