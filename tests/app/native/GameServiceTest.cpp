@@ -164,6 +164,19 @@ TEST_F(SwitchedOffServiceTest, NothingSignsInAndTheStatusPageOffersNoRetry) {
     EXPECT_EQ(SystemOverlayHost::shared()->getCurrentView(), nullptr);
 }
 
+TEST_F(SwitchedOffServiceTest, AnAddressThisVersionCannotUseSaysWhyOnTheStatusPage) {
+    game.setEnvironment("KOVRA_SERVICE", "tls://127.0.0.1:47100");
+    game.launch();
+    game.step();
+    const std::string why = "KOVRA_SERVICE=\"tls://127.0.0.1:47100\" is not host:port (TLS is not built in)";
+    EXPECT_EQ(game.logs().count("[GameCenter] login failed: " + why), 1);
+    EXPECT_FALSE(GameCenterIos::shared()->showDashboard());
+    game.step();
+    auto* status = dynamic_cast<ServiceStatusView*>(SystemOverlayHost::shared()->getCurrentView());
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->getTexts().at(1), "Last error: " + why);
+}
+
 // ---- The service's own program ----
 
 // kovra-svc started as the program on a free port it reports in its port file, stopped with SIGTERM.
