@@ -5,6 +5,7 @@
 #include "app/native/DressingDemoScene.h"
 #include "app/native/NativeAppController.h"
 #include "app/native/PlainAppController.h"
+#include "app/native/ServiceDemoScene.h"
 #include "engine/platform/linux/Allocator.h"
 #include "game/shell/AppDelegate.h"
 
@@ -25,6 +26,8 @@ int runGame(const kovra::HostOptions& options) {
     AppDelegate application;
     if (options.gameDemo == "dressing") {
         application.setFirstScene(&DressingDemoScene::createScene);
+    } else if (options.gameDemo == "service") {
+        application.setFirstScene(&ServiceDemoScene::createScene);
     }
     AppController controller(application);
     return kovra::NativeAppController(options, controller).run();

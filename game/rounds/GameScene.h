@@ -30,6 +30,9 @@ public:
     virtual void watchedVideo(bool) {}
     // The interstitial shown when the round was restarted or left has been dismissed.
     virtual void didDismissAd(int) {}
+    // A sign-in completed while this finished single-player round was on screen: look its world rank
+    // up again.
+    virtual void lateCheckRank() {}
 
     // Unique to this layer for the life of the process: a video reward is handed only to the layer
     // whose offer started the video.
