@@ -5,9 +5,11 @@
 #include "app/native/DressingDemoScene.h"
 #include "app/native/NativeAppController.h"
 #include "app/native/PlainAppController.h"
+#include "app/native/RoundDemo.h"
 #include "engine/platform/linux/Allocator.h"
 #include "game/shell/AppDelegate.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,9 @@ int runGame(const kovra::HostOptions& options) {
     AppDelegate application;
     if (options.gameDemo == "dressing") {
         application.setFirstScene(&DressingDemoScene::createScene);
+    } else if (const std::optional<RoundDemoChoice> round = parseRoundDemo(options.gameDemo)) {
+        application.setFirstScene(
+            [&application, choice = *round] { return createRoundDemoScene(application, choice); });
     }
     AppController controller(application);
     return kovra::NativeAppController(options, controller).run();
