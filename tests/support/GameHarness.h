@@ -6,7 +6,7 @@
 //         game.launch();
 //         game.tap({300, 200});
 //         EXPECT_EQ(game.audio().effectPlays("buttonClick.caf"), 1);
-//         EXPECT_EQ(game.pixel({10, 10}), PlaceholderFrontEnd::kBackground);
+//         EXPECT_NE(game.pixel({10, 10}), Color4B::BLACK);
 //     }
 #pragma once
 

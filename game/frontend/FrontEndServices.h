@@ -1,0 +1,72 @@
+// What the front end asks of the shell's platform services (game service, analytics, the bonus
+// timer, award items), each call behind one function here so that the services drop in without
+// touching a page. Until a service exists its function records the call, logs it and answers as a
+// working service would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class FrontEndScene;
+
+namespace kovra {
+class Node;
+}
+
+// The calls made so far; tests read them and set the sign-in state.
+struct FrontEndServiceRecord {
+    struct AnalyticsEvent {
+        std::string category;
+        std::string action;
+        std::string label;
+        int value = 0;
+    };
+    struct Achievement {
+        std::string identifier;
+        double percent = 0.0;
+    };
+    struct FreeItemCheck {
+        int weaponMode = 0;
+        int reason = 0;
+        kovra::Node* parent = nullptr; // compared only, never used
+    };
+
+    bool signedIn = false; // the game service's sign-in; the dashboard signs the player in
+    int dashboardShows = 0;
+    int matchesHosted = 0;
+    int preBonusPopupRequests = 0;
+    int bonusTimerChecks = 0;
+    int postBonusRounds = 0;
+    std::vector<std::string> screens;
+    std::vector<AnalyticsEvent> events;
+    std::vector<Achievement> achievements;
+    std::vector<FreeItemCheck> freeItemChecks;
+};
+
+namespace FrontEndServices {
+
+FrontEndServiceRecord& record();
+
+// ---- Game service ----
+bool isLoggedIn();
+// Signed out, the stand-in signs the player in, as the service's sign-in view would.
+void showDashboard();
+// The matchmaker over the front end; the online match has not come yet, so nothing opens.
+void hostMatch();
+void postAchievement(const char* identifier, double percent);
+
+// ---- Bonus round timer (on every page change, and for a front end opened after a bonus round) ----
+// The pre-bonus popup while a bonus round is due, else the timer check that may make one due.
+void checkBonusRound(FrontEndScene& frontEnd);
+// Closes the bonus round just played, with its popups on the front end.
+void showPostBonusRoundPopup(FrontEndScene& frontEnd);
+
+// ---- Analytics ----
+void setAnalyticsScreen(const char* screen);
+void sendAnalyticsEvent(const char* category, const char* action, const char* label, int value);
+
+// ---- Award items ----
+// The award item for a weapon mode and reason (2: the mode was bought), its popup on the parent.
+void checkFreeItem(int weaponMode, int reason, kovra::Node* parent);
+
+} // namespace FrontEndServices
