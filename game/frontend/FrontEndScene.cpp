@@ -146,7 +146,7 @@ bool FrontEndScene::init() {
     schedule(schedule_selector(FrontEndScene::stripUpdate));
     if (app->postBonusPopupDue) {
         app->postBonusPopupDue = false;
-        FrontEndServices::showPostBonusRoundPopup(*this);
+        app->showPostBonusRoundPopup(this);
     }
     return true;
 }
@@ -389,13 +389,21 @@ void FrontEndScene::buildPage(int state) {
         log("FrontEndScene: page %d could not be built; the page shown stays", state);
         return;
     }
-    FrontEndServices::checkBonusRound(*this);
+    checkBonusRound();
     if (currentPage != nullptr) {
         removeChild(currentPage, true);
     }
     currentState = state;
     currentPage = page;
     addChild(page, kPageDepth);
+}
+
+void FrontEndScene::checkBonusRound() {
+    if (app->bonusRoundDue) {
+        app->showPreBonusRoundPopup(this);
+    } else {
+        app->timeUntilBonus();
+    }
 }
 
 bool FrontEndScene::startSinglePlayerRound() {

@@ -86,6 +86,9 @@ private:
     void carryOutChange();
     // Swaps the state's page in; a page that cannot be built leaves the shown one (logged).
     void buildPage(int state);
+    // On every page built: the pre-bonus popup while a bonus round is due, else the timer check that
+    // may make one due (and show the popup itself).
+    void checkBonusRound();
     // False (logged) when the round cannot be built.
     bool startSinglePlayerRound();
     void showNotLoggedInPopup();

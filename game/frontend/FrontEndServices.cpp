@@ -1,13 +1,20 @@
-// The front end's services as stand-ins that record and log.
+// The front end's services: analytics through the platform facade, the rest stand-ins that record
+// and log.
 #include "game/frontend/FrontEndServices.h"
 
 #include "engine/core/Log.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/CrossPlat.h"
 
 namespace {
 
 std::string text(const char* value) {
     return value != nullptr ? value : "";
+}
+
+CrossPlat* crossPlat() {
+    AppDelegate* app = AppDelegate::get();
+    return app != nullptr ? app->crossPlat.get() : nullptr;
 }
 
 } // namespace
@@ -40,26 +47,16 @@ void postAchievement(const char* identifier, double percent) {
     record().achievements.push_back({text(identifier), percent});
 }
 
-void checkBonusRound(FrontEndScene&) {
-    const AppDelegate* app = AppDelegate::get();
-    if (app != nullptr && app->bonusRoundDue) {
-        ++record().preBonusPopupRequests;
-        return;
-    }
-    ++record().bonusTimerChecks;
-}
-
-void showPostBonusRoundPopup(FrontEndScene&) {
-    ++record().postBonusRounds;
-    kovra::log("Bonus round: the round after a bonus round closed it; the bonus timer is not built yet");
-}
-
 void setAnalyticsScreen(const char* screen) {
-    record().screens.push_back(text(screen));
+    if (CrossPlat* facade = crossPlat()) {
+        facade->setAnalyticsScreen(screen);
+    }
 }
 
 void sendAnalyticsEvent(const char* category, const char* action, const char* label, int value) {
-    record().events.push_back({text(category), text(action), text(label), value});
+    if (CrossPlat* facade = crossPlat()) {
+        facade->sendAnalyticsEvent(category, action, label, value);
+    }
 }
 
 void checkFreeItem(int weaponMode, int reason, kovra::Node* parent) {

@@ -1,13 +1,11 @@
-// What the front end asks of the shell's platform services (game service, analytics, the bonus
-// timer, award items), each call behind one function here so that the services drop in without
-// touching a page. Until a service exists its function records the call, logs it and answers as a
-// working service would.
+// What the front end asks of the shell's services (game service, analytics, award items), each call
+// behind one function here so that the services drop in without touching a page. Analytics go to the
+// platform facade; until the game service and the award items exist their functions record the call,
+// log it and answer as a working service would.
 #pragma once
 
 #include <string>
 #include <vector>
-
-class FrontEndScene;
 
 namespace kovra {
 class Node;
@@ -15,12 +13,6 @@ class Node;
 
 // The calls made so far; tests read them and set the sign-in state.
 struct FrontEndServiceRecord {
-    struct AnalyticsEvent {
-        std::string category;
-        std::string action;
-        std::string label;
-        int value = 0;
-    };
     struct Achievement {
         std::string identifier;
         double percent = 0.0;
@@ -34,11 +26,6 @@ struct FrontEndServiceRecord {
     bool signedIn = false; // the game service's sign-in; the dashboard signs the player in
     int dashboardShows = 0;
     int matchesHosted = 0;
-    int preBonusPopupRequests = 0;
-    int bonusTimerChecks = 0;
-    int postBonusRounds = 0;
-    std::vector<std::string> screens;
-    std::vector<AnalyticsEvent> events;
     std::vector<Achievement> achievements;
     std::vector<FreeItemCheck> freeItemChecks;
 };
@@ -55,13 +42,7 @@ void showDashboard();
 void hostMatch();
 void postAchievement(const char* identifier, double percent);
 
-// ---- Bonus round timer (on every page change, and for a front end opened after a bonus round) ----
-// The pre-bonus popup while a bonus round is due, else the timer check that may make one due.
-void checkBonusRound(FrontEndScene& frontEnd);
-// Closes the bonus round just played, with its popups on the front end.
-void showPostBonusRoundPopup(FrontEndScene& frontEnd);
-
-// ---- Analytics ----
+// ---- Analytics (the platform facade's) ----
 void setAnalyticsScreen(const char* screen);
 void sendAnalyticsEvent(const char* category, const char* action, const char* label, int value);
 

@@ -20,6 +20,7 @@
 #include "game/shell/KovraPopup.h"
 #include "game/shell/SceneTags.h"
 #include "game/shell/ShootButton.h"
+#include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
@@ -56,17 +57,33 @@ inline std::string attachmentIn(const skel::SkeletonAnimation* figure, const cha
 // A launched game on the front end (started by SetUp unless a test sets it up itself first).
 class FrontEndTest : public GameTest {
 protected:
-    void SetUp() override { FrontEndServices::record() = {}; }
+    void SetUp() override {
+        FrontEndServices::record() = {};
+        analytics = installFake<RecordingAnalytics>(game.app().platform.analytics);
+    }
     void TearDown() override { FrontEndServices::record() = {}; }
 
     void launch() { game.launch(); }
     // The program ends and starts again over the same home.
     void relaunch() {
         game.restart();
+        analytics = installFake<RecordingAnalytics>(game.app().platform.analytics);
         game.launch();
     }
 
     FrontEndServiceRecord& services() { return FrontEndServices::record(); }
+    // The analytics sink's lines that start with the word ("screen" or "event"), without it.
+    std::vector<std::string> analyticsLines(const std::string& word) const {
+        std::vector<std::string> found;
+        for (const std::string& line : analytics->lines) {
+            if (line.rfind(word + " ", 0) == 0) {
+                found.push_back(line.substr(word.size() + 1));
+            }
+        }
+        return found;
+    }
+    std::vector<std::string> screens() const { return analyticsLines("screen"); }
+    std::vector<std::string> events() const { return analyticsLines("event"); }
     AppDelegate& app() { return game.app(); }
 
     FrontEndScene* frontEnd() const {
@@ -145,6 +162,8 @@ protected:
         }
         ADD_FAILURE() << "no popup is shown";
     }
+
+    RecordingAnalytics* analytics = nullptr; // the game's analytics sink
 };
 
 } // namespace kovra::test

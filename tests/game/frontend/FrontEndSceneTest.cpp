@@ -12,7 +12,10 @@
 #include "game/frontend/TitleLayer.h"
 #include "game/frontend/WeaponSelectSingleLayer.h"
 #include "game/rounds/PlaceholderRound.h"
+#include "game/shell/BootClock.h"
 #include "tests/game/frontend/FrontEndFixture.h"
+#include "tests/support/BonusTimerSave.h"
+#include "tests/support/StandInRound.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +67,7 @@ TEST_F(PageMachineTest, OpensOnTheTitleWithTheMenuDecorAndTheTitleTrack) {
     EXPECT_EQ(app().tutorialDue, 1);
     EXPECT_EQ(app().roundsSinceMenu, 0);
     EXPECT_EQ(game.audio().musicStarts("title.aifc"), 1);
-    EXPECT_EQ(services().screens, std::vector<std::string>{"Title"});
+    EXPECT_EQ(screens(), std::vector<std::string>{"Title"});
 
     // The red lines above and below the logo, across the whole width.
     const float offset = 0.65f * menu->logo->getBoundingBox().size.height;
@@ -200,7 +203,6 @@ TEST_F(PageMachineTest, AStateOutsideTheTableIsLoggedAndChangesNothing) {
         EXPECT_NE(pageAs<TitleLayer>(), nullptr);
         EXPECT_FALSE(frontEnd()->changePending);
     }
-    EXPECT_EQ(services().bonusTimerChecks, 1) << "only the title page's build checked the bonus timer";
 }
 
 TEST_F(PageMachineTest, ChangesWaitAQuarterSecondAndTheFirstRequestWins) {
@@ -246,26 +248,82 @@ TEST_F(PageMachineTest, OpeningOnTheMatchPageSignedOutFallsBackToTheTitleWithThe
 
 // ---- The bonus check ----
 
-TEST_F(PageMachineTest, EveryPageChangeChecksTheBonusRound) {
-    EXPECT_EQ(services().bonusTimerChecks, 1);
+class BonusCheckTest : public PageMachineTest {
+protected:
+    void SetUp() override {
+        setBootClockSource([this] { return timespec{bootSeconds, 0}; });
+        PageMachineTest::SetUp();
+    }
+    void TearDown() override {
+        setBootClockSource({});
+        PageMachineTest::TearDown();
+    }
+    int popupsTitled(const std::string& title) const {
+        const std::vector<std::string> titles = popupTitles();
+        return static_cast<int>(std::count(titles.begin(), titles.end(), title));
+    }
+
+    long bootSeconds = 5000;
+};
+
+TEST_F(BonusCheckTest, APageChangeAfterTheWaitMakesTheBonusRoundDueAndAnnouncesItOnce) {
+    storeBonusRoundEnd(5000, 3600);
+    bootSeconds = 5000 + 3599;
     changeTo(kStateCustomiseHome);
+    EXPECT_FALSE(app().bonusRoundDue);
+    EXPECT_EQ(popupsTitled("DOUBLE COINS ROUND!"), 0);
+    bootSeconds = 5000 + 3600;
     changeTo(kStateCustomiseHats);
-    EXPECT_EQ(services().bonusTimerChecks, 3);
-    EXPECT_EQ(services().preBonusPopupRequests, 0);
-    app().bonusRoundDue = true;
+    EXPECT_TRUE(app().bonusRoundDue);
+    ASSERT_EQ(popupsTitled("DOUBLE COINS ROUND!"), 1);
+    EXPECT_TRUE(popups().front()->isVisible());
+    pressPopup();
     changeTo(kStateCustomiseHome);
     changeTo(kStateTitle);
-    EXPECT_EQ(services().preBonusPopupRequests, 2);
-    EXPECT_EQ(services().bonusTimerChecks, 3);
+    EXPECT_EQ(popupsTitled("DOUBLE COINS ROUND!"), 0) << "announced once per due round";
 }
 
-TEST_F(PageMachineTest, AFrontEndAfterABonusRoundClosesIt) {
+TEST_F(BonusCheckTest, ADueBonusRoundIsAnnouncedOnTheNextPageOnly) {
+    app().bonusRoundDue = true;
+    changeTo(-1);
+    EXPECT_EQ(popupsTitled("DOUBLE COINS ROUND!"), 0) << "no page was built";
+    changeTo(kStateCustomiseHome);
+    changeTo(kStateCustomiseHats);
+    EXPECT_EQ(popupsTitled("DOUBLE COINS ROUND!"), 1);
+}
+
+TEST_F(BonusCheckTest, AFrontEndAfterABonusRoundClosesItOnce) {
     app().postBonusPopupDue = true;
     openFrontEndOn(kStateTitle);
-    EXPECT_EQ(services().postBonusRounds, 1);
+    EXPECT_EQ(popupsTitled("BONUS ROUND OVER!"), 1);
+    EXPECT_TRUE(popups().front()->isVisible());
+    EXPECT_EQ(savedInteger("l7"), 1) << "the bonus round is counted";
     EXPECT_FALSE(app().postBonusPopupDue);
     openFrontEndOn(kStateTitle);
-    EXPECT_EQ(services().postBonusRounds, 1);
+    EXPECT_EQ(popupsTitled("BONUS ROUND OVER!"), 0);
+    EXPECT_EQ(savedInteger("l7"), 1);
+}
+
+// A round that ends when the wait is over leaves for the store: the announcement shows on the new front
+// end, not on the round being replaced.
+TEST_F(BonusCheckTest, TheAnnouncementOfARoundEndedAfterTheWaitShowsOnTheNewFrontEnd) {
+    storeBonusRoundEnd(5000, 3600);
+    bootSeconds = 5000 + 4000;
+    app().bonusRoundDue = false;
+    auto* round = makeNode<StandInRound>();
+    round->gameOver = true;
+    game.runNode(round, kPlayLayerTag);
+    app().frontEndStartPage = kStateCustomiseHome;
+    Director::getInstance()->replaceScene(FrontEndScene::createScene());
+    game.step();
+    game.step();
+    ASSERT_NE(frontEnd(), nullptr);
+    EXPECT_EQ(frontEnd()->currentState, kStateCustomiseHome);
+    ASSERT_EQ(popupsTitled("DOUBLE COINS ROUND!"), 1);
+    EXPECT_TRUE(popups().front()->isVisible());
+    EXPECT_EQ(app().crossPlat->popupQueue.front(), popups().front());
+    pressPopup();
+    EXPECT_TRUE(app().crossPlat->popupQueue.empty());
 }
 
 // ---- The back key ----

@@ -142,7 +142,7 @@ TEST_F(MenuPagesTest, TheModePageDressesTheFigureInTheSavedOutfit) {
     app().equipped.hat = 4;
     changeTo(kStateModeSelect);
     EXPECT_EQ(attachmentIn(frontEnd()->figure, "hat"), "HATcrown");
-    EXPECT_EQ(services().screens.back(), "Mode Select");
+    EXPECT_EQ(screens().back(), "Mode Select");
 }
 
 // ---- Versus unlocked ----
