@@ -25,6 +25,8 @@ constexpr const char* kFigureFile = "wirebodyPistols.json";
 constexpr float kFigureHeight = 0.6f; // of the visible height
 constexpr Color3B kTextOverlay{104, 242, 255};
 constexpr Color3B kTextMain{1, 167, 182};
+// What a finished stand-in round earns, so that the store can be tried before rounds pay out.
+constexpr int kRoundCoins = 100;
 
 } // namespace
 
@@ -104,7 +106,8 @@ void PlaceholderRound::endRound() {
     roundOver = true;
     SaveFile(*UserDefault::getInstance()).addToInteger(kSingleRoundsKey, 1);
     UserDefault::getInstance()->flush();
-    title->setString("GAME OVER");
+    AppDelegate::get()->addToCoins(kRoundCoins, true);
+    title->setString("GAME OVER: +" + std::to_string(kRoundCoins) + " COINS");
     hint->setString("TAP FOR THE MENU");
 }
 

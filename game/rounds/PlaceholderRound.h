@@ -1,5 +1,6 @@
 // The round until the round itself is built: it shows the chosen weapon on the dressed figure, ends
-// on a tap as a round's game over counts it, and goes back to the menu on the next.
+// on a tap as a round's game over counts it (and pays a fixed 100 coins), and goes back to the menu
+// on the next.
 #pragma once
 
 #include "game/rounds/GameScene.h"
@@ -29,7 +30,7 @@ private:
 
     void addFigure();
     DoubleLabel* addText(const char* text, float heightShare, float yShare);
-    // Game over: the single-player round is counted, as a round's game over does.
+    // Game over: the single-player round is counted, as a round's game over does, and paid.
     void endRound();
     void returnToMenu();
 

@@ -230,10 +230,30 @@ TEST_F(WeaponPagesTest, FromTheTitleThroughARoundAndBackByTouchesAlone) {
     game.tap({200, 200});
     EXPECT_TRUE(round()->roundOver);
     EXPECT_EQ(savedInteger("l2"), 1);
+    EXPECT_EQ(app().coins, 100) << "the stand-in round pays";
     game.tap({200, 200});
     game.step();
     ASSERT_NE(frontEnd(), nullptr);
     EXPECT_NE(pageAs<TitleLayer>(), nullptr);
+
+    // The coins buy a hat in the store.
+    shoot(button(kStateCustomiseHome));
+    shoot(button(kStateCustomiseHats));
+    const auto& hats = storePage()->items;
+    const auto hat = std::find_if(hats.begin(), hats.end(), [](const StoreItemData& item) {
+        return !item.isOwned() && item.price == 100;
+    });
+    ASSERT_NE(hat, hats.end());
+    const int hatIndex = hat->itemIndex;
+    tapItem(hatIndex);
+    pressAction();
+    pressPopup();
+    EXPECT_EQ(app().coins, 0);
+    EXPECT_EQ(app().equipped.hat, hatIndex);
+    pressPopup();
+    shoot(storePage()->backButton);
+    shoot(storePage()->backButton);
+    ASSERT_NE(pageAs<TitleLayer>(), nullptr);
 
     // After the first round, play leads to the mode page, and single player to the weapons.
     shoot(button(kStateModeSelect));
