@@ -15,7 +15,6 @@
 #include "game/shell/BootClock.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/support/BonusTimerSave.h"
-#include "tests/support/StandInRound.h"
 
 #include <gtest/gtest.h>
 
@@ -310,7 +309,7 @@ TEST_F(BonusCheckTest, TheAnnouncementOfARoundEndedAfterTheWaitShowsOnTheNewFron
     storeBonusRoundEnd(5000, 3600);
     bootSeconds = 5000 + 4000;
     app().bonusRoundDue = false;
-    auto* round = makeNode<StandInRound>();
+    PlaceholderRound* round = PlaceholderRound::create();
     round->gameOver = true;
     game.runNode(round, kPlayLayerTag);
     app().frontEndStartPage = kStateCustomiseHome;

@@ -7,6 +7,7 @@
 #include "game/frontend/CustomiseHomeLayer.h"
 #include "game/frontend/StoreRules.h"
 #include "tests/game/frontend/FrontEndFixture.h"
+#include "tests/support/AssetTreeWithout.h"
 
 #include <gtest/gtest.h>
 
@@ -484,6 +485,34 @@ TEST_F(StorePagesTest, AConfirmationAnsweredAfterItsPageLeftBuysNothing) {
     EXPECT_EQ(app().coins, hat.price);
     EXPECT_EQ(owned("o1") & static_cast<int>(hat.ownedBit), 0);
     EXPECT_TRUE(popupTitles().empty());
+}
+
+// ---- Missing assets ----
+
+// Without the figure's and the action button's skeletons the menu and the store still work: the
+// figure and the button are left out, said in the log, and a selection changes nothing else.
+TEST(FrontEndWithMissingAssets, PagesBuildWithoutTheFigureAndTheActionButton) {
+    const AssetTreeWithout assets{GameHarness::generatedAssetRoot(),
+                                  {"json/wirebodyPistols.json", "json/buyButton.json"}};
+    GameHarness game{kFrameHd, assets.root()};
+    game.launch();
+    auto* menu = dynamic_cast<FrontEndScene*>(game.runningScene()->getChildByTag(kFrontEndLayerTag));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->figure, nullptr);
+    EXPECT_EQ(game.logs().count("no preview figure"), 1);
+    menu->changeState(kStateTitle, kStateCustomiseHats);
+    game.advance(kPageChange);
+    auto* store = dynamic_cast<CustomiseBaseLayer*>(menu->currentPage);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->buyButton, nullptr);
+    EXPECT_EQ(game.logs().count("no skeleton data for buyButton.json"), 1);
+    const StoreItem* tile = store->tiles[1];
+    game.tap(onScreen(tile));
+    EXPECT_EQ(store->buyMode, kBuyModeBuy);
+    EXPECT_EQ(store->selectedIndex, 1);
+    game.tap(onScreen(store->backButton));
+    game.advance(kPageChange);
+    EXPECT_EQ(menu->currentState, kStateCustomiseHome);
 }
 
 } // namespace
