@@ -34,6 +34,7 @@ protected:
 };
 
 TEST_F(CrossPlatTest, AnalyticsGoToTheSinkWithMissingTextsEmpty) {
+    analytics->lines.clear(); // the title page's screen
     crossPlat().setAnalyticsScreen("Title");
     crossPlat().sendAnalyticsEvent("StorePurchase", "FreeCoins", "Facebook", 25);
     crossPlat().sendAnalyticsEvent("Vote", "WeaponVote", nullptr, 0);
