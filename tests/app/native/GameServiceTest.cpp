@@ -252,8 +252,7 @@ TEST_F(GameServiceTest, AnAchievementOutWhenTheServiceDiesIsCachedAndSentOnceItI
     wrapper().postAchievement(kUziPro, 100);
     game.step();
     program->crash();
-    EXPECT_TRUE(waitUntil([this] { return cached().count(kUziPro) == 1; }));
-    EXPECT_FALSE(wrapper().isLoggedIn());
+    EXPECT_TRUE(waitUntil([this] { return cached().count(kUziPro) == 1 && !wrapper().isLoggedIn(); }));
     EXPECT_EQ(game.logs().count("[GameCenter] postAchievement for kAchKVWB2UziPro failed: "), 1);
 
     program = std::make_unique<ServiceProgram>(folder.path().string(), port);
