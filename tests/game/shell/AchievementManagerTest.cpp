@@ -18,6 +18,7 @@
 #include "game/shell/SceneTags.h"
 #include "tests/support/FakeGameService.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/RecordingPlayLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,9 @@ protected:
         newScreen();
     }
 
-    // A fresh round screen to take the popups.
+    // A fresh play layer, without the round's own nodes, to take the popups.
     void newScreen() {
-        screen = makeNode<GameScene>();
+        screen = makeNode<RecordingPlayLayer>();
         game.runNode(screen, kPlayLayerTag);
     }
 

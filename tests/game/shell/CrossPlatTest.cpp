@@ -10,7 +10,7 @@
 #include "game/shell/SceneTags.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
-#include "tests/support/StandInRound.h"
+#include "tests/support/RecordingPlayLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,7 @@ TEST_F(CrossPlatTest, AVideoIsOnOfferWhenAnyNetworkHasOne) {
 TEST_F(CrossPlatTest, TheZoneVideoPlaysOnlyWhenReadyAndForTheRunningRoundsOffer) {
     EXPECT_FALSE(crossPlat().showVideoAdAdColony());
     ads->setReady(AdSlot::Video1, true);
-    auto* round = makeNode<StandInRound>();
+    auto* round = makeNode<RecordingPlayLayer>();
     game.runNode(round, kPlayLayerTag);
     EXPECT_TRUE(crossPlat().showVideoAdAdColony());
     ASSERT_EQ(ads->shows.size(), 1u);
