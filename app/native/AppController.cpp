@@ -1,31 +1,291 @@
-// The game's launch sequence and lifecycle.
+// The game's launch sequence, lifecycle, advertising flow, reminders' permission and rating prompt.
 #include "app/native/AppController.h"
 
+#include "app/native/PlatformBackEnds.h"
+#include "app/native/PlatformConfig.h"
+#include "app/native/RatingPrompt.h"
+#include "app/native/UrlRouter.h"
+#include "app/native/desktop/Clipboard.h"
+#include "app/native/desktop/PortalUrlLauncher.h"
+#include "app/native/overlay/NotificationStatusView.h"
+#include "app/native/overlay/RatingView.h"
+#include "app/native/overlay/SystemOverlayHost.h"
 #include "engine/audio/linux/KAAudioManager.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/Director.h"
+#include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/BonusSchedule.h"
+#include "game/shell/MakerLinks.h"
+#include "game/shell/SaveKeys.h"
+
+using namespace kovra;
 
 namespace {
 
 // Effects always; music only when no other program plays audio.
 constexpr int kAudioModeMusicUnlessOthersPlay = 2;
+constexpr const char* kReminderSound = "shotgunReload";
 
 } // namespace
 
+AppController::AppController(AppDelegate& app) : _app(app), _clipboard(std::make_unique<SdlClipboard>()) {
+    _app.platformController = this;
+}
+
+AppController::~AppController() {
+    waitForRatingMoment(false);
+    if (_urls) {
+        Application::setUrlOpener(_hostOpener);
+    }
+    if (_app.platformController == this) {
+        _app.platformController = nullptr;
+    }
+}
+
+std::function<void(bool)> AppController::whileAlive(void (AppController::*step)(bool)) {
+    return [this, step, alive = std::weak_ptr<bool>(_alive)](bool value) {
+        if (alive.lock()) {
+            (this->*step)(value);
+        }
+    };
+}
+
+// ---- Launch and lifecycle ----
+
 bool AppController::didFinishLaunching() {
-    kovra::KAAudioManager::sharedManager()->setMode(kAudioModeMusicUnlessOthersPlay);
+    KAAudioManager::sharedManager()->setMode(kAudioModeMusicUnlessOthersPlay);
+    const PlatformConfig config = PlatformConfig::load(FileUtils::getInstance()->getWritablePath());
+    installPlatformServices(config);
+    installUrlRouter(config);
+    _rewardDue = false;
+    createAndLoadAdmobInterstitial();
     _app.run();
+    installRatingPrompt(config);
     return true;
 }
 
-// The notification check, cancelling reminders and the bonus check come here.
-void AppController::didBecomeActive() {}
+void AppController::installPlatformServices(const PlatformConfig& config) {
+    installLinuxBackEnds(_app.platform, config, *_clipboard, FileUtils::getInstance()->getWritablePath());
+    _app.platform.fillMissing();
+    _app.platform.ads->setListener([this, alive = std::weak_ptr<bool>(_alive)](const AdEvent& event) {
+        if (alive.lock()) {
+            onAdEvent(event);
+        }
+    });
+    _app.platform.notifications->setDeliveryListener(
+        [this, alive = std::weak_ptr<bool>(_alive)](const Reminder& reminder) {
+            if (alive.lock() && !reminder.sound.empty()) {
+                _app.playSfx(reminder.sound.c_str());
+            }
+        });
+}
+
+// The host's opener (which starts the desktop's program with the address as one argument) stays as the
+// portal's fallback; the router takes its place.
+void AppController::installUrlRouter(const PlatformConfig& config) {
+    _hostOpener = Application::setUrlOpener(nullptr);
+    std::unique_ptr<UrlLauncher> launcher;
+    if (config.openUrls() == PlatformConfig::OpenUrls::Portal) {
+        launcher = std::make_unique<PortalUrlLauncher>(_hostOpener);
+    }
+    _urls = std::make_unique<UrlRouter>(config.urlAllowlist(), config.openUrls(), std::move(launcher),
+                                        *_clipboard);
+    _urls->setInternalHandler("app-settings", [this] {
+        if (SystemOverlayHost* host = SystemOverlayHost::shared()) {
+            host->present(NotificationStatusView::create(
+                *_app.platform.notifications, whileAlive(&AppController::applyNotificationPermission)));
+        }
+    });
+    Application::setUrlOpener([router = _urls.get()](const std::string& url) { return router->open(url); });
+}
+
+void AppController::installRatingPrompt(const PlatformConfig& config) {
+    if (!config.rating()) {
+        return;
+    }
+    _rating = std::make_unique<RatingPrompt>(FileUtils::getInstance()->getWritablePath() +
+                                                 std::string(RatingPrompt::kFileName),
+                                             RatingPrompt::Policy{});
+    _rating->setPresenter([this] { return presentRatingPrompt(); });
+    _rating->appLaunched(true);
+}
+
+void AppController::didBecomeActive() {
+    checkNotificationPermissions();
+    cancelNotification();
+    checkBonusRound();
+}
 
 void AppController::didEnterBackground() {
     _app.applicationDidEnterBackground();
+    beginNotification();
 }
 
 void AppController::willEnterForeground() {
     _app.applicationWillEnterForeground();
+    if (_rating) {
+        _rating->appEnteredForeground(true);
+    }
 }
 
 void AppController::willTerminate() {}
+
+// ---- Rating prompt ----
+
+// Never over a round being played: the prompt waits, checked each frame, for a moment without one.
+bool AppController::presentRatingPrompt() {
+    const GameScene* round = AppDelegate::findPlayLayer();
+    SystemOverlayHost* host = SystemOverlayHost::shared();
+    if ((round != nullptr && !round->gameOver) || host == nullptr) {
+        waitForRatingMoment(true);
+        return false;
+    }
+    waitForRatingMoment(false);
+    std::function<void()> sendFeedback;
+    if (_urls && _urls->refusal(std::string(kFeedbackUrl)).empty()) {
+        sendFeedback = [] {
+            Application::getInstance()->openURL(std::string(kFeedbackUrl));
+        };
+    }
+    host->present(RatingView::create(*_rating, *_app.platform.analytics, std::move(sendFeedback)));
+    return true;
+}
+
+void AppController::waitForRatingMoment(bool waiting) {
+    if (waiting == _waitingForRatingMoment || !Director::hasInstance()) {
+        return;
+    }
+    _waitingForRatingMoment = waiting;
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    if (waiting) {
+        scheduler->schedulePerFrame([this](float) { _rating->retryPending(); }, this, 0, false);
+    } else {
+        scheduler->unscheduleUpdate(this);
+    }
+}
+
+// ---- Advertising ----
+
+bool AppController::hasAdmobInterstitial() {
+    return _app.platform.ads && _app.platform.ads->isReady(AdSlot::Interstitial);
+}
+
+void AppController::showAdmobInterstitial() {
+    const GameScene* round = AppDelegate::findPlayLayer();
+    _app.platform.ads->show(AdSlot::Interstitial, round != nullptr ? round->getOfferToken() : 0);
+}
+
+void AppController::createAndLoadAdmobInterstitial() {
+    _app.platform.ads->loadInterstitial();
+}
+
+void AppController::dismissInterstitialResponse(std::string_view location) {
+    if (location != kGameOverLocation) {
+        return;
+    }
+    if (GameScene* round = AppDelegate::findPlayLayer()) {
+        round->didDismissAd(0);
+    }
+}
+
+void AppController::onAdEvent(const AdEvent& event) {
+    switch (event.kind) {
+    case AdEvent::Kind::InterstitialDismissed:
+        createAndLoadAdmobInterstitial();
+        dismissInterstitialResponse(kGameOverLocation);
+        break;
+    case AdEvent::Kind::VideoCompleted:
+        if (!event.skipped) {
+            dueReward(event.offerToken);
+        }
+        break;
+    case AdEvent::Kind::VideoHidden:
+        handOverReward();
+        break;
+    case AdEvent::Kind::RewardGranted:
+        dueReward(event.offerToken);
+        handOverReward();
+        break;
+    }
+}
+
+void AppController::dueReward(std::uint64_t offerToken) {
+    if (_rewardedOffers.count(offerToken) != 0) {
+        log("Advertising: the offer already paid its reward; another is ignored");
+        return;
+    }
+    _rewardDue = true;
+    _rewardToken = offerToken;
+}
+
+void AppController::handOverReward() {
+    GameScene* round = AppDelegate::findPlayLayer();
+    if (!_rewardDue || round == nullptr) {
+        return;
+    }
+    _rewardDue = false;
+    _rewardedOffers.insert(_rewardToken);
+    if (round->getOfferToken() == _rewardToken) {
+        round->watchedVideo(false);
+        return;
+    }
+    // The round that made the offer has gone: the coins are credited and no panel is touched.
+    _app.addToCoins(kVideoRewardCoins, true);
+    if (SystemOverlayHost* host = SystemOverlayHost::shared()) {
+        host->toast("Got " + std::to_string(kVideoRewardCoins) + " coins!");
+    }
+}
+
+// ---- Reminders ----
+
+void AppController::checkNotificationPermissions() {
+    _app.platform.notifications->checkPermission(whileAlive(&AppController::applyNotificationPermission));
+}
+
+void AppController::applyNotificationPermission(bool alertsAllowed) {
+    if (!alertsAllowed) {
+        _app.alertsPermitted = false;
+        log("Notifications not Enabled ios 8");
+        return;
+    }
+    if (!_app.alertsPermitted) {
+        UserDefault::getInstance()->setBoolForKey(std::string(kAlertsKey).c_str(), true);
+        UserDefault::getInstance()->flush();
+    }
+    _app.alertsPermitted = true;
+    log("Notifications Enabled ios 8");
+}
+
+void AppController::beginNotification() {
+    const bool alertsOn = UserDefault::getInstance()->getBoolForKey(std::string(kAlertsKey).c_str(), false);
+    if (!alertsOn || !_app.alertsPermitted || _app.bonusRoundDue || _app.preBonusPopupShown) {
+        return;
+    }
+    const std::int64_t untilBonus = _app.timeUntilBonus();
+    if (untilBonus >= kNoBonusTime) {
+        return;
+    }
+    _app.platform.notifications->schedule({
+        {untilBonus, "Your 'Double Coins Round' is ready!", kReminderSound},
+        {untilBonus + kSecondReminderDelay, "Don't forget your 'Double Coins Round'!", kReminderSound},
+    });
+}
+
+void AppController::checkBonusRound() {
+    _app.timeUntilBonus();
+}
+
+void AppController::cancelNotification() {
+    Notifications& notifications = *_app.platform.notifications;
+    if (notifications.hasPending()) {
+        notifications.cancelAll();
+    }
+}
+
+void AppController::didRegisterUserNotificationSettings(bool alertsGranted) {
+    log(alertsGranted ? "Yuuuuup" : "Nuuuuup");
+}

@@ -9,6 +9,7 @@
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/audio/linux/KANotificationCenter.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/RandomHelper.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/Application.h"
@@ -54,7 +55,10 @@ void installLifecycle(RunLoop& loop, ApplicationController& controller) {
         controller.didBecomeActive();
     });
     // Work handed to the main thread still runs while the frame loop is stopped.
-    loop.setIdleHandler([] { Director::getInstance()->getScheduler()->performWaitingFunctions(); });
+    loop.setIdleHandler([] {
+        MainThreadQueue::shared().drain();
+        Director::getInstance()->getScheduler()->performWaitingFunctions();
+    });
 }
 
 // A clock that moves on by exactly one animation interval before each frame.

@@ -10,9 +10,8 @@
 namespace kovra {
 namespace {
 
-// Room for the timers of a target and for the functions of a frame without growing.
+// Room for the timers of a target without growing.
 constexpr ssize_t kTimerCapacity = 10;
-constexpr std::size_t kFunctionCapacity = 30;
 
 // A null target is a programmer error: asserted in debug, refused with a line otherwise.
 bool refuseNullTarget(const void* target, const char* operation) {
@@ -102,10 +101,7 @@ void TimerTargetSelector::cancel() {
 
 // ---- Scheduler: creation ----
 
-Scheduler::Scheduler() {
-    _functionsToPerform.reserve(kFunctionCapacity);
-    _functionsRunning.reserve(kFunctionCapacity);
-}
+Scheduler::Scheduler() = default;
 
 Scheduler::~Scheduler() {
     unscheduleAll();
@@ -388,25 +384,11 @@ void Scheduler::update(float dt) {
 }
 
 void Scheduler::performFunctionInEngineThread(std::function<void()> function) {
-    const std::lock_guard<std::mutex> lock(_performMutex);
-    _functionsToPerform.push_back(std::move(function));
-    _functionsWaiting.store(true, std::memory_order_release);
+    _handedOver.post(std::move(function));
 }
 
 void Scheduler::performWaitingFunctions() {
-    if (!_functionsWaiting.load(std::memory_order_acquire)) {
-        return;
-    }
-    {
-        // Called outside the lock, so that a function may hand over more for the next frame.
-        const std::lock_guard<std::mutex> lock(_performMutex);
-        _functionsRunning.swap(_functionsToPerform);
-        _functionsWaiting.store(false, std::memory_order_relaxed);
-    }
-    for (const std::function<void()>& function : _functionsRunning) {
-        function();
-    }
-    _functionsRunning.clear();
+    _handedOver.drain();
 }
 
 } // namespace kovra

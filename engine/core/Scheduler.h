@@ -3,13 +3,12 @@
 #pragma once
 
 #include "engine/core/KvArray.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/Ref.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <list>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -181,10 +180,7 @@ private:
 
     bool _updateHashLocked = false; // true for the whole of update
 
-    std::mutex _performMutex;
-    std::vector<std::function<void()>> _functionsToPerform; // guarded by _performMutex
-    std::vector<std::function<void()>> _functionsRunning;   // main thread only
-    std::atomic<bool> _functionsWaiting{false};
+    MainThreadQueue _handedOver; // functions from other threads
 };
 
 } // namespace kovra

@@ -7,6 +7,7 @@
 #include "engine/core/EventAcceleration.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/StringUtils.h"
 #include "engine/core/Touch.h"
@@ -263,6 +264,8 @@ void Director::end() {
 
 void Director::purgeDirector() {
     _scheduler->unscheduleAll();
+    // What waits there belongs to the run that ends here.
+    MainThreadQueue::shared().clear();
     _eventDispatcher->setEnabled(false);
     purgeScenes();
     stopAnimation();
@@ -354,6 +357,8 @@ void Director::drawScene() {
     if (_deltaTime < FLT_EPSILON) {
         return;
     }
+    // Results handed over by other threads since the last frame, before anything of this frame runs.
+    MainThreadQueue::shared().drain();
     if (_openGLView != nullptr) {
         _openGLView->pollEvents();
     }

@@ -62,6 +62,8 @@ public:
     virtual void stopAnimation() = 0;
     virtual void mainLoop() = 0;
 
+    // One frame: the work waiting in MainThreadQueue::shared(), input, the scheduler (unless
+    // paused), a waiting scene, drawing. A step too small to measure skips the whole frame.
     void drawScene();
     void setClock(Clock clock);
     // Marks the director for teardown at the next main-loop call.

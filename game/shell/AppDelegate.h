@@ -8,6 +8,7 @@
 #include "game/shell/CrossPlat.h"
 #include "game/shell/EquippedItems.h"
 #include "game/shell/ItemCatalogue.h"
+#include "game/shell/PlatformServices.h"
 #include "game/shell/SkeletonCache.h"
 
 #include <array>
@@ -23,10 +24,12 @@
 class BgLayerColor;
 class GameScene;
 class KovraPopup;
+class PlatformController;
 
 namespace kovra {
+class Node;
 class Scene;
-}
+} // namespace kovra
 
 // The one instance is built by the process entry and lives until it returns; every game class
 // reaches it through get(). Main thread only.
@@ -129,6 +132,25 @@ public:
     // (one left behind by a scene being replaced shows when its own scene starts).
     void popupLeftScene(KovraPopup* popup);
 
+    // ---- Bonus round timer ----
+
+    // Makes the double-coins round due and shows its popup on a finished round or the front end.
+    void enableBonusRound();
+    // Queues "DOUBLE COINS ROUND!" on the layer, once per due bonus round.
+    void showPreBonusRoundPopup(kovra::Node* layer);
+    // Closes a bonus round: counts it, stores both clocks and the next wait, and queues its popups on
+    // the layer ("SET ALERT?" too when the next wait is an hour).
+    void showPostBonusRoundPopup(kovra::Node* layer);
+    // Stores the boot clock ("st1", "st3") and starts the internet-time save.
+    void saveTime();
+    // Seconds between bonus rounds: 0 before the first, else "st5" within the schedule or 8 hours.
+    int getWaitTime();
+    // Seconds until the next bonus round, making it due when the wait is over; kNoBonusTime while no
+    // bonus round has ended on this save.
+    std::int64_t timeUntilBonus();
+    // The stored internet time of the last bonus round's end; 0 when none or tampered.
+    std::int64_t getSavedInternetTime();
+
     // ---- Shared widgets ----
 
     // The window tiled with the background tile from its centre outwards (autoreleased); empty, with
@@ -177,7 +199,14 @@ public:
     bool postBonusPopupDue = false;
     timespec bonusEndClock{};
     SkeletonCache skeletonCache;
-    std::unique_ptr<CrossPlat> crossPlat; // made at start-up
+
+    // ---- Platform ----
+
+    // The platform's services: the host fills them before launch, start-up the gaps with Null ones.
+    PlatformServices platform;
+    // The native application controller's advertising and permission side; null without one.
+    PlatformController* platformController = nullptr;
+    std::unique_ptr<CrossPlat> crossPlat; // made at start-up, over the services
 
     // The store tables in display order, and the items thieves drop.
     std::vector<StoreItemData> hatsTable;
@@ -199,6 +228,7 @@ private:
     void buildStoreTables();
     void preloadEffects();
     void preloadSkeletons();
+    // The platform facade over the services the host gave (the rest Null).
     void createPlatformFacade();
     // Seam: the game-service sign-in.
     void signInToGameService();

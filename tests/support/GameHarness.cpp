@@ -9,6 +9,7 @@
 #include "engine/audio/linux/KASoundEngine.h"
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/core/AutoreleasePool.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/RandomHelper.h"
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/FileUtils.h"
@@ -35,20 +36,6 @@ namespace {
 
 constexpr int kTapTouchId = 0;
 
-bool saveEnvironment(const char* name, std::string& value) {
-    const char* current = std::getenv(name);
-    value = current != nullptr ? current : "";
-    return current != nullptr;
-}
-
-void restoreEnvironment(const char* name, bool had, const std::string& value) {
-    if (had) {
-        ::setenv(name, value.c_str(), 1);
-    } else {
-        ::unsetenv(name);
-    }
-}
-
 } // namespace
 
 GameHarness::GameHarness(FrameSize frame, std::string assetRoot)
@@ -67,8 +54,13 @@ GameHarness::~GameHarness() {
     _audio.reset();
     _logs.reset();
     headlessGL().resize(kHeadlessGLWidth, kHeadlessGLHeight);
-    restoreEnvironment("KOVRA_HOME", _hadHome, _previousHome);
-    restoreEnvironment("KOVRA_ASSETS", _hadAssets, _previousAssets);
+    for (auto entry = _previousEnvironment.rbegin(); entry != _previousEnvironment.rend(); ++entry) {
+        if (entry->second) {
+            ::setenv(entry->first.c_str(), entry->second->c_str(), 1);
+        } else {
+            ::unsetenv(entry->first.c_str());
+        }
+    }
 }
 
 // Scenes go first (their nodes use the skeleton data), then the application object with its caches.
@@ -88,10 +80,20 @@ std::string GameHarness::generatedAssetRoot() {
 }
 
 void GameHarness::setUpEnvironment() {
-    _hadHome = saveEnvironment("KOVRA_HOME", _previousHome);
-    _hadAssets = saveEnvironment("KOVRA_ASSETS", _previousAssets);
-    ::setenv("KOVRA_HOME", _home.path().c_str(), 1);
-    ::setenv("KOVRA_ASSETS", _assetRoot.c_str(), 1);
+    setEnvironment("KOVRA_HOME", _home.path().string());
+    setEnvironment("KOVRA_ASSETS", _assetRoot);
+    // Platform services that stay inside the test: no game service or internet time, reminders to a
+    // file rather than the desktop, addresses only offered for copying.
+    setEnvironment("KOVRA_SERVICE", "off");
+    setEnvironment("KOVRA_NOTIFY", "file");
+    setEnvironment("KOVRA_OPEN_URLS", "copy");
+}
+
+void GameHarness::setEnvironment(const std::string& name, const std::string& value) {
+    const char* previous = std::getenv(name.c_str());
+    _previousEnvironment.emplace_back(name, previous != nullptr ? std::optional<std::string>(previous)
+                                                                : std::nullopt);
+    ::setenv(name.c_str(), value.c_str(), 1);
 }
 
 void GameHarness::setUpDirector() {
@@ -294,6 +296,7 @@ void tearDownSingletons() {
     FileUtils::destroyInstance();
     KVDirectorCaller::destroy();
     GLView::resetTouchSlots();
+    MainThreadQueue::shared().clear();
 }
 
 } // namespace kovra::test

@@ -24,7 +24,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class AppController;
 class AppDelegate;
@@ -93,6 +96,8 @@ public:
 
     // The application object; built on first use, not launched.
     AppDelegate& app();
+    // The native application controller over it; built on first use.
+    AppController& controller();
     // Launches as the host does (the controller's launch, then becoming active) and draws the first
     // scene's first frame.
     void launch();
@@ -158,18 +163,16 @@ public:
 
 private:
     void setUpEnvironment();
+    void setEnvironment(const std::string& name, const std::string& value);
     void setUpDirector();
     // Tears the game and the engine down, leaving the environment and the captures.
     void tearDownGame();
-    AppController& controller();
 
     FrameSize _frame;
     std::string _assetRoot;
     TemporaryFolder _home{"kovra-game"};
-    std::string _previousHome;
-    std::string _previousAssets;
-    bool _hadHome = false;
-    bool _hadAssets = false;
+    // The variables the harness set, with what they held before (nullopt: unset).
+    std::vector<std::pair<std::string, std::optional<std::string>>> _previousEnvironment;
     std::unique_ptr<LogCapture> _logs;
     std::unique_ptr<AudioLog> _audio;
     std::unique_ptr<AppDelegate> _app;

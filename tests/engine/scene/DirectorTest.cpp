@@ -7,6 +7,7 @@
 #include "engine/core/EventCustom.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/Scheduler.h"
 #include "engine/core/Touch.h"
 #include "engine/platform/DirectorCaller.h"
@@ -165,6 +166,33 @@ TEST_F(DirectorTest, PausedDirectorDrawsWithoutUpdating) {
     EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
     director->resume();
     EXPECT_DOUBLE_EQ(director->getAnimationInterval(), 1.0 / 60);
+}
+
+// The shared main-thread queue is drained at the start of each drawn frame, before the scheduler,
+// also while paused; what waits when the director ends is dropped unrun.
+TEST_F(DirectorTest, MainThreadWorkRunsBeforeTheFrameUpdateAndIsDroppedAtTheEnd) {
+    std::vector<std::string> order;
+    director->getScheduler()->schedulePerFrame([&order](float) { order.push_back("update"); }, &order, 0, false);
+    MainThreadQueue::shared().post([&order] { order.push_back("work"); });
+    director->startAnimation();
+    frame(0.25);
+    EXPECT_TRUE(order.empty()) << "a skipped frame runs nothing";
+    frame(0.25);
+    EXPECT_EQ(order, (std::vector<std::string>{"work", "update"}));
+
+    director->pause();
+    frame(0.25);
+    MainThreadQueue::shared().post([&order] { order.push_back("paused work"); });
+    frame(0.25);
+    EXPECT_EQ(order.back(), "paused work");
+
+    bool ran = false;
+    MainThreadQueue::shared().post([&ran] { ran = true; });
+    director->getScheduler()->unscheduleUpdate(&order);
+    director->end();
+    director->mainLoop();
+    EXPECT_FALSE(MainThreadQueue::shared().hasWaiting());
+    EXPECT_FALSE(ran);
 }
 
 TEST_F(DirectorTest, AfterUpdateEventCarriesTheDirector) {

@@ -1,0 +1,85 @@
+// Choosing each service's back end.
+#include "app/native/PlatformBackEnds.h"
+
+#include "app/native/HouseAdService.h"
+#include "app/native/desktop/CurlHttpFetch.h"
+#include "app/native/desktop/DesktopNotificationChannel.h"
+#include "app/native/desktop/FileAnalyticsSink.h"
+#include "app/native/desktop/LocalNotifications.h"
+#include "app/native/overlay/OverlayShareSheet.h"
+#include "engine/platform/Application.h"
+#include "game/shell/PlatformServices.h"
+
+namespace kovra {
+namespace {
+
+std::unique_ptr<AdService> makeAds(const PlatformConfig& config) {
+    if (config.ads() == PlatformConfig::Ads::None) {
+        return std::make_unique<NullAdService>();
+    }
+    return std::make_unique<HouseAdService>(config.houseVideoProviders(),
+                                            static_cast<float>(config.houseVideoSeconds()));
+}
+
+std::unique_ptr<AnalyticsSink> makeAnalytics(const PlatformConfig& config,
+                                             const std::string& writableFolder) {
+    if (config.analytics() == PlatformConfig::Analytics::Off) {
+        return std::make_unique<NullAnalyticsSink>();
+    }
+    return std::make_unique<FileAnalyticsSink>(writableFolder + "analytics");
+}
+
+std::unique_ptr<NotificationChannel> makeChannel(PlatformConfig::Notify mode,
+                                                 const std::string& writableFolder) {
+    const std::string log = writableFolder + "notifications.log";
+    switch (mode) {
+    case PlatformConfig::Notify::Desktop:
+        return std::make_unique<DesktopNotificationChannel>();
+    case PlatformConfig::Notify::File:
+        return std::make_unique<FileNotificationChannel>(log);
+    case PlatformConfig::Notify::Denied:
+        return std::make_unique<DeniedNotificationChannel>();
+    default:
+        return std::make_unique<AutoNotificationChannel>(std::make_unique<DesktopNotificationChannel>(),
+                                                         std::make_unique<FileNotificationChannel>(log));
+    }
+}
+
+std::unique_ptr<Notifications> makeNotifications(const PlatformConfig& config,
+                                                 const std::string& writableFolder) {
+    if (config.notify() == PlatformConfig::Notify::Off) {
+        return std::make_unique<NullNotifications>();
+    }
+    return std::make_unique<LocalNotifications>(makeChannel(config.notify(), writableFolder),
+                                                writableFolder + "reminders.json");
+}
+
+} // namespace
+
+void installLinuxBackEnds(PlatformServices& services, const PlatformConfig& config, Clipboard& clipboard,
+                          const std::string& writableFolder) {
+    if (!services.ads) {
+        services.ads = makeAds(config);
+    }
+    if (!services.analytics) {
+        services.analytics = makeAnalytics(config, writableFolder);
+    }
+    if (!services.notifications) {
+        services.notifications = makeNotifications(config, writableFolder);
+    }
+    if (!services.http) {
+        services.http = std::make_unique<CurlHttpFetch>();
+    }
+    if (!services.share) {
+        services.share = std::make_unique<OverlayShareSheet>(clipboard, [](const std::string& url) {
+            if (Application* application = Application::getInstance()) {
+                application->openURL(url);
+            }
+        });
+    }
+    if (services.timeServiceUrl.empty()) {
+        services.timeServiceUrl = config.timeUrl();
+    }
+}
+
+} // namespace kovra

@@ -1,0 +1,37 @@
+// Labels and colours of the system views.
+#include "app/native/overlay/OverlayStyle.h"
+
+#include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
+
+#include <algorithm>
+
+namespace kovra::overlay {
+
+Label* makeLabel(std::string_view text, float lineHeightShare, float maxWidth, Color3B colour) {
+    Label* label = Label::createWithBMFont(std::string(kFont), std::string(text), TextHAlignment::CENTER);
+    if (label == nullptr) {
+        return nullptr;
+    }
+    const float lineHeight = label->getCommonLineHeight();
+    const float scale = lineHeight > 0.0f
+                            ? Director::getInstance()->getWinSize().height * lineHeightShare / lineHeight
+                            : 1.0f;
+    label->setScale(scale);
+    // The wrapping width is measured with the label's scale.
+    if (maxWidth > 0.0f) {
+        label->setMaxLineWidth(static_cast<unsigned int>(maxWidth));
+    }
+    label->setColor(colour);
+    return label;
+}
+
+Color4F shade(Color3B tint, float amount, float alpha) {
+    const auto channel = [amount](GLubyte value) {
+        const float v = value / 255.0f;
+        return std::clamp(amount >= 0.0f ? v + (1.0f - v) * amount : v * (1.0f + amount), 0.0f, 1.0f);
+    };
+    return Color4F(channel(tint.r), channel(tint.g), channel(tint.b), alpha);
+}
+
+} // namespace kovra::overlay

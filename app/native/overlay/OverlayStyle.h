@@ -1,0 +1,35 @@
+// How the system views look: the game's bitmap font, the popup tints, and text sized by the window.
+#pragma once
+
+#include "engine/math/Color.h"
+#include "engine/math/Vec2.h"
+
+#include <string_view>
+
+namespace kovra {
+
+class Label;
+
+namespace overlay {
+
+inline constexpr std::string_view kFont = "mainFont.fnt";
+// The popups' blue and yellow, and the text drawn on them.
+inline constexpr Color3B kPanelTint{52, 87, 233};
+inline constexpr Color3B kBonusTint{255, 227, 64};
+inline constexpr Color3B kTextColour{255, 255, 255};
+inline constexpr Color4B kBackdrop{0, 0, 0, 150};
+
+// Line heights as shares of the window's height.
+inline constexpr float kTitleHeight = 0.085f;
+inline constexpr float kTextHeight = 0.06f;
+inline constexpr float kSmallTextHeight = 0.045f;
+
+// A label in the game's font whose lines stand lineHeightShare of the window high, wrapped to
+// maxWidth points (0: no wrap), centred; null (logged by the font layer) without the font.
+Label* makeLabel(std::string_view text, float lineHeightShare, float maxWidth = 0.0f,
+                 Color3B colour = kTextColour);
+// The tint lightened (amount > 0) towards white or darkened (amount < 0) towards black.
+Color4F shade(Color3B tint, float amount, float alpha = 1.0f);
+
+} // namespace overlay
+} // namespace kovra

@@ -1,0 +1,119 @@
+// The share panel's picture and its three actions.
+#include "app/native/overlay/ShareView.h"
+
+#include "app/native/desktop/Clipboard.h"
+#include "app/native/overlay/OverlayStyle.h"
+#include "app/native/overlay/SystemOverlayHost.h"
+#include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/Image.h"
+#include "engine/renderer/Texture2D.h"
+#include "engine/scene/Sprite.h"
+
+#include <algorithm>
+#include <new>
+
+namespace kovra {
+namespace {
+
+constexpr float kPictureHeightShare = 0.34f; // of the panel
+constexpr const char* kSharedFolder = "shared/";
+
+std::string pictureName(std::time_t time) {
+    std::tm fields{};
+    ::localtime_r(&time, &fields);
+    char name[40];
+    std::strftime(name, sizeof name, "score-%Y%m%d-%H%M%S.png", &fields);
+    return name;
+}
+
+} // namespace
+
+ShareView* ShareView::create(const ShareRequest& request, Clipboard& clipboard, LinkOpener openLink,
+                             Clock clock) {
+    auto* view = new (std::nothrow) ShareView();
+    if (view != nullptr && view->init(request, clipboard, std::move(openLink), std::move(clock))) {
+        view->autorelease();
+        return view;
+    }
+    delete view;
+    return nullptr;
+}
+
+bool ShareView::init(const ShareRequest& request, Clipboard& clipboard, LinkOpener openLink, Clock clock) {
+    _request = request;
+    _clipboard = &clipboard;
+    _openLink = std::move(openLink);
+    _clock = std::move(clock);
+    if (!initWithTitle("SHARE YOUR SCORE", overlay::kPanelTint, 0.8f, 0.86f)) {
+        return false;
+    }
+    addText(_request.text, overlay::kSmallTextHeight);
+    addText(_request.link, overlay::kSmallTextHeight);
+    _picture = FileUtils::getInstance()->getDataFromFile(_request.picturePath);
+    if (_picture.isNull()) {
+        log("Share: the picture %s cannot be read; the text and link are shared alone",
+            _request.picturePath.c_str());
+    } else {
+        showPicture();
+    }
+    addButton("COPY TEXT", [this] {
+        _clipboard->setText(_request.text + " " + _request.link);
+        if (SystemOverlayHost* host = SystemOverlayHost::existing()) {
+            host->toast("Text copied");
+        }
+    });
+    if (hasPicture()) {
+        addButton("SAVE PICTURE", [this] { savePicture(); });
+    }
+    addButton("OPEN LINK", [this] {
+        const LinkOpener openLink = _openLink;
+        const std::string link = _request.link;
+        close();
+        if (openLink) {
+            openLink(link);
+        }
+    });
+    addButton("CLOSE", [this] { close(); });
+    return true;
+}
+
+// Decoded here rather than through the texture cache, which would keep an older picture of the same
+// name.
+void ShareView::showPicture() {
+    auto* image = new (std::nothrow) Image();
+    auto* texture = new (std::nothrow) Texture2D();
+    if (image != nullptr && texture != nullptr &&
+        image->initWithImageData(_picture.getBytes(), _picture.getSize()) && texture->initWithImage(image)) {
+        if (Sprite* sprite = Sprite::createWithTexture(texture)) {
+            const Size panel = getPanelSize();
+            const Size size = sprite->getContentSize();
+            const float scale =
+                std::min(panel.height * kPictureHeightShare / size.height, panel.width * 0.8f / size.width);
+            sprite->setScale(scale);
+            addContent(sprite, Vec2(panel.width / 2, getTextCursor() - size.height * scale / 2));
+        }
+    } else {
+        log("Share: the picture %s does not decode", _request.picturePath.c_str());
+    }
+    if (image != nullptr) {
+        image->release();
+    }
+    if (texture != nullptr) {
+        texture->release();
+    }
+}
+
+void ShareView::savePicture() {
+    const std::string folder = FileUtils::getInstance()->getWritablePath() + kSharedFolder;
+    FileUtils::getInstance()->createDirectory(folder);
+    const std::string path = folder + pictureName(_clock());
+    if (!writeFileAtomically(path, _picture.getBytes(), static_cast<std::size_t>(_picture.getSize()))) {
+        return;
+    }
+    _savedPath = path;
+    addText("Saved to " + path, overlay::kSmallTextHeight);
+}
+
+} // namespace kovra

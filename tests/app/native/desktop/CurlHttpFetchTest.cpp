@@ -1,0 +1,118 @@
+// The libcurl fetcher against a responder on 127.0.0.1: replies, limits, failures, and internet time
+// end to end.
+#include "app/native/desktop/CurlHttpFetch.h"
+
+#include "engine/core/MainThreadQueue.h"
+#include "game/shell/InternetTime.h"
+#include "tests/support/LoopbackHttpResponder.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace kovra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr CurlHttpFetch::Limits kQuickLimits{500ms, 1000ms, 64};
+
+class CurlHttpFetchTest : public ::testing::Test {
+protected:
+    void TearDown() override { MainThreadQueue::shared().clear(); }
+
+    // Drains the main-thread queue until the result came, at most five seconds.
+    HttpResult fetch(CurlHttpFetch& fetcher, const std::string& url) {
+        std::optional<HttpResult> result;
+        fetcher.get(url, [&result](const HttpResult& reply) { result = reply; });
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!result && std::chrono::steady_clock::now() < deadline) {
+            MainThreadQueue::shared().drain();
+            std::this_thread::sleep_for(5ms);
+        }
+        EXPECT_TRUE(result.has_value()) << url;
+        return result.value_or(HttpResult{});
+    }
+
+    LoopbackHttpResponder responder{{
+        {"/utc/now", {200, "2024-03-05T14:07:09+00:00"}},
+        {"/at-cap", {200, std::string(64, 'x')}},
+        {"/over-cap", {200, std::string(65, 'x')}},
+        {"/slow", {200, "late", 1500ms}},
+        {"/moved", {302, "", 0ms, "Location: /utc/now\r\n"}},
+    }};
+};
+
+TEST_F(CurlHttpFetchTest, AReplyArrivesOnTheMainThreadNotInsideTheCall) {
+    CurlHttpFetch fetcher(kQuickLimits);
+    bool arrived = false;
+    fetcher.get(responder.baseUrl() + "/utc/now", [&arrived](const HttpResult&) { arrived = true; });
+    EXPECT_FALSE(arrived);
+    const HttpResult result = fetch(fetcher, responder.baseUrl() + "/utc/now");
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, "2024-03-05T14:07:09+00:00");
+}
+
+struct LimitRow {
+    const char* path;
+    bool ok;
+    const char* error;
+};
+
+TEST_F(CurlHttpFetchTest, RepliesBeyondTheLimitsFail) {
+    CurlHttpFetch fetcher(kQuickLimits);
+    const LimitRow rows[] = {
+        {"/at-cap", true, ""},
+        {"/over-cap", false, "longer than 64 bytes"},
+        {"/moved", false, "HTTP status 302"},
+        {"/missing", false, "HTTP status 404"},
+        {"/slow", false, "imed out"},
+    };
+    for (const LimitRow& row : rows) {
+        const HttpResult result = fetch(fetcher, responder.baseUrl() + row.path);
+        EXPECT_EQ(result.ok, row.ok) << row.path << ": " << result.error;
+        EXPECT_NE(result.error.find(row.error), std::string::npos) << row.path << ": " << result.error;
+        EXPECT_TRUE(row.ok || result.body.empty()) << row.path;
+    }
+}
+
+TEST_F(CurlHttpFetchTest, OtherSchemesAndClosedPortsFail) {
+    CurlHttpFetch fetcher(kQuickLimits);
+    EXPECT_FALSE(fetch(fetcher, "file:///etc/passwd").ok);
+    EXPECT_FALSE(fetch(fetcher, "ftp://127.0.0.1/").ok);
+    EXPECT_FALSE(fetch(fetcher, "http://127.0.0.1:1/utc/now").ok);
+}
+
+TEST_F(CurlHttpFetchTest, DestroyingTheFetcherAbandonsARequestInFlight) {
+    bool arrived = false;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        CurlHttpFetch fetcher(CurlHttpFetch::Limits{500ms, 10s, 64});
+        // The responder holds this reply back longer than the fetcher lives.
+        fetcher.get(responder.baseUrl() + "/slow", [&arrived](const HttpResult&) { arrived = true; });
+        std::this_thread::sleep_for(100ms);
+    }
+    MainThreadQueue::shared().drain();
+    EXPECT_FALSE(arrived);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the transfer is aborted, not waited for";
+}
+
+TEST_F(CurlHttpFetchTest, InternetTimeEndToEndAndWithNoServerNothingArrives) {
+    CurlHttpFetch fetcher(kQuickLimits);
+    std::vector<std::int64_t> times;
+    InternetTime served(fetcher, responder.baseUrl());
+    served.request(InternetTime::Kind::Save, [&times](std::int64_t seconds) { times.push_back(seconds); });
+    InternetTime absent(fetcher, "http://127.0.0.1:1");
+    absent.request(InternetTime::Kind::Check, [&times](std::int64_t seconds) { times.push_back(-seconds); });
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while ((served.inFlight(InternetTime::Kind::Save) || absent.inFlight(InternetTime::Kind::Check)) &&
+           std::chrono::steady_clock::now() < deadline) {
+        MainThreadQueue::shared().drain();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(times, std::vector<std::int64_t>{1709647629});
+}
+
+} // namespace
+} // namespace kovra::test

@@ -1,0 +1,172 @@
+// The overlay host: views stay up across scene changes, take every touch and Escape while up, show one
+// at a time in order; toasts expire.
+#include "app/native/overlay/SystemOverlayHost.h"
+
+#include "app/native/overlay/OverlayButton.h"
+#include "app/native/overlay/OverlayView.h"
+#include "engine/core/EventListenerKeyboard.h"
+#include "engine/core/EventListenerTouch.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "tests/app/native/OverlayTesting.h"
+#include "tests/support/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+namespace kovra::test {
+namespace {
+
+class ProbeView : public OverlayView {
+public:
+    static ProbeView* create(const std::string& title, std::vector<std::string>* trace) {
+        auto* view = new ProbeView();
+        view->_trace = trace;
+        view->initWithTitle(title);
+        view->addText("Some words on the panel");
+        view->addButton("OK", [view] {
+            view->_trace->push_back(view->getTitle() + " OK");
+            view->close();
+        });
+        view->addButton("STAY", [view] { view->_trace->push_back(view->getTitle() + " STAY"); });
+        view->autorelease();
+        return view;
+    }
+    void cancel() override {
+        _trace->push_back(getTitle() + " cancelled");
+        OverlayView::cancel();
+    }
+
+private:
+    std::vector<std::string>* _trace = nullptr;
+};
+
+// A scene whose layer records every touch and key that reaches it.
+class RecordingLayer : public Layer {
+public:
+    bool init() override {
+        Layer::init();
+        auto* touches = EventListenerTouchOneByOne::create();
+        touches->setSwallowTouches(true);
+        touches->onTouchBegan = [this](Touch*, Event*) {
+            ++touchesSeen;
+            return true;
+        };
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, this);
+        auto* keys = EventListenerKeyboard::create();
+        keys->onKeyPressed = [this](EventKeyboard::KeyCode, Event*) {
+            ++keysSeen;
+        };
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+        return true;
+    }
+    int touchesSeen = 0;
+    int keysSeen = 0;
+};
+
+class SystemOverlayHostTest : public GameTest {
+protected:
+    void SetUp() override {
+        game.launch();
+        layer = makeNode<RecordingLayer>();
+        game.runNode(layer);
+    }
+    ProbeView* present(const std::string& title) {
+        ProbeView* view = ProbeView::create(title, &trace);
+        SystemOverlayHost::shared()->present(view);
+        game.step();
+        return view;
+    }
+    void tapButton(OverlayView* view, const std::string& text) { tapOverlayButton(game, text, view); }
+
+    RecordingLayer* layer = nullptr;
+    std::vector<std::string> trace;
+};
+
+TEST_F(SystemOverlayHostTest, AViewTakesEveryTouchAndKeyAndTheSceneGetsThemAgainOnceItCloses) {
+    game.tap({20, 20});
+    EXPECT_EQ(layer->touchesSeen, 1);
+    ProbeView* view = present("FIRST");
+    game.tap({20, 20});
+    game.pressKey(EventKeyboard::KeyCode::KEY_A);
+    EXPECT_EQ(layer->touchesSeen, 1);
+    EXPECT_EQ(layer->keysSeen, 0);
+    tapButton(view, "STAY");
+    EXPECT_EQ(trace, std::vector<std::string>{"FIRST STAY"});
+    EXPECT_EQ(layer->touchesSeen, 1) << "a button's touch does not fall through either";
+    tapButton(view, "OK");
+    EXPECT_EQ(SystemOverlayHost::shared()->getCurrentView(), nullptr);
+    game.tap({20, 20});
+    game.pressKey(EventKeyboard::KeyCode::KEY_A);
+    EXPECT_EQ(layer->touchesSeen, 2);
+    EXPECT_EQ(layer->keysSeen, 1);
+}
+
+TEST_F(SystemOverlayHostTest, ATouchThatLeavesTheButtonDoesNotPressIt) {
+    ProbeView* view = present("FIRST");
+    const Vec2 centre = view->findButton("STAY")->worldCentre();
+    game.down(0, centre);
+    game.step();
+    game.move(0, {5, 5});
+    game.step();
+    game.up(0, {5, 5});
+    game.step();
+    EXPECT_TRUE(trace.empty());
+}
+
+TEST_F(SystemOverlayHostTest, EscapeCancelsTheViewAndDoesNotReachTheScene) {
+    present("FIRST");
+    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_EQ(trace, std::vector<std::string>{"FIRST cancelled"});
+    EXPECT_EQ(layer->keysSeen, 0);
+    EXPECT_EQ(SystemOverlayHost::shared()->getCurrentView(), nullptr);
+    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_EQ(layer->keysSeen, 1);
+}
+
+TEST_F(SystemOverlayHostTest, TheViewStaysUpAndModalWhenTheSceneIsReplaced) {
+    ProbeView* view = present("FIRST");
+    const Color4B covered = game.pixel({5, 5});
+    auto* next = makeNode<RecordingLayer>();
+    game.runNode(next);
+    game.step();
+    EXPECT_EQ(SystemOverlayHost::shared()->getCurrentView(), view);
+    EXPECT_EQ(game.pixel({5, 5}), covered) << "the dimmed backdrop is still drawn over the new scene";
+    game.tap({20, 20});
+    EXPECT_EQ(next->touchesSeen, 0);
+    tapButton(view, "OK");
+    EXPECT_EQ(trace, std::vector<std::string>{"FIRST OK"});
+}
+
+TEST_F(SystemOverlayHostTest, ViewsShowOneAtATimeInOrderAndAWaitingOneCanBeWithdrawn) {
+    SystemOverlayHost* host = SystemOverlayHost::shared();
+    ProbeView* first = present("FIRST");
+    ProbeView* second = present("SECOND");
+    ProbeView* third = present("THIRD");
+    EXPECT_EQ(host->getCurrentView(), first);
+    EXPECT_EQ(host->getWaitingCount(), 2u);
+    host->dismiss(second);
+    tapButton(first, "OK");
+    EXPECT_EQ(host->getCurrentView(), third);
+    EXPECT_EQ(host->find<ProbeView>(), third);
+    tapButton(third, "OK");
+    EXPECT_EQ(trace, (std::vector<std::string>{"FIRST OK", "THIRD OK"}));
+    EXPECT_EQ(host->getCurrentView(), nullptr);
+}
+
+TEST_F(SystemOverlayHostTest, ToastsStackTakeNoTouchesAndExpire) {
+    SystemOverlayHost* host = SystemOverlayHost::shared();
+    host->toast("Got 25 coins!");
+    game.advance(1.0f);
+    host->toast("Saved");
+    EXPECT_EQ(host->getToastTexts(), (std::vector<std::string>{"Got 25 coins!", "Saved"}));
+    game.tap({20, 20});
+    EXPECT_EQ(layer->touchesSeen, 1);
+    game.advance(SystemOverlayHost::kToastSeconds - 0.9f);
+    EXPECT_EQ(host->getToastTexts(), std::vector<std::string>{"Saved"});
+    game.advance(1.0f);
+    EXPECT_TRUE(host->getToastTexts().empty());
+}
+
+} // namespace
+} // namespace kovra::test
