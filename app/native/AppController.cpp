@@ -16,6 +16,10 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
+#include "game/frontend/FrontEndScene.h"
+#include "game/frontend/FrontEndStates.h"
+#include "game/frontend/PageButtons.h"
+#include "game/frontend/SettingsLayer.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BonusSchedule.h"
@@ -251,14 +255,25 @@ void AppController::applyNotificationPermission(bool alertsAllowed) {
     if (!alertsAllowed) {
         _app.alertsPermitted = false;
         log("Notifications not Enabled ios 8");
-        return;
+    } else {
+        if (!_app.alertsPermitted) {
+            UserDefault::getInstance()->setBoolForKey(std::string(kAlertsKey).c_str(), true);
+            UserDefault::getInstance()->flush();
+        }
+        _app.alertsPermitted = true;
+        log("Notifications Enabled ios 8");
     }
-    if (!_app.alertsPermitted) {
-        UserDefault::getInstance()->setBoolForKey(std::string(kAlertsKey).c_str(), true);
-        UserDefault::getInstance()->flush();
+    refreshAlertsSwitch();
+}
+
+// The settings page's alerts switch follows the permission read again.
+void AppController::refreshAlertsSwitch() {
+    FrontEndScene* menu = runningFrontEnd();
+    if (menu != nullptr && menu->currentState == kStateSettings) {
+        if (auto* settings = dynamic_cast<SettingsLayer*>(menu->currentPage)) {
+            settings->checkAlertsSettings();
+        }
     }
-    _app.alertsPermitted = true;
-    log("Notifications Enabled ios 8");
 }
 
 void AppController::beginNotification() {

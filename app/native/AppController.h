@@ -74,6 +74,7 @@ private:
     void installUrlRouter(const kovra::PlatformConfig& config);
     void installRatingPrompt(const kovra::PlatformConfig& config);
     void applyNotificationPermission(bool alertsAllowed);
+    void refreshAlertsSwitch();
     void onAdEvent(const AdEvent& event);
     void dueReward(std::uint64_t offerToken);
     // Hands a due reward to the round whose offer started the video, or credits the coins when that

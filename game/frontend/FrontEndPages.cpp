@@ -4,10 +4,12 @@
 #include "engine/platform/UserDefault.h"
 #include "game/frontend/CustomiseClothingLayer.h"
 #include "game/frontend/CustomiseHomeLayer.h"
+#include "game/frontend/CustomiseIAPLayer.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/FrontEndStates.h"
 #include "game/frontend/ModeLayer.h"
-#include "game/frontend/PendingPageLayer.h"
+#include "game/frontend/ReadOnlyPages.h"
+#include "game/frontend/SettingsLayer.h"
 #include "game/frontend/TitleLayer.h"
 #include "game/frontend/WeaponSelectSingleLayer.h"
 #include "game/shell/SaveKeys.h"
@@ -53,10 +55,13 @@ Layer* createFrontEndPage(int state, FrontEndScene* frontEnd) {
     case kStateCustomiseFace:
         return CustomiseBaseLayer::createWithParent<CustomiseFaceLayer>(frontEnd);
     case kStateGetCoins:
+        return CustomiseBaseLayer::createWithParent<CustomiseIAPLayer>(frontEnd);
     case kStateSettings:
+        return CustomiseBaseLayer::createWithParent<SettingsLayer>(frontEnd);
     case kStateCredits:
+        return CustomiseBaseLayer::createWithParent<CreditsLayer>(frontEnd);
     case kStateStats:
-        return PendingPageLayer::create(state, frontEnd);
+        return CustomiseBaseLayer::createWithParent<StatsLayer>(frontEnd);
     default:
         return nullptr;
     }

@@ -38,6 +38,14 @@ void showDashboard() {
     }
 }
 
+void showScores() {
+    ++record().scoresShows;
+}
+
+void showAchievements() {
+    ++record().achievementsShows;
+}
+
 void hostMatch() {
     ++record().matchesHosted;
     kovra::log("Game service: a match was asked for; online matches are not available yet");

@@ -25,6 +25,8 @@ struct FrontEndServiceRecord {
 
     bool signedIn = false; // the game service's sign-in; the dashboard signs the player in
     int dashboardShows = 0;
+    int scoresShows = 0;
+    int achievementsShows = 0;
     int matchesHosted = 0;
     std::vector<Achievement> achievements;
     std::vector<FreeItemCheck> freeItemChecks;
@@ -38,6 +40,9 @@ FrontEndServiceRecord& record();
 bool isLoggedIn();
 // Signed out, the stand-in signs the player in, as the service's sign-in view would.
 void showDashboard();
+// The leaderboards and achievements views; the stand-in only counts them.
+void showScores();
+void showAchievements();
 // The matchmaker over the front end; the online match has not come yet, so nothing opens.
 void hostMatch();
 void postAchievement(const char* identifier, double percent);

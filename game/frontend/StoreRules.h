@@ -18,6 +18,9 @@ inline constexpr kovra::Color3B kSinglePlayerPopupTint{13, 217, 2};
 inline constexpr kovra::Color3B kMatchPopupTint{148, 47, 254};
 inline constexpr kovra::Color3B kStoreHeaderOverlay{104, 242, 255};
 inline constexpr kovra::Color3B kStoreHeaderMain{1, 167, 182};
+// The settings page and the pages it leads to.
+inline constexpr kovra::Color3B kSettingsWindowColour{249, 160, 20};
+inline constexpr kovra::Color3B kSettingsHeaderMain{198, 113, 2};
 
 // ---- The action button -----------------------------------------------------------------------
 

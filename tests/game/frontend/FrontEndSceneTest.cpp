@@ -7,8 +7,10 @@
 #include "engine/scene/Sprite.h"
 #include "game/frontend/CustomiseClothingLayer.h"
 #include "game/frontend/CustomiseHomeLayer.h"
+#include "game/frontend/CustomiseIAPLayer.h"
 #include "game/frontend/ModeLayer.h"
-#include "game/frontend/PendingPageLayer.h"
+#include "game/frontend/ReadOnlyPages.h"
+#include "game/frontend/SettingsLayer.h"
 #include "game/frontend/TitleLayer.h"
 #include "game/frontend/WeaponSelectSingleLayer.h"
 #include "game/rounds/PlaceholderRound.h"
@@ -126,10 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PageCase{kStateCustomiseShoes, 0, &typeid(CustomiseShoesLayer), 8, 4, 0},
                     PageCase{kStateCustomiseGlasses, 0, &typeid(CustomiseGlassesLayer), 9, 4, 0},
                     PageCase{kStateCustomiseFace, 0, &typeid(CustomiseFaceLayer), 10, 4, 0},
-                    PageCase{kStateGetCoins, 0, &typeid(PendingPageLayer), 11, 4, 1},
-                    PageCase{kStateSettings, 0, &typeid(PendingPageLayer), 12, 0, 0},
-                    PageCase{kStateCredits, 0, &typeid(PendingPageLayer), 15, 12, 0},
-                    PageCase{kStateStats, 0, &typeid(PendingPageLayer), 16, 12, 0}),
+                    PageCase{kStateGetCoins, 0, &typeid(CustomiseIAPLayer), 11, 4, 1},
+                    PageCase{kStateSettings, 0, &typeid(SettingsLayer), 12, 0, 0},
+                    PageCase{kStateCredits, 0, &typeid(CreditsLayer), 15, 12, 0},
+                    PageCase{kStateStats, 0, &typeid(StatsLayer), 16, 12, 0}),
     [](const testing::TestParamInfo<PageCase>& info) {
         return "State" + std::to_string(info.param.state) + "Rounds" +
                std::to_string(info.param.roundsPlayed);

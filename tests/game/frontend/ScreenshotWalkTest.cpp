@@ -160,7 +160,7 @@ TEST_F(ScreenshotWalkTest, EveryPageDrawsWhatItShows) {
     shoot(storePage()->backButton);
     shoot(storePage()->backButton);
 
-    // The pages still to come, reached from the title.
+    // Settings and the pages it leads to, reached from the title.
     shoot(button(kStateSettings));
     expectStorePageDrawn("14-settings");
     changeTo(kStateStats);
