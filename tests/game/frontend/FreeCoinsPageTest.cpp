@@ -93,11 +93,8 @@ protected:
     }
     // Free-coin events with the label.
     int analyticsCount(const std::string& label) {
-        return static_cast<int>(
-            std::count_if(services().events.begin(), services().events.end(), [&label](const auto& event) {
-                return event.category == "StorePurchase" && event.action == "FreeCoins" &&
-                       event.label == label && event.value == 25;
-            }));
+        const std::vector<std::string> events = analyticsLines("event");
+        return static_cast<int>(std::count(events.begin(), events.end(), "StorePurchase/FreeCoins/" + label + "/25"));
     }
 };
 
@@ -109,7 +106,7 @@ TEST_F(FreeCoinsPageTest, ThePageListsBothOffersAsTextTilesUnderItsHeader) {
     EXPECT_EQ(storePage()->headerLabel->mainLabel->getString(), "GET COINS");
     EXPECT_EQ(storePage()->backButton->getTag(), kStateCustomiseHome);
     EXPECT_EQ(app().currentMusic, 1) << "the store track";
-    EXPECT_EQ(services().screens.back(), "Store IAP");
+    EXPECT_EQ(analyticsLines("screen").back(), "Store IAP");
     EXPECT_FALSE(storePage()->buyButton != nullptr && storePage()->buyButton->isVisible());
     tapItem(kFeed);
     EXPECT_EQ(storePage()->buyMode, kBuyModePlay);

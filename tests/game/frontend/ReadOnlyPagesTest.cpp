@@ -100,7 +100,7 @@ TEST_F(ReadOnlyPagesTest, TheStatisticsPageShowsTheSavedValuesUnderTheirCaptions
               (std::vector<std::string>{"Enemies Killed:", "Games Played:", "Online Games:",
                                         "Deaths (Misses):", "Deaths (Total):", "Coins Earned:"}));
     EXPECT_EQ(texts(stats()->valueLabels), (std::vector<std::string>{"1234", "56", "7", "3", "5", "98765"}));
-    EXPECT_EQ(services().screens.back(), "Stats");
+    EXPECT_EQ(analyticsLines("screen").back(), "Stats");
     EXPECT_EQ(stats()->headerLabel->mainLabel->getString(), "STATS");
     for (const DoubleLabel* label : stats()->valueLabels) {
         EXPECT_EQ(label->getColor(), Color3B(245, 114, 42));
@@ -165,7 +165,7 @@ TEST_F(ReadOnlyPagesTest, TheCreditsPictureFillsFourFifthsOfTheWindowInItsMiddle
     auto* credits = pageAs<CreditsLayer>();
     ASSERT_NE(credits, nullptr);
     ASSERT_NE(credits->picture, nullptr);
-    EXPECT_EQ(services().screens.back(), "Credits");
+    EXPECT_EQ(analyticsLines("screen").back(), "Credits");
     EXPECT_EQ(credits->headerLabel->mainLabel->getString(), "CREDITS");
     EXPECT_NEAR(credits->picture->getBoundingBox().size.height,
                 0.8f * (credits->windowTop - credits->windowBottom), 0.5f);

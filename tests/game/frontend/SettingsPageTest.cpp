@@ -306,7 +306,7 @@ TEST_F(SettingsPageTest, TheLinksOpenTheServiceViewsOrTheDashboardAndThePages) {
 
 TEST_F(SettingsPageTest, ThePageIsASettingsStorePageWithoutCounterOrPaging) {
     openSettings();
-    EXPECT_EQ(services().screens.back(), "Settings");
+    EXPECT_EQ(analyticsLines("screen").back(), "Settings");
     EXPECT_FALSE(frontEnd()->coinsLabel->isVisible());
     EXPECT_FALSE(frontEnd()->coinIcon->isVisible());
     EXPECT_FALSE(settings()->pageLabel->isVisible());
