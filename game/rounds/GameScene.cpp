@@ -45,8 +45,6 @@ using namespace kovra;
 
 namespace {
 
-constexpr const char* kFont = "mainFont.fnt";
-constexpr const char* kOverlayFont = "mainFontOverlay.fnt";
 constexpr const char* kSheet = "s2.plist";
 constexpr const char* kAtlas = "s1.atlas";
 constexpr const char* kPanelImage = "HelloWorld.png";
@@ -103,7 +101,7 @@ KovraAudio::SimpleAudioEngine* audio() {
 // A label whose fonts are missing stays empty (logged by the label) but is still a node to place.
 DoubleLabel* makeLabel(Color3B colour) {
     DoubleLabel* label = DoubleLabel::create();
-    label->setup(kFont, kOverlayFont);
+    label->setup(kRoundFont, kRoundOverlayFont);
     label->setColor(colour);
     return label;
 }
