@@ -291,7 +291,9 @@ void GameScene::buildHud() {
     scoreLabel->setScale(kScoreScale);
     addToScore(0);
     scoreLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
-    const float mainHeight = scoreLabel->mainLabel->getBoundingBox().size.height;
+    const float mainHeight = scoreLabel->mainLabel != nullptr
+                                 ? scoreLabel->mainLabel->getBoundingBox().size.height
+                                 : scoreLabel->getBoundingBox().size.height;
     scoreLabel->setPosition(
         Vec2(w / 2 - scoreLabel->getBoundingBox().size.width / 2, h - 0.65f * mainHeight));
     addChild(scoreLabel, kHudZ);
