@@ -179,11 +179,15 @@ public:
     std::vector<kovra::Sprite*> thiefItemIcons; // children, in the order won
     bool sceneChangePending = false;            // a restart or quit is under way
 
+protected:
+    // The wave holder, the player's figure and the six enemies given the figure: the round's set-up
+    // step that a stand-in round for tests shares.
+    void buildFigures();
+
 private:
     // ---- Set-up steps ----
     void readRoundState();
     void buildPanelAreas();
-    void buildFigures();
     void buildShotMarks();
     void buildHud();
     void buildPauseMenu();
