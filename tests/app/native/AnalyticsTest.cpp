@@ -69,7 +69,7 @@ protected:
 
 TEST_F(AnalyticsTest, EveryScreenAndEventIsOneExactLine) {
     game.launch();
-    std::vector<std::string> expected;
+    std::vector<std::string> expected{",\"kind\":\"screen\",\"name\":\"Title\"}"}; // the menu's first page
     for (const char* screen : kScreens) {
         game.app().crossPlat->setAnalyticsScreen(screen);
         expected.push_back(",\"kind\":\"screen\",\"name\":\"" + std::string(screen) + "\"}");

@@ -124,7 +124,7 @@ TEST_F(RatingPromptInGameTest, ThePromptAsksAndAStarRatingIsKeptAndCounted) {
     EXPECT_EQ(view()->getTexts(), std::vector<std::string>{RatingView::kQuestion});
     tapButton("RATE");
     tapButton("4");
-    EXPECT_EQ(recorded->lines, std::vector<std::string>{"event Rating/Stars//4"});
+    EXPECT_EQ(recorded->lines, (std::vector<std::string>{"screen Title", "event Rating/Stars//4"}));
     EXPECT_EQ(view()->getTexts().front(), "Thank you!");
     EXPECT_NE(view()->findButton("SEND FEEDBACK"), nullptr) << "the feedback page is on the allowlist";
     tapButton("CLOSE");
