@@ -137,7 +137,8 @@ TEST(ServerProgram, IdleExitWaitsForTheLastConnection) {
             ASSERT_TRUE(client.expect<Pong>()) << "still up with a session";
         }
     }
-    EXPECT_EQ(program.exitWithin(2500ms), 0);
+    // A second after the last goodbye; the bound leaves room for a machine busy with other builds.
+    EXPECT_EQ(program.exitWithin(10s), 0);
 }
 
 // Scores acknowledged before a kill -9 are there after the restart, and the database opens.
