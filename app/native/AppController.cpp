@@ -18,7 +18,9 @@
 #include "engine/scene/Director.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/BonusSchedule.h"
 #include "game/shell/MakerLinks.h"
+#include "game/shell/SaveKeys.h"
 
 using namespace kovra;
 
@@ -26,7 +28,7 @@ namespace {
 
 // Effects always; music only when no other program plays audio.
 constexpr int kAudioModeMusicUnlessOthersPlay = 2;
-constexpr const char* kAlertsKey = "alerts";
+constexpr const char* kReminderSound = "shotgunReload";
 
 } // namespace
 
@@ -116,10 +118,12 @@ void AppController::installRatingPrompt(const PlatformConfig& config) {
 void AppController::didBecomeActive() {
     checkNotificationPermissions();
     cancelNotification();
+    checkBonusRound();
 }
 
 void AppController::didEnterBackground() {
     _app.applicationDidEnterBackground();
+    beginNotification();
 }
 
 void AppController::willEnterForeground() {
@@ -250,11 +254,30 @@ void AppController::applyNotificationPermission(bool alertsAllowed) {
         return;
     }
     if (!_app.alertsPermitted) {
-        UserDefault::getInstance()->setBoolForKey(kAlertsKey, true);
+        UserDefault::getInstance()->setBoolForKey(std::string(kAlertsKey).c_str(), true);
         UserDefault::getInstance()->flush();
     }
     _app.alertsPermitted = true;
     log("Notifications Enabled ios 8");
+}
+
+void AppController::beginNotification() {
+    const bool alertsOn = UserDefault::getInstance()->getBoolForKey(std::string(kAlertsKey).c_str(), false);
+    if (!alertsOn || !_app.alertsPermitted || _app.bonusRoundDue || _app.preBonusPopupShown) {
+        return;
+    }
+    const std::int64_t untilBonus = _app.timeUntilBonus();
+    if (untilBonus >= kNoBonusTime) {
+        return;
+    }
+    _app.platform.notifications->schedule({
+        {untilBonus, "Your 'Double Coins Round' is ready!", kReminderSound},
+        {untilBonus + kSecondReminderDelay, "Don't forget your 'Double Coins Round'!", kReminderSound},
+    });
+}
+
+void AppController::checkBonusRound() {
+    _app.timeUntilBonus();
 }
 
 void AppController::cancelNotification() {

@@ -61,7 +61,12 @@ public:
     // ---- Reminders ----
 
     void checkNotificationPermissions();
+    // Schedules the two bonus reminders when alerts are on and permitted and no bonus round is due
+    // (nor announced); never for a save on which no bonus round has ended.
+    void beginNotification();
     void cancelNotification();
+    // The bonus timer's check, which may make the round due.
+    void checkBonusRound();
     void didRegisterUserNotificationSettings(bool alertsGranted) override;
 
 private:

@@ -27,8 +27,9 @@ class KovraPopup;
 class PlatformController;
 
 namespace kovra {
+class Node;
 class Scene;
-}
+} // namespace kovra
 
 // The one instance is built by the process entry and lives until it returns; every game class
 // reaches it through get(). Main thread only.
@@ -126,6 +127,25 @@ public:
     // A popup left the scene: it leaves the queue, and the next one is shown if its screen is running
     // (one left behind by a scene being replaced shows when its own scene starts).
     void popupLeftScene(KovraPopup* popup);
+
+    // ---- Bonus round timer ----
+
+    // Makes the double-coins round due and shows its popup on a finished round or the front end.
+    void enableBonusRound();
+    // Queues "DOUBLE COINS ROUND!" on the layer, once per due bonus round.
+    void showPreBonusRoundPopup(kovra::Node* layer);
+    // Closes a bonus round: counts it, stores both clocks and the next wait, and queues its popups on
+    // the layer ("SET ALERT?" too when the next wait is an hour).
+    void showPostBonusRoundPopup(kovra::Node* layer);
+    // Stores the boot clock ("st1", "st3") and starts the internet-time save.
+    void saveTime();
+    // Seconds between bonus rounds: 0 before the first, else "st5" within the schedule or 8 hours.
+    int getWaitTime();
+    // Seconds until the next bonus round, making it due when the wait is over; kNoBonusTime while no
+    // bonus round has ended on this save.
+    std::int64_t timeUntilBonus();
+    // The stored internet time of the last bonus round's end; 0 when none or tampered.
+    std::int64_t getSavedInternetTime();
 
     // ---- Shared widgets ----
 

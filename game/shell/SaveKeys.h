@@ -32,6 +32,15 @@ inline constexpr std::string_view kEffectsKey = "sfx";
 // The keys of match placings 1 to 4; a stored value above the limit reads as 0.
 inline constexpr std::array<std::string_view, 4> kMatchPlaceKeys{"l8", "l9", "l10", "l11"};
 inline constexpr int kMatchPlaceLimit = 99999;
+inline constexpr std::string_view kAlertsKey = "alerts";
+// The bonus-round timer: the boot clock and the internet time when the last bonus round ended, their
+// check copies, the next wait (times the wait multiple) and the bonus rounds played.
+inline constexpr std::string_view kBonusEndClockKey = "st1";
+inline constexpr std::string_view kBonusEndTimeKey = "st2";
+inline constexpr std::string_view kBonusEndClockCheckKey = "st3";
+inline constexpr std::string_view kBonusEndTimeCheckKey = "st4";
+inline constexpr std::string_view kBonusWaitKey = "st5";
+inline constexpr std::string_view kBonusRoundsKey = "l7";
 inline constexpr std::string_view kSingleRoundsKey = "l2";
 inline constexpr std::string_view kOnlineRoundsKey = "l3";
 

@@ -10,11 +10,20 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace kovra::test {
+
+// Puts a new fake into a service's slot (before launch, the host then leaves it) and returns it.
+template <class Fake, class Service> Fake* installFake(std::unique_ptr<Service>& slot) {
+    auto fake = std::make_unique<Fake>();
+    Fake* installed = fake.get();
+    slot = std::move(fake);
+    return installed;
+}
 
 // Requests wait until the test answers them, in order.
 class FakeHttpFetch : public HttpFetch {

@@ -4,11 +4,12 @@
 #include "app/native/overlay/OverlayView.h"
 
 #include <functional>
+#include <string>
 
 namespace kovra {
 
-// The logo and a word for the store. CLOSE (and Escape) work only after kCloseDelay, as an advertisement
-// holds the screen for a moment; the closing is reported once.
+// The logo and an item of the store with its price. CLOSE (and Escape) work only after kCloseDelay, as
+// an advertisement holds the screen for a moment; the closing is reported once.
 class HouseInterstitial : public OverlayView {
 public:
     static constexpr float kCloseDelay = 2.0f;
@@ -21,11 +22,15 @@ public:
     void cancel() override;
 
     bool canClose() const { return _elapsed >= kCloseDelay; }
+    // The store item shown; empty before the catalogue is built.
+    const std::string& getItemLabel() const { return _itemLabel; }
 
 private:
     bool init(std::function<void()> closed);
+    void addItemForSale();
 
     std::function<void()> _closed;
+    std::string _itemLabel;
     float _elapsed = 0.0f;
     bool _told = false;
 };

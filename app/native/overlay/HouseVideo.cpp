@@ -8,6 +8,7 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "engine/skeleton/SkeletonData.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/EquipperNode.h"
 
 #include <algorithm>
 #include <array>
@@ -63,6 +64,10 @@ void HouseVideo::addFigure() {
     if (_figure == nullptr) {
         return;
     }
+    // Dressed as the player is, with the pistols this figure holds.
+    EquippedItems outfit = app->equipped;
+    outfit.weapon = 0;
+    EquipperNode::equipAll(outfit, _figure);
     const Size panel = getPanelSize();
     _figure->setScale(panel.height * kFigureHeightShare / data->height);
     _figure->setAnimation(0, kPoses[0], true);

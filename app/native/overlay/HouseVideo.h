@@ -12,9 +12,9 @@ namespace skel {
 class SkeletonAnimation;
 }
 
-// "GET 25 COINS!" over a figure that cycles its poses, a bar that fills over the clip's length, and
-// CLOSE, which reads "CLOSE - REWARD EARNED" once the clip is over. The music and effects are silenced
-// while it is up and given back their volumes when it closes. Escape closes it.
+// "GET 25 COINS!" over the player's dressed figure cycling its poses, a bar that fills over the clip's
+// length, and CLOSE, which reads "CLOSE - REWARD EARNED" once the clip is over. The music and effects are
+// silenced while it is up and given back their volumes when it closes. Escape closes it.
 class HouseVideo : public OverlayView {
 public:
     // Told once when the clip has run its length, and once when the view closes (with whether it had).

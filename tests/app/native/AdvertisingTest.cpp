@@ -10,24 +10,15 @@
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/SceneTags.h"
+#include "tests/app/native/OverlayTesting.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/StandInRound.h"
 
 #include <gtest/gtest.h>
 
 namespace kovra::test {
 namespace {
-
-// What a round does with the controller's calls, recorded.
-class StandInRound : public GameScene {
-public:
-    bool init() override { return Layer::init(); }
-    void watchedVideo(bool withoutReward) override { watched.push_back(withoutReward); }
-    void didDismissAd(int code) override { dismissals.push_back(code); }
-
-    std::vector<bool> watched;
-    std::vector<int> dismissals;
-};
 
 class AdvertisingTest : public GameTest {
 protected:
@@ -36,12 +27,8 @@ protected:
         game.runNode(round, kPlayLayerTag);
         return round;
     }
-    OverlayView* currentView() const { return SystemOverlayHost::shared()->getCurrentView(); }
-    void tapButton(const std::string& text) {
-        OverlayButton* button = currentView() != nullptr ? currentView()->findButton(text) : nullptr;
-        ASSERT_NE(button, nullptr) << text;
-        game.tap(button->worldCentre());
-    }
+    static OverlayView* currentView() { return shownOverlayView(); }
+    void tapButton(const std::string& text) { tapOverlayButton(game, text); }
 };
 
 // ---- The hand-over, with the clients' reports scripted ----
@@ -49,9 +36,7 @@ protected:
 class RewardHandOverTest : public AdvertisingTest {
 protected:
     void SetUp() override {
-        auto fake = std::make_unique<FakeAdService>();
-        ads = fake.get();
-        game.app().platform.ads = std::move(fake);
+        ads = installFake<FakeAdService>(game.app().platform.ads);
         game.launch();
     }
     AdEvent event(AdEvent::Kind kind, AdSlot slot, std::uint64_t token, bool skipped = false) {

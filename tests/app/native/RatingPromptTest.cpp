@@ -9,8 +9,10 @@
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/SceneTags.h"
+#include "tests/app/native/OverlayTesting.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/StandInRound.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -92,18 +94,9 @@ TEST(RatingPromptRules, ABrokenFileReadsAsNoHistory) {
 
 // ---- The prompt in the running game ----
 
-class StandInRound : public GameScene {
-public:
-    bool init() override { return Layer::init(); }
-};
-
 class RatingPromptInGameTest : public GameTest {
 protected:
-    void SetUp() override {
-        auto analytics = std::make_unique<RecordingAnalytics>();
-        recorded = analytics.get();
-        game.app().platform.analytics = std::move(analytics);
-    }
+    void SetUp() override { recorded = installFake<RecordingAnalytics>(game.app().platform.analytics); }
     // A first launch five days ago and the uses since.
     void writeHistory(int uses) {
         RatingPrompt::State state;
@@ -119,11 +112,7 @@ protected:
         return RatingPrompt::parse(text.str());
     }
     RatingView* view() const { return SystemOverlayHost::shared()->find<RatingView>(); }
-    void tapButton(const std::string& text) {
-        OverlayButton* button = view() != nullptr ? view()->findButton(text) : nullptr;
-        ASSERT_NE(button, nullptr) << text;
-        game.tap(button->worldCentre());
-    }
+    void tapButton(const std::string& text) { tapOverlayButton(game, text, view()); }
 
     RecordingAnalytics* recorded = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
 #include "game/shell/AppDelegate.h"
+#include "tests/app/native/OverlayTesting.h"
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +42,7 @@ protected:
         game.step();
         return view;
     }
-    void tapButton(ShareView* view, const std::string& text) {
-        OverlayButton* button = view->findButton(text);
-        ASSERT_NE(button, nullptr) << text;
-        game.tap(button->worldCentre());
-    }
+    void tapButton(ShareView* view, const std::string& text) { tapOverlayButton(game, text, view); }
 
     static constexpr const char* kText = "I just scored 1234 points in Pistols mode! #KovraWirebody2";
     std::string picture;

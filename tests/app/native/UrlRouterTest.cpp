@@ -8,6 +8,7 @@
 #include "app/native/overlay/UrlConfirmView.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/platform/Application.h"
+#include "tests/app/native/OverlayTesting.h"
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
@@ -39,12 +40,7 @@ protected:
     UrlConfirmView* confirmation() const {
         return dynamic_cast<UrlConfirmView*>(SystemOverlayHost::shared()->getCurrentView());
     }
-    void tapButton(const std::string& text) {
-        OverlayView* view = SystemOverlayHost::shared()->getCurrentView();
-        OverlayButton* button = view != nullptr ? view->findButton(text) : nullptr;
-        ASSERT_NE(button, nullptr) << text;
-        game.tap(button->worldCentre());
-    }
+    void tapButton(const std::string& text) { tapOverlayButton(game, text); }
 
     SdlClipboard clipboard;
     ScriptedLauncher* launcher = nullptr;

@@ -47,7 +47,10 @@ TEST_F(SaveDataTest, AFreshInstallIsResetSignedAndPassesItsCheck) {
     EXPECT_EQ(stored("of2"), kTwitterOfferUnclaimed);
     EXPECT_TRUE(store().getBoolForKey("music"));
     EXPECT_TRUE(store().getBoolForKey("sfx"));
-    EXPECT_FALSE(store().getBoolForKey("alerts", true));
+    // The reset leaves reminders off; the permission answer, which comes on its own time, turns them
+    // on where the desktop permits them (the harness's file channel does).
+    ASSERT_TRUE(game.stepUntil([&] { return game.logs().count("Notifications Enabled") > 0; }));
+    EXPECT_TRUE(store().getBoolForKey("alerts", false));
     // The bonus timer's keys are read as text.
     EXPECT_EQ(store().getStringForKey("st1"), "0");
     const SaveChecksum signature = SaveFile(store()).checksum();

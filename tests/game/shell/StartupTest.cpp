@@ -12,6 +12,7 @@
 #include "game/shell/SceneTags.h"
 #include "game/shell/StartupAssets.h"
 #include "tests/support/AssetTreeWithout.h"
+#include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,9 @@ TEST_F(StartupTest, SetsTheSessionStateAndSeedsTheCLibraryWithZero) {
     const int firstDraw = std::rand();
     game.app().bonusRoundDue = true;
     game.app().checkSaveOnRead = false;
+    game.app().alertsPermitted = true;
+    // Alerts not permitted, so becoming active after launch leaves the flag as start-up set it.
+    installFake<FakeNotifications>(game.app().platform.notifications)->allowed = false;
     game.launch();
     EXPECT_EQ(std::rand(), firstDraw);
     const AppDelegate& app = game.app();

@@ -9,6 +9,7 @@
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "tests/app/native/OverlayTesting.h"
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
@@ -76,11 +77,7 @@ protected:
         game.step();
         return view;
     }
-    void tapButton(OverlayView* view, const std::string& text) {
-        OverlayButton* button = view->findButton(text);
-        ASSERT_NE(button, nullptr) << text;
-        game.tap(button->worldCentre());
-    }
+    void tapButton(OverlayView* view, const std::string& text) { tapOverlayButton(game, text, view); }
 
     RecordingLayer* layer = nullptr;
     std::vector<std::string> trace;
