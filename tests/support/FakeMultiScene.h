@@ -1,6 +1,6 @@
-// A match scene for tests of the wrapper's match half: a play layer that records every call the wrapper
-// makes of the running match scene, in order, and, as the real one does, leaves its own match when it
-// goes.
+// The scenes the wrapper's match half opens, for its tests: a match scene whose play layer records every
+// call the wrapper makes of the running match scene, in order, and, as the real one does, leaves its own
+// match when it goes; and a front end that shows the page it was opened on.
 #pragma once
 
 #include "game/rounds/GameScene.h"
@@ -12,11 +12,18 @@
 #include <string>
 #include <vector>
 
+class FrontEndScene;
+
 namespace kovra {
 class Scene;
 }
 
 namespace kovra::test {
+
+// A scene holding a front-end layer on the application object's start page (autoreleased).
+Scene* createFrontEndScene();
+// The front-end layer of a scene made by createFrontEndScene; null for any other.
+FrontEndScene* frontEndOf(const Scene* scene);
 
 class FakeMultiScene : public GameScene, public MatchPlayLayer {
 public:

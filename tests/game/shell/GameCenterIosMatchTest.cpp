@@ -59,21 +59,6 @@ private:
     std::function<void()> _cancelled;
 };
 
-// The front end the match half returns to, recognisable by its page.
-Scene* makeFrontEnd() {
-    Scene* scene = Scene::create();
-    auto* frontEnd = new FrontEndScene();
-    frontEnd->init();
-    frontEnd->autorelease();
-    frontEnd->currentState = AppDelegate::get()->frontEndStartPage;
-    scene->addChild(frontEnd, 0, 1);
-    return scene;
-}
-
-bool showsFrontEnd(const Scene* scene) {
-    return scene != nullptr && dynamic_cast<FrontEndScene*>(scene->getChildByTag(1)) != nullptr;
-}
-
 std::vector<std::uint8_t> avatarOf(const std::string& alias, int weapon = 1, int wins = 0) {
     return encodeMatchAvatar(EquippedItems{.weapon = weapon}, wins, alias);
 }
@@ -90,7 +75,7 @@ protected:
         game.launch();
         gameService->signIn({"Delta", "ABCD2345"});
         game.step();
-        wrapper().setMatchScenes(&FakeMultiScene::createScene, &makeFrontEnd);
+        wrapper().setMatchScenes(&FakeMultiScene::createScene, &createFrontEndScene);
     }
 
     GameCenterIos& wrapper() { return *GameCenterIos::shared(); }
@@ -317,7 +302,8 @@ TEST_F(GameCenterIosMatchTest, CancellingWhileSearchingReturnsToTheMatchWeaponPa
     EXPECT_EQ(matches().cancels, 1);
     EXPECT_EQ(matchmaker->shown.back(), "dismiss");
     game.step();
-    ASSERT_TRUE(showsFrontEnd(game.runningScene()));
+    ASSERT_NE(frontEndOf(game.runningScene()), nullptr);
+    EXPECT_EQ(frontEndOf(game.runningScene())->currentState, kStateWeaponSelectMulti);
     EXPECT_EQ(game.app().frontEndStartPage, kStateWeaponSelectMulti);
 
     matches().find(FakeMatchService::match(kMatch, {kAlpha}));
@@ -330,7 +316,7 @@ TEST_F(GameCenterIosMatchTest, CancellingWhileTheMatchSceneIsOnItsWayStillReturn
     game.step(); // presented; the match scene comes at this frame's end
     matchmaker->cancel();
     game.step();
-    EXPECT_TRUE(showsFrontEnd(game.runningScene())) << "the lobby would wait at LOADING for ever";
+    EXPECT_NE(frontEndOf(game.runningScene()), nullptr) << "the lobby would wait at LOADING for ever";
     game.advance(0.2f);
     EXPECT_TRUE(matches().searches.empty());
     EXPECT_FALSE(wrapper().isMatchmaking());
@@ -354,7 +340,7 @@ TEST_F(GameCenterIosMatchTest, AFailedSearchReturnsToTheMatchWeaponPage) {
     game.step();
     game.step();
     EXPECT_EQ(game.logs().count("Matchmaking failed: TIMEOUT: nobody came"), 1);
-    EXPECT_TRUE(showsFrontEnd(game.runningScene()));
+    EXPECT_NE(frontEndOf(game.runningScene()), nullptr);
     EXPECT_EQ(game.app().frontEndStartPage, kStateWeaponSelectMulti);
     EXPECT_EQ(matches().cancels, 0);
 }
@@ -378,7 +364,7 @@ TEST_F(GameCenterIosMatchTest, AMatchFoundBeforeTheMatchSceneRunsWaitsForItInste
 }
 
 TEST_F(GameCenterIosMatchTest, WithoutAMatchSceneMakerMatchmakingFailsAndNothingHangs) {
-    wrapper().setMatchScenes(nullptr, &makeFrontEnd);
+    wrapper().setMatchScenes(nullptr, &createFrontEndScene);
     wrapper().hostMatch();
     game.advance(0.2f);
     EXPECT_EQ(game.logs().count("Matchmaking failed: the match scene could not be made"), 1);
