@@ -5,7 +5,7 @@
 // the shots that drive them) and the drawing's CPU work (visit and the renderer's submission; the
 // software rasteriser's work is left to the swap, outside the timing). Prints one line per weapon and
 // "update_us_per_frame=… us_per_frame=…", the medians over the weapons; --tiny times a few frames.
-#include "bench/HeadlessSurface.h"
+#include "bench/GameBench.h"
 #include "engine/core/AutoreleasePool.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/RandomHelper.h"
@@ -38,7 +38,9 @@
 namespace kovra {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::FrameClock;
+using bench::median;
 
 constexpr int kWidth = 1136;
 constexpr int kHeight = 640;
@@ -52,6 +54,7 @@ constexpr float kStep = 1.0f / 60.0f;
 // The round layer with nothing of its own: the figures' stand.
 class FigureStand : public GameScene {
 public:
+    bool init() override { return Layer::init(); }
     static FigureStand* create() {
         auto* stand = new (std::nothrow) FigureStand();
         if (stand != nullptr && stand->init()) {
@@ -61,13 +64,6 @@ public:
         delete stand;
         return nullptr;
     }
-};
-
-// The director's stepped clock and the moments of the frame being timed.
-struct FrameClock {
-    Clock::time_point now = Clock::now();
-    Clock::time_point afterUpdate;
-    Clock::time_point afterDraw;
 };
 
 // Builds the stand with the player's figure and the enemies in the equipped weapon.
@@ -113,11 +109,6 @@ struct Timing {
     double drawUs;
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
 Timing timeWeapon(AppDelegate& app, FrameClock& clock, int weapon, int frames) {
     app.equipped.weapon = weapon;
     app.saveOutfit();
@@ -129,37 +120,25 @@ Timing timeWeapon(AppDelegate& app, FrameClock& clock, int weapon, int frames) {
     std::vector<double> update;
     std::vector<double> draw;
     for (int frame = 1; frame <= kWarmUpFrames + frames; ++frame) {
-        clock.now += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(kStep));
+        clock.advance(kStep);
         const Clock::time_point start = Clock::now();
         drive(stand, frame);
         director->mainLoop();
         if (frame > kWarmUpFrames) {
-            update.push_back(std::chrono::duration<double, std::micro>(clock.afterUpdate - start).count());
-            draw.push_back(
-                std::chrono::duration<double, std::micro>(clock.afterDraw - clock.afterUpdate).count());
+            update.push_back(bench::microseconds(start, clock.afterUpdate));
+            draw.push_back(bench::microseconds(clock.afterUpdate, clock.afterDraw));
         }
     }
     return {median(update), median(draw)};
 }
 
 int run(int frames) {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("kovra-figures-" + std::to_string(::getpid()));
-    ::setenv("KOVRA_HOME", home.c_str(), 1);
-    std::unique_ptr<EglHeadlessSurface> surface =
-        bench::createHeadlessSurface(kWidth, kHeight, "RoundFiguresTiming");
-    if (!surface) {
+    const bench::TemporaryHome home("kovra-figures");
+    FrameClock clock;
+    if (!bench::setUpHeadlessDirector(kWidth, kHeight, "RoundFiguresTiming", clock)) {
         return 1;
     }
     Director* director = Director::getInstance();
-    FrameClock clock;
-    director->setClock([&clock] { return clock.now; });
-    director->setOpenGLView(GLViewImpl::createWithSurface(std::move(surface)));
-    EventDispatcher* events = director->getEventDispatcher();
-    events->addCustomEventListener(Director::EVENT_AFTER_UPDATE,
-                                   [&clock](EventCustom*) { clock.afterUpdate = Clock::now(); });
-    events->addCustomEventListener(Director::EVENT_AFTER_DRAW,
-                                   [&clock](EventCustom*) { clock.afterDraw = Clock::now(); });
     int status = 0;
     {
         AppDelegate app;
@@ -182,7 +161,6 @@ int run(int frames) {
         director->mainLoop();
         PoolManager::getInstance()->getCurrentPool()->clear();
     }
-    std::filesystem::remove_all(home);
     return status;
 }
 

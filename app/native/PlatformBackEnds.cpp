@@ -62,7 +62,11 @@ std::unique_ptr<GameServiceClient> makeGameService(const PlatformConfig& config,
                                                    const std::string& writableFolder) {
     svc::ServiceClientConfig client = OnlineGameService::configFrom(config, writableFolder);
     if (!client.enabled) {
-        return std::make_unique<NullGameServiceClient>();
+        const std::string address = config.value("KOVRA_SERVICE");
+        return address == "off"
+                   ? std::make_unique<NullGameServiceClient>()
+                   : std::make_unique<NullGameServiceClient>("KOVRA_SERVICE=\"" + address +
+                                                             "\" is not host:port (TLS is not built in)");
     }
     return std::make_unique<OnlineGameService>(std::move(client));
 }

@@ -167,11 +167,9 @@ std::string ServiceDemoScene::getRankText() const {
 // The rank line follows the rank data as the game-over screen's does: an answer for this board or an
 // error shows; anything else leaves the line as it is.
 void ServiceDemoScene::update(float) {
-    const auto [rank, text] = service().getCurrentRankData();
-    if (text == GameCenterIos::kErrorText) {
-        _rankShown = std::string(GameCenterIos::kErrorText);
-    } else if (text == kLeaderboardIds[kPistols]) {
-        _rankShown = std::to_string(rank);
+    if (std::optional<std::string> line =
+            GameCenterIos::rankLineText(service().getCurrentRankData(), kLeaderboardIds[kPistols])) {
+        _rankShown = std::move(*line);
     }
     for (auto [label, shown] : {std::pair{_player, getPlayerText()}, std::pair{_rank, getRankText()}}) {
         if (label != nullptr && label->getString() != shown) {

@@ -6,9 +6,11 @@
 #include "app/native/NativeAppController.h"
 #include "app/native/PlainAppController.h"
 #include "app/native/ServiceDemoScene.h"
+#include "app/native/RoundDemo.h"
 #include "engine/platform/linux/Allocator.h"
 #include "game/shell/AppDelegate.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ int runGame(const kovra::HostOptions& options) {
         application.setFirstScene(&DressingDemoScene::createScene);
     } else if (options.gameDemo == "service") {
         application.setFirstScene(&ServiceDemoScene::createScene);
+    } else if (const std::optional<RoundDemoChoice> round = parseRoundDemo(options.gameDemo)) {
+        application.setFirstScene(
+            [&application, choice = *round] { return createRoundDemoScene(application, choice); });
     }
     AppController controller(application);
     return kovra::NativeAppController(options, controller).run();

@@ -1,63 +1,224 @@
-// The round's play layer, found by platform callbacks and by the enemies under the play-layer tag of
-// a round's scene.
+// The round's play layer: a single-player round of six panels, the player's figure and six enemies,
+// its HUD, pause menu and flow, the shots and their scoring, and the waves. Found by platform
+// callbacks and by the enemies under the play-layer tag of a round's scene.
 #pragma once
 
+#include "engine/core/EventKeyboard.h"
 #include "engine/math/Color.h"
 #include "engine/math/Size.h"
+#include "engine/math/Vec2.h"
 #include "engine/scene/Layer.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+class AppDelegate;
 class BasicEnemy;
 class DoubleLabel;
+class MissDisplay;
 class PlayerCharacter;
+class ShootButton;
+class Unpauser;
+class WaveCreator;
 
 namespace kovra {
+class Event;
+class Scene;
 class Sprite;
+class Touch;
+namespace skel {
+class SkeletonAnimation;
 }
+} // namespace kovra
 
-// So far what the platform side, the player's figure and the enemies ask of a running round: to pause
-// when the application goes to the background, to take a rewarded video's reward, to go on after an
-// interstitial, to end on an enemy's shot. The round itself builds on this class.
+// A round reads what it plays from the application object when it is built: the equipped weapon,
+// tutorialDue (the intro round), isMultiplayer and bonusRoundDue (the double-coins round, consumed
+// here). Every delay is a timer or action on this layer (paused with the round) or, for the resume
+// countdown and the delayed restart or quit, on the Unpauser, which is never paused. The round ends
+// when an enemy's shot goes off. Main thread only.
 class GameScene : public kovra::Layer {
 public:
     GameScene();
 
-    // Pauses a running round; a match ignores it.
-    virtual void localpause() {}
+    // A new scene holding a new round under the play-layer tag: the front end's way into a round
+    // (set isMultiplayer false first; set tutorialDue for the intro round). Null when it cannot be
+    // built.
+    static kovra::Scene* createScene();
+    // An autoreleased, built round layer; null when the layer cannot be built.
+    static GameScene* create();
+    // Builds the round and starts it: the banner then the waves, or the intro round.
+    bool init() override;
+
+    // ---- The round's operations, called by the rest of the game ----
+
+    // Adds points: the score line, the coins every 100 points and the thief allowance.
+    virtual void addToScore(int points);
+    // The enemy's shot went off: the round ends.
+    virtual void enemyFired(BasicEnemy* enemy);
+    // Pauses a running round: the pause menu shows, a running resume countdown stops. Nothing after
+    // the round has ended.
+    virtual void localpause();
+    // The world-rank lookup after a late sign-in; the game-over screen answers it.
+    virtual void lateCheckRank() {}
     // A rewarded video offered by this layer was watched; the controller always passes false.
     virtual void watchedVideo(bool) {}
-    // The interstitial shown when the round was restarted or left has been dismissed.
-    virtual void didDismissAd(int) {}
-    // A sign-in completed while this finished single-player round was on screen: look its world rank
-    // up again.
-    virtual void lateCheckRank() {}
+    virtual void restartPressed();
+    virtual void quitPressed();
+    // Reports the analytics screen "Game Scene Singleplayer".
+    virtual void setAnalyticsScene();
+    // Replaces the running scene with a new round.
+    virtual void resetScene(float = 0.0f);
+    // The interstitial of a pending restart or quit has been dismissed (or none was shown): the
+    // change goes ahead. Ignored when no change is pending.
+    virtual void didDismissAd(int);
 
     // Unique to this layer for the life of the process: a video reward is handed only to the layer
     // whose offer started the video.
     std::uint64_t getOfferToken() const { return _offerToken; }
 
-    // The enemy's shot went off: the round ends.
-    virtual void enemyFired(BasicEnemy*) {}
+    // ---- Flow ----
 
+    // Undoes localpause: the pause button, the sounds, the figures and the layer run again.
+    void unpause();
+    // The interstitial on every third change, then the change.
+    void attemptSceneChange();
+    // The "READY?" banner, then the waves 1.5 s later.
+    void postTuteBeginGame(float = 0.0f);
+    void spawnTuteDoubleEnemies(float = 0.0f);
+    // The intro's closing text "100 points = 5  C" with the coin over its "C"; the banner follows.
+    void endTuteTransition();
+
+    // ---- Shots and scoring ----
+
+    // Resolves the pending shot: the pose, the beams, the gunshots, the hits and misses.
+    void lockTouch(float = 0.0f);
+    void playGunshotSfx(bool = false);
+    void shotgunRecoilSfx(float = 0.0f);
+    // Grades a hit by the enemy's reaction time, shows its label and scores it.
+    void showReactionLabelAndAddScore(BasicEnemy* enemy);
+    // Awards units times the coin multiplier coins, written to the save at once.
+    void addToCoins(int units);
+    // Books a thief's drop: 0 coins, 1 an item, 2 a rare item.
+    void killedThief(int dropKind);
+    void showMissGraphic(kovra::Vec2 where);
     // A text that rises from the bottom middle and fades: 1.5 s, or 2 s when longer.
     void addFloatingLabel(const char* text, kovra::Color3B colour, bool longer);
     // The icon of an item won from a thief, popping up left of the score line after the ones before.
     void addThiefItemIcon(bool rare);
+    static void removeNode(kovra::Node* node);
 
-    // ---- State read by the figure and the enemies ----
+    // ---- Waves ----
+
+    // Shows the HUD, lets the player shoot (unless the round is lost already) and starts the tier
+    // steps.
+    void setupWave(float = 0.0f);
+    // Reads the tier by kills, hands its timings to the enemies and restarts the spawn timer.
+    void buildWave(float = 0.0f);
+    void spawnEnemy(float = 0.0f);
+    // Sends a random idle enemy out, a thief when the allowance and the tier's roll say so; nothing
+    // when every enemy is out.
+    void buildAndSpawnEnemy();
+
+    // ---- State (read by the enemies, the figure and the platform side) ----
 
     kovra::Size visibleSize;
-    int coinMultiplier = 0; // coins per coin unit: 1, or 2 in a double-coins round
-    int itemsWon = 0;       // items won from thieves this round
+    AppDelegate* app = nullptr;
+    bool singleTargetWeapon = false;
+    bool shootingEnabled = false;
+    int pendingTapCount = 0; // 1 while a tap waits for its shot to be resolved
+    int kills = 0;
+    int firstTarget = -1; // panels of the pending shot, -1 none
+    int secondTarget = -1;
+    kovra::Vec2 firstTouchLocation;
+    kovra::Vec2 secondTouchLocation;
+    int nextMissDecal = 0;
+    int nextReactionTag = 0;
+    int score = 0;
+    bool introRound = false;
+    int thievesSpawned = 0;
+    int thiefPointsCounter = 0; // toward the next thief allowance
+    int coinPointsCounter = 0;  // toward the next coin award
+    int coinMultiplier = 0;     // coins per coin unit: 1, or 2 in a double-coins round
+    int baseCoinMultiplier = 0; // before the double-coins doubling
+    int roundCoins = 0;         // coins credited this round
+    int maxThieves = 0;         // thieves allowed so far
+    int tierExtraThieves = 0;
+    int thiefAllowance = 0; // thieves earned by points
+    int weaponMode = 0;
+    int itemsWon = 0; // items won from thieves this round
     int rareItemsWon = 0;
+    bool failedByMisses = false;
+    kovra::Node* unpauserHolder = nullptr; // never paused; holds the Unpauser under tag 1
+    bool paused = false;
+    kovra::Sprite* pauseButton = nullptr; // tag 0
+    ShootButton* playButton = nullptr;    // tag 3
+    ShootButton* restartButton = nullptr; // tag 1
+    ShootButton* backButton = nullptr;    // tag 2
+    kovra::Node* overlayBackground = nullptr;
+    bool quitting = false; // the pending change leads to the start scene, not a new round
     bool gameOver = false;
-    DoubleLabel* scoreLabel = nullptr;          // a child
-    PlayerCharacter* player = nullptr;          // a child
-    std::vector<BasicEnemy*> enemies;           // children, by panel
+    bool isMatch = false;
+    std::string leaderboardId;
+    std::string bestScoreKey;
+    std::vector<float> reactionTimes; // of every hit, in hundredths of a second
+    kovra::Sprite* coinIcon = nullptr;
+    bool buttonsEnabled = false;
+    PlayerCharacter* player = nullptr;
+    WaveCreator* waveCreator = nullptr;
+    MissDisplay* missDisplay = nullptr;
+    DoubleLabel* scoreLabel = nullptr;
+    DoubleLabel* promptLabel = nullptr;
+    DoubleLabel* centreLabel = nullptr;
+    int introStage = 0; // 0 one enemy, 1 two enemies
+    kovra::Node* background = nullptr;
+    std::vector<BasicEnemy*> enemies; // children, by panel
+    std::vector<kovra::Sprite*> missDecals;
+    std::vector<kovra::skel::SkeletonAnimation*> reactionTags;
+    std::vector<kovra::Sprite*> panelAreas;     // by panel
     std::vector<kovra::Sprite*> thiefItemIcons; // children, in the order won
+    bool sceneChangePending = false;            // a restart or quit is under way
 
 private:
+    // ---- Set-up steps ----
+    void readRoundState();
+    void buildPanelAreas();
+    void buildFigures();
+    void buildShotMarks();
+    void buildHud();
+    void buildPauseMenu();
+    void buildPrompts();
+    void loadRoundSounds();
+    void addListeners();
+    void startRound();
+
+    ShootButton* makeMenuButton(const char* file, kovra::Color3B colour, const char* animation, int tag);
+    Unpauser* unpauser() const;
+    // The coin icon over the prompt's last letter.
+    void placeCoinOverPrompt();
+
+    // ---- Touches ----
+    bool onPanelTouch(kovra::Touch* touch, kovra::Event* event);
+    bool onHudTouch(kovra::Touch* touch, kovra::Event* event);
+    bool hudButtonClaims(const kovra::Node* button, kovra::Vec2 point) const;
+    void beginSceneChange(bool toStart);
+
+    // ---- Shots ----
+    void playShotPose();
+    void fireLazorzBeams();
+    void resolveIntroShot();
+    void resolveRoundShot();
+    // Whether the enemy on the panel took the shot; a hit is graded and scored.
+    bool shootAt(int panel);
+    void countMiss(kovra::Vec2 where);
+    void failByMisses();
+
+    // ---- End of the round ----
+    void freezeOtherEnemies(const BasicEnemy* shooter);
+    void playFigureDeath(int killerPanel);
+    // For now the round's result is recorded and the start scene comes back.
+    void finishRound(float = 0.0f);
+
     std::uint64_t _offerToken;
+    bool _sceneReplaced = false; // the pending change has been made
 };

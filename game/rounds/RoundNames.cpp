@@ -52,3 +52,7 @@ std::string thiefDeathName(ThiefDrop drop, int panel, int weaponMode) {
     }
     return name + weaponSuffix(weaponMode);
 }
+
+std::string coinAwardText(int coins) {
+    return "Got " + std::to_string(coins) + (coins >= 2 ? " coins!" : " coin!");
+}

@@ -29,3 +29,6 @@ std::string gunmanDeathName(int phase, int variant);
 // A thief's death: by drop "shotCoin", "shotItem" or "shotItemRare", "Flipped" on panels 3 to 5, then
 // the weapon suffix: "shotItemRareFlippedLazorz", "shotCoin".
 std::string thiefDeathName(ThiefDrop drop, int panel, int weaponMode);
+
+// The floating text of a coin award: "Got 1 coin!", "Got 5 coins!".
+std::string coinAwardText(int coins);

@@ -217,9 +217,22 @@ void AppDelegate::signInToGameService() {
 }
 
 void AppDelegate::runFirstScene() {
-    if (Scene* scene = _firstSceneMaker ? _firstSceneMaker() : PlaceholderFrontEnd::createScene()) {
+    if (Scene* scene = createStartScene()) {
         Director::getInstance()->runWithScene(scene);
     }
+}
+
+Scene* AppDelegate::createStartScene() {
+    return _firstSceneMaker ? _firstSceneMaker() : PlaceholderFrontEnd::createScene();
+}
+
+// ---- Rounds ----
+
+void AppDelegate::recordRoundResult(const RoundResult& result) {
+    lastRoundResult = result;
+    log("AppDelegate: round over in %s: score %d, kills %d, coins %d, items %d and %d rare, %s",
+        weaponModeName(result.weaponMode, true, false).c_str(), result.score, result.kills, result.coins,
+        result.itemsWon, result.rareItemsWon, result.failedByMisses ? "lost to misses" : "shot");
 }
 
 // ---- Save data ----

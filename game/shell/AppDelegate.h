@@ -5,6 +5,7 @@
 
 #include "engine/math/Size.h"
 #include "engine/platform/Application.h"
+#include "game/rounds/RoundResult.h"
 #include "game/shell/CrossPlat.h"
 #include "game/shell/EquippedItems.h"
 #include "game/shell/ItemCatalogue.h"
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,6 +60,15 @@ public:
 
     // The running scene's play layer, or null when no round runs.
     static GameScene* findPlayLayer();
+    // The scene start-up runs first (the front end, or the host's developer page); a round that is
+    // left or over goes back to it. Null when it cannot be built.
+    kovra::Scene* createStartScene();
+
+    // ---- Rounds ----
+
+    // Keeps a finished round's result (the statistics and best scores are the game-over screen's).
+    void recordRoundResult(const RoundResult& result);
+    std::optional<RoundResult> lastRoundResult; // the last round finished in this run
 
     // ---- Save data, coins and statistics ----
 

@@ -302,6 +302,20 @@ void GameCenterIos::rankTimedOut() {
     _currentRank = {0, std::string(kErrorText)};
 }
 
+std::optional<std::string> GameCenterIos::rankLineText(const RankData& data, std::string_view boardId) {
+    const auto& [rank, text] = data;
+    if (!text) {
+        return std::nullopt;
+    }
+    if (rank == 0 && *text == kErrorText) {
+        return std::string(kErrorText);
+    }
+    if (rank > 0 && *text == boardId) {
+        return std::to_string(rank);
+    }
+    return std::nullopt;
+}
+
 void GameCenterIos::checkRank() {
     const AppDelegate* app = AppDelegate::get();
     if (app == nullptr || app->isMultiplayer) {

@@ -36,6 +36,7 @@ class Scene;
 //     service->clearCurrentRankData();                            // (-1, "null")
 //     label = service->getRankForLeaderboardName(boardId);        // "SIGN IN" or "SEARCHING"
 //     auto [rank, text] = service->getCurrentRankData();          // polled: (n, boardId) or (0, "ERROR")
+//     if (auto line = GameCenterIos::rankLineText(service->getCurrentRankData(), boardId)) ...
 //     if (!service->isLoggedIn()) service->showDashboard();       // sign-in view, else the status view
 class GameCenterIos {
 public:
@@ -102,6 +103,10 @@ public:
     void clearCurrentRankData();
     // After a sign-in: a finished single-player round looks its rank up again (lateCheckRank).
     void checkRank();
+    // What a round's rank line shows for the rank data while it polls for the board's answer: the rank
+    // once the lookup for this board answered, "ERROR" after a failure; nullopt leaves the line as it
+    // is (cleared and waiting, nothing looked up yet, or an answer for another board).
+    static std::optional<std::string> rankLineText(const RankData& data, std::string_view boardId);
 
     // ---- The caches ----
 

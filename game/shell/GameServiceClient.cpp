@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* kSwitchedOff = "the game service is switched off (KOVRA_SERVICE=off)";
-
 template <class Answer> void failNotSignedIn(GameServiceHandler<Answer> handler) {
     kovra::MainThreadQueue::shared().post([handler = std::move(handler)] {
         GameServiceResult<Answer> result;
@@ -23,12 +21,12 @@ template <class Answer> void failNotSignedIn(GameServiceHandler<Answer> handler)
 void NullGameServiceClient::start(Events events) {
     if (events.signInFailed) {
         kovra::MainThreadQueue::shared().post(
-            [signInFailed = std::move(events.signInFailed)] { signInFailed(kSwitchedOff); });
+            [signInFailed = std::move(events.signInFailed), why = _why] { signInFailed(why); });
     }
 }
 
 std::string NullGameServiceClient::lastError() const {
-    return kSwitchedOff;
+    return _why;
 }
 
 void NullGameServiceClient::reportAchievement(const std::string&, double,

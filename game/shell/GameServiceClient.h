@@ -119,9 +119,15 @@ public:
     virtual MatchService& matches();
 };
 
-// The service switched off: never signed in, every request fails as not signed in.
+// The service switched off (or set to an address this version cannot use): never signed in, every
+// request fails as not signed in.
 class NullGameServiceClient : public GameServiceClient {
 public:
+    static constexpr std::string_view kSwitchedOff = "the game service is switched off (KOVRA_SERVICE=off)";
+
+    // `why` is the sign-in failure and the last error the views show.
+    explicit NullGameServiceClient(std::string_view why = kSwitchedOff) : _why(why) {}
+
     void start(Events events) override;
     bool isEnabled() const override { return false; }
     bool isSignedIn() const override { return false; }
@@ -141,4 +147,7 @@ public:
     void topScores(const std::string& boardId, int count,
                    GameServiceHandler<std::vector<BoardRow>> handler) override;
     void setAlias(const std::string& alias, GameServiceHandler<GameServiceDone> handler) override;
+
+private:
+    std::string _why;
 };

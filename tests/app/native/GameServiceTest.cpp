@@ -9,6 +9,7 @@
 #include "game/shell/AchievementManager.h"
 #include "game/shell/GameServiceIds.h"
 #include "tests/app/native/LiveService.h"
+#include "tests/svc/server/ServiceProcesses.h"
 
 #include <signal.h>
 #include <spawn.h>
@@ -29,10 +30,7 @@ constexpr const char* kUzis = "kLeaderboardKVWB2Uzis";
 constexpr const char* kLazorz = "kLeaderboardKVWB2Lazorz";
 constexpr const char* kUziPro = "kAchKVWB2UziPro";
 
-std::uint16_t freePort() {
-    svc::test::RunningServer probe;
-    return probe.port();
-}
+using svc::test::freePort;
 
 class GameServiceTest : public LiveServiceTest {
 protected:
@@ -64,13 +62,15 @@ protected:
 TEST_F(GameServiceTest, StartUpSignsInAndAchievementsScoresAndRankGoThroughTheService) {
     ASSERT_TRUE(launchSignedIn("Alpha"));
     struct stat identity {};
-    ASSERT_EQ(::stat((FileUtils::getInstance()->getWritablePath() + "service/identity.key").c_str(), &identity), 0);
+    ASSERT_EQ(
+        ::stat((FileUtils::getInstance()->getWritablePath() + "service/identity.key").c_str(), &identity), 0);
     EXPECT_EQ(identity.st_mode & 0777, 0600u);
     EXPECT_EQ(service().player()->alias, "Alpha");
 
     wrapper().postAchievement(kUziPro, 100);
     EXPECT_TRUE(waitUntil([this] { return !SystemOverlayHost::shared()->getToastTexts().empty(); }));
-    EXPECT_EQ(SystemOverlayHost::shared()->getToastTexts(), std::vector<std::string>{"ACHIEVEMENT EARNED: UZIS PRO"});
+    EXPECT_EQ(SystemOverlayHost::shared()->getToastTexts(),
+              std::vector<std::string>{"ACHIEVEMENT EARNED: UZIS PRO"});
     EXPECT_EQ(achievementsOnService(), (std::map<std::string, double>{{kUziPro, 100}}));
     EXPECT_TRUE(cached().empty());
 
@@ -92,7 +92,8 @@ TEST_F(GameServiceTest, TheServiceDownCachesAndRetryBringsItAllOver) {
 
     game.app().roundsSinceMenu = 2;
     AchievementManager::getInstance()->checkAchievementsForGameover(0, 1500, game.runningScene());
-    EXPECT_EQ(cached(), (AchievementCache::Entries{{"kAchKVWB2PistolPro", 100}, {"kAchKVWB2Play2Pistols", 100}}));
+    EXPECT_EQ(cached(),
+              (AchievementCache::Entries{{"kAchKVWB2PistolPro", 100}, {"kAchKVWB2Play2Pistols", 100}}));
     EXPECT_EQ(wrapper().getRankForLeaderboardName(kUzis), "SIGN IN");
 
     EXPECT_FALSE(wrapper().showDashboard());
@@ -163,14 +164,27 @@ TEST_F(SwitchedOffServiceTest, NothingSignsInAndTheStatusPageOffersNoRetry) {
     EXPECT_EQ(SystemOverlayHost::shared()->getCurrentView(), nullptr);
 }
 
+TEST_F(SwitchedOffServiceTest, AnAddressThisVersionCannotUseSaysWhyOnTheStatusPage) {
+    game.setEnvironment("KOVRA_SERVICE", "tls://127.0.0.1:47100");
+    game.launch();
+    game.step();
+    const std::string why = "KOVRA_SERVICE=\"tls://127.0.0.1:47100\" is not host:port (TLS is not built in)";
+    EXPECT_EQ(game.logs().count("[GameCenter] login failed: " + why), 1);
+    EXPECT_FALSE(GameCenterIos::shared()->showDashboard());
+    game.step();
+    auto* status = dynamic_cast<ServiceStatusView*>(SystemOverlayHost::shared()->getCurrentView());
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->getTexts().at(1), "Last error: " + why);
+}
+
 // ---- The service's own program ----
 
 // kovra-svc started as the program on a free port it reports in its port file, stopped with SIGTERM.
 class ServiceProgram {
 public:
     explicit ServiceProgram(const std::string& folder) {
-        std::vector<std::string> arguments = {KOVRA_SVC_PROGRAM, "--listen",    "127.0.0.1:0", "--port-file",
-                                              folder + "/port",  "--data",      folder + "/data", "--quiet"};
+        std::vector<std::string> arguments = {KOVRA_SVC_PROGRAM, "--listen", "127.0.0.1:0",    "--port-file",
+                                              folder + "/port",  "--data",   folder + "/data", "--quiet"};
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
             argv.push_back(argument.data());

@@ -1,5 +1,6 @@
 // The host's command line: every option, and a clear refusal of what it cannot take.
 #include "app/native/HostOptions.h"
+#include "app/native/RoundDemo.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,25 @@ TEST(HostOptions, EveryOptionIsRead) {
     EXPECT_EQ(dressing->demo, "");
 }
 
+// A round straight away, in the equipped weapon or a named one (any case), with or without the intro.
+TEST(HostOptions, RoundPages) {
+    struct Case {
+        const char* page;
+        int weapon;
+        bool intro;
+    };
+    for (const Case& c : {Case{"round", -1, false}, Case{"intro", -1, true}, Case{"round:uzi", 4, false},
+                          Case{"intro:Paintball", 1, true}, Case{"round:PISTOLS", 0, false}}) {
+        std::string error;
+        const auto options = parseHostOptions({"--demo-game", c.page}, error);
+        ASSERT_TRUE(options) << c.page << ": " << error;
+        const std::optional<RoundDemoChoice> choice = parseRoundDemo(options->gameDemo);
+        ASSERT_TRUE(choice) << c.page;
+        EXPECT_EQ(choice->weaponMode, c.weapon) << c.page;
+        EXPECT_EQ(choice->intro, c.intro) << c.page;
+    }
+}
+
 TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
     struct Case {
         std::vector<std::string> arguments;
@@ -66,8 +86,10 @@ TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
          "--record-touches and --touches cannot be used together"},
         {{"--fast"}, "unknown option --fast"},
         {{"--demo", "game"}, "--demo takes engine or widgets"},
-        {{"--demo-game", "store"}, "--demo-game takes dressing or service"},
-        {{"--demo-game"}, "--demo-game takes dressing or service"},
+        {{"--demo-game", "store"}, "--demo-game takes dressing, service, round[:WEAPON] or intro[:WEAPON]"},
+        {{"--demo-game"}, "--demo-game takes dressing, service, round[:WEAPON] or intro[:WEAPON]"},
+        {{"--demo-game", "round:bow"}, "--demo-game takes dressing, service, round[:WEAPON] or intro[:WEAPON]"},
+        {{"--demo-game", "rounds"}, "--demo-game takes dressing, service, round[:WEAPON] or intro[:WEAPON]"},
         {{"--demo", "--demo-game", "dressing"}, "--demo and --demo-game cannot be used together"},
         {{"--console", "0"}, "--console needs a TCP port from 1 to 65535"},
         {{"--console", "65536"}, "--console needs a TCP port from 1 to 65535"},

@@ -399,6 +399,26 @@ TEST_F(GameCenterIosTest, ALookupWithoutAnAnswerEndsInAnErrorOnTheGamesClock) {
         << "a late answer is ignored";
 }
 
+TEST(GameCenterIosRankLine, ShowsOnlyThisBoardsAnswerOrAnError) {
+    using Data = GameCenterIos::RankData;
+    struct Case {
+        Data data;
+        std::optional<std::string> shown;
+    };
+    const Case cases[] = {
+        {{0, std::nullopt}, std::nullopt}, // nothing looked up yet
+        {{-1, "null"}, std::nullopt},      // cleared, waiting
+        {{0, "ERROR"}, "ERROR"},           // failed, no score, or no answer in time
+        {{12, kUzis}, "12"},               // this board's answer
+        {{3, kLazorz}, std::nullopt},      // another board's answer
+        {{1, "ERROR"}, std::nullopt},      // not the failure marker
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(GameCenterIos::rankLineText(c.data, kUzis), c.shown)
+            << c.data.first << " " << c.data.second.value_or("(none)");
+    }
+}
+
 // ---- Without an application object ----
 
 TEST(GameCenterIosAlone, WithoutTheGameEverythingIsSignedOutAndQuiet) {

@@ -170,6 +170,7 @@ TEST(StartupWithMissingAssets, WithoutTheSkeletonAtlasEverySkeletonIsEmptyAndNot
 // Notes whether the frame loop still ran when the round was paused.
 class RecordingRound : public GameScene {
 public:
+    bool init() override { return Layer::init(); }
     void localpause() override { pausedWhileAnimating.push_back(isAnimating()); }
 
     std::vector<bool> pausedWhileAnimating;
