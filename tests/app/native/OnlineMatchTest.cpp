@@ -232,6 +232,11 @@ TEST_F(OnlineMatchTest, CancelOnTheMatchmakerReturnsToTheMatchWeaponPageAndLeave
     EXPECT_EQ(shown<MatchmakerView>()->getTexts().at(0), "FINDING PLAYERS...");
     ASSERT_TRUE(waitUntil([this] { return shown<MatchmakerView>()->getTexts().at(1) == "1 player online"; }));
     game.advance(0.1f);
+    const Size window = game.app().winSize;
+    const Color4B panel = game.pixel({window.width * 0.2f, window.height * 0.5f});
+    EXPECT_GT(panel.b, 150) << "the blue panel stands over the lobby";
+    EXPECT_LT(panel.r, 90);
+    EXPECT_LT(game.pixel({window.width * 0.05f, window.height * 0.5f}).b, 100) << "beside it, the dimmed lobby";
 
     tapButton(shown<MatchmakerView>(), "CANCEL");
     ASSERT_TRUE(waitUntil([this] { return frontEndOf(game.runningScene()) != nullptr; }));
