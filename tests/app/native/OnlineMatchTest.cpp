@@ -236,7 +236,8 @@ TEST_F(OnlineMatchTest, CancelOnTheMatchmakerReturnsToTheMatchWeaponPageAndLeave
     const Color4B panel = game.pixel({window.width * 0.2f, window.height * 0.5f});
     EXPECT_GT(panel.b, 150) << "the blue panel stands over the lobby";
     EXPECT_LT(panel.r, 90);
-    EXPECT_LT(game.pixel({window.width * 0.05f, window.height * 0.5f}).b, 100) << "beside it, the dimmed lobby";
+    EXPECT_LT(game.pixel({window.width * 0.05f, window.height * 0.5f}).b, 100)
+        << "beside it, the dimmed lobby";
 
     tapButton(shown<MatchmakerView>(), "CANCEL");
     ASSERT_TRUE(waitUntil([this] { return frontEndOf(game.runningScene()) != nullptr; }));
