@@ -179,6 +179,31 @@ TEST_F(OnlineMatchTest, TheOnlyOpponentLeavingBeforeTheirAvatarStartsTheMatchOnc
     EXPECT_EQ(scene()->countdownsBegun, 1);
 }
 
+TEST_F(OnlineMatchTest, APeerWhoseConnectionGoesCountsOutWithScoreZero) {
+    auto bravo = signedInPeer("Bravo");
+    ASSERT_TRUE(matchWith({bravo.get()}));
+    bravo->send(avatarOf("Bravo"));
+    bravo->send(encodeMatchScore(250, true));
+    ASSERT_TRUE(waitUntil([this] { return !scene()->callsStartingWith("score").empty(); }));
+    const std::string handle = bravo->handle();
+    bravo.reset();
+    ASSERT_TRUE(waitUntil([this] { return scene()->callsStartingWith("score").size() == 2; }));
+    EXPECT_EQ(scene()->callsStartingWith("score").back(), "score " + handle + ": 0 out");
+}
+
+TEST_F(OnlineMatchTest, LosingTheServiceMidMatchCountsEveryOpponentOutOnce) {
+    auto bravo = signedInPeer("Bravo");
+    ASSERT_TRUE(matchWith({bravo.get()}));
+    bravo->send(avatarOf("Bravo"));
+    ASSERT_TRUE(waitUntil([this] { return wrapper().isMatchStarted(); }));
+    server.reset();
+    ASSERT_TRUE(waitUntil([this] { return !scene()->callsStartingWith("score").empty(); }));
+    game.advance(0.2f);
+    EXPECT_EQ(scene()->callsStartingWith("score"),
+              std::vector<std::string>{"score " + bravo->handle() + ": 0 out"});
+    EXPECT_FALSE(wrapper().isLoggedIn());
+}
+
 // ---- Three players ----
 
 TEST_F(OnlineGroupMatchTest, ARepeatedAvatarNeitherStartsTheMatchNorAddsAFigureAndALeaverLowersTheCount) {
