@@ -6,7 +6,6 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
 #include "game/frontend/FrontEndScene.h"
-#include "game/frontend/PlaceholderFrontEnd.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/MatchMessages.h"
@@ -222,10 +221,11 @@ void GameCenterIos::endMatchmaking(bool cancelFind) {
     if (!sceneRuns) {
         return;
     }
-    if (AppDelegate* app = AppDelegate::get()) {
+    AppDelegate* app = AppDelegate::get();
+    if (app != nullptr) {
         app->frontEndStartPage = kStateWeaponSelectMulti;
     }
-    Scene* frontEnd = _frontEndMaker ? _frontEndMaker() : PlaceholderFrontEnd::createScene();
+    Scene* frontEnd = _frontEndMaker ? _frontEndMaker() : app != nullptr ? app->createStartScene() : nullptr;
     if (frontEnd != nullptr) {
         Director::getInstance()->replaceScene(frontEnd);
     }
