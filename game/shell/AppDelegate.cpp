@@ -11,7 +11,7 @@
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "game/frontend/PlaceholderFrontEnd.h"
+#include "game/frontend/FrontEndScene.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/BgLayerColor.h"
 #include "game/shell/BonusSchedule.h"
@@ -223,7 +223,7 @@ void AppDelegate::runFirstScene() {
 }
 
 Scene* AppDelegate::createStartScene() {
-    return _firstSceneMaker ? _firstSceneMaker() : PlaceholderFrontEnd::createScene();
+    return _firstSceneMaker ? _firstSceneMaker() : FrontEndScene::createScene();
 }
 
 // ---- Rounds ----
@@ -462,7 +462,33 @@ bool AppDelegate::addOwnedItem(ItemCategory category, std::uint32_t ownedBit) {
     save.setInteger(info->ownedKey,
                     static_cast<int>(static_cast<std::uint32_t>(save.getInteger(info->ownedKey)) | ownedBit));
     checkIntegrity(true);
-    rebuildStoreTable(category, static_cast<std::uint32_t>(save.getInteger(info->ownedKey)));
+    itemNowOwned(category, ownedBit);
+    return true;
+}
+
+bool AppDelegate::spendCoinsOnItem(ItemCategory category, std::uint32_t ownedBit, int price) {
+    if (!passesCheckOrResets("at a purchase")) {
+        return false;
+    }
+    const CategoryInfo* info = categoryInfo(category);
+    if (info == nullptr || price < 0 || price > coins) {
+        log("AppDelegate: purchase of category %d at %d coins refused (balance %d)",
+            static_cast<int>(category), price, coins);
+        return false;
+    }
+    SaveFile save = saveFile();
+    coins -= price;
+    save.setInteger(kCoinsKey, coins);
+    save.setInteger(info->ownedKey,
+                    static_cast<int>(static_cast<std::uint32_t>(save.getInteger(info->ownedKey)) | ownedBit));
+    checkIntegrity(true);
+    itemNowOwned(category, ownedBit);
+    return true;
+}
+
+void AppDelegate::itemNowOwned(ItemCategory category, std::uint32_t ownedBit) {
+    rebuildStoreTable(category,
+                      static_cast<std::uint32_t>(saveFile().getInteger(categoryInfo(category)->ownedKey)));
     for (std::vector<StoreItemData>* list : {&thiefItems, &rareThiefItems}) {
         const auto found = std::find_if(list->begin(), list->end(), [&](const StoreItemData& item) {
             return item.category == static_cast<std::int32_t>(category) && item.ownedBit == ownedBit;
@@ -471,7 +497,6 @@ bool AppDelegate::addOwnedItem(ItemCategory category, std::uint32_t ownedBit) {
             list->erase(found);
         }
     }
-    return true;
 }
 
 StoreItemData AppDelegate::awardThiefItem() {

@@ -118,6 +118,10 @@ public:
     // takes the item out of the thief lists. False after a failed check (the save is reset) or
     // outside 0 to 6.
     bool addOwnedItem(ItemCategory category, std::uint32_t ownedBit);
+    // A purchase: the price leaves the balance and the item joins the owned mask in one signed write,
+    // so both change or neither. False, with nothing spent, after a failed check (the save is reset),
+    // outside 0 to 6, or for a price that is negative or above the balance.
+    bool spendCoinsOnItem(ItemCategory category, std::uint32_t ownedBit, int price);
     // A copy of a row drawn uniformly from the list; an empty list is refused with a log line and
     // answers noThiefItem().
     StoreItemData awardThiefItem();
@@ -256,6 +260,8 @@ private:
     std::vector<StoreItemData>& storeTable(ItemCategory category);
     // Rebuilds the category's table from the mask and returns a copy.
     std::vector<StoreItemData> rebuildStoreTable(ItemCategory category, std::uint32_t ownedMask);
+    // After an item joined its category's mask: the table rebuilt, the item out of the thief lists.
+    void itemNowOwned(ItemCategory category, std::uint32_t ownedBit);
     // Every table from the masks as stored, with no check, and the thief lists: after a reset.
     void rebuildInventory();
     void rebuildThiefLists();

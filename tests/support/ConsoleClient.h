@@ -19,8 +19,9 @@ namespace kovra::test {
 
 class ConsoleClient {
 public:
-    // How long a read waits for what it expects.
-    static constexpr std::chrono::seconds kPatience{5};
+    // How long a read waits for what it expects: generous, since a machine busy with sanitizer builds
+    // can take seconds over a multi-megabyte line.
+    static constexpr std::chrono::seconds kPatience{20};
 
     // Connects to the port on 127.0.0.1 (or ::1 when ipv6).
     explicit ConsoleClient(int port, bool ipv6 = false) {

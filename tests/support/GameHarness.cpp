@@ -14,6 +14,7 @@
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/Image.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/FontFNT.h"
@@ -262,6 +263,16 @@ Color4B GameHarness::pixel(Vec2 point) const {
     const int x = std::clamp(static_cast<int>(std::floor(framePixel.x)), 0, _frame.width - 1);
     const int row = std::clamp(static_cast<int>(std::floor(framePixel.y)), 0, _frame.height - 1);
     return readPixel(x, _frame.height - 1 - row);
+}
+
+bool GameHarness::saveFrame(const std::string& path) const {
+    const std::vector<unsigned char> pixels = readFrame(_frame.width, _frame.height);
+    Image* image = new Image();
+    const bool saved = image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()),
+                                              _frame.width, _frame.height, 8) &&
+                       image->saveToFile(path, true);
+    image->release();
+    return saved;
 }
 
 void GameHarness::seed(std::uint32_t value) {

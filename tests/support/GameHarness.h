@@ -6,7 +6,7 @@
 //         game.launch();
 //         game.tap({300, 200});
 //         EXPECT_EQ(game.audio().effectPlays("buttonClick.caf"), 1);
-//         EXPECT_EQ(game.pixel({10, 10}), PlaceholderFrontEnd::kBackground);
+//         EXPECT_NE(game.pixel({10, 10}), Color4B::BLACK);
 //     }
 #pragma once
 
@@ -146,6 +146,8 @@ public:
     // The last drawn frame's pixel where the design point is drawn (the nearest one for a point on the
     // very edge of the design area, which the 3D projection draws a hair outside the frame).
     Color4B pixel(Vec2 point) const;
+    // The last drawn frame saved as a PNG file; false when it cannot be written.
+    bool saveFrame(const std::string& path) const;
     AudioLog& audio() { return *_audio; }
     LogCapture& logs() { return *_logs; }
     // The temporary home; the save store and writable folder live under it.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cassert>
 
 namespace kovra::test {
@@ -66,6 +67,19 @@ Color4B readPixel(int x, int y) {
     GLubyte rgba[4] = {};
     KV_GL(ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba));
     return Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
+}
+
+std::vector<unsigned char> readFrame(int width, int height) {
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    std::vector<unsigned char> bottomUp(row * static_cast<std::size_t>(height));
+    KV_GL(ReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data()));
+    std::vector<unsigned char> topDown(bottomUp.size());
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)), row,
+                    topDown.begin() +
+                        static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(height - 1 - y)));
+    }
+    return topDown;
 }
 
 GLViewImpl* makeHeadlessGLView(int width, int height) {

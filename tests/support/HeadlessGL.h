@@ -4,6 +4,8 @@
 #include "engine/math/Color.h"
 #include "engine/platform/linux/EglHeadlessSurface.h"
 
+#include <vector>
+
 namespace kovra {
 class GLViewImpl;
 }
@@ -34,5 +36,8 @@ void usePixelProjection(int width, int height);
 
 // The pixel at (x, y) of the bound frame buffer, counted from the bottom left as glReadPixels does.
 Color4B readPixel(int x, int y);
+
+// The bound frame buffer's pixels from (0, 0) to (width, height) as RGBA rows, top row first.
+std::vector<unsigned char> readFrame(int width, int height);
 
 } // namespace kovra::test

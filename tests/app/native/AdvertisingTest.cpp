@@ -13,7 +13,7 @@
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
-#include "tests/support/StandInRound.h"
+#include "tests/support/RecordingPlayLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ namespace {
 
 class AdvertisingTest : public GameTest {
 protected:
-    StandInRound* runRound() {
-        auto* round = makeNode<StandInRound>();
+    RecordingPlayLayer* runRound() {
+        auto* round = makeNode<RecordingPlayLayer>();
         game.runNode(round, kPlayLayerTag);
         return round;
     }
@@ -86,7 +86,7 @@ TEST_F(RewardHandOverTest, EachOrderOfReportsGivesTheRewardOnceOrNotAtAll) {
          true},
     };
     for (const HandOverRow& row : rows) {
-        StandInRound* round = runRound();
+        RecordingPlayLayer* round = runRound();
         for (const auto& [kind, skipped] : row.events) {
             ads->emit(event(kind, row.slot, round->getOfferToken(), skipped));
         }
@@ -99,7 +99,7 @@ TEST_F(RewardHandOverTest, EachOrderOfReportsGivesTheRewardOnceOrNotAtAll) {
 }
 
 TEST_F(RewardHandOverTest, TheRewardWaitsWithoutARoundAndGoesToTheRoundThatMadeTheOffer) {
-    StandInRound* round = runRound();
+    RecordingPlayLayer* round = runRound();
     round->retain();
     const std::uint64_t offer = round->getOfferToken();
     game.runNode(Layer::create());
@@ -116,7 +116,7 @@ TEST_F(RewardHandOverTest, TheRewardWaitsWithoutARoundAndGoesToTheRoundThatMadeT
 
 TEST_F(RewardHandOverTest, ARewardForARoundThatHasGoneIsPaidInCoinsToTheNextAndOnlyOnce) {
     const std::uint64_t offer = runRound()->getOfferToken();
-    StandInRound* retry = runRound();
+    RecordingPlayLayer* retry = runRound();
     const int coins = game.app().coins;
     report({event(AdEvent::Kind::VideoCompleted, AdSlot::Video0, offer),
             event(AdEvent::Kind::VideoHidden, AdSlot::Video0, offer)});
@@ -131,7 +131,7 @@ TEST_F(RewardHandOverTest, ARewardForARoundThatHasGoneIsPaidInCoinsToTheNextAndO
 }
 
 TEST_F(RewardHandOverTest, TheInterstitialsDismissalLoadsTheNextAndLetsTheRoundGoOn) {
-    StandInRound* round = runRound();
+    RecordingPlayLayer* round = runRound();
     const int loads = ads->interstitialLoads;
     report({event(AdEvent::Kind::InterstitialDismissed, AdSlot::Interstitial, round->getOfferToken())});
     EXPECT_EQ(ads->interstitialLoads, loads + 1);
@@ -161,7 +161,7 @@ protected:
         ASSERT_NE(dynamic_cast<HouseVideo*>(currentView()), nullptr);
     }
 
-    StandInRound* round = nullptr;
+    RecordingPlayLayer* round = nullptr;
 };
 
 TEST_F(HouseAdvertisingTest, AClipWatchedToTheEndRewardsItsRoundOnceWhenClosed) {
@@ -212,7 +212,7 @@ TEST_F(HouseAdvertisingTest, ClosingEarlyRewardsNothing) {
 TEST_F(HouseAdvertisingTest, ARoundReplacedDuringTheClipLeavesItsRewardInCoins) {
     showVideo(AdSlot::Video0);
     round->retain();
-    StandInRound* retry = runRound();
+    RecordingPlayLayer* retry = runRound();
     const int coins = game.app().coins;
     game.advance(kClip + 0.1f);
     tapButton(HouseVideo::kCloseEarned);

@@ -13,12 +13,13 @@ namespace {
 using namespace kovra::test;
 namespace fs = std::filesystem;
 
+// Shots at the title page's settings and play buttons.
 constexpr const char* kTaps = "kovra-touches 1\n"
-                              "4 down 0 300 200\n"
-                              "5 up 0 300 200\n"
-                              "8 down 0 700 450\n"
-                              "9 move 0 720 440\n"
-                              "10 up 0 720 440\n";
+                              "4 down 0 736 192\n"
+                              "5 up 0 736 192\n"
+                              "8 down 0 1020 190\n"
+                              "9 move 0 1022 191\n"
+                              "10 up 0 1022 191\n";
 
 TEST_F(ProgramRunTest, TheSameSeedTouchesAndStepGiveTheSameFrames) {
     const fs::path taps = write("taps.txt", kTaps);
@@ -33,7 +34,7 @@ TEST_F(ProgramRunTest, TheSameSeedTouchesAndStepGiveTheSameFrames) {
         ASSERT_FALSE(pictures.back().empty()) << result.output;
     }
     EXPECT_EQ(pictures[0], pictures[1]);
-    // The sparks of the taps are drawn from the random engine.
+    // The shots' decals and sparks are drawn from the random engine.
     EXPECT_NE(pictures[0], pictures[2]);
 }
 

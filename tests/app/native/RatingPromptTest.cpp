@@ -12,7 +12,7 @@
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
-#include "tests/support/StandInRound.h"
+#include "tests/support/RecordingPlayLayer.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -150,7 +150,7 @@ TEST_F(RatingPromptInGameTest, ThePromptWaitsWhileARoundIsPlayedAndShowsAtItsEnd
     writeHistory(4);
     game.launch();
     EXPECT_EQ(view(), nullptr) << "the fifth use";
-    auto* round = makeNode<StandInRound>();
+    auto* round = makeNode<RecordingPlayLayer>();
     game.runNode(round, kPlayLayerTag);
     game.background();
     game.foreground();

@@ -2,7 +2,6 @@
 // every third change through the advertising back end, touches during a change, and the round's end
 // through an enemy's shot with its result recorded.
 #include "engine/scene/Scene.h"
-#include "game/frontend/PlaceholderFrontEnd.h"
 #include "game/shell/ShootButton.h"
 #include "tests/game/rounds/PlayRound.h"
 #include "tests/support/FakePlatform.h"

@@ -18,6 +18,7 @@
 #include "game/shell/SceneTags.h"
 #include "tests/support/FakeGameService.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/RecordingPlayLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,16 @@ protected:
         newScreen();
     }
 
-    // A fresh round screen to take the popups.
+    // A fresh play layer, without the round's own nodes, to take the popups.
     void newScreen() {
-        screen = makeNode<GameScene>();
+        screen = makeNode<RecordingPlayLayer>();
         game.runNode(screen, kPlayLayerTag);
     }
 
-    std::vector<KovraPopup*> popups() const {
+    std::vector<KovraPopup*> popups() const { return popupsOn(screen); }
+    static std::vector<KovraPopup*> popupsOn(const Node* layer) {
         std::vector<KovraPopup*> found;
-        for (Node* child : screen->getChildren()) {
+        for (Node* child : layer->getChildren()) {
             if (auto* popup = dynamic_cast<KovraPopup*>(child)) {
                 found.push_back(popup);
             }
@@ -170,18 +172,19 @@ TEST_F(AchievementManagerTest, ABoughtModesItemTakesTheMatchPagesColourThere) {
         game.app().resetSaveFile();
         Layer* layer = nullptr;
         if (c.frontEnd) {
-            auto* frontEnd = makeNode<FrontEndScene>();
+            FrontEndScene* frontEnd = FrontEndScene::create();
+            ASSERT_NE(frontEnd, nullptr);
+            game.runNode(frontEnd, kFrontEndLayerTag);
             frontEnd->currentState = c.state;
             layer = frontEnd;
-            game.runNode(frontEnd, kFrontEndLayerTag);
         } else {
             newScreen();
             layer = screen;
         }
         manager().checkFreeItem(3, static_cast<int>(AwardReason::BoughtMode), layer);
-        ASSERT_EQ(layer->getChildrenCount(), 1) << "front end " << c.frontEnd << ", state " << c.state;
-        auto* popup = dynamic_cast<KovraPopup*>(layer->getChildren().at(0));
-        ASSERT_NE(popup, nullptr);
+        const std::vector<KovraPopup*> shown = popupsOn(layer);
+        ASSERT_EQ(shown.size(), 1u) << "front end " << c.frontEnd << ", state " << c.state;
+        const KovraPopup* popup = shown[0];
         EXPECT_EQ(title(popup), "BONUS ITEM!");
         EXPECT_EQ(caption(popup), "BIONIC GLASSES");
         EXPECT_EQ(popup->overlayPieces[0]->getColor(), c.colour);

@@ -94,6 +94,7 @@ TEST(TiledBackground, AMissingTileGivesAnEmptyBackgroundAndALogLine) {
         {"hd/bgTile.png", "sd/bgTile.png", "ipadhd/bgTile.png", "sixplus/bgTile.png"});
     GameHarness game(kFrameHd, assets.root());
     game.launch();
+    game.logs().clear(); // the front end made its own background at launch
     BgLayerColor* background = game.app().createTiledBgSprite();
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(background->getChildrenCount(), 0);

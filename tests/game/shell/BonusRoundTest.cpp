@@ -14,7 +14,7 @@
 #include "tests/support/BonusTimerSave.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
-#include "tests/support/StandInRound.h"
+#include "tests/support/RecordingPlayLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +156,7 @@ TEST_F(BonusRoundTest, AnEndedWaitMakesTheRoundDueAndAnnouncesItOnceOnTheFrontEn
 }
 
 TEST_F(BonusRoundTest, ARoundShowsTheAnnouncementOnlyOnceItIsOver) {
-    auto* round = makeNode<StandInRound>();
+    auto* round = makeNode<RecordingPlayLayer>();
     game.runNode(round, kPlayLayerTag);
     app().enableBonusRound();
     EXPECT_TRUE(app().bonusRoundDue);

@@ -10,7 +10,7 @@
 #include "game/shell/SceneTags.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
-#include "tests/support/StandInRound.h"
+#include "tests/support/RecordingPlayLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +34,7 @@ protected:
 };
 
 TEST_F(CrossPlatTest, AnalyticsGoToTheSinkWithMissingTextsEmpty) {
+    analytics->lines.clear(); // the title page's screen
     crossPlat().setAnalyticsScreen("Title");
     crossPlat().sendAnalyticsEvent("StorePurchase", "FreeCoins", "Facebook", 25);
     crossPlat().sendAnalyticsEvent("Vote", "WeaponVote", nullptr, 0);
@@ -67,7 +68,7 @@ TEST_F(CrossPlatTest, AVideoIsOnOfferWhenAnyNetworkHasOne) {
 TEST_F(CrossPlatTest, TheZoneVideoPlaysOnlyWhenReadyAndForTheRunningRoundsOffer) {
     EXPECT_FALSE(crossPlat().showVideoAdAdColony());
     ads->setReady(AdSlot::Video1, true);
-    auto* round = makeNode<StandInRound>();
+    auto* round = makeNode<RecordingPlayLayer>();
     game.runNode(round, kPlayLayerTag);
     EXPECT_TRUE(crossPlat().showVideoAdAdColony());
     ASSERT_EQ(ads->shows.size(), 1u);

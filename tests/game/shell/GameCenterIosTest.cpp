@@ -32,7 +32,7 @@ constexpr const char* kUzis = "kLeaderboardKVWB2Uzis";
 constexpr const char* kLazorz = "kLeaderboardKVWB2Lazorz";
 
 // A round's play layer that counts the wrapper's calls.
-class StandInRound : public GameScene {
+class RecordingPlayLayer : public GameScene {
 public:
     void lateCheckRank() override { ++lateChecks; }
     int lateChecks = 0;
@@ -146,7 +146,7 @@ TEST_F(GameCenterIosTest, ASignInAsksOnlyAFinishedSinglePlayerRoundForItsRank) {
     };
     const Case cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 0}, {false, true, 0}};
     for (const Case& c : cases) {
-        auto* round = makeNode<StandInRound>();
+        auto* round = makeNode<RecordingPlayLayer>();
         round->gameOver = c.gameOver;
         game.runNode(round, kPlayLayerTag);
         game.app().isMultiplayer = c.isMultiplayer;

@@ -22,6 +22,8 @@ class SoundsTest : public GameTest {
 protected:
     void SetUp() override {
         game.launch();
+        // The title page's track would be heard under the effects.
+        KovraAudio::SimpleAudioEngine::getInstance()->stopBackgroundMusic();
         game.audio().clear();
     }
     AppDelegate& app() { return game.app(); }

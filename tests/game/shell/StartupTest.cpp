@@ -7,6 +7,8 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "game/frontend/FrontEndScene.h"
+#include "game/frontend/FrontEndStates.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/SceneTags.h"
@@ -116,7 +118,7 @@ TEST_F(StartupTest, SetsTheSessionStateAndSeedsTheCLibraryWithZero) {
     game.launch();
     EXPECT_EQ(std::rand(), firstDraw);
     const AppDelegate& app = game.app();
-    EXPECT_EQ(app.currentMusic, -1);
+    EXPECT_EQ(app.currentMusic, 0) << "the title page starts the title track";
     EXPECT_TRUE(app.checkSaveOnRead);
     EXPECT_FALSE(app.bonusRoundDue);
     EXPECT_FALSE(app.preBonusPopupShown);
@@ -140,17 +142,21 @@ TEST_F(StartupTest, AFrameWithoutSizeIsLaidOutAsTheDefaultWindow) {
 
 TEST(StartupWithMissingAssets, EachMissingFileLogsOneLineNamingItAndTheGameGoesOn) {
     const AssetTreeWithout assets(GameHarness::generatedAssetRoot(),
-                                  {"sfx/buttonClick.caf", "json/playButton.json"});
+                                  {"sfx/buttonClick.caf", "json/hatButton.json"});
     GameHarness game(kFrameHd, assets.root());
     game.launch();
     EXPECT_EQ(game.logs().count("buttonClick.caf"), 1);
-    EXPECT_EQ(game.logs().count("playButton.json"), 1);
-    EXPECT_EQ(game.app().getSkeletonData("playButton.json"), nullptr);
+    EXPECT_EQ(game.logs().count("hatButton.json"), 1);
+    EXPECT_EQ(game.app().getSkeletonData("hatButton.json"), nullptr);
     EXPECT_NE(game.app().getSkeletonData("settingsButton.json"), nullptr);
-    EXPECT_NE(game.runningScene()->getChildByTag(kFrontEndLayerTag), nullptr);
-    game.tap({100, 100});
+    auto* frontEnd = dynamic_cast<FrontEndScene*>(game.runningScene()->getChildByTag(kFrontEndLayerTag));
+    ASSERT_NE(frontEnd, nullptr);
+    const Node* settings = frontEnd->currentPage->getChildByTag(kStateSettings);
+    ASSERT_NE(settings, nullptr);
+    game.tap(settings->getPosition());
     game.advance(0.5f);
     EXPECT_EQ(game.audio().effectPlays("buttonClick.caf"), 1);
+    EXPECT_EQ(frontEnd->currentState, kStateSettings);
 }
 
 TEST(StartupWithMissingAssets, WithoutTheSkeletonAtlasEverySkeletonIsEmptyAndNothingBreaks) {

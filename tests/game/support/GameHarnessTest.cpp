@@ -157,9 +157,9 @@ TEST_F(GameHarnessTest, TheAudioLogHearsEffectsByName) {
     game.audio().clear();
     game.app().playSfx("buttonClick");
     game.app().playSfx("buttonClick");
-    game.app().playBGM("title", true);
+    game.app().playBGM("store", true);
     EXPECT_EQ(game.audio().effectPlays("buttonClick.caf"), 2);
-    EXPECT_EQ(game.audio().musicStarts("title.aifc"), 1);
+    EXPECT_EQ(game.audio().musicStarts("store.aifc"), 1);
     EXPECT_EQ(game.audio().effectPlays("buttonShoot.caf"), 0);
 }
 

@@ -1,5 +1,5 @@
 // A play layer standing in for the round in tests of what the platform side asks of a round: it
-// records the rewarded-video and interstitial calls it receives.
+// builds none of the round and records the pauses, rewarded-video and interstitial calls it receives.
 #pragma once
 
 #include "game/rounds/GameScene.h"
@@ -8,12 +8,14 @@
 
 namespace kovra::test {
 
-class StandInRound : public GameScene {
+class RecordingPlayLayer : public GameScene {
 public:
     bool init() override { return Layer::init(); }
+    void localpause() override { ++pauses; }
     void watchedVideo(bool withoutReward) override { watched.push_back(withoutReward); }
     void didDismissAd(int code) override { dismissals.push_back(code); }
 
+    int pauses = 0;
     std::vector<bool> watched;
     std::vector<int> dismissals;
 };

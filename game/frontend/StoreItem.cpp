@@ -1,0 +1,169 @@
+// The store tile.
+#include "game/frontend/StoreItem.h"
+
+#include "engine/core/EventListenerTouch.h"
+#include "engine/core/Log.h"
+#include "engine/core/Touch.h"
+#include "engine/scene/ActionInstant.h"
+#include "engine/scene/ActionInterval.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Label.h"
+#include "game/frontend/CustomiseBaseLayer.h"
+#include "game/frontend/FrontEndScene.h"
+#include "game/frontend/StoreRules.h"
+#include "game/shell/ItemCatalogue.h"
+
+#include <new>
+
+using namespace kovra;
+
+namespace {
+
+constexpr const char* kBorderFrame = "iconBorder.png";
+constexpr const char* kBackingFrame = "iconBacking.png";
+constexpr const char* kEquippedFrame = "itemEquipped.png";
+constexpr const char* kSelectedFrame = "itemSelected.png";
+constexpr const char* kPlaceholderIcon = "face/ICONFACEfangs.png";
+constexpr const char* kCoinFrame = "storeCoin.png";
+constexpr const char* kNewFrame = "newTag.png";
+constexpr const char* kPriceFont = "pricefontCurrencies.fnt";
+constexpr const char* kFirstPrice = "100C";
+constexpr const char* kPricePrefix = "C  ";
+constexpr float kCoinHeight = 1.15f; // of the price's first character
+constexpr float kNewMarkScale = 0.8f;
+constexpr float kNewMarkX = 0.5f; // of the tile's width
+constexpr float kNewMarkY = 0.8f; // of its height
+constexpr float kNewMarkSeconds = 5.0f;
+constexpr unsigned kNewMarkBlinks = 5;
+constexpr int kNewMarkDepth = 10;
+
+} // namespace
+
+StoreItem* StoreItem::create() {
+    auto* tile = new (std::nothrow) StoreItem();
+    if (tile != nullptr && tile->init()) {
+        tile->autorelease();
+        return tile;
+    }
+    delete tile;
+    return nullptr;
+}
+
+bool StoreItem::init() {
+    if (!initWithSpriteFrameName(kBorderFrame)) {
+        return false;
+    }
+    const Sprite* backing = addPart(kBackingFrame, -2);
+    equippedMark = addPart(kEquippedFrame, 3);
+    selectedMark = addPart(kSelectedFrame, 3);
+    icon = addPart(kPlaceholderIcon, -1);
+    coinIcon = addPart(kCoinFrame, 4);
+    priceLabel = Label::createWithBMFont(kPriceFont, kFirstPrice, TextHAlignment::LEFT);
+    if (backing == nullptr || equippedMark == nullptr || selectedMark == nullptr || icon == nullptr ||
+        coinIcon == nullptr || priceLabel == nullptr) {
+        log("StoreItem: a part of the tile is missing; no tile is made");
+        return false;
+    }
+    equippedMark->setVisible(false);
+    selectedMark->setVisible(false);
+    coinIcon->setVisible(false);
+    priceLabel->setPosition(getContentSize().width / 2, 0.0f);
+    addChild(priceLabel, 4);
+    addEvents();
+    setColor(kStoreWindowColour);
+    return true;
+}
+
+Sprite* StoreItem::addPart(const char* frame, int z) {
+    Sprite* part = Sprite::createWithSpriteFrameName(frame);
+    if (part != nullptr) {
+        part->setPosition(getContentSize().width / 2, getContentSize().height / 2);
+        addChild(part, z);
+    }
+    return part;
+}
+
+// ---- Showing an item ----
+
+void StoreItem::fill(const StoreItemData& item) {
+    icon->setSpriteFrame(item.iconPath);
+    price = item.price;
+    itemIndex = item.itemIndex;
+    ownedBit = static_cast<int>(item.ownedBit);
+    ownedMask = static_cast<int>(item.ownedMask);
+    category = item.category;
+    priceText = item.priceText;
+    if (priceIsText) {
+        priceLabel->setString(priceText);
+        return;
+    }
+    const bool forSale = !isOwned();
+    priceLabel->setVisible(forSale);
+    coinIcon->setVisible(forSale);
+    if (forSale) {
+        priceLabel->setString(kPricePrefix + priceText);
+        placeCoinIcon();
+    }
+}
+
+void StoreItem::placeCoinIcon() {
+    Sprite* letter = priceLabel->getLetter(0);
+    if (letter == nullptr) {
+        coinIcon->setVisible(false);
+        return;
+    }
+    coinIcon->setPosition(convertToNodeSpace(priceLabel->convertToWorldSpace(letter->getPosition())));
+    const float height = coinIcon->getContentSize().height;
+    if (height > 0.0f) {
+        coinIcon->setScale(kCoinHeight * letter->getBoundingBox().size.height / height);
+    }
+}
+
+void StoreItem::showNewMark(bool shown) {
+    if (newTag != nullptr) {
+        newTag->removeFromParentAndCleanup(true);
+        newTag = nullptr;
+    }
+    if (!shown) {
+        return;
+    }
+    newTag = Sprite::createWithSpriteFrameName(kNewFrame);
+    if (newTag == nullptr) {
+        return;
+    }
+    newTag->setScale(kNewMarkScale);
+    newTag->setPosition(kNewMarkX * getContentSize().width, kNewMarkY * getContentSize().height);
+    addChild(newTag, kNewMarkDepth);
+    newTag->runAction(Sequence::create(Blink::create(kNewMarkSeconds, kNewMarkBlinks), Hide::create()));
+}
+
+void StoreItem::setColor(const Color3B& color) {
+    Sprite::setColor(color);
+    if (selectedMark != nullptr) {
+        selectedMark->setColor(color);
+    }
+    tileColour = color;
+}
+
+void StoreItem::setDisplayFrameWithAnimationName(const std::string&, ssize_t) {}
+
+// ---- Touches ----
+
+void StoreItem::addEvents() {
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [this](Touch* touch, Event* event) {
+        return touchBegan(touch, event);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+}
+
+bool StoreItem::touchBegan(Touch* touch, Event*) {
+    auto* page = dynamic_cast<CustomiseBaseLayer*>(getParent());
+    if (page == nullptr || !isVisible() || !page->acceptsTouches() ||
+        !getBoundingBox().containsPoint(page->convertToNodeSpace(touch->getLocation()))) {
+        return false;
+    }
+    page->receivedTouchOnItem(itemIndex, category, false);
+    return true;
+}

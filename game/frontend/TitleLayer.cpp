@@ -1,0 +1,42 @@
+// The title page.
+#include "game/frontend/TitleLayer.h"
+
+#include "game/frontend/FrontEndStates.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/ShootButton.h"
+
+#include <new>
+
+namespace {
+
+constexpr ButtonSpec kPlayButton{"playButton.json", "play", {13, 217, 2}, kStateModeSelect};
+constexpr ButtonSpec kSettingsButton{"settingsButton.json", "settings", {252, 144, 3}, kStateSettings};
+constexpr ButtonSpec kCustomiseButton{
+    "customiseButton.json", "customise", {63, 212, 234}, kStateCustomiseHome};
+constexpr float kCustomiseScale = 0.8f; // of the play button's
+
+} // namespace
+
+TitleLayer* TitleLayer::create() {
+    auto* page = new (std::nothrow) TitleLayer();
+    if (page != nullptr && page->init()) {
+        page->autorelease();
+        return page;
+    }
+    delete page;
+    return nullptr;
+}
+
+bool TitleLayer::init() {
+    if (!initPage(kStateTitle, "Title")) {
+        return false;
+    }
+    if (addButtons(kPlayButton, kSettingsButton, kCustomiseButton, kCustomiseScale)) {
+        middleButton->createNewLabel();
+        if (app->areThereNewClothingItems()) {
+            middleButton->addNewLabel();
+        }
+    }
+    app->playBGM("title", true);
+    return true;
+}

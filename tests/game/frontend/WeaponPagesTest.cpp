@@ -1,0 +1,273 @@
+// The weapon pages through the harness: the rows of a fresh save and the action per row, buying a
+// weapon mode, playing it into a round or a match, the weapon vote, touches racing a page change, and
+// the whole loop from the title to a round and back.
+#include "engine/core/EventKeyboard.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+#include "engine/skeleton/Animation.h"
+#include "engine/skeleton/AnimationState.h"
+#include "game/frontend/StoreRules.h"
+#include "game/frontend/TitleLayer.h"
+#include "game/frontend/WeaponSelectSingleLayer.h"
+#include "game/rounds/PlaceholderRound.h"
+#include "tests/game/frontend/FrontEndFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace kovra::test {
+namespace {
+
+constexpr int kPistols = 0;
+constexpr int kPaintball = 1;
+constexpr int kShotgun = 2;
+constexpr int kLazorz = 3;
+constexpr int kUzis = 4;
+constexpr int kComingSoon = 5;
+constexpr int kVote = 6;
+
+class WeaponPagesTest : public FrontEndTest {
+protected:
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        launch();
+        services().signedIn = true;
+    }
+
+    int visibleTiles() const {
+        return static_cast<int>(std::count_if(storePage()->tiles.begin(), storePage()->tiles.end(),
+                                              [](const StoreItem* tile) { return tile->isVisible(); }));
+    }
+    PlaceholderRound* round() const {
+        Scene* scene = game.runningScene();
+        return scene != nullptr ? dynamic_cast<PlaceholderRound*>(scene->getChildByTag(kPlayLayerTag))
+                                : nullptr;
+    }
+};
+
+TEST_F(WeaponPagesTest, AFreshSaveShowsFiveModesTheOneToComeAndTheVote) {
+    changeTo(kStateWeaponSelectSingle);
+    EXPECT_EQ(visibleTiles(), 7);
+    EXPECT_FALSE(storePage()->pageLabel->isVisible());
+    EXPECT_FALSE(storePage()->arrowRight->isVisible());
+    EXPECT_FALSE(storePage()->arrowLeft->isVisible());
+    EXPECT_EQ(storePage()->headerLabel->mainLabel->getString(), "MODE SELECT");
+    EXPECT_EQ(screens().back(), "Weapon Select Singleplayer");
+    struct Row {
+        int itemIndex;
+        bool priced;
+        int mode;
+    };
+    const Row rows[] = {
+        {kPistols, false, kBuyModePlay}, {kPaintball, false, kBuyModePlay},
+        {kShotgun, true, kBuyModeBuy},   {kUzis, true, kBuyModeBuy},
+        {kLazorz, true, kBuyModeBuy},    {kComingSoon, false, kBuyModeNone},
+    };
+    for (const Row& row : rows) {
+        const StoreItem* tile = tileOf(row.itemIndex);
+        ASSERT_NE(tile, nullptr) << row.itemIndex;
+        EXPECT_EQ(tile->priceLabel->isVisible(), row.priced) << row.itemIndex;
+        EXPECT_EQ(tile->coinIcon->isVisible(), row.priced) << row.itemIndex;
+        if (row.priced) {
+            EXPECT_EQ(tile->priceLabel->getString(), "C  500");
+        }
+        EXPECT_FALSE(tile->equippedMark->isVisible()) << "weapons show no equipped mark";
+        tapItem(row.itemIndex);
+        EXPECT_EQ(storePage()->buyMode, row.mode) << row.itemIndex;
+        EXPECT_EQ(storePage()->buyButton->isVisible(), row.mode != kBuyModeNone) << row.itemIndex;
+    }
+    EXPECT_TRUE(popups().empty());
+    tapItem(kVote);
+    EXPECT_EQ(storePage()->buyMode, kBuyModeNone);
+    EXPECT_EQ(popupTitles(), std::vector<std::string>{"CAST YOUR VOTE!"});
+}
+
+TEST_F(WeaponPagesTest, ThePlayButtonPulsesAfterAWhile) {
+    changeTo(kStateWeaponSelectSingle);
+    tapItem(kPistols);
+    ShootButton* play = storePage()->buyButton;
+    EXPECT_STREQ(play->getCurrent(0)->animation->name, "play");
+    game.advance(1.6f);
+    EXPECT_STREQ(play->getCurrent(0)->animation->name, "pulse");
+}
+
+struct VoteCase {
+    bool firstOption;
+    const char* log;
+    const char* label;
+};
+
+TEST_F(WeaponPagesTest, AVoteIsCountedOnceThankedForAndItsTileGoesForGood) {
+    for (const VoteCase& c :
+         {VoteCase{true, "Voted Option 1", "AK-47"}, VoteCase{false, "Voted Option 2", "Ninja Stars"}}) {
+        SCOPED_TRACE(c.label);
+        saveInteger("v2", 25);
+        changeTo(kStateWeaponSelectSingle);
+        tapItem(kVote);
+        storePage()->updateStoreGrid();
+        ASSERT_EQ(popupTitles(), std::vector<std::string>{"CAST YOUR VOTE!"}) << "asked once per selection";
+        analytics->lines.clear();
+        pressPopup(c.firstOption);
+        EXPECT_EQ(game.logs().count(c.log), 1);
+        EXPECT_EQ(events(), std::vector<std::string>{std::string("Vote/WeaponVote/") + c.label + "/0"});
+        EXPECT_EQ(popupTitles(), std::vector<std::string>{"THANKS FOR VOTING!"});
+        EXPECT_EQ(visibleTiles(), 6);
+        EXPECT_EQ(tileOf(kVote), nullptr);
+        EXPECT_EQ(storePage()->selectedIndex, -1);
+        EXPECT_FALSE(storePage()->buyButton->isVisible());
+        pressPopup();
+        relaunch();
+        EXPECT_EQ(savedInteger("v2"), 26);
+        changeTo(kStateWeaponSelectSingle);
+        EXPECT_EQ(visibleTiles(), 6);
+        EXPECT_EQ(tileOf(kVote), nullptr);
+        game.logs().clear();
+    }
+}
+
+struct WeaponBuyCase {
+    int state;
+    int playTarget;
+};
+
+TEST_F(WeaponPagesTest, ABoughtModeIsPlayedOnThePageItWasBoughtOn) {
+    for (const WeaponBuyCase& c : {WeaponBuyCase{kStateWeaponSelectMulti, kStateStartMultiplayer},
+                                   WeaponBuyCase{kStateWeaponSelectSingle, kStateStartSinglePlayer}}) {
+        SCOPED_TRACE(c.state);
+        saveInteger("l2", 1);
+        saveInteger("c4", 3);
+        saveInteger("o7", 0);
+        app().checkIntegrity(true);
+        app().addToCoins(500 - app().coins, false);
+        changeTo(c.state);
+        EXPECT_EQ(storePage()->pageState, c.state);
+        tapItem(kUzis);
+        pressAction();
+        ASSERT_EQ(popupTitles(), std::vector<std::string>{"BUY WEAPON?"});
+        services().freeItemChecks.clear();
+        pressPopup();
+        EXPECT_EQ(app().coins, 0);
+        EXPECT_NE(savedInteger("o7") & 2, 0);
+        EXPECT_EQ(savedInteger("c4"), 3) << "weapons are not counted as items bought";
+        EXPECT_TRUE(services().achievements.empty());
+        EXPECT_EQ(popupTitles(), std::vector<std::string>{"ITEM BOUGHT!"});
+        ASSERT_EQ(services().freeItemChecks.size(), 1u);
+        EXPECT_EQ(services().freeItemChecks[0].weaponMode, kUzis);
+        EXPECT_EQ(services().freeItemChecks[0].reason, 2);
+        EXPECT_EQ(services().freeItemChecks[0].parent, frontEnd());
+        EXPECT_EQ(storePage()->buyMode, kBuyModePlay);
+        EXPECT_FALSE(tileOf(kUzis)->priceLabel->isVisible());
+        pressPopup();
+        const int hosted = services().matchesHosted;
+        pressAction();
+        EXPECT_EQ(savedInteger("e7"), kUzis);
+        EXPECT_EQ(frontEnd()->targetState, c.playTarget);
+        game.advance(kPageChange);
+        if (c.playTarget == kStateStartMultiplayer) {
+            EXPECT_EQ(services().matchesHosted, hosted + 1);
+        } else {
+            ASSERT_NE(round(), nullptr);
+            EXPECT_EQ(round()->weaponMode, kUzis);
+        }
+    }
+}
+
+TEST_F(WeaponPagesTest, TheMatchPageIsPurpleAndNamedForAnalytics) {
+    saveInteger("l2", 1);
+    changeTo(kStateWeaponSelectMulti);
+    EXPECT_EQ(storePage()->cornerTopLeft->getColor(), Color3B(176, 55, 253));
+    EXPECT_EQ(screens().back(), "Weapon Select Multiplayer");
+    int headers = 0;
+    for (Node* child : storePage()->getChildren()) {
+        headers += child == storePage()->headerLabel;
+    }
+    EXPECT_EQ(headers, 1);
+    changeTo(kStateWeaponSelectSingle);
+    EXPECT_EQ(storePage()->cornerTopLeft->getColor(), Color3B(74, 241, 65));
+}
+
+// ---- Touches while the page is leaving ----
+
+TEST_F(WeaponPagesTest, TheVoteTileTakesNoTouchWhileThePageLeaves) {
+    changeTo(kStateWeaponSelectSingle);
+    game.tap(onScreen(storePage()->backButton));
+    ASSERT_TRUE(frontEnd()->changePending);
+    game.tap(onScreen(storePage()->tiles[6]));
+    EXPECT_TRUE(popups().empty());
+    game.advance(kPageChange);
+    EXPECT_EQ(frontEnd()->currentState, kStateTitle);
+}
+
+TEST_F(WeaponPagesTest, AVoteAnsweredAfterItsPageLeftIsNotCounted) {
+    changeTo(kStateWeaponSelectSingle);
+    tapItem(kVote);
+    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    game.advance(kPageChange);
+    ASSERT_NE(pageAs<TitleLayer>(), nullptr);
+    ASSERT_EQ(popupTitles(), std::vector<std::string>{"CAST YOUR VOTE!"});
+    analytics->lines.clear();
+    pressPopup();
+    EXPECT_EQ(savedInteger("v2"), 25);
+    EXPECT_TRUE(events().empty());
+    EXPECT_TRUE(popups().empty());
+}
+
+// ---- The whole loop ----
+
+TEST_F(WeaponPagesTest, FromTheTitleThroughARoundAndBackByTouchesAlone) {
+    shoot(button(kStateModeSelect));
+    ASSERT_NE(pageAs<WeaponSelectSingleLayer>(), nullptr)
+        << "before the first round, play leads to the weapons";
+    tapItem(kPaintball);
+    pressAction();
+    game.advance(kPageChange);
+    ASSERT_NE(round(), nullptr);
+    EXPECT_EQ(round()->weaponMode, kPaintball);
+    EXPECT_EQ(savedInteger("e7"), kPaintball);
+    game.tap({200, 200});
+    EXPECT_TRUE(round()->roundOver);
+    EXPECT_EQ(savedInteger("l2"), 1);
+    EXPECT_EQ(app().coins, 100) << "the stand-in round pays";
+    game.tap({200, 200});
+    game.step();
+    ASSERT_NE(frontEnd(), nullptr);
+    EXPECT_NE(pageAs<TitleLayer>(), nullptr);
+
+    // The coins buy a hat in the store.
+    shoot(button(kStateCustomiseHome));
+    shoot(button(kStateCustomiseHats));
+    const auto& hats = storePage()->items;
+    const auto hat = std::find_if(hats.begin(), hats.end(), [](const StoreItemData& item) {
+        return !item.isOwned() && item.price == 100;
+    });
+    ASSERT_NE(hat, hats.end());
+    const int hatIndex = hat->itemIndex;
+    tapItem(hatIndex);
+    pressAction();
+    pressPopup();
+    EXPECT_EQ(app().coins, 0);
+    EXPECT_EQ(app().equipped.hat, hatIndex);
+    pressPopup();
+    shoot(storePage()->backButton);
+    shoot(storePage()->backButton);
+    ASSERT_NE(pageAs<TitleLayer>(), nullptr);
+
+    // After the first round, play leads to the mode page, and single player to the weapons.
+    shoot(button(kStateModeSelect));
+    EXPECT_EQ(frontEnd()->currentState, kStateModeSelect);
+    pressPopup();
+    shoot(button(kStateWeaponSelectSingle));
+    EXPECT_EQ(frontEnd()->currentState, kStateWeaponSelectSingle);
+    EXPECT_EQ(storePage()->backButton->getTag(), kStateModeSelect);
+    tapItem(kPistols);
+    pressAction();
+    game.advance(kPageChange);
+    ASSERT_NE(round(), nullptr);
+    EXPECT_EQ(round()->weaponMode, kPistols);
+}
+
+} // namespace
+} // namespace kovra::test
