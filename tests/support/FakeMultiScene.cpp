@@ -3,31 +3,14 @@
 
 #include "engine/scene/Scene.h"
 #include "game/frontend/FrontEndScene.h"
-#include "game/shell/AppDelegate.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/SceneTags.h"
 
 #include <string>
 
 namespace kovra::test {
-namespace {
-
-constexpr int kFrontEndTag = 1;
-
-} // namespace
-
-Scene* createFrontEndScene() {
-    Scene* scene = Scene::create();
-    auto* frontEnd = new FrontEndScene();
-    frontEnd->init();
-    frontEnd->autorelease();
-    frontEnd->currentState = AppDelegate::get()->frontEndStartPage;
-    scene->addChild(frontEnd, 0, kFrontEndTag);
-    return scene;
-}
-
 FrontEndScene* frontEndOf(const Scene* scene) {
-    return scene != nullptr ? dynamic_cast<FrontEndScene*>(scene->getChildByTag(kFrontEndTag)) : nullptr;
+    return scene != nullptr ? dynamic_cast<FrontEndScene*>(scene->getChildByTag(kFrontEndLayerTag)) : nullptr;
 }
 
 Scene* FakeMultiScene::createScene() {

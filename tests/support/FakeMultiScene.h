@@ -1,6 +1,6 @@
-// The scenes the wrapper's match half opens, for its tests: a match scene whose play layer records every
-// call the wrapper makes of the running match scene, in order, and, as the real one does, leaves its own
-// match when it goes; and a front end that shows the page it was opened on.
+// A match scene for tests of the wrapper's match half: a play layer that records every call the wrapper
+// makes of the running match scene, in order, and, as the real one does, leaves its own match when it
+// goes.
 #pragma once
 
 #include "game/rounds/GameScene.h"
@@ -20,9 +20,7 @@ class Scene;
 
 namespace kovra::test {
 
-// A scene holding a front-end layer on the application object's start page (autoreleased).
-Scene* createFrontEndScene();
-// The front-end layer of a scene made by createFrontEndScene; null for any other.
+// The front end of the scene; null when it holds none.
 FrontEndScene* frontEndOf(const Scene* scene);
 
 class FakeMultiScene : public GameScene, public MatchPlayLayer {

@@ -75,7 +75,10 @@ protected:
         game.launch();
         gameService->signIn({"Delta", "ABCD2345"});
         game.step();
-        wrapper().setMatchScenes(&FakeMultiScene::createScene, &createFrontEndScene);
+        wrapper().setMatchScenes(&FakeMultiScene::createScene, [this] {
+            startPageAsked = game.app().frontEndStartPage;
+            return game.app().createStartScene();
+        });
     }
 
     GameCenterIos& wrapper() { return *GameCenterIos::shared(); }
@@ -105,7 +108,11 @@ protected:
         game.step();
     }
 
+    // The front end was made to open on the match weapon page.
+    bool opensOnTheMatchWeaponPage() const { return startPageAsked == kStateWeaponSelectMulti; }
+
     MatchingGameService* gameService = nullptr;
+    int startPageAsked = -1;
     RecordingMatchmakerViews* matchmaker = nullptr;
 };
 
@@ -303,8 +310,7 @@ TEST_F(GameCenterIosMatchTest, CancellingWhileSearchingReturnsToTheMatchWeaponPa
     EXPECT_EQ(matchmaker->shown.back(), "dismiss");
     game.step();
     ASSERT_NE(frontEndOf(game.runningScene()), nullptr);
-    EXPECT_EQ(frontEndOf(game.runningScene())->currentState, kStateWeaponSelectMulti);
-    EXPECT_EQ(game.app().frontEndStartPage, kStateWeaponSelectMulti);
+    EXPECT_TRUE(opensOnTheMatchWeaponPage());
 
     matches().find(FakeMatchService::match(kMatch, {kAlpha}));
     game.step();
@@ -340,8 +346,8 @@ TEST_F(GameCenterIosMatchTest, AFailedSearchReturnsToTheMatchWeaponPage) {
     game.step();
     game.step();
     EXPECT_EQ(game.logs().count("Matchmaking failed: TIMEOUT: nobody came"), 1);
-    EXPECT_NE(frontEndOf(game.runningScene()), nullptr);
-    EXPECT_EQ(game.app().frontEndStartPage, kStateWeaponSelectMulti);
+    ASSERT_NE(frontEndOf(game.runningScene()), nullptr);
+    EXPECT_TRUE(opensOnTheMatchWeaponPage());
     EXPECT_EQ(matches().cancels, 0);
 }
 
@@ -364,7 +370,7 @@ TEST_F(GameCenterIosMatchTest, AMatchFoundBeforeTheMatchSceneRunsWaitsForItInste
 }
 
 TEST_F(GameCenterIosMatchTest, WithoutAMatchSceneMakerMatchmakingFailsAndNothingHangs) {
-    wrapper().setMatchScenes(nullptr, &createFrontEndScene);
+    wrapper().setMatchScenes(nullptr, nullptr);
     wrapper().hostMatch();
     game.advance(0.2f);
     EXPECT_EQ(game.logs().count("Matchmaking failed: the match scene could not be made"), 1);
