@@ -79,9 +79,22 @@ OnlineGameService::OnlineGameService(svc::ServiceClientConfig config) : _config(
             _events.signedOut(reason);
         }
     };
+    events.matchFound = [this](const svc::MatchFound& found) {
+        _matches->onFound(found);
+    };
+    events.matchFailed = [this](const svc::MatchFailed& failed) {
+        _matches->onFailed(failed);
+    };
+    events.matchData = [this](const svc::MatchDataFrom& data) {
+        _matches->onData(data);
+    };
+    events.playerState = [this](const svc::PlayerState& state) {
+        _matches->onPlayerState(state);
+    };
     _client = std::make_unique<svc::ServiceClient>(
         _config, [](std::function<void()> work) { MainThreadQueue::shared().post(std::move(work)); },
         std::move(events));
+    _matches = std::make_unique<OnlineMatchService>(*_client);
 }
 
 OnlineGameService::~OnlineGameService() = default;

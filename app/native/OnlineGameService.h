@@ -1,6 +1,7 @@
 // The game service on Linux: the game's requests carried by the service client to kovra-svc.
 #pragma once
 
+#include "app/native/OnlineMatchService.h"
 #include "app/native/svcclient/ServiceClientConfig.h"
 #include "game/shell/GameServiceClient.h"
 
@@ -45,12 +46,14 @@ public:
     void topScores(const std::string& boardId, int count,
                    GameServiceHandler<std::vector<BoardRow>> handler) override;
     void setAlias(const std::string& alias, GameServiceHandler<GameServiceDone> handler) override;
+    MatchService& matches() override { return *_matches; }
 
 private:
     svc::ServiceClientConfig _config;
     Events _events;
-    std::unique_ptr<svc::ServiceClient> _client; // its results never outlive it
-    std::optional<std::string> _renamedAlias;    // the alias set since the last sign-in
+    std::unique_ptr<svc::ServiceClient> _client;  // its results never outlive it
+    std::unique_ptr<OnlineMatchService> _matches; // over _client
+    std::optional<std::string> _renamedAlias;     // the alias set since the last sign-in
     bool _started = false;
 };
 

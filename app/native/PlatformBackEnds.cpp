@@ -8,6 +8,7 @@
 #include "app/native/desktop/FileAnalyticsSink.h"
 #include "app/native/desktop/LocalNotifications.h"
 #include "app/native/overlay/OverlayGameServiceViews.h"
+#include "app/native/overlay/OverlayMatchmakerViews.h"
 #include "app/native/overlay/OverlayShareSheet.h"
 #include "engine/platform/Application.h"
 #include "game/shell/PlatformServices.h"
@@ -98,6 +99,9 @@ void installLinuxBackEnds(PlatformServices& services, const PlatformConfig& conf
     }
     if (!services.gameServiceViews) {
         services.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*services.gameService);
+    }
+    if (!services.matchmakerViews) {
+        services.matchmakerViews = std::make_unique<OverlayMatchmakerViews>(*services.gameService);
     }
     if (services.timeServiceUrl.empty()) {
         services.timeServiceUrl = config.timeUrl();

@@ -56,14 +56,7 @@ GameCenterIos::GameCenterIos() = default;
 
 GameCenterIos::~GameCenterIos() {
     stopWaitingForRank();
-}
-
-template <class Work> auto GameCenterIos::whileAlive(Work work) {
-    return [alive = std::weak_ptr<bool>(_alive), work = std::move(work)](const auto&... arguments) {
-        if (alive.lock()) {
-            work(arguments...);
-        }
-    };
+    stopWaitingForMatchScene();
 }
 
 GameServiceClient* GameCenterIos::client() const {

@@ -5,15 +5,26 @@
 
 #include "game/shell/AchievementCache.h"
 #include "game/shell/GameServiceClient.h"
+#include "game/shell/LinuxMatch.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 class GameServiceViews;
+class MatchPlayLayer;
+struct MatchAvatarMessage;
+class MatchmakerViews;
+
+namespace kovra {
+class Scene;
+}
 
 // Reached through shared() from anywhere on the main thread; works over the application object's game
 // service and views (signed out, quietly, when there is no application object). Every answer arrives on
@@ -116,6 +127,49 @@ public:
     void clearAllScores();
     bool isResendingAchievements() const { return _resending; }
 
+    // ---- The match half (GameCenterIosMatch.cpp) ----
+
+    using SceneMaker = std::function<kovra::Scene*()>;
+
+    // The scenes the match half opens: the match scene, whose play layer is a MatchPlayLayer, and the
+    // front end, opened on its match weapon page when matchmaking ends without a match (without a
+    // maker: the application object's start scene).
+    void setMatchScenes(SceneMaker matchScene, SceneMaker frontEnd);
+    // Drops any match, asks how many players are about and shows the matchmaker; once it is up the match
+    // scene replaces the running one, and once that runs the search starts. Exactly one of cancelled,
+    // failed or found ends it. Ignored while matchmaking runs.
+    void hostMatch();
+    void didPresentMatchmakerVC();
+    void matchmakerViewControllerWasCancelled();
+    void matchmakerViewControllerDidFail(const std::string& error);
+    void matchmakerViewControllerDidFindMatch(const FoundMatch& match);
+    // Keeps the match and sends the avatar; with a match scene running, the lobby starts waiting.
+    void saveMatch(std::unique_ptr<LinuxMatch> match);
+    // Starts the match once every other player still in it has sent an avatar.
+    void checkIfMatchCanStart();
+    void startMatch();
+    // Only the current match's records from its players count; the sender is the service's handle.
+    void matchDidReceiveData(std::uint64_t matchId, const std::string& sender,
+                             const std::vector<std::uint8_t>& bytes);
+    void matchPlayerDidChangeState(std::uint64_t matchId, const std::string& player, MatchPlayerState state);
+    // The score's low 16 bits; the last score (not alive) is sent reliably.
+    void sendScore(int score, bool isAlive);
+    void sendAvatar();
+    void sendMatchReady();
+    // The signed-in player's alias, else "Player".
+    std::string getDisplayName() const;
+    // Leaves the current match, if any.
+    void disconnectMatch();
+    // Leaves the match only if it is still the current one (a scene leaving its own match).
+    void disconnectMatch(std::uint64_t matchId);
+    void resetMatchmaking();
+    void findAllActivity();
+
+    const LinuxMatch* getMatch() const { return m_pMatch.get(); }
+    bool isMatchStarted() const { return m_matchStarted; }
+    int getReceivedAvatars() const { return receivedAvatars; }
+    bool isMatchmaking() const { return _matchmaking != Matchmaking::Idle; }
+
 private:
     GameCenterIos();
 
@@ -143,6 +197,26 @@ private:
     // A handler that runs only while this instance exists.
     template <class Work> auto whileAlive(Work work);
 
+    // ---- The match half ----
+    enum class Matchmaking { Idle, Presenting, AwaitingScene, Searching };
+
+    MatchService* matchService();
+    MatchmakerViews* matchmakerViews() const;
+    static MatchPlayLayer* findMatchScene();
+    void bindMatchEvents(MatchService& service);
+    // Runs the event now, or holds it while the match scene is on its way.
+    void whenMatchSceneRuns(std::function<void()> event);
+    void waitForMatchScene(kovra::Scene* scene);
+    void checkMatchSceneArrived();
+    // Stops waiting and hands back the events held meanwhile.
+    std::vector<std::function<void()>> stopWaitingForMatchScene();
+    void runHeldMatchEvents();
+    // Ends matchmaking without a match; the front end opens on the match weapon page when a match scene
+    // runs or was on its way.
+    void endMatchmaking(bool cancelFind);
+    void receivedAvatar(const std::string& sender, const MatchAvatarMessage& avatar, MatchPlayLayer& scene);
+    void sendToMatch(std::vector<std::uint8_t> bytes, bool reliable);
+
     RankData _currentRank{0, std::nullopt};
     std::uint64_t _rankGeneration = 0;
     std::optional<std::uint64_t> _rankAwaited; // the generation whose answer is awaited
@@ -152,4 +226,23 @@ private:
     bool _resending = false;
     bool _scoresFileLogged = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+
+    std::unique_ptr<LinuxMatch> m_pMatch;
+    bool m_matchStarted = false;
+    int receivedAvatars = 0; // avatars delivered to a running match scene since the match was found
+    std::set<std::string> _avatarSenders; // the players whose avatar arrived, for the start check
+    Matchmaking _matchmaking = Matchmaking::Idle;
+    kovra::Scene* _pendingMatchScene = nullptr; // retained until it runs or nothing will run it
+    std::vector<std::function<void()>> _heldMatchEvents;
+    SceneMaker _matchSceneMaker;
+    SceneMaker _frontEndMaker;
+    MatchService* _boundMatchService = nullptr; // the service whose events reach this instance
 };
+
+template <class Work> auto GameCenterIos::whileAlive(Work work) {
+    return [alive = std::weak_ptr<bool>(_alive), work = std::move(work)](const auto&... arguments) {
+        if (alive.lock()) {
+            work(arguments...);
+        }
+    };
+}

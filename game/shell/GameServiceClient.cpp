@@ -3,6 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
+#include "game/shell/MatchService.h"
 
 namespace {
 
@@ -53,4 +54,10 @@ void NullGameServiceClient::topScores(const std::string&, int,
 
 void NullGameServiceClient::setAlias(const std::string&, GameServiceHandler<GameServiceDone> handler) {
     failNotSignedIn(std::move(handler));
+}
+
+// Never destroyed, so nothing at exit depends on the order statics go.
+MatchService& GameServiceClient::matches() {
+    static auto* none = new NullMatchService();
+    return *none;
 }

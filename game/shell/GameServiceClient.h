@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+class MatchService;
+
 struct GameServicePlayer {
     std::string alias;      // the name others see
     std::string playerCode; // the player's code on the service
@@ -112,6 +114,9 @@ public:
     virtual void topScores(const std::string& boardId, int count,
                            GameServiceHandler<std::vector<BoardRow>> handler) = 0;
     virtual void setAlias(const std::string& alias, GameServiceHandler<GameServiceDone> handler) = 0;
+
+    // The match half of the service; without one every search fails and nothing is sent.
+    virtual MatchService& matches();
 };
 
 // The service switched off (or set to an address this version cannot use): never signed in, every

@@ -26,6 +26,9 @@ void PlatformServices::fillMissing() {
     if (!gameServiceViews) {
         gameServiceViews = std::make_unique<NullGameServiceViews>();
     }
+    if (!matchmakerViews) {
+        matchmakerViews = std::make_unique<NullMatchmakerViews>();
+    }
 }
 
 void NullHttpFetch::get(const std::string& url, Completion completion) {

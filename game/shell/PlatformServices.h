@@ -6,6 +6,7 @@
 #include "game/shell/GameServiceClient.h"
 #include "game/shell/GameServiceViews.h"
 #include "game/shell/HttpFetch.h"
+#include "game/shell/MatchmakerViews.h"
 #include "game/shell/Notifications.h"
 #include "game/shell/ShareSheet.h"
 
@@ -22,6 +23,7 @@ struct PlatformServices {
     std::unique_ptr<ShareSheet> share;
     std::unique_ptr<GameServiceClient> gameService;
     std::unique_ptr<GameServiceViews> gameServiceViews; // shows what gameService holds, so it goes first
+    std::unique_ptr<MatchmakerViews> matchmakerViews;
     std::string timeServiceUrl; // the internet time service's base URL; empty: no internet time
 
     // Every empty service becomes its Null version.
