@@ -13,7 +13,7 @@
 #include "game/frontend/SettingsLayer.h"
 #include "game/frontend/TitleLayer.h"
 #include "game/frontend/WeaponSelectSingleLayer.h"
-#include "game/rounds/PlaceholderRound.h"
+#include "game/rounds/GameScene.h"
 #include "game/shell/BootClock.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/support/BonusTimerSave.h"
@@ -188,7 +188,7 @@ TEST_F(PageMachineTest, ARoundReplacesTheSceneWithThePlayLayerAndNoSecondStarts)
     EXPECT_TRUE(menu->changePending) << "stays set until the scene goes";
     game.step();
     ASSERT_NE(game.runningScene(), nullptr);
-    auto* round = dynamic_cast<PlaceholderRound*>(game.runningScene()->getChildByTag(kPlayLayerTag));
+    auto* round = dynamic_cast<GameScene*>(game.runningScene()->getChildByTag(kPlayLayerTag));
     ASSERT_NE(round, nullptr);
     EXPECT_EQ(round->getLocalZOrder(), 0);
     EXPECT_FALSE(app().isMultiplayer);
@@ -311,7 +311,8 @@ TEST_F(BonusCheckTest, TheAnnouncementOfARoundEndedAfterTheWaitShowsOnTheNewFron
     storeBonusRoundEnd(5000, 3600);
     bootSeconds = 5000 + 4000;
     app().bonusRoundDue = false;
-    PlaceholderRound* round = PlaceholderRound::create();
+    GameScene* round = GameScene::create();
+    ASSERT_NE(round, nullptr);
     round->gameOver = true;
     game.runNode(round, kPlayLayerTag);
     app().frontEndStartPage = kStateCustomiseHome;
