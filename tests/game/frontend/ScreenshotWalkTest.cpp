@@ -104,7 +104,7 @@ protected:
 
 TEST_F(ScreenshotWalkTest, EveryPageDrawsWhatItShows) {
     saveInteger("l2", 1);
-    services().signedIn = true;
+    signIn();
 
     // Title: logo, buttons, strips.
     snap("01-title");

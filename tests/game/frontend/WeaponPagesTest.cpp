@@ -10,6 +10,7 @@
 #include "game/frontend/TitleLayer.h"
 #include "game/frontend/WeaponSelectSingleLayer.h"
 #include "game/rounds/GameScene.h"
+#include "game/shell/ItemCatalogue.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +29,14 @@ constexpr int kLazorz = 3;
 constexpr int kUzis = 4;
 constexpr int kComingSoon = 5;
 constexpr int kVote = 6;
+constexpr int kTacticalVest = 16384; // the torso item that comes with the uzis
 
 class WeaponPagesTest : public FrontEndTest {
 protected:
     void SetUp() override {
         FrontEndTest::SetUp();
         launch();
-        services().signedIn = true;
+        signIn();
     }
 
     int visibleTiles() const {
@@ -146,20 +148,22 @@ TEST_F(WeaponPagesTest, ABoughtModeIsPlayedOnThePageItWasBoughtOn) {
         tapItem(kUzis);
         pressAction();
         ASSERT_EQ(popupTitles(), std::vector<std::string>{"BUY WEAPON?"});
-        services().freeItemChecks.clear();
+        const bool vestOwned = (app().getEquipmentInt(ItemCategory::Torso) & kTacticalVest) != 0;
         pressPopup();
         EXPECT_EQ(app().coins, 0);
         EXPECT_NE(savedInteger("o7") & 2, 0);
         EXPECT_EQ(savedInteger("c4"), 3) << "weapons are not counted as items bought";
-        EXPECT_TRUE(services().achievements.empty());
-        EXPECT_EQ(popupTitles(), std::vector<std::string>{"ITEM BOUGHT!"});
-        ASSERT_EQ(services().freeItemChecks.size(), 1u);
-        EXPECT_EQ(services().freeItemChecks[0].weaponMode, kUzis);
-        EXPECT_EQ(services().freeItemChecks[0].reason, 2);
-        EXPECT_EQ(services().freeItemChecks[0].parent, frontEnd());
+        EXPECT_TRUE(reportedAchievements().empty());
+        const std::vector<std::string> announced =
+            vestOwned ? std::vector<std::string>{"ITEM BOUGHT!"}
+                      : std::vector<std::string>{"ITEM BOUGHT!", "BONUS ITEM!"};
+        EXPECT_EQ(popupTitles(), announced) << "the mode's award item comes once";
+        EXPECT_NE(app().getEquipmentInt(ItemCategory::Torso) & kTacticalVest, 0) << "the mode's award item";
         EXPECT_EQ(storePage()->buyMode, kBuyModePlay);
         EXPECT_FALSE(tileOf(kUzis)->priceLabel->isVisible());
-        pressPopup();
+        for (std::size_t shown = 0; shown < announced.size(); ++shown) {
+            pressPopup();
+        }
         const int hosted = services().matchesHosted;
         pressAction();
         EXPECT_EQ(savedInteger("e7"), kUzis);
