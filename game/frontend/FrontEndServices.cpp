@@ -1,10 +1,14 @@
-// The front end's services: analytics through the platform facade, the rest stand-ins that record
-// and log.
+// The front end's services: the game-service wrapper, the award items and the platform facade's
+// analytics; only the match is still a stand-in that records and logs.
 #include "game/frontend/FrontEndServices.h"
 
 #include "engine/core/Log.h"
+#include "game/shell/AchievementManager.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/CrossPlat.h"
+#include "game/shell/GameCenterIos.h"
+
+#include <string>
 
 namespace {
 
@@ -27,23 +31,19 @@ FrontEndServiceRecord& record() {
 }
 
 bool isLoggedIn() {
-    return record().signedIn;
+    return GameCenterIos::shared()->isLoggedIn();
 }
 
 void showDashboard() {
-    ++record().dashboardShows;
-    if (!record().signedIn) {
-        record().signedIn = true;
-        kovra::log("Game service: signed in from the dashboard");
-    }
+    GameCenterIos::shared()->showDashboard();
 }
 
 void showScores() {
-    ++record().scoresShows;
+    GameCenterIos::shared()->showScores();
 }
 
 void showAchievements() {
-    ++record().achievementsShows;
+    GameCenterIos::shared()->showAchievements();
 }
 
 void hostMatch() {
@@ -52,7 +52,7 @@ void hostMatch() {
 }
 
 void postAchievement(const char* identifier, double percent) {
-    record().achievements.push_back({text(identifier), percent});
+    GameCenterIos::shared()->postAchievement(text(identifier), percent);
 }
 
 void setAnalyticsScreen(const char* screen) {
@@ -68,8 +68,7 @@ void sendAnalyticsEvent(const char* category, const char* action, const char* la
 }
 
 void checkFreeItem(int weaponMode, int reason, kovra::Node* parent) {
-    record().freeItemChecks.push_back({weaponMode, reason, parent});
-    kovra::log("Awards: weapon mode %d bought; award items are not built yet", weaponMode);
+    AchievementManager::getInstance()->checkFreeItem(weaponMode, reason, parent);
 }
 
 } // namespace FrontEndServices

@@ -1,35 +1,15 @@
 // What the front end asks of the shell's services (game service, analytics, award items), each call
-// behind one function here so that the services drop in without touching a page. Analytics go to the
-// platform facade; until the game service and the award items exist their functions record the call,
-// log it and answer as a working service would.
+// behind one function here so that a page never reaches into the shell. The online match has not
+// come yet: its function records the call and logs it.
 #pragma once
-
-#include <string>
-#include <vector>
 
 namespace kovra {
 class Node;
 }
 
-// The calls made so far; tests read them and set the sign-in state.
+// The matches asked for so far; tests read it.
 struct FrontEndServiceRecord {
-    struct Achievement {
-        std::string identifier;
-        double percent = 0.0;
-    };
-    struct FreeItemCheck {
-        int weaponMode = 0;
-        int reason = 0;
-        kovra::Node* parent = nullptr; // compared only, never used
-    };
-
-    bool signedIn = false; // the game service's sign-in; the dashboard signs the player in
-    int dashboardShows = 0;
-    int scoresShows = 0;
-    int achievementsShows = 0;
     int matchesHosted = 0;
-    std::vector<Achievement> achievements;
-    std::vector<FreeItemCheck> freeItemChecks;
 };
 
 namespace FrontEndServices {
@@ -38,9 +18,9 @@ FrontEndServiceRecord& record();
 
 // ---- Game service ----
 bool isLoggedIn();
-// Signed out, the stand-in signs the player in, as the service's sign-in view would.
+// Signed out: the sign-in view or the service's status view.
 void showDashboard();
-// The leaderboards and achievements views; the stand-in only counts them.
+// The leaderboards and achievements views; nothing while signed out.
 void showScores();
 void showAchievements();
 // The matchmaker over the front end; the online match has not come yet, so nothing opens.

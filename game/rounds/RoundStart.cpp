@@ -1,8 +1,8 @@
-// The round the front end starts: a placeholder until the round itself is built.
+// The round the front end starts.
 #include "game/rounds/RoundStart.h"
 
-#include "game/rounds/PlaceholderRound.h"
+#include "game/rounds/GameScene.h"
 
 GameScene* createSinglePlayerRound() {
-    return PlaceholderRound::create();
+    return GameScene::create();
 }

@@ -94,7 +94,8 @@ protected:
     // Free-coin events with the label.
     int analyticsCount(const std::string& label) {
         const std::vector<std::string> events = analyticsLines("event");
-        return static_cast<int>(std::count(events.begin(), events.end(), "StorePurchase/FreeCoins/" + label + "/25"));
+        return static_cast<int>(
+            std::count(events.begin(), events.end(), "StorePurchase/FreeCoins/" + label + "/25"));
     }
 };
 

@@ -1,5 +1,5 @@
 // For the front end's tests: a launched game on its menu, with the page shown, its buttons and tiles
-// found by tag and place, touches at their design points, the service calls recorded, and the save
+// found by tag and place, touches at their design points, the game service and analytics faked, and the save
 // read back.
 #pragma once
 
@@ -20,6 +20,7 @@
 #include "game/shell/KovraPopup.h"
 #include "game/shell/SceneTags.h"
 #include "game/shell/ShootButton.h"
+#include "tests/support/FakeGameService.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
 
@@ -59,19 +60,28 @@ class FrontEndTest : public GameTest {
 protected:
     void SetUp() override {
         FrontEndServices::record() = {};
-        analytics = installFake<RecordingAnalytics>(game.app().platform.analytics);
+        installFakes();
     }
     void TearDown() override { FrontEndServices::record() = {}; }
 
     void launch() { game.launch(); }
-    // The program ends and starts again over the same home.
+    // The program ends and starts again over the same home, signed out.
     void relaunch() {
         game.restart();
-        analytics = installFake<RecordingAnalytics>(game.app().platform.analytics);
+        installFakes();
         game.launch();
     }
 
     FrontEndServiceRecord& services() { return FrontEndServices::record(); }
+    // The game service signs the player in; the wrapper hears it at the next frame.
+    void signIn() {
+        gameService->signIn();
+        game.step();
+    }
+    // The identifiers of the achievements reported to the service, in order.
+    const std::vector<std::string>& reportedAchievements() const {
+        return gameService->achievements.subjects;
+    }
     // The analytics sink's lines that start with the word ("screen" or "event"), without it.
     std::vector<std::string> analyticsLines(const std::string& word) const {
         std::vector<std::string> found;
@@ -163,7 +173,16 @@ protected:
         ADD_FAILURE() << "no popup is shown";
     }
 
-    RecordingAnalytics* analytics = nullptr; // the game's analytics sink
+    RecordingAnalytics* analytics = nullptr;               // the game's analytics sink
+    FakeGameService* gameService = nullptr;                // the game service
+    RecordingGameServiceViews* gameServiceViews = nullptr; // the views it was asked to show
+
+private:
+    void installFakes() {
+        analytics = installFake<RecordingAnalytics>(game.app().platform.analytics);
+        gameService = installFake<FakeGameService>(game.app().platform.gameService);
+        gameServiceViews = installFake<RecordingGameServiceViews>(game.app().platform.gameServiceViews);
+    }
 };
 
 } // namespace kovra::test

@@ -13,7 +13,7 @@
 #include "game/frontend/SettingsLayer.h"
 #include "game/frontend/TitleLayer.h"
 #include "game/frontend/WeaponSelectSingleLayer.h"
-#include "game/rounds/PlaceholderRound.h"
+#include "game/rounds/GameScene.h"
 #include "game/shell/BootClock.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/support/BonusTimerSave.h"
@@ -96,7 +96,7 @@ class PageStateTest : public PageMachineTest, public testing::WithParamInterface
 
 TEST_P(PageStateTest, BuildsThePageWithItsBackTargetAndMusic) {
     const PageCase& c = GetParam();
-    services().signedIn = true;
+    signIn();
     saveInteger("l2", c.roundsPlayed);
     changeTo(c.state);
     ASSERT_NE(page(), nullptr);
@@ -155,21 +155,23 @@ TEST_F(PageMachineTest, SignedOutTheMatchPagesAndMatchesShowTheLogInPopupAndKeep
         pressPopup(false);
         EXPECT_TRUE(popups().empty());
     }
-    EXPECT_EQ(services().dashboardShows, 0);
+    EXPECT_TRUE(gameServiceViews->shown.empty());
     EXPECT_EQ(services().matchesHosted, 0);
 }
 
 TEST_F(PageMachineTest, TheLogInPopupOpensTheDashboardWhereThePlayerSignsIn) {
+    gameService->askForName();
+    game.step();
     changeTo(kStateWeaponSelectMulti);
     pressPopup();
-    EXPECT_EQ(services().dashboardShows, 1);
-    EXPECT_TRUE(services().signedIn);
+    EXPECT_EQ(gameServiceViews->shown, std::vector<std::string>{"sign-in"});
+    signIn();
     changeTo(kStateWeaponSelectMulti);
     EXPECT_NE(pageAs<WeaponSelectMultiLayer>(), nullptr);
 }
 
 TEST_F(PageMachineTest, SignedInAMatchIsHostedOverThePageAndTheNextRequestWorks) {
-    services().signedIn = true;
+    signIn();
     changeTo(kStateStartMultiplayer);
     EXPECT_EQ(services().matchesHosted, 1);
     EXPECT_EQ(frontEnd()->currentState, kStateTitle);
@@ -188,7 +190,7 @@ TEST_F(PageMachineTest, ARoundReplacesTheSceneWithThePlayLayerAndNoSecondStarts)
     EXPECT_TRUE(menu->changePending) << "stays set until the scene goes";
     game.step();
     ASSERT_NE(game.runningScene(), nullptr);
-    auto* round = dynamic_cast<PlaceholderRound*>(game.runningScene()->getChildByTag(kPlayLayerTag));
+    auto* round = dynamic_cast<GameScene*>(game.runningScene()->getChildByTag(kPlayLayerTag));
     ASSERT_NE(round, nullptr);
     EXPECT_EQ(round->getLocalZOrder(), 0);
     EXPECT_FALSE(app().isMultiplayer);
@@ -223,7 +225,7 @@ TEST_F(PageMachineTest, ChangesWaitAQuarterSecondAndTheFirstRequestWins) {
 // ---- Start pages ----
 
 TEST_F(PageMachineTest, AFrontEndOpensOnItsStartPageAndClearsIt) {
-    services().signedIn = true;
+    signIn();
     for (const int start : {kStateCustomiseHome, kStateWeaponSelectMulti, kStateTitle}) {
         openFrontEndOn(start);
         EXPECT_EQ(frontEnd()->currentState, start);
@@ -311,7 +313,8 @@ TEST_F(BonusCheckTest, TheAnnouncementOfARoundEndedAfterTheWaitShowsOnTheNewFron
     storeBonusRoundEnd(5000, 3600);
     bootSeconds = 5000 + 4000;
     app().bonusRoundDue = false;
-    PlaceholderRound* round = PlaceholderRound::create();
+    GameScene* round = GameScene::create();
+    ASSERT_NE(round, nullptr);
     round->gameOver = true;
     game.runNode(round, kPlayLayerTag);
     app().frontEndStartPage = kStateCustomiseHome;

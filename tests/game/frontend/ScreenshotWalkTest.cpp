@@ -3,7 +3,7 @@
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Sprite.h"
 #include "game/frontend/TitleLayer.h"
-#include "game/rounds/PlaceholderRound.h"
+#include "game/rounds/GameScene.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +104,7 @@ protected:
 
 TEST_F(ScreenshotWalkTest, EveryPageDrawsWhatItShows) {
     saveInteger("l2", 1);
-    services().signedIn = true;
+    signIn();
 
     // Title: logo, buttons, strips.
     snap("01-title");
@@ -175,14 +175,16 @@ TEST_F(ScreenshotWalkTest, EveryPageDrawsWhatItShows) {
     shoot(button(kStateModeSelect));
     shoot(button(kStateWeaponSelectSingle));
     tapItem(0);
+    app().tutorialDue = 0; // straight into the waves, past the intro round
     pressAction();
     game.advance(kPageChange);
-    auto* round = dynamic_cast<PlaceholderRound*>(game.runningScene()->getChildByTag(kPlayLayerTag));
+    auto* round = dynamic_cast<GameScene*>(game.runningScene()->getChildByTag(kPlayLayerTag));
     ASSERT_NE(round, nullptr);
     snap("17-round");
-    game.tap({100, 100});
+    ASSERT_TRUE(game.stepUntil([&] { return round->gameOver; }, 30.0f)) << "an enemy fires";
     snap("18-game-over");
-    EXPECT_TRUE(round->roundOver);
+    ASSERT_TRUE(game.stepUntil([&] { return frontEnd() != nullptr; }, 10.0f));
+    snap("19-back-on-the-menu");
 }
 
 } // namespace

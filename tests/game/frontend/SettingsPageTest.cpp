@@ -280,20 +280,16 @@ TEST_F(SettingsPageTest, BeforeTheFourthRoundTheDimmedOnButtonStillSwitchesAlert
 
 TEST_F(SettingsPageTest, TheLinksOpenTheServiceViewsOrTheDashboardAndThePages) {
     openSettings();
-    // Signed out, each opens the dashboard (whose stand-in signs the player in).
+    // Signed out, each opens the dashboard, which shows the service's status.
     shootTag(Tag::kLeaderboards);
-    services().signedIn = false;
     shootTag(Tag::kAchievements);
-    EXPECT_EQ(services().dashboardShows, 2);
-    EXPECT_EQ(services().scoresShows, 0);
-    EXPECT_EQ(services().achievementsShows, 0);
+    EXPECT_EQ(gameServiceViews->shown, (std::vector<std::string>{"status", "status"}));
 
-    services().signedIn = true;
+    signIn();
+    gameServiceViews->shown.clear();
     shootTag(Tag::kLeaderboards);
     shootTag(Tag::kAchievements);
-    EXPECT_EQ(services().scoresShows, 1);
-    EXPECT_EQ(services().achievementsShows, 1);
-    EXPECT_EQ(services().dashboardShows, 2);
+    EXPECT_EQ(gameServiceViews->shown, (std::vector<std::string>{"leaderboards", "achievements"}));
 
     shootTag(Tag::kStats);
     game.advance(kPageChange);

@@ -23,6 +23,7 @@ protected:
     void SetUp() override {
         FrontEndTest::SetUp();
         launch();
+        signIn();
     }
 
     void setCoins(int coins) { app().addToCoins(coins - app().coins, false); }
@@ -364,7 +365,9 @@ TEST_F(StorePagesTest, BuyingWithJustEnoughCoinsIsKeptAcrossARestart) {
         changeTo(kStateCustomiseHats);
         const StoreItemData hat = firstItemForSale();
         setCoins(hat.price);
-        services().achievements.clear();
+        signIn();
+        gameService->achievements.subjects.clear();
+        gameService->reportedPercents.clear();
         analytics->lines.clear();
         game.audio().clear();
         buy(hat.itemIndex);
@@ -372,12 +375,10 @@ TEST_F(StorePagesTest, BuyingWithJustEnoughCoinsIsKeptAcrossARestart) {
         EXPECT_EQ(frontEnd()->coinsLabel->mainLabel->getString(), "C  0");
         EXPECT_EQ(popupTitles(), std::vector<std::string>{"ITEM BOUGHT!"});
         EXPECT_EQ(game.audio().effectPlays("coinsAwarded.caf"), 1);
-        std::vector<std::string> posted;
-        for (const auto& achievement : services().achievements) {
-            posted.push_back(achievement.identifier);
-            EXPECT_EQ(achievement.percent, 100.0);
+        EXPECT_EQ(reportedAchievements(), c.achievements);
+        for (const double percent : gameService->reportedPercents) {
+            EXPECT_EQ(percent, 100.0);
         }
-        EXPECT_EQ(posted, c.achievements);
         EXPECT_EQ(events(), std::vector<std::string>{"StorePurchase/SuccessfulHatPurchase/" + hat.label +
                                                      "/" + std::to_string(hat.price)});
         EXPECT_EQ(app().equipped.hat, hat.itemIndex);
@@ -406,7 +407,7 @@ TEST_F(StorePagesTest, OneCoinShortNothingIsSpentAndMoreCoinsAreOffered) {
     EXPECT_EQ(app().coins, hat.price - 1);
     EXPECT_EQ(owned("o1") & static_cast<int>(hat.ownedBit), 0);
     EXPECT_EQ(savedInteger("c4"), 0);
-    EXPECT_TRUE(services().achievements.empty());
+    EXPECT_TRUE(reportedAchievements().empty());
     pressPopup();
     game.advance(kPageChange);
     EXPECT_EQ(frontEnd()->currentState, kStateGetCoins);
@@ -428,7 +429,7 @@ TEST_F(StorePagesTest, OnATamperedSaveNothingIsBoughtAndNothingAnnounced) {
     EXPECT_TRUE(popupTitles().empty()) << testing::PrintToString(popupTitles());
     EXPECT_EQ(owned("o1") & static_cast<int>(hat.ownedBit), 0);
     EXPECT_EQ(app().equipped.hat, 0);
-    EXPECT_TRUE(services().achievements.empty());
+    EXPECT_TRUE(reportedAchievements().empty());
     EXPECT_TRUE(events().empty());
     EXPECT_EQ(frontEnd()->coinsLabel->mainLabel->getString(), "C  " + std::to_string(app().coins));
 }
