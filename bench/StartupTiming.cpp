@@ -82,6 +82,9 @@ int runChild(bool game, Clock::time_point processStart) {
     const std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("kovra-startup-" + std::to_string(::getpid()));
     ::setenv("KOVRA_HOME", home.c_str(), 1);
+    // The game service's client works on its own thread; it is left out so that no run signs in to
+    // a service that happens to answer on this machine.
+    ::setenv("KOVRA_SERVICE", "off", 1);
     const Measurement measurement = measureOnce(game, processStart);
     std::filesystem::remove_all(home);
     std::printf("startup_ms=%.1f rss_mb=%.1f\n", measurement.startupMs, measurement.rssMb);

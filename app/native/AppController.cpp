@@ -94,6 +94,7 @@ void AppController::installUrlRouter(const PlatformConfig& config) {
     }
     _urls = std::make_unique<UrlRouter>(config.urlAllowlist(), config.openUrls(), std::move(launcher),
                                         *_clipboard);
+    _urls->setInternalHandler("gamecenter", [this] { _app.platform.gameServiceViews->showStatus(); });
     _urls->setInternalHandler("app-settings", [this] {
         if (SystemOverlayHost* host = SystemOverlayHost::shared()) {
             host->present(NotificationStatusView::create(

@@ -55,7 +55,7 @@ bool takeValue(const std::string& name, const std::string& value, HostOptions& o
     }
     if (name == "--demo-game") {
         options.gameDemo = value;
-        return value == "dressing" || parseRoundDemo(value).has_value();
+        return value == "dressing" || value == "service" || parseRoundDemo(value).has_value();
     }
     std::string* path = name == "--screenshot"        ? &options.screenshot
                         : name == "--record-touches"  ? &options.recordTouches
@@ -74,7 +74,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--touches", "--touches needs a file name"},
     {"--console", "--console needs a TCP port from 1 to 65535"},
     {"--console-address", "--console-address needs a numeric address"},
-    {"--demo-game", "--demo-game takes dressing, round[:WEAPON] or intro[:WEAPON]"},
+    {"--demo-game", "--demo-game takes dressing, service, round[:WEAPON] or intro[:WEAPON]"},
 };
 
 const ValueOption* findValueOption(const std::string& argument) {
@@ -126,8 +126,8 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
 
 const char* hostUsage() {
     return "usage: kovra [--headless] [--frames N] [--size WIDTHxHEIGHT] [--screenshot FILE.png] "
-           "[--demo [engine|widgets] | --demo-game dressing|round[:WEAPON]|intro[:WEAPON]] [--fixed-dt] "
-           "[--seed N] [--record-touches FILE "
+           "[--demo [engine|widgets] | --demo-game dressing|service|round[:WEAPON]|intro[:WEAPON]] "
+           "[--fixed-dt] [--seed N] [--record-touches FILE "
            "| --touches FILE] "
            "[--console PORT [--console-address ADDRESS]]";
 }

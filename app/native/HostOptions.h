@@ -15,7 +15,8 @@ struct HostOptions {
     int frames = 0;         // stop after this many frames (0: run until closed)
     std::string screenshot; // where to save the last frame as PNG (empty: nowhere)
     std::string demo;       // the demo page to run: "engine" or "widgets" (empty: the game)
-    std::string gameDemo;   // the game's developer page: "dressing", "round[:WEAPON]", "intro[:WEAPON]"
+    std::string
+        gameDemo; // the game's developer page: "dressing", "service", "round[:WEAPON]", "intro[:WEAPON]"
     bool fixedStep = false; // frames back to back, each one animation interval later on a stepped clock
     std::optional<std::uint32_t> seed;        // seeds the random engine
     std::string recordTouches;                // where to write every touch (empty: nowhere)

@@ -2,10 +2,12 @@
 #include "app/native/PlatformBackEnds.h"
 
 #include "app/native/HouseAdService.h"
+#include "app/native/OnlineGameService.h"
 #include "app/native/desktop/CurlHttpFetch.h"
 #include "app/native/desktop/DesktopNotificationChannel.h"
 #include "app/native/desktop/FileAnalyticsSink.h"
 #include "app/native/desktop/LocalNotifications.h"
+#include "app/native/overlay/OverlayGameServiceViews.h"
 #include "app/native/overlay/OverlayShareSheet.h"
 #include "engine/platform/Application.h"
 #include "game/shell/PlatformServices.h"
@@ -54,6 +56,20 @@ std::unique_ptr<Notifications> makeNotifications(const PlatformConfig& config,
                                                 writableFolder + "reminders.json");
 }
 
+// Switched off (or an endpoint this version cannot reach): never signed in, and no socket.
+std::unique_ptr<GameServiceClient> makeGameService(const PlatformConfig& config,
+                                                   const std::string& writableFolder) {
+    svc::ServiceClientConfig client = OnlineGameService::configFrom(config, writableFolder);
+    if (!client.enabled) {
+        const std::string address = config.value("KOVRA_SERVICE");
+        return address == "off"
+                   ? std::make_unique<NullGameServiceClient>()
+                   : std::make_unique<NullGameServiceClient>("KOVRA_SERVICE=\"" + address +
+                                                             "\" is not host:port (TLS is not built in)");
+    }
+    return std::make_unique<OnlineGameService>(std::move(client));
+}
+
 } // namespace
 
 void installLinuxBackEnds(PlatformServices& services, const PlatformConfig& config, Clipboard& clipboard,
@@ -76,6 +92,12 @@ void installLinuxBackEnds(PlatformServices& services, const PlatformConfig& conf
                 application->openURL(url);
             }
         });
+    }
+    if (!services.gameService) {
+        services.gameService = makeGameService(config, writableFolder);
+    }
+    if (!services.gameServiceViews) {
+        services.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*services.gameService);
     }
     if (services.timeServiceUrl.empty()) {
         services.timeServiceUrl = config.timeUrl();

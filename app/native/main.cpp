@@ -6,6 +6,7 @@
 #include "app/native/NativeAppController.h"
 #include "app/native/PlainAppController.h"
 #include "app/native/RoundDemo.h"
+#include "app/native/ServiceDemoScene.h"
 #include "engine/platform/linux/Allocator.h"
 #include "game/shell/AppDelegate.h"
 
@@ -27,6 +28,8 @@ int runGame(const kovra::HostOptions& options) {
     AppDelegate application;
     if (options.gameDemo == "dressing") {
         application.setFirstScene(&DressingDemoScene::createScene);
+    } else if (options.gameDemo == "service") {
+        application.setFirstScene(&ServiceDemoScene::createScene);
     } else if (const std::optional<RoundDemoChoice> round = parseRoundDemo(options.gameDemo)) {
         application.setFirstScene(
             [&application, choice = *round] { return createRoundDemoScene(application, choice); });

@@ -16,6 +16,7 @@
 #include "game/shell/BgLayerColor.h"
 #include "game/shell/BonusSchedule.h"
 #include "game/shell/BootClock.h"
+#include "game/shell/GameCenterIos.h"
 #include "game/shell/KovraPopup.h"
 #include "game/shell/ResolutionChoice.h"
 #include "game/shell/SaveFile.h"
@@ -211,7 +212,9 @@ void AppDelegate::createPlatformFacade() {
     crossPlat = std::make_unique<CrossPlat>(platform);
 }
 
-void AppDelegate::signInToGameService() {}
+void AppDelegate::signInToGameService() {
+    GameCenterIos::shared()->login();
+}
 
 void AppDelegate::runFirstScene() {
     if (Scene* scene = createStartScene()) {

@@ -237,7 +237,7 @@ private:
     void preloadSkeletons();
     // The platform facade over the services the host gave (the rest Null).
     void createPlatformFacade();
-    // Seam: the game-service sign-in.
+    // Starts signing in to the game service; the answer comes later.
     void signInToGameService();
     void runFirstScene();
 

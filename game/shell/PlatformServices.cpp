@@ -20,6 +20,12 @@ void PlatformServices::fillMissing() {
     if (!share) {
         share = std::make_unique<NullShareSheet>();
     }
+    if (!gameService) {
+        gameService = std::make_unique<NullGameServiceClient>();
+    }
+    if (!gameServiceViews) {
+        gameServiceViews = std::make_unique<NullGameServiceViews>();
+    }
 }
 
 void NullHttpFetch::get(const std::string& url, Completion completion) {

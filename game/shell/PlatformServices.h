@@ -3,6 +3,8 @@
 
 #include "game/shell/AdService.h"
 #include "game/shell/AnalyticsSink.h"
+#include "game/shell/GameServiceClient.h"
+#include "game/shell/GameServiceViews.h"
 #include "game/shell/HttpFetch.h"
 #include "game/shell/Notifications.h"
 #include "game/shell/ShareSheet.h"
@@ -18,6 +20,8 @@ struct PlatformServices {
     std::unique_ptr<Notifications> notifications;
     std::unique_ptr<HttpFetch> http;
     std::unique_ptr<ShareSheet> share;
+    std::unique_ptr<GameServiceClient> gameService;
+    std::unique_ptr<GameServiceViews> gameServiceViews; // shows what gameService holds, so it goes first
     std::string timeServiceUrl; // the internet time service's base URL; empty: no internet time
 
     // Every empty service becomes its Null version.

@@ -20,6 +20,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/GameCenterIos.h"
 #include "tests/support/FixedGLView.h"
 #include "tests/support/HeadlessGL.h"
 
@@ -276,6 +277,7 @@ void tearDownSingletons() {
         Director::getInstance()->mainLoop();
     }
     PoolManager::getInstance()->getCurrentPool()->clear();
+    GameCenterIos::destroyInstance();
     KovraAudio::SimpleAudioEngine::end();
     KAAudioManager::end();
     KAAudioSession::sharedInstance()->reset();

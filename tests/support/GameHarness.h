@@ -158,10 +158,11 @@ public:
 
     // Seeds the random engine and the C library's generator (start-up seeds the latter with 0 itself).
     void seed(std::uint32_t value);
+    // Sets an environment variable (a platform setting) for this harness's life; before launch.
+    void setEnvironment(const std::string& name, const std::string& value);
 
 private:
     void setUpEnvironment();
-    void setEnvironment(const std::string& name, const std::string& value);
     void setUpDirector();
     // Tears the game and the engine down, leaving the environment and the captures.
     void tearDownGame();

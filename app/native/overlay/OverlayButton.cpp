@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kBorder = 2.0f;
 constexpr float kDisabledAlpha = 0.35f;
-constexpr float kTextWidthShare = 0.85f; // of the button: longer texts wrap
+constexpr float kTextWidthShare = 0.85f; // of the button: longer texts wrap or shrink
 
 } // namespace
 
@@ -50,8 +50,14 @@ void OverlayButton::setText(std::string_view text) {
     if (_label != nullptr) {
         _label->removeFromParent();
     }
-    _label = overlay::makeLabel(_text, overlay::kSmallTextHeight, getContentSize().width * kTextWidthShare);
+    const float room = getContentSize().width * kTextWidthShare;
+    _label = overlay::makeLabel(_text, overlay::kSmallTextHeight, room);
     if (_label != nullptr) {
+        // A word longer than the room cannot wrap: it shrinks to fit instead.
+        const float width = _label->getContentSize().width * _label->getScaleX();
+        if (width > room) {
+            _label->setScale(_label->getScaleX() * room / width);
+        }
         _label->setPosition(Vec2(getContentSize().width / 2, getContentSize().height / 2));
         addChild(_label, 1);
     }

@@ -78,14 +78,16 @@ Label* OverlayView::addText(std::string_view text, float lineHeightShare) {
     return label;
 }
 
-void OverlayView::setTextAt(std::size_t index, std::string_view text) {
+Label* OverlayView::setTextAt(std::size_t index, std::string_view text) {
     if (index >= _texts.size()) {
-        return;
+        return nullptr;
     }
     _texts[index] = std::string(text);
-    if (Label* label = _textLabels[index]) {
+    Label* label = _textLabels[index];
+    if (label != nullptr) {
         label->setString(_texts[index]);
     }
+    return label;
 }
 
 OverlayButton* OverlayView::addButton(std::string_view text, std::function<void()> action) {

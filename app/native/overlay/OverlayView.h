@@ -43,8 +43,8 @@ protected:
 
     // A line (or wrapped paragraph) under the previous ones; returns its label (null without the font).
     Label* addText(std::string_view text, float lineHeightShare = 0.06f);
-    // Replaces the text of a line added before.
-    void setTextAt(std::size_t index, std::string_view text);
+    // Replaces the text of a line added before; returns its label (null without the font or the line).
+    Label* setTextAt(std::size_t index, std::string_view text);
     // A button in the bottom row; the row is spaced again.
     OverlayButton* addButton(std::string_view text, std::function<void()> action);
     // Takes the button with the text out of the row (after its action has returned).

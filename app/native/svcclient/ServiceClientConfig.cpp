@@ -40,9 +40,14 @@ std::string generatedAlias() {
 }
 
 ServiceClientConfig ServiceClientConfig::fromEnvironment(const std::string& homeDir) {
+    return fromSettings([](std::string_view name) { return environment(std::string(name).c_str()); },
+                        homeDir);
+}
+
+ServiceClientConfig ServiceClientConfig::fromSettings(const Settings& settings, const std::string& homeDir) {
     ServiceClientConfig config;
     config.homeDir = homeDir;
-    const std::string service = environment("KOVRA_SERVICE");
+    const std::string service = settings("KOVRA_SERVICE");
     bool defaultEndpoint = true;
     if (service == "off") {
         config.enabled = false;
@@ -54,11 +59,11 @@ ServiceClientConfig ServiceClientConfig::fromEnvironment(const std::string& home
     } else {
         defaultEndpoint = service.empty() || (config.host == "127.0.0.1" && config.port == 47100);
     }
-    const std::string autostart = environment("KOVRA_SERVICE_AUTOSTART");
+    const std::string autostart = settings("KOVRA_SERVICE_AUTOSTART");
     config.autostart =
         (autostart.empty() ? defaultEndpoint : autostart == "1") && isLoopbackHost(config.host);
-    config.signInMode = environment("KOVRA_SIGNIN") == "ask" ? SignInMode::Ask : SignInMode::Auto;
-    const std::string alias = environment("KOVRA_ALIAS");
+    config.signInMode = settings("KOVRA_SIGNIN") == "ask" ? SignInMode::Ask : SignInMode::Auto;
+    const std::string alias = settings("KOVRA_ALIAS");
     config.alias = isValidAlias(alias) ? alias : generatedAlias();
     config.serverProgram = programFolder() + "kovra-svc";
     const std::string xdg = environment("XDG_DATA_HOME");

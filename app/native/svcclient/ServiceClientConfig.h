@@ -1,10 +1,12 @@
 // Where the game's service client connects, how it signs in and whether it may start the service
-// itself. Read from the environment (KOVRA_SERVICE, KOVRA_SERVICE_AUTOSTART, KOVRA_SIGNIN,
-// KOVRA_ALIAS); tests fill it directly.
+// itself. Read from settings (KOVRA_SERVICE, KOVRA_SERVICE_AUTOSTART, KOVRA_SIGNIN, KOVRA_ALIAS): the
+// environment, or the game's platform settings; tests fill it directly.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace kovra::svc {
 
@@ -37,7 +39,12 @@ struct ServiceClientConfig {
 
     // "127.0.0.1:47100", for messages.
     std::string endpoint() const;
-    // The environment's settings over the defaults. `homeDir` ends in "/".
+    // Answers a setting's value by name; empty when it is not set.
+    using Settings = std::function<std::string(std::string_view name)>;
+
+    // The settings over the defaults. `homeDir` ends in "/".
+    static ServiceClientConfig fromSettings(const Settings& settings, const std::string& homeDir);
+    // The same from the environment.
     static ServiceClientConfig fromEnvironment(const std::string& homeDir);
 };
 

@@ -42,25 +42,50 @@ protected:
         return folder / name;
     }
 
+    // A run of the program that was started and not yet waited for.
+    struct Started {
+        pid_t pid = -1;
+        fs::path output;
+    };
+
     // The program with the options, in a fresh home, headless, on the generated assets.
     ProgramRun run(const std::string& name, std::vector<std::string> options) const {
+        return finish(start(name, std::move(options)));
+    }
+
+    // The same, not waited for. `settings` ("NAME=value") replace the run's own and the test's; by
+    // default there is no game service, so that a run starts none that outlives it.
+    Started start(const std::string& name, std::vector<std::string> options,
+                  const std::vector<std::string>& settings = {"KOVRA_SERVICE=off"}) const {
         const fs::path home = folder / ("home-" + name);
         fs::create_directories(home);
         std::vector<std::string> environment{"KOVRA_HOME=" + home.string(),
                                              "KOVRA_ASSETS=" KOVRA_GENERATED_ASSETS, "ALSOFT_DRIVERS=null",
                                              "LSAN_OPTIONS=detect_leaks=0"};
+        environment.insert(environment.end(), settings.begin(), settings.end());
+        const auto isSet = [&environment](const std::string& entry) {
+            const std::string name = entry.substr(0, entry.find('=') + 1);
+            for (const std::string& set : environment) {
+                if (set.rfind(name, 0) == 0) {
+                    return true;
+                }
+            }
+            return false;
+        };
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string entry = *variable;
             if (entry.rfind("KOVRA_", 0) != 0 && entry.rfind("ALSOFT_", 0) != 0 &&
-                entry.rfind("LSAN_", 0) != 0) {
+                entry.rfind("LSAN_", 0) != 0 && !isSet(entry)) {
                 environment.push_back(entry);
             }
         }
         options.insert(options.begin(), {KOVRA_PROGRAM, "--headless"});
-        const fs::path output = folder / (name + ".out");
+        Started started;
+        started.output = folder / (name + ".out");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, started.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         std::vector<char*> argv;
         for (std::string& option : options) {
@@ -72,15 +97,22 @@ protected:
             envp.push_back(entry.data());
         }
         envp.push_back(nullptr);
-        ProgramRun result;
-        pid_t child = 0;
-        if (posix_spawn(&child, KOVRA_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            ::waitpid(child, &status, 0);
-            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (posix_spawn(&started.pid, KOVRA_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) {
+            started.pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
-        result.output = readAll(output);
+        return started;
+    }
+
+    // Waits for the run to end.
+    static ProgramRun finish(const Started& started) {
+        ProgramRun result;
+        if (started.pid > 0) {
+            int status = 0;
+            ::waitpid(started.pid, &status, 0);
+            result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        result.output = readAll(started.output);
         return result;
     }
 

@@ -2,12 +2,12 @@
 // identity it keeps, requests and their failures, losing and regaining the service, and starting
 // the service program itself.
 #include "app/native/svcclient/ServiceClient.h"
+#include "tests/svc/server/ServiceProcesses.h"
 #include "tests/svc/server/TestClient.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -100,18 +100,6 @@ struct Recorder {
         return events;
     }
 };
-
-std::uint16_t freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 struct Home {
     kovra::test::TemporaryFolder folder{"kovra-svcclient"};
@@ -358,30 +346,6 @@ TEST(ServiceClient, LosingAndRegainingTheService) {
     EXPECT_EQ(alpha.signIns.size(), 2u) << "one more sign-in, not more";
     EXPECT_EQ(alpha.signOuts.size(), 1u);
     EXPECT_EQ(alpha.signIns[0].playerCode, alpha.signIns[1].playerCode);
-}
-
-// Live kovra-svc processes whose command line names the folder.
-std::vector<pid_t> servicesUsing(const std::string& folder) {
-    std::vector<pid_t> found;
-    DIR* proc = ::opendir("/proc");
-    while (dirent* entry = ::readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) {
-            continue;
-        }
-        std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
-        const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string statText;
-        std::getline(stat, statText);
-        const bool zombie = statText.find(") Z ") != std::string::npos;
-        if (!zombie && text.find("kovra-svc") != std::string::npos &&
-            text.find(folder) != std::string::npos) {
-            found.push_back(pid);
-        }
-    }
-    ::closedir(proc);
-    return found;
 }
 
 TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {

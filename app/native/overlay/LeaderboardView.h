@@ -1,0 +1,35 @@
+// The leaderboards: one board per weapon mode, each with its best ten and the player's own rank.
+#pragma once
+
+#include "app/native/overlay/GameServiceView.h"
+
+#include <cstdint>
+#include <string>
+
+namespace kovra {
+
+// "<" and ">" go through the boards; the player's own row is yellow. CLOSE (or Escape) closes.
+class LeaderboardView : public GameServiceView {
+public:
+    static constexpr std::string_view kTitle = "LEADERBOARDS";
+    static constexpr int kTopRows = 10;
+    static constexpr Color3B kOwnRowColour{255, 227, 64};
+
+    bool init(GameServiceClient& service);
+
+    int getBoard() const { return _board; }
+    // Whether both the board's rows and the player's rank have arrived.
+    bool isLoaded() const { return _answersAwaited == 0; }
+
+private:
+    void showBoard(int board);
+    void showRows(const GameServiceResult<std::vector<BoardRow>>& result);
+    void showOwnRank(const GameServiceResult<RankAnswer>& result);
+    void answered();
+
+    int _board = 0;
+    int _answersAwaited = 0;
+    std::uint64_t _request = 0; // answers to an earlier board are dropped
+};
+
+} // namespace kovra

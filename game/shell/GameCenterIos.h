@@ -1,0 +1,155 @@
+// The game's one object over the platform's game service, service half: sign-in, the service's views,
+// achievements and scores, the world-rank lookup the game-over screen shows, and the cache of
+// achievements the service could not take yet.
+#pragma once
+
+#include "game/shell/AchievementCache.h"
+#include "game/shell/GameServiceClient.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+class GameServiceViews;
+
+// Reached through shared() from anywhere on the main thread; works over the application object's game
+// service and views (signed out, quietly, when there is no application object). Every answer arrives on
+// the main thread between frames.
+//
+//     GameCenterIos* service = GameCenterIos::shared();
+//     service->postScore(kLeaderboardIds[mode], score);          // never cached
+//     service->postAchievement("kAchKVWB2UziPro", 100);           // cached while signed out
+//     service->clearCurrentRankData();                            // (-1, "null")
+//     label = service->getRankForLeaderboardName(boardId);        // "SIGN IN" or "SEARCHING"
+//     auto [rank, text] = service->getCurrentRankData();          // polled: (n, boardId) or (0, "ERROR")
+//     if (auto line = GameCenterIos::rankLineText(service->getCurrentRankData(), boardId)) ...
+//     if (!service->isLoggedIn()) service->showDashboard();       // sign-in view, else the status view
+class GameCenterIos {
+public:
+    // The rank and text of the last lookup; the text is absent before any clear or lookup.
+    using RankData = std::pair<std::int32_t, std::optional<std::string>>;
+
+    // The name of the service wherever the game names it ("Log in to\nKovra Online?").
+    static constexpr std::string_view kServiceName = "Kovra Online";
+    // A rank lookup without an answer by then ends as (0, "ERROR").
+    static constexpr float kRankTimeoutSeconds = 10.0f;
+    static constexpr std::string_view kSignInText = "SIGN IN";
+    static constexpr std::string_view kSearchingText = "SEARCHING";
+    static constexpr std::string_view kErrorText = "ERROR";
+    static constexpr std::string_view kClearedText = "null";
+
+    // The instance, made on first use; safe to call from any thread.
+    static GameCenterIos* shared();
+    // Ends the instance (the program's end, a test's teardown). Main thread.
+    static void destroyInstance();
+    // "Log in to\n" + kServiceName + "?": the message of the screens' NOT LOGGED IN popup.
+    static std::string logInMessage();
+
+    ~GameCenterIos();
+    GameCenterIos(const GameCenterIos&) = delete;
+    GameCenterIos& operator=(const GameCenterIos&) = delete;
+
+    // ---- Signing in ----
+
+    // Starts signing in (once); the outcome arrives later: signed in, a kept sign-in view, or a
+    // failure that is logged while the service keeps being tried.
+    void login();
+    bool isLoggedIn() const;
+    // Whether the service handed over a sign-in view that the dashboard has not shown yet.
+    bool hasSignInView() const { return _signInViewKept; }
+    // Forgets the kept sign-in view once it was shown.
+    void authenticateVCfinished();
+
+    // ---- The service's views ----
+
+    // Signed in: the view, and true. Signed out: nothing, and false.
+    bool showAchievements();
+    bool showScores();
+    // Signed in: the dashboard, and true. Signed out: the kept sign-in view (once), else the address
+    // "gamecenter:" (the service's status view); false.
+    bool showDashboard();
+
+    // ---- Achievements and scores ----
+
+    // Signed in: reported, and a completed one shows its banner; a failure is logged and, unless the
+    // service refused the identifier for good, cached. Signed out: cached. An empty identifier or a
+    // percent outside 0 to 100 is refused with a log line.
+    void postAchievement(std::string_view id, double percent);
+    // Reported when signed in; a failure (signed out included) is logged; never cached.
+    void postScore(std::string_view boardId, std::int64_t score);
+
+    // ---- World rank ----
+
+    // "SIGN IN" when signed out (the rank data untouched); else starts a lookup and returns "SEARCHING".
+    // Only the latest lookup's answer is kept: (rank, boardId), or (0, "ERROR") for a failure, no score
+    // on the board, or no answer within kRankTimeoutSeconds.
+    std::string getRankForLeaderboardName(std::string_view boardId);
+    RankData getCurrentRankData() const { return _currentRank; }
+    // (-1, "null"); a lookup still out is forgotten.
+    void clearCurrentRankData();
+    // After a sign-in: a finished single-player round looks its rank up again (lateCheckRank).
+    void checkRank();
+    // What a round's rank line shows for the rank data while it polls for the board's answer: the rank
+    // once the lookup for this board answered, "ERROR" after a failure; nullopt leaves the line as it
+    // is (cleared and waiting, nothing looked up yet, or an answer for another board).
+    static std::optional<std::string> rankLineText(const RankData& data, std::string_view boardId);
+
+    // ---- The caches ----
+
+    // Keeps the highest percent per identifier.
+    void saveAchievementToDevice(std::string_view id, double percent);
+    // Reports every cached achievement; each leaves the file once the service acknowledged it (or
+    // refused its identifier for good). One re-send at a time.
+    void retrieveAchievementsFromDevice();
+    // Scores are never re-sent from a file: one left in the writable folder is only logged.
+    void retrieveScoresFromDevice();
+    // "<writable folder>gamecenter.<kind>.cache".
+    std::string getGameCenterSavePath(std::string_view kind) const;
+    // A sign-in left a player signed in: both caches are re-sent.
+    void authenticationChanged();
+    // Deletes the achievements cache; the service's own record is not reset from the game.
+    void clearAllAchivements();
+    // Deletes the scores file and logs that scores cannot be cleared.
+    void clearAllScores();
+    bool isResendingAchievements() const { return _resending; }
+
+private:
+    GameCenterIos();
+
+    GameServiceClient* client() const;
+    GameServiceViews* views() const;
+    bool openServiceAddress() const;
+    AchievementCache achievementCache() const;
+
+    // The client's events.
+    void onSignedIn(const GameServicePlayer& player);
+    void onSignInNeeded();
+    void onSignInFailed(const std::string& reason);
+    void onSignedOut(const std::string& reason);
+    // The sign-in handler's successful path: rank, cache, listener.
+    void authenticatedWithoutView();
+
+    // Shows the banner of a completed achievement or logs the failure; true when the service is done
+    // with the report (acknowledged, or its identifier refused for good).
+    bool isSettled(const std::string& id, const GameServiceResult<AchievementReport>& result);
+    void onRankAnswer(std::uint64_t generation, const std::string& boardId,
+                      const GameServiceResult<RankAnswer>& result);
+    void waitForRank(std::uint64_t generation);
+    void stopWaitingForRank();
+    void rankTimedOut();
+    // A handler that runs only while this instance exists.
+    template <class Work> auto whileAlive(Work work);
+
+    RankData _currentRank{0, std::nullopt};
+    std::uint64_t _rankGeneration = 0;
+    std::optional<std::uint64_t> _rankAwaited; // the generation whose answer is awaited
+    float _rankWaitedSeconds = 0.0f;
+    bool _started = false;
+    bool _signInViewKept = false; // the platform's sign-in view (authenticateVC) waits to be shown
+    bool _resending = false;
+    bool _scoresFileLogged = false;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};

@@ -1,0 +1,75 @@
+// The game service's developer page against a real service: the buttons reach the views with taps,
+// and a made-up round posts its score, grants its items and shows its world rank.
+#include "app/native/ServiceDemoScene.h"
+
+#include "app/native/overlay/AchievementsView.h"
+#include "app/native/overlay/DashboardView.h"
+#include "app/native/overlay/LeaderboardView.h"
+#include "app/native/overlay/ServiceStatusView.h"
+#include "engine/scene/Scene.h"
+#include "game/shell/KovraPopup.h"
+#include "tests/app/native/LiveService.h"
+
+namespace kovra::test {
+namespace {
+
+class ServiceDemoSceneTest : public LiveServiceTest {
+protected:
+    ServiceDemoScene* page() const {
+        for (Node* child : game.runningScene()->getChildren()) {
+            if (auto* found = dynamic_cast<ServiceDemoScene*>(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+    void tapPageButton(const std::string& text) {
+        const OverlayButton* button = page()->findButton(text);
+        ASSERT_NE(button, nullptr) << text;
+        game.tap(button->worldCentre());
+    }
+};
+
+TEST_F(ServiceDemoSceneTest, SignedInTheButtonsOpenTheViewsAndARoundShowsItsRank) {
+    game.app().setFirstScene(&ServiceDemoScene::createScene);
+    game.seed(3);
+    ASSERT_TRUE(launchSignedIn("Demo"));
+    ASSERT_NE(page(), nullptr);
+    game.step();
+    EXPECT_EQ(page()->getPlayerText().rfind("Signed in as Demo (", 0), 0u);
+
+    tapPageButton("LEADERBOARDS");
+    ASSERT_NE(shown<LeaderboardView>(), nullptr);
+    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    tapPageButton("DASHBOARD");
+    ASSERT_NE(shown<DashboardView>(), nullptr);
+    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+
+    tapPageButton("PLAY A ROUND");
+    EXPECT_NE(page()->getRankText().find("World rank: SEARCHING"), std::string::npos);
+    ASSERT_TRUE(
+        waitUntil([this] { return page()->getRankText().find("World rank: 1") != std::string::npos; }));
+}
+
+TEST_F(ServiceDemoSceneTest, SignedOutTheViewsGiveWayToTheStatusPage) {
+    game.app().setFirstScene(&ServiceDemoScene::createScene);
+    server.reset();
+    game.launch();
+    ASSERT_TRUE(waitUntil([this] { return page()->getPlayerText().rfind("Not signed in: ", 0) == 0; }));
+    tapPageButton("ACHIEVEMENTS");
+    EXPECT_NE(shown<ServiceStatusView>(), nullptr);
+    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+
+    game.app().roundsSinceMenu = 1;
+    tapPageButton("PLAY A ROUND");
+    game.step();
+    EXPECT_NE(page()->getRankText().find("World rank: SIGN IN"), std::string::npos);
+    int popups = 0;
+    for (Node* child : page()->getChildren()) {
+        popups += dynamic_cast<KovraPopup*>(child) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(popups, 1) << "the second round in a row grants the sharpshooter shades";
+}
+
+} // namespace
+} // namespace kovra::test
