@@ -179,9 +179,15 @@ TEST_F(AchievementManagerTest, ABoughtModesItemTakesTheMatchPagesColourThere) {
             layer = screen;
         }
         manager().checkFreeItem(3, static_cast<int>(AwardReason::BoughtMode), layer);
-        ASSERT_EQ(layer->getChildrenCount(), 1) << "front end " << c.frontEnd << ", state " << c.state;
-        auto* popup = dynamic_cast<KovraPopup*>(layer->getChildren().at(0));
-        ASSERT_NE(popup, nullptr);
+        // A round screen has its own children; the popup is the only one of its kind.
+        std::vector<KovraPopup*> found;
+        for (Node* child : layer->getChildren()) {
+            if (auto* one = dynamic_cast<KovraPopup*>(child)) {
+                found.push_back(one);
+            }
+        }
+        ASSERT_EQ(found.size(), 1u) << "front end " << c.frontEnd << ", state " << c.state;
+        KovraPopup* popup = found.front();
         EXPECT_EQ(title(popup), "BONUS ITEM!");
         EXPECT_EQ(caption(popup), "BIONIC GLASSES");
         EXPECT_EQ(popup->overlayPieces[0]->getColor(), c.colour);
