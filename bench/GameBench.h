@@ -1,12 +1,16 @@
 // What the game's timing programs share: a temporary home, the director headless on a stepped clock
-// with the moments after the update and after the draw noted, and the median.
+// with the moments after the update and after the draw noted, the game started on it, and the
+// median.
 #pragma once
 
 #include "bench/HeadlessSurface.h"
+#include "engine/core/AutoreleasePool.h"
 #include "engine/core/EventCustom.h"
+#include "engine/core/RandomHelper.h"
 #include "engine/platform/GLViewImpl.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "game/shell/AppDelegate.h"
 
 #include <unistd.h>
 
@@ -65,6 +69,29 @@ inline bool setUpHeadlessDirector(int width, int height, const char* program, Fr
     events->addCustomEventListener(Director::EVENT_AFTER_DRAW,
                                    [&clock](EventCustom*) { clock.afterDraw = Clock::now(); });
     return true;
+}
+
+// The game started headless at the size on a temporary home, the random engine seeded with 1; the
+// body runs with the application object and the clock, then the director ends. The body's status,
+// or 1 without a surface.
+template <class Body> int runGame(int width, int height, const char* program, Body body) {
+    const TemporaryHome home(program);
+    FrameClock clock;
+    if (!setUpHeadlessDirector(width, height, program, clock)) {
+        return 1;
+    }
+    Director* director = Director::getInstance();
+    int status = 0;
+    {
+        AppDelegate app;
+        app.applicationDidFinishLaunching();
+        RandomHelper::seedForTesting(1);
+        status = body(app, clock);
+        director->end();
+        director->mainLoop();
+        PoolManager::getInstance()->getCurrentPool()->clear();
+    }
+    return status;
 }
 
 inline double median(std::vector<double> values) {

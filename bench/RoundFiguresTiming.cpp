@@ -6,13 +6,9 @@
 // software rasteriser's work is left to the swap, outside the timing). Prints one line per weapon and
 // "update_us_per_frame=… us_per_frame=…", the medians over the weapons; --tiny times a few frames.
 #include "bench/GameBench.h"
-#include "engine/core/AutoreleasePool.h"
-#include "engine/core/EventCustom.h"
 #include "engine/core/RandomHelper.h"
-#include "engine/platform/GLViewImpl.h"
 #include "engine/platform/linux/Allocator.h"
 #include "engine/scene/Director.h"
-#include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/rounds/BasicEnemy.h"
@@ -22,15 +18,8 @@
 #include "game/shell/SceneTags.h"
 #include "game/shell/WeaponModes.h"
 
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -132,36 +121,20 @@ Timing timeWeapon(AppDelegate& app, FrameClock& clock, int weapon, int frames) {
     return {median(update), median(draw)};
 }
 
-int run(int frames) {
-    const bench::TemporaryHome home("kovra-figures");
-    FrameClock clock;
-    if (!bench::setUpHeadlessDirector(kWidth, kHeight, "RoundFiguresTiming", clock)) {
-        return 1;
+int timeWeapons(AppDelegate& app, FrameClock& clock, int frames) {
+    std::vector<double> updates;
+    std::vector<double> totals;
+    for (int weapon = 0; weapon < 5; ++weapon) {
+        const Timing timing = timeWeapon(app, clock, weapon, frames);
+        std::printf("weapon=%s update_us_per_frame=%.1f draw_us_per_frame=%.1f us_per_frame=%.1f\n",
+                    weaponModeName(weapon, true, false).c_str(), timing.updateUs, timing.drawUs,
+                    timing.updateUs + timing.drawUs);
+        updates.push_back(timing.updateUs);
+        totals.push_back(timing.updateUs + timing.drawUs);
     }
-    Director* director = Director::getInstance();
-    int status = 0;
-    {
-        AppDelegate app;
-        app.applicationDidFinishLaunching();
-        RandomHelper::seedForTesting(1);
-        std::vector<double> updates;
-        std::vector<double> totals;
-        for (int weapon = 0; weapon < 5; ++weapon) {
-            const Timing timing = timeWeapon(app, clock, weapon, frames);
-            std::printf("weapon=%s update_us_per_frame=%.1f draw_us_per_frame=%.1f us_per_frame=%.1f\n",
-                        weaponModeName(weapon, true, false).c_str(), timing.updateUs, timing.drawUs,
-                        timing.updateUs + timing.drawUs);
-            updates.push_back(timing.updateUs);
-            totals.push_back(timing.updateUs + timing.drawUs);
-        }
-        std::printf("figures=1 enemies=%d update_us_per_frame=%.1f us_per_frame=%.1f\n", kEnemies,
-                    median(updates), median(totals));
-        status = director->getRunningScene() != nullptr ? 0 : 1;
-        director->end();
-        director->mainLoop();
-        PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    return status;
+    std::printf("figures=1 enemies=%d update_us_per_frame=%.1f us_per_frame=%.1f\n", kEnemies,
+                median(updates), median(totals));
+    return Director::getInstance()->getRunningScene() != nullptr ? 0 : 1;
 }
 
 } // namespace
@@ -170,5 +143,8 @@ int run(int frames) {
 int main(int argc, char** argv) {
     kovra::tuneAllocatorForFrames();
     const bool tiny = argc > 1 && std::strcmp(argv[1], "--tiny") == 0;
-    return kovra::run(tiny ? 10 : 600);
+    return kovra::bench::runGame(kovra::kWidth, kovra::kHeight, "RoundFiguresTiming",
+                                 [tiny](AppDelegate& app, kovra::bench::FrameClock& clock) {
+                                     return kovra::timeWeapons(app, clock, tiny ? 10 : 600);
+                                 });
 }

@@ -1,14 +1,13 @@
 // CPU per frame of a whole round at its hardest: the round layer with its HUD, figure, six enemies,
-// grade labels and miss decals, at the last difficulty tier (spawns every 0.3 s, 40% doubles), with
-// every enemy that has stood 0.8 s shot through the round's own shot resolution, so that the panels
-// stay as full as the tier makes them. Headless at 1136×640 on the game's asset tree (KOVRA_ASSETS),
-// fixed 60 Hz steps, in each weapon. Prints per weapon and then the medians over the weapons:
-// cpu_ms_per_frame= (the update and the draw's CPU work: visit and the renderer's submission) and
-// frame_ms= (the whole frame with GL, the software rasteriser's work and the swap included), with
-// the mean number of enemies out. --tiny times a few frames.
+// grade labels and miss decals, at the last difficulty tier (spawns every 0.3 s, 40% doubles), each
+// enemy shot through the round's own shot resolution just before its shot would go off (1.4 s out),
+// so that the panels stay as full as the tier makes them. Headless at 1136×640 on the game's asset
+// tree (KOVRA_ASSETS), fixed 60 Hz steps, in each weapon. Prints per weapon, then the medians over
+// the weapons: cpu_ms_per_frame= (the update and the draw's CPU work: visit and the renderer's
+// submission) and frame_ms= (the whole frame with GL: the swap, then the software rasteriser's work
+// waited for), with the mean number of enemies out. --tiny times a few frames.
 #include "bench/GameBench.h"
-#include "engine/core/AutoreleasePool.h"
-#include "engine/core/RandomHelper.h"
+#include "engine/platform/GLFunctions.h"
 #include "engine/platform/linux/Allocator.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -31,7 +30,7 @@ using bench::median;
 constexpr int kWidth = 1136;
 constexpr int kHeight = 640;
 constexpr int kHardestTierKills = 151;
-constexpr float kShotAfterFrames = 48.0f; // 0.8 s out, before any enemy's shot goes off
+constexpr float kShotAfterFrames = 84.0f; // 1.4 s out, just before its shot goes off at 1.58 s
 constexpr int kWarmUpFrames = 180;
 constexpr float kStep = 1.0f / 60.0f;
 
@@ -81,6 +80,7 @@ Timing timeWeapon(AppDelegate& app, FrameClock& clock, int weapon, int frames) {
         clock.advance(kStep);
         const Clock::time_point start = Clock::now();
         director->mainLoop();
+        KV_GL(Finish());
         const Clock::time_point end = Clock::now();
         if (frame > kWarmUpFrames && round != nullptr) {
             cpu.push_back(bench::microseconds(start, clock.afterDraw) / 1000.0);
@@ -91,39 +91,24 @@ Timing timeWeapon(AppDelegate& app, FrameClock& clock, int weapon, int frames) {
     return {median(cpu), median(whole), out / frames};
 }
 
-int run(int frames) {
-    const bench::TemporaryHome home("kovra-round");
-    FrameClock clock;
-    if (!bench::setUpHeadlessDirector(kWidth, kHeight, "RoundTiming", clock)) {
+int timeWeapons(AppDelegate& app, FrameClock& clock, int frames) {
+    std::vector<double> cpu;
+    std::vector<double> whole;
+    for (int weapon = 0; weapon < 5; ++weapon) {
+        const Timing timing = timeWeapon(app, clock, weapon, frames);
+        std::printf("weapon=%s enemies_out=%.2f cpu_ms_per_frame=%.3f frame_ms=%.3f\n",
+                    weaponModeName(weapon, true, false).c_str(), timing.enemiesOut, timing.cpuMs,
+                    timing.frameMs);
+        cpu.push_back(timing.cpuMs);
+        whole.push_back(timing.frameMs);
+    }
+    std::printf("round tier=hardest cpu_ms_per_frame=%.3f frame_ms=%.3f\n", median(cpu), median(whole));
+    const GameScene* round = AppDelegate::findPlayLayer();
+    if (round == nullptr || round->gameOver) {
+        std::fprintf(stderr, "RoundTiming: the round ended while it was timed\n");
         return 1;
     }
-    Director* director = Director::getInstance();
-    int status = 0;
-    {
-        AppDelegate app;
-        app.applicationDidFinishLaunching();
-        RandomHelper::seedForTesting(1);
-        std::vector<double> cpu;
-        std::vector<double> whole;
-        for (int weapon = 0; weapon < 5; ++weapon) {
-            const Timing timing = timeWeapon(app, clock, weapon, frames);
-            std::printf("weapon=%s enemies_out=%.2f cpu_ms_per_frame=%.3f frame_ms=%.3f\n",
-                        weaponModeName(weapon, true, false).c_str(), timing.enemiesOut, timing.cpuMs,
-                        timing.frameMs);
-            cpu.push_back(timing.cpuMs);
-            whole.push_back(timing.frameMs);
-        }
-        std::printf("round tier=hardest cpu_ms_per_frame=%.3f frame_ms=%.3f\n", median(cpu), median(whole));
-        GameScene* round = AppDelegate::findPlayLayer();
-        status = round != nullptr && !round->gameOver ? 0 : 1;
-        if (status != 0) {
-            std::fprintf(stderr, "RoundTiming: the round ended while it was timed\n");
-        }
-        director->end();
-        director->mainLoop();
-        PoolManager::getInstance()->getCurrentPool()->clear();
-    }
-    return status;
+    return 0;
 }
 
 } // namespace
@@ -132,5 +117,8 @@ int run(int frames) {
 int main(int argc, char** argv) {
     kovra::tuneAllocatorForFrames();
     const bool tiny = argc > 1 && std::strcmp(argv[1], "--tiny") == 0;
-    return kovra::run(tiny ? 10 : 600);
+    return kovra::bench::runGame(kovra::kWidth, kovra::kHeight, "RoundTiming",
+                                 [tiny](AppDelegate& app, kovra::bench::FrameClock& clock) {
+                                     return kovra::timeWeapons(app, clock, tiny ? 10 : 600);
+                                 });
 }

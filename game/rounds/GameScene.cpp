@@ -45,8 +45,6 @@ using namespace kovra;
 
 namespace {
 
-constexpr const char* kFont = "mainFont.fnt";
-constexpr const char* kOverlayFont = "mainFontOverlay.fnt";
 constexpr const char* kSheet = "s2.plist";
 constexpr const char* kAtlas = "s1.atlas";
 constexpr const char* kPanelImage = "HelloWorld.png";
@@ -103,7 +101,7 @@ KovraAudio::SimpleAudioEngine* audio() {
 // A label whose fonts are missing stays empty (logged by the label) but is still a node to place.
 DoubleLabel* makeLabel(Color3B colour) {
     DoubleLabel* label = DoubleLabel::create();
-    label->setup(kFont, kOverlayFont);
+    label->setup(kRoundFont, kRoundOverlayFont);
     label->setColor(colour);
     return label;
 }
@@ -293,7 +291,9 @@ void GameScene::buildHud() {
     scoreLabel->setScale(kScoreScale);
     addToScore(0);
     scoreLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
-    const float mainHeight = scoreLabel->mainLabel->getBoundingBox().size.height;
+    const float mainHeight = scoreLabel->mainLabel != nullptr
+                                 ? scoreLabel->mainLabel->getBoundingBox().size.height
+                                 : scoreLabel->getBoundingBox().size.height;
     scoreLabel->setPosition(
         Vec2(w / 2 - scoreLabel->getBoundingBox().size.width / 2, h - 0.65f * mainHeight));
     addChild(scoreLabel, kHudZ);

@@ -207,11 +207,15 @@ public:
     ShootButton* shareButton = nullptr;
     ShootButton* earnCoinsButton = nullptr; // only when a video was offered
 
+protected:
+    // The wave holder, the player's figure and the six enemies given the figure: the round's set-up
+    // step that a stand-in round for tests shares.
+    void buildFigures();
+
 private:
     // ---- Set-up steps ----
     void readRoundState();
     void buildPanelAreas();
-    void buildFigures();
     void buildShotMarks();
     void buildHud();
     void buildPauseMenu();

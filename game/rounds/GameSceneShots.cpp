@@ -28,8 +28,6 @@ using namespace kovra;
 
 namespace {
 
-constexpr const char* kFont = "mainFont.fnt";
-constexpr const char* kOverlayFont = "mainFontOverlay.fnt";
 constexpr Color3B kCoinTextColour{253, 203, 0};
 constexpr Color3B kFailColour{255, 0, 0};
 constexpr int kShotgun = 2;
@@ -314,7 +312,7 @@ void GameScene::showMissGraphic(Vec2 where) {
 
 void GameScene::addFloatingLabel(const char* text, Color3B colour, bool longer) {
     DoubleLabel* label = DoubleLabel::create();
-    if (label == nullptr || !label->setup(kFont, kOverlayFont)) {
+    if (label == nullptr || !label->setup(kRoundFont, kRoundOverlayFont)) {
         return;
     }
     label->setString(text);

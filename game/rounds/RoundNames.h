@@ -6,6 +6,10 @@
 
 #include <string>
 
+// The round's texts are double labels on these bitmap fonts.
+inline constexpr const char* kRoundFont = "mainFont.fnt";
+inline constexpr const char* kRoundOverlayFont = "mainFontOverlay.fnt";
+
 // "A" to "F" for panels 0 to 5; "" for anything else.
 std::string panelLetter(int panel);
 // The letter of the panel across the figure: 0 "F", 1 "E", … 5 "A"; "" for anything else.

@@ -206,6 +206,16 @@ bool GameHarness::stepUntil(const std::function<bool()>& done, float limitSecond
     return true;
 }
 
+int GameHarness::framesUntil(const std::function<bool()>& done, int limit) {
+    for (int frames = 1; frames <= limit; ++frames) {
+        step();
+        if (done()) {
+            return frames;
+        }
+    }
+    return -1;
+}
+
 // ---- Touches ----
 
 void GameHarness::down(int id, Vec2 point) {

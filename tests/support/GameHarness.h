@@ -123,6 +123,8 @@ public:
     void advance(float seconds);
     // Frames at 60 Hz until done() holds, at most limitSeconds; whether it held.
     bool stepUntil(const std::function<bool()>& done, float limitSeconds = 10.0f);
+    // Frames at 60 Hz until done() holds after one, at most limit frames; how many, or -1.
+    int framesUntil(const std::function<bool()>& done, int limit = 600);
     // Seconds stepped so far.
     float elapsed() const { return _elapsed; }
 

@@ -96,13 +96,7 @@ protected:
     }
     // Frames until done() holds; how many, or -1 within the limit.
     int framesUntil(const std::function<bool()>& done, int limit = 600) {
-        for (int i = 1; i <= limit; ++i) {
-            game.step();
-            if (done()) {
-                return i;
-            }
-        }
-        return -1;
+        return game.framesUntil(done, limit);
     }
     int gunshots(const char* weapon) {
         int count = 0;

@@ -44,20 +44,8 @@ public:
         return true;
     }
 
-    // The figure, then the six gunmen given the figure, as the round's set-up makes them.
-    void populate() {
-        player = PlayerCharacter::create();
-        addChild(player);
-        player->setup();
-        for (int panel = 0; panel < 6; ++panel) {
-            BasicEnemy* enemy = BasicEnemy::create();
-            addChild(enemy);
-            enemies.push_back(enemy);
-            enemy->setupWithPanel(panel, false);
-            enemy->player = player;
-        }
-        player->enemies = enemies;
-    }
+    // The figure, then the six gunmen given the figure, by the round's own set-up step.
+    void populate() { buildFigures(); }
 
     // What the wave logic does when an enemy changes kind.
     void rebuild(BasicEnemy* enemy, bool thief) {
@@ -112,13 +100,7 @@ protected:
     }
     // Frames until done() holds; how many were stepped, or -1 when it never held within the limit.
     int framesUntil(const std::function<bool()>& done, int limit = 600) {
-        for (int i = 1; i <= limit; ++i) {
-            game.step();
-            if (done()) {
-                return i;
-            }
-        }
-        return -1;
+        return game.framesUntil(done, limit);
     }
 
     StandInRound* round = nullptr;
