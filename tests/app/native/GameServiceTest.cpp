@@ -1,7 +1,7 @@
 // The game and a real game service on loopback: signing in at start-up, achievements and scores
 // reaching the service, the world rank read back, the cache while the service is down and its re-send
 // once it is back (by RETRY or by reconnecting), the scores file never posted, the service switched
-// off, and the whole game against the service's own program.
+// off, and the whole game against the service's own program (also when it crashes with a report out).
 #include "app/native/overlay/ServiceStatusView.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Scene.h"
@@ -179,12 +179,16 @@ TEST_F(SwitchedOffServiceTest, AnAddressThisVersionCannotUseSaysWhyOnTheStatusPa
 
 // ---- The service's own program ----
 
-// kovra-svc started as the program on a free port it reports in its port file, stopped with SIGTERM.
+// kovra-svc started as the program on the port (0: a free one it reports in its port file), stopped
+// with SIGTERM.
 class ServiceProgram {
 public:
-    explicit ServiceProgram(const std::string& folder) {
-        std::vector<std::string> arguments = {KOVRA_SVC_PROGRAM, "--listen", "127.0.0.1:0",    "--port-file",
-                                              folder + "/port",  "--data",   folder + "/data", "--quiet"};
+    explicit ServiceProgram(const std::string& folder, std::uint16_t port = 0) {
+        std::filesystem::remove(folder + "/port");
+        std::vector<std::string> arguments = {
+            KOVRA_SVC_PROGRAM, "--listen",       "127.0.0.1:" + std::to_string(port),
+            "--port-file",     folder + "/port", "--data",
+            folder + "/data",  "--quiet"};
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
             argv.push_back(argument.data());
@@ -200,15 +204,22 @@ public:
             std::this_thread::sleep_for(25ms);
         }
     }
-    ~ServiceProgram() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            ::waitpid(_pid, nullptr, 0);
-        }
-    }
+    ~ServiceProgram() { stop(SIGTERM); }
     std::uint16_t port() const { return _port; }
+    // Stops answering, with its connections open.
+    void freeze() { ::kill(_pid, SIGSTOP); }
+    // Ends at once, as a crash would.
+    void crash() { stop(SIGKILL); }
 
 private:
+    void stop(int signal) {
+        if (_pid > 0) {
+            ::kill(_pid, signal);
+            ::waitpid(_pid, nullptr, 0);
+            _pid = -1;
+        }
+    }
+
     pid_t _pid = -1;
     std::uint16_t _port = 0;
 };
@@ -225,6 +236,29 @@ TEST_F(GameServiceTest, TheHeadlessGameSignsInPostsAndReadsItsWorldRankFromThePr
     wrapper().postAchievement("kAchKVWB2LazorzPro", 100);
     EXPECT_EQ(lookUpRank(kLazorz), (GameCenterIos::RankData{1, kLazorz}));
     EXPECT_EQ(achievementsOnService(), (std::map<std::string, double>{{"kAchKVWB2LazorzPro", 100}}));
+}
+
+TEST_F(GameServiceTest, AnAchievementOutWhenTheServiceDiesIsCachedAndSentOnceItIsBack) {
+    server.reset();
+    TemporaryFolder folder("kovra-svc-crash");
+    auto program = std::make_unique<ServiceProgram>(folder.path().string());
+    const std::uint16_t port = program->port();
+    ASSERT_NE(port, 0) << "the program wrote no port file";
+    useService(port, "Crash");
+    game.launch();
+    ASSERT_TRUE(waitUntil([this] { return wrapper().isLoggedIn(); }));
+
+    program->freeze();
+    wrapper().postAchievement(kUziPro, 100);
+    game.step();
+    program->crash();
+    EXPECT_TRUE(waitUntil([this] { return cached().count(kUziPro) == 1 && !wrapper().isLoggedIn(); }));
+    EXPECT_EQ(game.logs().count("[GameCenter] postAchievement for kAchKVWB2UziPro failed: "), 1);
+
+    program = std::make_unique<ServiceProgram>(folder.path().string(), port);
+    ASSERT_EQ(program->port(), port);
+    EXPECT_TRUE(waitUntil([this] { return wrapper().isLoggedIn() && cached().empty(); }, 15s));
+    EXPECT_EQ(achievementsOnService(), (std::map<std::string, double>{{kUziPro, 100}}));
 }
 
 } // namespace

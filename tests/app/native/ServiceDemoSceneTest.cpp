@@ -45,7 +45,11 @@ TEST_F(ServiceDemoSceneTest, SignedInTheButtonsOpenTheViewsAndARoundShowsItsRank
     ASSERT_NE(shown<DashboardView>(), nullptr);
     game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
 
-    tapPageButton("PLAY A ROUND");
+    // The lookup's answer may come in the next frame already: the line is read as the touch ends.
+    const Vec2 round = page()->findButton("PLAY A ROUND")->worldCentre();
+    game.down(1, round);
+    game.step();
+    game.up(1, round);
     EXPECT_NE(page()->getRankText().find("World rank: SEARCHING"), std::string::npos);
     ASSERT_TRUE(
         waitUntil([this] { return page()->getRankText().find("World rank: 1") != std::string::npos; }));
