@@ -5,8 +5,8 @@
 #include "app/native/DressingDemoScene.h"
 #include "app/native/NativeAppController.h"
 #include "app/native/PlainAppController.h"
-#include "app/native/ServiceDemoScene.h"
 #include "app/native/RoundDemo.h"
+#include "app/native/ServiceDemoScene.h"
 #include "engine/platform/linux/Allocator.h"
 #include "game/shell/AppDelegate.h"
 

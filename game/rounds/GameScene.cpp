@@ -26,13 +26,13 @@
 #include "game/rounds/PanelTable.h"
 #include "game/rounds/PlayerCharacter.h"
 #include "game/rounds/RoundNames.h"
-#include "game/rounds/RoundResult.h"
 #include "game/rounds/RoundRules.h"
 #include "game/rounds/Unpauser.h"
 #include "game/rounds/WaveCreator.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BgLayerColor.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/GameCenterIos.h"
 #include "game/shell/PlatformController.h"
 #include "game/shell/SceneTags.h"
 #include "game/shell/ShootButton.h"
@@ -680,6 +680,7 @@ void GameScene::enemyFired(BasicEnemy* enemy) {
     gameOver = true;
     pauseButton->setVisible(false);
     app->roundsSinceMenu += 1;
+    GameCenterIos::shared()->postScore(leaderboardId, score);
     freezeOtherEnemies(enemy);
     app->playSfx(std::string(weaponRoundInfo(weaponMode).enemyFire).c_str());
     if (weaponMode == kPaintball) {
@@ -688,7 +689,7 @@ void GameScene::enemyFired(BasicEnemy* enemy) {
         app->playSfx("enemyHitLazorz1");
     }
     playFigureDeath(enemy->panel);
-    scheduleOnce(schedule_selector(GameScene::finishRound), kRoundEndHoldSeconds);
+    showGameOver();
 }
 
 void GameScene::freezeOtherEnemies(const BasicEnemy* shooter) {
@@ -747,21 +748,4 @@ void GameScene::playFigureDeath(int killerPanel) {
     player->deathParticle = particle;
     player->particlePosUpdate();
     player->schedule(schedule_selector(PlayerCharacter::particlePosUpdate));
-}
-
-// The seam the game-over screen takes over: the result is recorded and the start scene comes back.
-void GameScene::finishRound(float) {
-    RoundResult result;
-    result.weaponMode = weaponMode;
-    result.score = score;
-    result.kills = kills;
-    result.coins = roundCoins;
-    result.itemsWon = itemsWon;
-    result.rareItemsWon = rareItemsWon;
-    result.failedByMisses = failedByMisses;
-    result.reactionTimes = reactionTimes;
-    app->recordRoundResult(result);
-    if (Scene* start = app->createStartScene()) {
-        Director::getInstance()->replaceScene(start);
-    }
 }

@@ -10,6 +10,7 @@
 #include "engine/scene/Layer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ class BasicEnemy;
 class DoubleLabel;
 class MissDisplay;
 class PlayerCharacter;
+struct RoundPopupText;
 class ShootButton;
 class Unpauser;
 class WaveCreator;
@@ -59,10 +61,12 @@ public:
     // Pauses a running round: the pause menu shows, a running resume countdown stops. Nothing after
     // the round has ended.
     virtual void localpause();
-    // The world-rank lookup after a late sign-in; the game-over screen answers it.
-    virtual void lateCheckRank() {}
-    // A rewarded video offered by this layer was watched; the controller always passes false.
-    virtual void watchedVideo(bool) {}
+    // A sign-in completed while this finished single-player round was on screen: the score is posted
+    // again and the world rank looked up again.
+    virtual void lateCheckRank();
+    // A rewarded video offered by this layer was watched (false; true does nothing): 25 coins to the
+    // balance and, while the panel shows, to its coin line.
+    virtual void watchedVideo(bool skipped);
     virtual void restartPressed();
     virtual void quitPressed();
     // Reports the analytics screen "Game Scene Singleplayer".
@@ -119,6 +123,25 @@ public:
     // Sends a random idle enemy out, a thief when the allowance and the tier's roll say so; nothing
     // when every enemy is out.
     void buildAndSpawnEnemy();
+
+    // ---- Game over (the panel's nodes are children under the tags of GameOverRules.h) ----
+
+    // One line of the panel: the left text right-aligned, the value left-aligned a gap to the right;
+    // their inner labels join the fade list. The value label.
+    DoubleLabel* addLeftRightGameoverLabelPair(std::string left, std::string right, float x, float y,
+                                               float gap, float scale, kovra::Color3B colour,
+                                               std::vector<kovra::Node*>& fadeList);
+    // Achievements, the customise button's "new" tag, thief items and the round popup.
+    void achievementCheck(float = 0.0f);
+    // The separator lines and the band between them.
+    void addGameoverLines(float = 0.0f);
+    // "SIGN IN" or "SEARCHING", then the rank polled every second.
+    void checkRankInitial(float = 0.0f);
+    void checkRank(float = 0.0f);
+    // The front end on the store's home page, without an interstitial.
+    void visitStore(float = 0.0f);
+    // The share sheet with the text, the link and the picture when it was saved.
+    void showShareSheet(float = 0.0f);
 
     // ---- State (read by the enemies, the figure and the platform side) ----
 
@@ -178,6 +201,11 @@ public:
     std::vector<kovra::Sprite*> panelAreas;     // by panel
     std::vector<kovra::Sprite*> thiefItemIcons; // children, in the order won
     bool sceneChangePending = false;            // a restart or quit is under way
+    float averageReaction = 0.0f;               // hundredths of a second; 0 without a hit
+    int bestScore = 0;                          // the weapon's best after this round
+    ShootButton* customiseButton = nullptr;     // the game-over panel's; null before
+    ShootButton* shareButton = nullptr;
+    ShootButton* earnCoinsButton = nullptr; // only when a video was offered
 
 protected:
     // The wave holder, the player's figure and the six enemies given the figure: the round's set-up
@@ -220,9 +248,36 @@ private:
     // ---- End of the round ----
     void freezeOtherEnemies(const BasicEnemy* shooter);
     void playFigureDeath(int killerPanel);
-    // For now the round's result is recorded and the start scene comes back.
-    void finishRound(float = 0.0f);
+    // The game-over panel, the statistics and the post-round steps.
+    void showGameOver();
+    void layOutGameOverButtons(std::vector<kovra::Node*>& fadeList);
+    void addGameOverTitle(std::vector<kovra::Node*>& fadeList);
+    void addSinglePlayerLines(std::vector<kovra::Node*>& fadeList);
+    void offerRewardedVideo(std::vector<kovra::Node*>& fadeList);
+    void layOutCoinLine();
+    // The coin icon over the coin line's first letter.
+    void placeCoinOverCoinLine();
+    void fadeInGameOver(const std::vector<kovra::Node*>& fadeList);
+    void saveLifetimeStatistics();
+    void grantThiefItems();
+    void showRoundPopup();
+    void queueRoundPopup(const RoundPopupText& text);
+    ShootButton* makePanelButton(const char* file, kovra::Color3B colour, const char* animation, int tag);
+    // The touched panel button, shot, when it may act; else null.
+    ShootButton* shootPanelButton(kovra::Touch* touch, kovra::Event* event);
+    bool onPanelButtonTouch(kovra::Touch* touch, kovra::Event* event);
+    bool onRankTouch(kovra::Touch* touch, kovra::Event* event);
+    bool onEarnCoinsTouch(kovra::Touch* touch, kovra::Event* event);
+    // Whether the provider's video started for this layer's offer.
+    bool tryVideoProvider(int provider);
+    DoubleLabel* rankLabel() const;
+    // The score picture saved to the writable folder, and its popup.
+    void shareScore();
+    void removeSharePieces();
 
     std::uint64_t _offerToken;
+    std::vector<kovra::Node*> _sharePieces; // the last share picture's, children of the layer and background
+    // Whether the last share picture reached its file; shared with its save, which may end after this.
+    std::shared_ptr<bool> _sharePictureSaved = std::make_shared<bool>(false);
     bool _sceneReplaced = false; // the pending change has been made
 };

@@ -151,5 +151,3 @@ inline constexpr float kMissDecalFadeSeconds = 0.5f;
 inline constexpr int kMissesAllowed = 3; // the third miss ends shooting
 // Counting from 0, every third restart or quit shows a loaded interstitial.
 inline constexpr int kScenesBetweenInterstitials = 2;
-// The round's end waits this long before the scene goes back to the start.
-inline constexpr float kRoundEndHoldSeconds = 3.0f;

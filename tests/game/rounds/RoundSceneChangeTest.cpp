@@ -122,7 +122,7 @@ TEST_F(RoundSceneChangeTest, NothingReachesARoundThatIsGoing) {
 }
 
 // The round ends when an enemy's shot goes off: the other enemies freeze, the enemy's shot sounds,
-// the figure dies; the result is recorded and the start scene comes back 3 s later.
+// the figure dies, the result is recorded, and the round stays on screen under its game-over panel.
 TEST_F(RoundSceneChangeTest, AnEnemysShotEndsTheRound) {
     startQuiet({.weapon = 1});
     round->addToScore(12);
@@ -137,15 +137,14 @@ TEST_F(RoundSceneChangeTest, AnEnemysShotEndsTheRound) {
     EXPECT_EQ(game.app().roundsSinceMenu, 1);
     round->localpause();
     EXPECT_FALSE(round->paused);
-    game.advance(2.8f);
-    EXPECT_FALSE(game.app().lastRoundResult.has_value());
-    game.advance(0.4f);
     ASSERT_TRUE(game.app().lastRoundResult.has_value());
     EXPECT_EQ(game.app().lastRoundResult->score, 12);
     EXPECT_EQ(game.app().lastRoundResult->weaponMode, 1);
     EXPECT_FALSE(game.app().lastRoundResult->failedByMisses);
-    EXPECT_TRUE(onStartScene());
     EXPECT_EQ(game.logs().count("round over in Paintball: score 12"), 1);
+    game.advance(3.5f);
+    EXPECT_FALSE(onStartScene());
+    EXPECT_EQ(AppDelegate::findPlayLayer(), round);
 }
 
 } // namespace

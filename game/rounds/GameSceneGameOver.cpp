@@ -1,0 +1,502 @@
+// The round layer's game over: the panel with its lines, buttons and timed fade-in, the lifetime
+// statistics and best score, the post-round steps (achievements, thief items, the round popup, the
+// separator lines) and the customise button's way to the store.
+#include "engine/core/EventListenerTouch.h"
+#include "engine/core/Log.h"
+#include "engine/core/Touch.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/ActionInstant.h"
+#include "engine/scene/ActionInterval.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/DrawNode.h"
+#include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "game/rounds/GameOverRules.h"
+#include "game/rounds/GameScene.h"
+#include "game/rounds/RoundResult.h"
+#include "game/shell/AchievementManager.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/DoubleLabel.h"
+#include "game/shell/GameCenterIos.h"
+#include "game/shell/KovraPopup.h"
+#include "game/shell/SaveFile.h"
+#include "game/shell/SaveKeys.h"
+#include "game/shell/ShootButton.h"
+
+#include <string>
+
+using namespace kovra;
+
+namespace {
+
+constexpr const char* kFont = "mainFont.fnt";
+constexpr const char* kOverlayFont = "mainFontOverlay.fnt";
+constexpr const char* kAtlas = "s1.atlas";
+
+constexpr Color3B kTitleColour{251, 3, 15};
+constexpr Color3B kBestColour{0, 189, 22};
+constexpr Color3B kRankColour{42, 114, 245};
+constexpr Color3B kReactionColour{245, 114, 42};
+constexpr Color3B kCoinLineColour{214, 182, 3};
+constexpr Color3B kShareColour{52, 87, 233};
+constexpr Color3B kCustomiseColour{63, 212, 234};
+constexpr Color3B kEarnCoinsColour{255, 227, 64};
+constexpr Color3B kThiefItemColour{63, 212, 234};
+constexpr Color3B kRareThiefItemColour{176, 55, 253};
+constexpr Color4B kBandColour{0, 0, 0, 35};
+
+constexpr int kRetryTag = 1;
+constexpr int kPopupZ = 2000;
+constexpr float kSmallButtonHeightShare = 0.175f;
+constexpr float kPlayButtonHeightShare = 0.25f;
+constexpr float kTitleHeightShare = 0.175f;
+constexpr float kCoinIconLineShare = 0.725f;
+constexpr float kLineRadius = 5.0f;
+constexpr const char* kShareRemindKey = "shareRemind";
+constexpr const char* kLifetimeKillsKey = "l1";
+constexpr const char* kLostToMissesKey = "l4";
+constexpr const char* kLostToShotKey = "l5";
+
+float boxHeight(const Node* node) {
+    return node->getBoundingBox().size.height;
+}
+float boxWidth(const Node* node) {
+    return node->getBoundingBox().size.width;
+}
+
+// A scale that makes the node's box the height; 1 for an empty box.
+float scaleToHeight(Node* node, float height) {
+    node->setScale(1.0f);
+    const float box = boxHeight(node);
+    return box > 0.0f ? height / box : 1.0f;
+}
+
+void setBothAlignments(DoubleLabel* label, TextHAlignment alignment) {
+    for (Label* inner : {label->mainLabel, label->overlayLabel}) {
+        if (inner != nullptr) {
+            inner->setHorizontalAlignment(alignment);
+        }
+    }
+}
+
+void addInnerLabels(DoubleLabel* label, std::vector<Node*>& fadeList) {
+    for (Label* inner : {label->mainLabel, label->overlayLabel}) {
+        if (inner != nullptr) {
+            fadeList.push_back(inner);
+        }
+    }
+}
+
+DoubleLabel* makePanelLabel(Color3B colour) {
+    DoubleLabel* label = DoubleLabel::create();
+    label->setup(kFont, kOverlayFont);
+    label->setColor(colour);
+    return label;
+}
+
+std::string labelText(const DoubleLabel* label) {
+    return label != nullptr && label->mainLabel != nullptr ? label->mainLabel->getString() : "";
+}
+
+} // namespace
+
+// ---- The panel ---------------------------------------------------------------------------------------
+
+void GameScene::showGameOver() {
+    RoundResult result;
+    result.weaponMode = weaponMode;
+    result.score = score;
+    result.kills = kills;
+    result.coins = roundCoins;
+    result.itemsWon = itemsWon;
+    result.rareItemsWon = rareItemsWon;
+    result.failedByMisses = failedByMisses;
+    result.reactionTimes = reactionTimes;
+    app->recordRoundResult(result);
+
+    std::vector<Node*> fadeList;
+    layOutGameOverButtons(fadeList);
+    addGameOverTitle(fadeList);
+    if (!isMatch) {
+        addSinglePlayerLines(fadeList);
+    }
+    offerRewardedVideo(fadeList);
+    if (!isMatch) {
+        layOutCoinLine();
+    }
+    fadeInGameOver(fadeList);
+    saveLifetimeStatistics();
+    scheduleOnce(schedule_selector(GameScene::achievementCheck), kAchievementCheckDelay);
+    scheduleOnce(schedule_selector(GameScene::addGameoverLines), kGameOverLinesDelay);
+    if (!isMatch) {
+        GameCenterIos::shared()->clearCurrentRankData();
+        scheduleOnce(schedule_selector(GameScene::checkRankInitial), kRankCheckDelay);
+    }
+}
+
+ShootButton* GameScene::makePanelButton(const char* file, Color3B colour, const char* animation, int tag) {
+    ShootButton* button = ShootButton::createWithFile(file, kAtlas, app->resourceScale);
+    if (button == nullptr) {
+        log("GameScene: no %s; the game-over panel goes without it", file);
+        return nullptr;
+    }
+    button->shotColour = colour;
+    button->idleAnimation = animation;
+    button->returnToIdle = true;
+    button->setAnimation(0, animation, true);
+    button->update(0.0f);
+    addChild(button, playButton != nullptr ? playButton->getLocalZOrder() : 0, tag);
+    return button;
+}
+
+// Left to right: quit, customise, share, retry (the pause menu's play button, now tagged as restart).
+void GameScene::layOutGameOverButtons(std::vector<Node*>& fadeList) {
+    const float w = visibleSize.width;
+    const float h = visibleSize.height;
+    if (playButton == nullptr || backButton == nullptr) {
+        log("GameScene: no pause menu to make the game-over buttons of");
+        return;
+    }
+    playButton->setTag(kRetryTag);
+    backButton->setScale(scaleToHeight(backButton, kSmallButtonHeightShare * h));
+    backButton->update(0.0f);
+    playButton->setScale(scaleToHeight(playButton, kPlayButtonHeightShare * h));
+    playButton->update(0.0f);
+    const float buttonY = 0.9f * boxHeight(backButton);
+    backButton->setPositionY(buttonY);
+    playButton->setPosition(Vec2(w / 2 + 1.65f * boxWidth(playButton), buttonY));
+    fadeList.push_back(playButton);
+    fadeList.push_back(backButton);
+
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [this](Touch* touch, Event* event) {
+        return onPanelButtonTouch(touch, event);
+    };
+    shareButton = makePanelButton("shareiOSButton.json", kShareColour, "shareiOS", kShareTag);
+    customiseButton = makePanelButton("customiseButton.json", kCustomiseColour, "customise", kCustomiseTag);
+    float shareWidth = 0.0f;
+    if (shareButton != nullptr) {
+        shareButton->setScale(scaleToHeight(shareButton, kSmallButtonHeightShare * h));
+        shareButton->update(0.0f);
+        shareWidth = boxWidth(shareButton);
+        shareButton->setPosition(Vec2(w / 2 + 0.75f * shareWidth, buttonY));
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener->clone(), shareButton);
+        fadeList.push_back(shareButton);
+    }
+    const float customiseX = w / 2 - 0.75f * shareWidth;
+    if (customiseButton != nullptr) {
+        customiseButton->setScale(shareButton != nullptr ? shareButton->getScale() : 1.0f);
+        customiseButton->update(0.0f);
+        customiseButton->setPosition(Vec2(customiseX, buttonY));
+        customiseButton->createNewLabel();
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, customiseButton);
+        fadeList.push_back(customiseButton);
+    }
+    backButton->setPositionX(customiseX - 1.5f * shareWidth);
+}
+
+void GameScene::addGameOverTitle(std::vector<Node*>& fadeList) {
+    const float buttonY = backButton != nullptr ? backButton->getPositionY() : 0.0f;
+    overlayBackground->setOpacity(0);
+    DoubleLabel* title = makePanelLabel(kTitleColour);
+    title->setPosition(Vec2(visibleSize.width / 2, visibleSize.height - 0.75f * buttonY));
+    title->setString(isMatch ? "VS OVER" : "GAME OVER");
+    title->setScale(scaleToHeight(title, kTitleHeightShare * visibleSize.height));
+    addChild(title, playButton != nullptr ? playButton->getLocalZOrder() : 0, kGameOverTitleTag);
+    addInnerLabels(title, fadeList);
+}
+
+DoubleLabel* GameScene::addLeftRightGameoverLabelPair(std::string left, std::string right, float x, float y,
+                                                      float gap, float scale, Color3B colour,
+                                                      std::vector<Node*>& fadeList) {
+    const int z = playButton != nullptr ? playButton->getLocalZOrder() : 0;
+    DoubleLabel* leftLabel = makePanelLabel(colour);
+    leftLabel->setPosition(Vec2(x, y));
+    leftLabel->setString(left);
+    setBothAlignments(leftLabel, TextHAlignment::RIGHT);
+    leftLabel->setScale(scale);
+    leftLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
+    addChild(leftLabel, z);
+    DoubleLabel* rightLabel = makePanelLabel(colour);
+    rightLabel->setPosition(Vec2(x + gap, y));
+    rightLabel->setString(right);
+    setBothAlignments(rightLabel, TextHAlignment::LEFT);
+    rightLabel->setScale(scale);
+    rightLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
+    addChild(rightLabel, z);
+    addInnerLabels(leftLabel, fadeList);
+    addInnerLabels(rightLabel, fadeList);
+    return rightLabel;
+}
+
+void GameScene::addSinglePlayerLines(std::vector<Node*>& fadeList) {
+    const float w = visibleSize.width;
+    const float h = visibleSize.height;
+    averageReaction = ::averageReaction(reactionTimes);
+    bestScore = UserDefault::getInstance()->getIntegerForKey(bestScoreKey.c_str(), 0);
+    if (score > bestScore) {
+        app->setNewBest(bestScoreKey.c_str(), score);
+        bestScore = score;
+    }
+    const Node* title = getChildByTag(kGameOverTitleTag);
+    const float k = title != nullptr ? title->getScaleX() : 1.0f;
+    const float gap = backButton != nullptr ? 0.15f * boxWidth(backButton) : 0.0f;
+    DoubleLabel* value = addLeftRightGameoverLabelPair("SCORE:", "99999", w / 2, 0.685f * h, gap, k,
+                                                       scoreLabel->getColor(), fadeList);
+    value->setName("scoreValue");
+    addLeftRightGameoverLabelPair("BEST:", std::to_string(bestScore), w / 2, 0.531f * h, gap, 0.5f * k,
+                                  kBestColour, fadeList);
+    DoubleLabel* rank = addLeftRightGameoverLabelPair("WORLD RANK:", "SEARCHING", w / 2, 0.4466f * h, gap,
+                                                      0.5f * k, kRankColour, fadeList);
+    rank->setTag(kRankValueTag);
+    auto* rankListener = EventListenerTouchOneByOne::create();
+    rankListener->setSwallowTouches(true);
+    rankListener->onTouchBegan = [this](Touch* touch, Event* event) {
+        return onRankTouch(touch, event);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(rankListener, rank);
+    addLeftRightGameoverLabelPair("AVG. REACTION:", averageReactionText(averageReaction), w / 2, 0.3555f * h,
+                                  gap, 0.5f * k, kReactionColour, fadeList);
+
+    // The coin line's first layout, beside the widest score text.
+    DoubleLabel* coinLine = makePanelLabel(kCoinLineColour);
+    coinLine->setString("C " + std::to_string(roundCoins));
+    coinLine->setScale(0.75f * k);
+    setBothAlignments(coinLine, TextHAlignment::LEFT);
+    coinLine->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
+    coinLine->setPosition(
+        Vec2(value->getPositionX() + boxWidth(value) + 0.15f * boxWidth(coinLine), value->getPositionY()));
+    addChild(coinLine, playButton != nullptr ? playButton->getLocalZOrder() : 0, kCoinLineTag);
+    addInnerLabels(coinLine, fadeList);
+    const float iconHeight = coinIcon->getContentSize().height;
+    coinIcon->setScale(iconHeight > 0.0f ? kCoinIconLineShare * boxHeight(coinLine) / iconHeight : 1.0f);
+    placeCoinOverCoinLine();
+    coinIcon->setLocalZOrder(playButton != nullptr ? playButton->getLocalZOrder() : 0);
+    coinIcon->setOpacity(0);
+    coinIcon->setVisible(true);
+    coinIcon->runAction(
+        Sequence::create(DelayTime::create(kPanelDelay), FadeTo::create(kCoinIconFadeSeconds, 255), nullptr));
+    value->setString(std::to_string(score));
+}
+
+// The first letter may be missing (a font without "C"): the icon then stays where it was.
+void GameScene::placeCoinOverCoinLine() {
+    auto* line = static_cast<DoubleLabel*>(getChildByTag(kCoinLineTag));
+    Label* text = line != nullptr ? line->mainLabel : nullptr;
+    Sprite* letter = text != nullptr ? text->getLetter(0) : nullptr;
+    if (letter == nullptr || letter->getParent() == nullptr) {
+        log("GameScene: the coin line has no first letter to put the coin on");
+        return;
+    }
+    coinIcon->setPosition(
+        convertToNodeSpace(letter->getParent()->convertToWorldSpace(letter->getPosition())));
+}
+
+void GameScene::offerRewardedVideo(std::vector<Node*>& fadeList) {
+    app->scoreSinceVideoOffer += score;
+    app->roundsSinceVideoOffer += 1;
+    if (app->crossPlat == nullptr || !app->crossPlat->hasVideoAd() ||
+        !videoOfferDue(app->roundsSinceVideoOffer, app->scoreSinceVideoOffer)) {
+        return;
+    }
+    app->roundsSinceVideoOffer = 0;
+    app->scoreSinceVideoOffer = 0;
+    earnCoinsButton = makePanelButton("earnCoinsButton.json", kEarnCoinsColour, "earnCoins", kEarnCoinsTag);
+    if (earnCoinsButton == nullptr) {
+        return;
+    }
+    earnCoinsButton->setScale(0.8f * (playButton != nullptr ? playButton->getScaleX() : 1.0f));
+    earnCoinsButton->update(0.0f);
+    earnCoinsButton->setPosition(Vec2(coinIcon->getPositionX(), 0.4466f * visibleSize.height));
+    earnCoinsButton->setVisible(false);
+    fadeList.push_back(earnCoinsButton);
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->setSwallowTouches(true);
+    listener->onTouchBegan = [this](Touch* touch, Event* event) {
+        return onEarnCoinsTouch(touch, event);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, earnCoinsButton);
+}
+
+// The coin line takes the score's scale and moves by the score's length.
+void GameScene::layOutCoinLine() {
+    auto* line = static_cast<DoubleLabel*>(getChildByTag(kCoinLineTag));
+    const DoubleLabel* value = static_cast<DoubleLabel*>(getChildByName("scoreValue"));
+    if (line == nullptr || value == nullptr) {
+        return;
+    }
+    const float iconHeight = coinIcon->getContentSize().height;
+    line->setScale(value->getScaleX());
+    coinIcon->setScale(iconHeight > 0.0f ? kCoinIconLineShare * boxHeight(line) / iconHeight : 1.0f);
+    const float valueRight = value->getPositionX() + boxWidth(value);
+    line->setPositionX(valueRight + 0.5f * boxWidth(coinIcon));
+    placeCoinOverCoinLine();
+    switch (coinLineLayout(labelText(value))) {
+    case CoinLineLayout::Shrunk:
+        line->setScale(line->getScaleX() * kShrunkCoinLineScale);
+        coinIcon->setScale(coinIcon->getScale() * kShrunkCoinLineScale);
+        placeCoinOverCoinLine();
+        break;
+    case CoinLineLayout::OneCharacter:
+        line->setPositionX(valueRight + boxWidth(coinIcon));
+        placeCoinOverCoinLine();
+        break;
+    case CoinLineLayout::Plain:
+        break;
+    }
+}
+
+void GameScene::fadeInGameOver(const std::vector<Node*>& fadeList) {
+    overlayBackground->runAction(Sequence::create(DelayTime::create(kBackdropDelay), FadeTo::create(0.0f, 0),
+                                                  Show::create(), FadeTo::create(kBackdropFadeSeconds, 255),
+                                                  nullptr));
+    for (Node* node : fadeList) {
+        node->setOpacity(0);
+        node->setVisible(true);
+        node->runAction(Sequence::create(DelayTime::create(kPanelDelay),
+                                         FadeTo::create(kPanelFadeSeconds, 255), nullptr));
+    }
+}
+
+void GameScene::saveLifetimeStatistics() {
+    SaveFile save(*UserDefault::getInstance());
+    save.addToInteger(isMatch ? kOnlineRoundsKey : kSingleRoundsKey, 1);
+    save.addToInteger(kLifetimeKillsKey, kills);
+    save.addToInteger(failedByMisses ? kLostToMissesKey : kLostToShotKey, 1);
+    UserDefault::getInstance()->flush();
+}
+
+// ---- Post-round steps --------------------------------------------------------------------------------
+
+void GameScene::achievementCheck(float) {
+    AchievementManager::getInstance()->checkAchievementsForGameover(weaponMode, score, this);
+    if (customiseButton != nullptr && app->areThereNewClothingItems()) {
+        customiseButton->addNewLabel();
+    }
+    grantThiefItems();
+    showRoundPopup();
+}
+
+void GameScene::grantThiefItems() {
+    const auto grant = [this](const StoreItemData& item, const char* title, Color3B colour) {
+        AchievementManager::getInstance()->awardItem(
+            title, "Dropped by the thief", colour, item.iconPath.c_str(), item.label.c_str(),
+            static_cast<int>(item.category), static_cast<int>(item.ownedBit), this);
+    };
+    for (int i = 0; i < itemsWon; ++i) {
+        grant(app->awardThiefItem(), "THIEF ITEM!", kThiefItemColour);
+    }
+    for (int i = 0; i < rareItemsWon; ++i) {
+        grant(app->awardRareThiefItem(), "RARE THIEF ITEM!", kRareThiefItemColour);
+    }
+}
+
+void GameScene::showRoundPopup() {
+    UserDefault* store = UserDefault::getInstance();
+    const auto bonusRounds = [store] {
+        return store->getIntegerForKey(std::string(kBonusRoundsKey).c_str(), 0);
+    };
+    const RoundPopupInputs inputs{app->getLifetimeCombinedRounds(), app->bonusRoundDue,
+                                  app->postBonusPopupDue, store->getBoolForKey(kShareRemindKey, false),
+                                  score};
+    switch (chooseRoundPopup(inputs)) {
+    case RoundPopup::PreBonus:
+        if (bonusRounds() <= 0) {
+            app->saveTime();
+        }
+        app->enableBonusRound();
+        app->showPreBonusRoundPopup(this);
+        break;
+    case RoundPopup::RoundComplete:
+        queueRoundPopup(kRoundCompletePopup);
+        app->playSfx("thiefItem");
+        break;
+    case RoundPopup::PostBonus:
+        app->postBonusPopupDue = false;
+        app->showPostBonusRoundPopup(this);
+        if (bonusRounds() == kReminderBonusRounds) {
+            queueRoundPopup(kReminderPopup);
+        }
+        break;
+    case RoundPopup::NiceScore:
+        store->setBoolForKey(kShareRemindKey, true);
+        store->flush();
+        queueRoundPopup(kNiceScorePopup);
+        break;
+    case RoundPopup::None:
+        break;
+    }
+}
+
+void GameScene::queueRoundPopup(const RoundPopupText& text) {
+    KovraPopup* popup = KovraPopup::create();
+    if (popup == nullptr) {
+        return;
+    }
+    popup->setPurchaseMode();
+    popup->showPopup(KovraPopup::LargeIconOk, text.colour, true, text.title, text.message, false, text.icon,
+                     "");
+    popup->setVisible(false);
+    addChild(popup, kPopupZ);
+    app->addPopupToQueue(popup);
+}
+
+void GameScene::addGameoverLines(float) {
+    const Node* title = getChildByTag(kGameOverTitleTag);
+    if (title == nullptr || backButton == nullptr) {
+        return;
+    }
+    const float w = visibleSize.width;
+    const float bottom = backButton->getPositionY();
+    const float top = title->getPositionY();
+    const Color4F colour(kTitleColour.r / 255.0f, kTitleColour.g / 255.0f, kTitleColour.b / 255.0f, 1.0f);
+    DrawNode* lines = DrawNode::create();
+    const float radius = kLineRadius * app->resourceScale;
+    lines->drawSegment(Vec2(0, bottom), Vec2(w, bottom), radius, colour);
+    lines->drawSegment(Vec2(0, top), Vec2(w, top), radius, colour);
+    addChild(lines, backButton->getLocalZOrder() - 1);
+    LayerColor* band = LayerColor::create(kBandColour, w, top - bottom);
+    band->setPosition(Vec2(0, bottom));
+    addChild(band, lines->getLocalZOrder() - 1);
+}
+
+// ---- The customise button ----------------------------------------------------------------------------
+
+// A panel button takes a shot only once it has faded in, and not while the round is being left.
+ShootButton* GameScene::shootPanelButton(Touch* touch, Event* event) {
+    auto* button = dynamic_cast<ShootButton*>(event->getCurrentTarget());
+    const Vec2 point = touch->getLocation();
+    if (button == nullptr || !buttonsEnabled || sceneChangePending || !button->isVisible() ||
+        button->getOpacity() != 255 || !button->pointCircleCollision(point)) {
+        return nullptr;
+    }
+    button->shot(point);
+    return button;
+}
+
+// Shared by the customise and share buttons.
+bool GameScene::onPanelButtonTouch(Touch* touch, Event* event) {
+    ShootButton* button = shootPanelButton(touch, event);
+    if (button == nullptr) {
+        return false;
+    }
+    if (button->getTag() == kCustomiseTag) {
+        // The store is on its way: no retry or quit may race it.
+        buttonsEnabled = false;
+        scheduleOnce(schedule_selector(GameScene::visitStore), kVisitStoreDelay);
+    } else if (button->getTag() == kShareTag) {
+        shareScore();
+    }
+    return true;
+}
+
+void GameScene::visitStore(float) {
+    app->frontEndStartPage = kStoreHomePage;
+    if (Scene* frontEnd = app->createStartScene()) {
+        Director::getInstance()->replaceScene(frontEnd);
+    }
+}

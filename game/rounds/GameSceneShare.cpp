@@ -1,0 +1,176 @@
+// The round layer's score sharing: the picture of the dressed figure, the logo, the mode and the
+// points rendered offscreen and saved as "sharePic.png", the "SHARE SCORE?" popup showing it, and the
+// share sheet its OK opens.
+#include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/scene/ActionInstant.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/RenderTexture.h"
+#include "engine/scene/Sprite.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "game/rounds/GameOverRules.h"
+#include "game/rounds/GameScene.h"
+#include "game/rounds/PlayerCharacter.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/DoubleLabel.h"
+#include "game/shell/EquipperNode.h"
+#include "game/shell/KovraPopup.h"
+#include "game/shell/MakerLinks.h"
+#include "game/shell/ShareSheet.h"
+
+using namespace kovra;
+
+namespace {
+
+constexpr const char* kFont = "mainFont.fnt";
+constexpr const char* kOverlayFont = "mainFontOverlay.fnt";
+constexpr Color3B kSharePopupColour{85, 119, 252};
+constexpr int kFigureZ = -1999;
+// Over the backdrop's tiles (local z 1), under the frame.
+constexpr int kPictureZ = 2;
+constexpr int kFrameZ = 10;
+constexpr int kPopupZ = 2000;
+
+// A label of the picture: the HUD's colour, anchored and aligned left, scaled to a share of the logo's
+// height.
+DoubleLabel* pictureLabel(const std::string& text, Color3B colour, float height) {
+    DoubleLabel* label = DoubleLabel::create();
+    label->setup(kFont, kOverlayFont);
+    label->setColor(colour);
+    label->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
+    for (Label* inner : {label->mainLabel, label->overlayLabel}) {
+        if (inner != nullptr) {
+            inner->setHorizontalAlignment(TextHAlignment::LEFT);
+        }
+    }
+    label->setString(text);
+    const float box = label->getBoundingBox().size.height;
+    label->setScale(box > 0.0f ? height / box : 1.0f);
+    return label;
+}
+
+// The figure posed and dressed for the picture; null (logged) without its skeleton.
+skel::SkeletonAnimation* pictureFigure(AppDelegate& app, const PlayerCharacter& player, float pictureWidth) {
+    auto* figure = skel::SkeletonAnimation::createWithData(app.getSkeletonData(player.skeletonFile));
+    if (figure == nullptr) {
+        log("GameScene: no figure %s for the share picture", player.skeletonFile.c_str());
+        return nullptr;
+    }
+    figure->setAnimation(0, player.modifyAnimName("ready"), true);
+    figure->update(1.0f);
+    const float box = figure->getBoundingBox().size.height;
+    figure->setScale(box > 0.0f ? 0.45f * pictureWidth / box : 1.0f);
+    figure->update(0.0f);
+    const Size size = figure->getBoundingBox().size;
+    figure->setPosition(Vec2(0.85f * size.width, 0.5f * size.height));
+    EquipperNode::equipAll(app.equipped, figure);
+    return figure;
+}
+
+} // namespace
+
+// Pieces of an earlier picture leave their parents now but live to the end of the frame, since the
+// renderer may still hold their commands.
+void GameScene::removeSharePieces() {
+    for (Node* piece : _sharePieces) {
+        piece->retain();
+        piece->removeFromParent();
+        piece->autorelease();
+    }
+    _sharePieces.clear();
+}
+
+void GameScene::shareScore() {
+    const float pictureWidth = kSharePictureWidthShare * visibleSize.width;
+    const float pictureHeight = pictureWidth * kSharePictureAspect;
+    Node* backdrop = background != nullptr ? background : this;
+    removeSharePieces();
+
+    if (skel::SkeletonAnimation* figure = pictureFigure(*app, *player, pictureWidth)) {
+        addChild(figure, kFigureZ);
+        _sharePieces.push_back(figure);
+    }
+    Sprite* logo = Sprite::createWithSpriteFrameName("logo.png");
+    if (logo == nullptr || logo->getContentSize().width <= 0.0f) {
+        log("GameScene: no logo for the share picture");
+        logo = Sprite::create();
+        logo->setContentSize(Size(1, 1));
+    }
+    logo->setScale(0.62f * pictureWidth / logo->getContentSize().width);
+    const Size logoBox = logo->getBoundingBox().size;
+    logo->setPosition(Vec2(pictureWidth - 0.6f * logoBox.width, pictureHeight - 0.85f * logoBox.height));
+    backdrop->addChild(logo, kPictureZ);
+    _sharePieces.push_back(logo);
+
+    DoubleLabel* mode = pictureLabel(app->getModeName(true, true, -10) + " MODE", scoreLabel->getColor(),
+                                     0.55f * logoBox.height);
+    mode->setPosition(
+        Vec2(logo->getPositionX() - 0.4f * logoBox.width, logo->getPositionY() - 1.15f * logoBox.height));
+    DoubleLabel* points = pictureLabel(pointsText(score), scoreLabel->getColor(), 0.85f * logoBox.height);
+    points->setPosition(
+        Vec2(mode->getPositionX(), mode->getPositionY() - 1.1f * mode->getBoundingBox().size.height));
+    for (DoubleLabel* label : {mode, points}) {
+        backdrop->addChild(label, kPictureZ);
+        _sharePieces.push_back(label);
+    }
+
+    const std::string path = FileUtils::getInstance()->getWritablePath() + kSharePictureFile;
+    FileUtils::getInstance()->removeFile(path);
+    if (Sprite* frame = Sprite::createWithSpriteFrameName("sharePicBorder.png")) {
+        frame->setPosition(Vec2(pictureWidth / 2, pictureHeight / 2));
+        frame->setScale(0.975f * pictureWidth / frame->getContentSize().width);
+        backdrop->addChild(frame, kFrameZ);
+        _sharePieces.push_back(frame);
+    }
+
+    // The picture's pieces are the backdrop's children, so visiting it draws each of them once.
+    RenderTexture* target =
+        RenderTexture::create(static_cast<int>(pictureWidth), static_cast<int>(pictureHeight));
+    if (target == nullptr) {
+        log("GameScene: no offscreen target for the share picture; nothing to share but the text");
+        *_sharePictureSaved = false;
+        return;
+    }
+    target->begin();
+    backdrop->visit();
+    if (!_sharePieces.empty() && _sharePieces.front()->getParent() == this) {
+        _sharePieces.front()->visit();
+    }
+    target->end();
+    // A fresh flag per picture: an earlier save that ends late cannot speak for this one.
+    _sharePictureSaved = std::make_shared<bool>(false);
+    target->saveToFile(kSharePictureFile, Image::Format::PNG, true,
+                       [saved = _sharePictureSaved](RenderTexture*, const std::string& file, bool ok) {
+                           *saved = ok;
+                           if (!ok) {
+                               log("GameScene: the share picture %s was not saved", file.c_str());
+                           }
+                       });
+
+    Sprite* picture = Sprite::createWithTexture(target->getSprite()->getTexture());
+    picture->setPosition(Vec2(visibleSize.width / 2, visibleSize.height / 2));
+    picture->setRotationSkewX(180.0f);
+    KovraPopup* popup = KovraPopup::create();
+    if (popup == nullptr) {
+        return;
+    }
+    popup->setCallback(CallFunc::create([this] { showShareSheet(0.0f); }));
+    popup->showPopup(KovraPopup::OkNo, kSharePopupColour, true, "SHARE SCORE?", "", false, "", "");
+    popup->sharePopupWithSprite(picture);
+    popup->setVisible(false);
+    addChild(popup, kPopupZ, kSharePopupTag);
+    app->addPopupToQueue(popup);
+}
+
+// A picture that did not reach its file is left out, never an older one in its place.
+void GameScene::showShareSheet(float) {
+    ShareRequest request;
+    request.text = shareText(score, app->getModeName(true, false, -10));
+    request.link = std::string(kShareLinkUrl);
+    if (*_sharePictureSaved) {
+        request.picturePath = FileUtils::getInstance()->getWritablePath() + kSharePictureFile;
+    } else {
+        log("GameScene: the share picture was not saved; sharing the text and the link only");
+    }
+    app->platform.share->show(request);
+}
