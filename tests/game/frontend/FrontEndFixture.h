@@ -33,6 +33,8 @@ namespace kovra::test {
 
 // The front end's page changes finish 0.25 s after the request; this is past it.
 inline constexpr float kPageChange = 0.3f;
+// From a round's end until its game-over panel has faded in and takes touches.
+inline constexpr float kGameOverPanelSeconds = 4.5f;
 
 inline int savedInteger(const char* key) {
     return UserDefault::getInstance()->getIntegerForKey(key);

@@ -182,7 +182,9 @@ TEST_F(ScreenshotWalkTest, EveryPageDrawsWhatItShows) {
     ASSERT_NE(round, nullptr);
     snap("17-round");
     ASSERT_TRUE(game.stepUntil([&] { return round->gameOver; }, 30.0f)) << "an enemy fires";
+    game.advance(kGameOverPanelSeconds);
     snap("18-game-over");
+    shoot(round->backButton);
     ASSERT_TRUE(game.stepUntil([&] { return frontEnd() != nullptr; }, 10.0f));
     snap("19-back-on-the-menu");
 }

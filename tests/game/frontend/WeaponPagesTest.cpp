@@ -231,8 +231,12 @@ TEST_F(WeaponPagesTest, FromTheTitleThroughARoundAndBackByTouchesAlone) {
     ASSERT_NE(round(), nullptr);
     EXPECT_EQ(round()->weaponMode, kPaintball);
     EXPECT_EQ(savedInteger("e7"), kPaintball);
-    // Nothing is shot: an enemy fires, the round ends and the menu comes back.
-    ASSERT_TRUE(game.stepUntil([&] { return frontEnd() != nullptr; }, 40.0f));
+    // Nothing is shot: an enemy fires and the round ends; quit on the game-over panel goes back.
+    GameScene* played = round();
+    ASSERT_TRUE(game.stepUntil([&] { return played->gameOver; }, 40.0f));
+    game.advance(kGameOverPanelSeconds);
+    shoot(played->backButton);
+    ASSERT_TRUE(game.stepUntil([&] { return frontEnd() != nullptr; }, 10.0f));
     EXPECT_NE(pageAs<TitleLayer>(), nullptr);
     ASSERT_TRUE(app().lastRoundResult.has_value());
     EXPECT_EQ(app().lastRoundResult->weaponMode, kPaintball);
