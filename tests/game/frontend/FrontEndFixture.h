@@ -145,10 +145,10 @@ protected:
         game.tap(onScreen(action));
     }
 
-    // The popups of the front end, in the order they were added; each one's title.
-    std::vector<KovraPopup*> popups() const {
+    // The popups of a layer (the front end when none is named), in the order they were added.
+    std::vector<KovraPopup*> popups(const Node* layer = nullptr) const {
         std::vector<KovraPopup*> found;
-        for (Node* child : frontEnd()->getChildren()) {
+        for (Node* child : (layer != nullptr ? layer : frontEnd())->getChildren()) {
             if (auto* popup = dynamic_cast<KovraPopup*>(child)) {
                 found.push_back(popup);
             }
@@ -162,17 +162,23 @@ protected:
         }
         return titles;
     }
-    // Presses the shown popup's button (the OK or option 1, else NO or option 2) and lets it close.
-    void pressPopup(bool first = true) {
-        for (KovraPopup* popup : popups()) {
+    // Presses the shown popup's button (the OK or option 1, else NO or option 2) and lets it close;
+    // whether one was shown.
+    bool pressShownPopup(const Node* layer, bool first = true) {
+        for (KovraPopup* popup : popups(layer)) {
             if (popup->isVisible()) {
                 game.tap(
                     popup->convertToWorldSpace((first ? popup->okButton : popup->noButton)->getPosition()));
                 game.advance(0.2f);
-                return;
+                return true;
             }
         }
-        ADD_FAILURE() << "no popup is shown";
+        return false;
+    }
+    void pressPopup(bool first = true) {
+        if (!pressShownPopup(nullptr, first)) {
+            ADD_FAILURE() << "no popup is shown";
+        }
     }
 
     RecordingAnalytics* analytics = nullptr;               // the game's analytics sink

@@ -235,6 +235,9 @@ TEST_F(WeaponPagesTest, FromTheTitleThroughARoundAndBackByTouchesAlone) {
     GameScene* played = round();
     ASSERT_TRUE(game.stepUntil([&] { return played->gameOver; }, 40.0f));
     game.advance(kGameOverPanelSeconds);
+    for (int shown = 0; shown < 5 && pressShownPopup(played); ++shown) {
+        game.advance(0.3f); // the next queued popup, if any
+    }
     shoot(played->backButton);
     ASSERT_TRUE(game.stepUntil([&] { return frontEnd() != nullptr; }, 10.0f));
     EXPECT_NE(pageAs<TitleLayer>(), nullptr);

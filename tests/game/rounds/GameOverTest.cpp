@@ -4,6 +4,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/DrawNode.h"
+#include "game/frontend/FrontEndScene.h"
 #include "game/rounds/GameOverRules.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/KovraPopup.h"
@@ -477,9 +478,11 @@ TEST_F(GameOverTest, RetryQuitAndCustomiseActOnlyOnceFadedIn) {
             EXPECT_FALSE(next->gameOver);
         } else {
             EXPECT_EQ(next, nullptr);
-            EXPECT_NE(game.runningScene()->getChildByTag(kFrontEndLayerTag), nullptr);
+            game.step(); // the front end builds its start page as it enters
+            auto* frontEnd = dynamic_cast<FrontEndScene*>(game.runningScene()->getChildByTag(kFrontEndLayerTag));
+            ASSERT_NE(frontEnd, nullptr);
+            EXPECT_EQ(frontEnd->currentState, row.startPage);
         }
-        EXPECT_EQ(game.app().frontEndStartPage, row.startPage);
     }
 }
 
