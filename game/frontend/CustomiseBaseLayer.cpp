@@ -54,10 +54,10 @@ constexpr float kTileHeight = 0.225f;    // of the window height
 constexpr int kFirstTileDepth = 11;
 
 // The buttons and the counter.
-constexpr ButtonSpec kBackButton{"backButton.json", "back", kBackShotColour, kStateCustomiseHome};
-constexpr ButtonSpec kRightArrow{"arrowRightButton.json", "arrowRight", kArrowShotColour, 0};
-constexpr ButtonSpec kLeftArrow{"arrowLeftButton.json", "arrowLeft", kArrowShotColour, 1};
-constexpr ButtonSpec kInitialActionButton{"buyButton.json", "buy", kActionShotColour, kActionButtonTag};
+constexpr ButtonLook kBackButton{"backButton.json", "back", kBackShotColour, kStateCustomiseHome};
+constexpr ButtonLook kRightArrow{"arrowRightButton.json", "arrowRight", kArrowShotColour, 0};
+constexpr ButtonLook kLeftArrow{"arrowLeftButton.json", "arrowLeft", kArrowShotColour, 1};
+constexpr ButtonLook kInitialActionButton{"buyButton.json", "buy", kActionShotColour, kActionButtonTag};
 constexpr float kCornerButtonOffset = 0.4f; // corner-piece sizes outside the window's corner
 constexpr float kBackButtonHeight = 1.5f;   // piece heights
 constexpr float kCounterHeight = 0.625f;    // piece heights

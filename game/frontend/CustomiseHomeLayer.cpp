@@ -22,7 +22,7 @@ namespace {
 constexpr Color3B kCategoryShotColour{63, 212, 234};
 
 struct HomeButton {
-    ButtonSpec spec;
+    ButtonLook look;
     const char* caption;
     std::optional<ItemCategory> newMarkCategory; // none: never marked
 };
@@ -62,7 +62,7 @@ bool CustomiseHomeLayer::initWithParent(Node* parent) {
     FrontEndServices::setAnalyticsScreen("Store Home");
     std::array<ShootButton*, kHomeButtons.size()> buttons{};
     for (std::size_t i = 0; i < kHomeButtons.size(); ++i) {
-        buttons[i] = makePageButton(kHomeButtons[i].spec);
+        buttons[i] = makePageButton(kHomeButtons[i].look);
         if (buttons[i] != nullptr) {
             buttons[i]->update(0.0f);
         }

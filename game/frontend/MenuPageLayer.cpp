@@ -75,11 +75,11 @@ void MenuPageLayer::showMenuDecor(FrontEndScene& frontEnd) {
     }
 }
 
-bool MenuPageLayer::addButtons(const ButtonSpec& mainSpec, const ButtonSpec& sideSpec,
-                               const ButtonSpec& middleSpec, float middleScaleShare) {
-    mainButton = makePageButton(mainSpec);
-    sideButton = makePageButton(sideSpec);
-    middleButton = makePageButton(middleSpec);
+bool MenuPageLayer::addButtons(const ButtonLook& mainLook, const ButtonLook& sideLook,
+                               const ButtonLook& middleLook, float middleScaleShare) {
+    mainButton = makePageButton(mainLook);
+    sideButton = makePageButton(sideLook);
+    middleButton = makePageButton(middleLook);
     Sprite* logo = makeLogo(app->screenAspect, visibleSize);
     if (mainButton == nullptr || sideButton == nullptr || middleButton == nullptr || logo == nullptr) {
         log("MenuPageLayer: page %d lacks a button or the logo it is laid out by; it shows no buttons",

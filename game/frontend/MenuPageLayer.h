@@ -34,7 +34,7 @@ protected:
     // Lays the buttons out against the logo: the main one right under its right end, the side one at
     // 0.8 of its scale near its left end, the middle one between them at middleScaleShare of the main
     // one's scale. False (logged) when a button cannot be made.
-    bool addButtons(const ButtonSpec& mainSpec, const ButtonSpec& sideSpec, const ButtonSpec& middleSpec,
+    bool addButtons(const ButtonLook& mainLook, const ButtonLook& sideLook, const ButtonLook& middleLook,
                     float middleScaleShare);
 
     ShootButton* mainButton = nullptr;

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr ButtonSpec kSingleButton{
+constexpr ButtonLook kSingleButton{
     "singleplayerButton.json", "singleplayer", {13, 217, 2}, kStateWeaponSelectSingle};
-constexpr ButtonSpec kBackButton{"backButton.json", "back", {253, 32, 35}, kStateTitle};
-constexpr ButtonSpec kMultiButton{
+constexpr ButtonLook kBackButton{"backButton.json", "back", {253, 32, 35}, kStateTitle};
+constexpr ButtonLook kMultiButton{
     "multiplayerButton.json", "multiplayer", {148, 47, 254}, kStateWeaponSelectMulti};
 constexpr float kMultiScale = 1.0f; // of the single-player button's
 constexpr const char* kUnlockedKey = "multiUnlocked";

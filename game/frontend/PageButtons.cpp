@@ -16,18 +16,18 @@
 
 using namespace kovra;
 
-ShootButton* makePageButton(const ButtonSpec& spec) {
+ShootButton* makePageButton(const ButtonLook& look) {
     const AppDelegate* app = AppDelegate::get();
-    ShootButton* button = ShootButton::createWithFile(spec.skeletonFile, std::string(kSkeletonAtlasFile),
+    ShootButton* button = ShootButton::createWithFile(look.skeletonFile, std::string(kSkeletonAtlasFile),
                                                       app != nullptr ? app->resourceScale : 1.0f);
     if (button == nullptr) {
         return nullptr;
     }
-    button->shotColour = spec.shotColour;
-    button->idleAnimation = spec.idleAnimation;
+    button->shotColour = look.shotColour;
+    button->idleAnimation = look.idleAnimation;
     button->returnToIdle = true;
-    button->setAnimation(0, spec.idleAnimation, true);
-    button->setTag(spec.tag);
+    button->setAnimation(0, look.idleAnimation, true);
+    button->setTag(look.tag);
     return button;
 }
 

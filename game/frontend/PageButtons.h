@@ -17,7 +17,7 @@ class Touch;
 } // namespace kovra
 
 // A button's skeleton, its idle animation (also its shot's return), the tint of its shot and its tag.
-struct ButtonSpec {
+struct ButtonLook {
     const char* skeletonFile;
     const char* idleAnimation;
     kovra::Color3B shotColour;
@@ -26,7 +26,7 @@ struct ButtonSpec {
 
 // From the shared atlas at the art's scale, tagged, idling on track 0 and returning to idle after a
 // shot; null (logged by the button) when its skeleton cannot be read.
-ShootButton* makePageButton(const ButtonSpec& spec);
+ShootButton* makePageButton(const ButtonLook& look);
 
 // One swallowing touch listener for the first button, a clone of it for each further one; null
 // buttons are skipped.

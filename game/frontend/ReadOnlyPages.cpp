@@ -74,12 +74,12 @@ std::array<StatsRow, kStatsRowCount> readStatsRows() {
 
 // ---- Shared set-up ----
 
-bool ReadOnlyPageLayer::initReadOnlyPage(Node* parent, const PageSpec& spec) {
+bool ReadOnlyPageLayer::initReadOnlyPage(Node* parent, const PageLook& look) {
     if (!CustomiseBaseLayer::initWithParent(parent)) {
         return false;
     }
-    pageState = spec.state;
-    FrontEndServices::setAnalyticsScreen(spec.analyticsScreen);
+    pageState = look.state;
+    FrontEndServices::setAnalyticsScreen(look.analyticsScreen);
     if (frontEnd != nullptr) {
         frontEnd->coinsLabel->setVisible(false);
         if (frontEnd->coinIcon != nullptr) {
@@ -88,7 +88,7 @@ bool ReadOnlyPageLayer::initReadOnlyPage(Node* parent, const PageSpec& spec) {
     }
     updateStoreGrid(); // no items: every tile hidden
     setStoreWindowColour(kSettingsWindowColour);
-    addHeader(spec.title, spec.headerIcon, kSettingsWindowColour, kSettingsHeaderMain);
+    addHeader(look.title, look.headerIcon, kSettingsWindowColour, kSettingsHeaderMain);
     if (backButton != nullptr) {
         backButton->setTag(kStateSettings);
     }

@@ -22,14 +22,14 @@ std::array<StatsRow, kStatsRowCount> readStatsRows();
 // settings page. Main thread only.
 class ReadOnlyPageLayer : public CustomiseBaseLayer {
 protected:
-    struct PageSpec {
+    struct PageLook {
         int state;
         const char* analyticsScreen;
         const char* title;
         const char* headerIcon;
     };
     // The base, then the shared set-up; false when the base fails.
-    bool initReadOnlyPage(kovra::Node* parent, const PageSpec& spec);
+    bool initReadOnlyPage(kovra::Node* parent, const PageLook& look);
 };
 
 // The six lifetime counters, captions left-aligned in one column and values right-aligned in another.

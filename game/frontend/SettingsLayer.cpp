@@ -29,7 +29,7 @@ constexpr Color3B kOffShotColour{253, 32, 35};
 constexpr Color3B kOnShotColour{252, 144, 3};
 
 // In the order they are built: each place follows from buttons built before it.
-constexpr std::array<ButtonSpec, 10> kButtons{{
+constexpr std::array<ButtonLook, 10> kButtons{{
     {"musicOffButton.json", "musicOff", kOffShotColour, SettingsLayer::kMusicOff},
     {"musicOnButton.json", "musicOn", kOnShotColour, SettingsLayer::kMusicOn},
     {"alertsOnButton.json", "alertsOn", kOnShotColour, SettingsLayer::kAlertsOn},

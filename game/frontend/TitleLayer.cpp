@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr ButtonSpec kPlayButton{"playButton.json", "play", {13, 217, 2}, kStateModeSelect};
-constexpr ButtonSpec kSettingsButton{"settingsButton.json", "settings", {252, 144, 3}, kStateSettings};
-constexpr ButtonSpec kCustomiseButton{
+constexpr ButtonLook kPlayButton{"playButton.json", "play", {13, 217, 2}, kStateModeSelect};
+constexpr ButtonLook kSettingsButton{"settingsButton.json", "settings", {252, 144, 3}, kStateSettings};
+constexpr ButtonLook kCustomiseButton{
     "customiseButton.json", "customise", {63, 212, 234}, kStateCustomiseHome};
 constexpr float kCustomiseScale = 0.8f; // of the play button's
 
