@@ -9,6 +9,7 @@
 #include "engine/scene/Scene.h"
 #include "game/shell/KovraPopup.h"
 #include "tests/app/native/LiveService.h"
+#include "tests/support/LayerPopups.h"
 
 namespace kovra::test {
 namespace {
@@ -68,11 +69,7 @@ TEST_F(ServiceDemoSceneTest, SignedOutTheViewsGiveWayToTheStatusPage) {
     tapPageButton("PLAY A ROUND");
     game.step();
     EXPECT_NE(page()->getRankText().find("World rank: SIGN IN"), std::string::npos);
-    int popups = 0;
-    for (Node* child : page()->getChildren()) {
-        popups += dynamic_cast<KovraPopup*>(child) != nullptr ? 1 : 0;
-    }
-    EXPECT_EQ(popups, 1) << "the second round in a row grants the sharpshooter shades";
+    EXPECT_EQ(popupsOn(page()).size(), 1u) << "the second round in a row grants the sharpshooter shades";
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "tests/support/FakeGameService.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/LayerPopups.h"
 
 #include <gtest/gtest.h>
 
@@ -147,13 +148,7 @@ protected:
 
     // The popups of a layer (the front end when none is named), in the order they were added.
     std::vector<KovraPopup*> popups(const Node* layer = nullptr) const {
-        std::vector<KovraPopup*> found;
-        for (Node* child : (layer != nullptr ? layer : frontEnd())->getChildren()) {
-            if (auto* popup = dynamic_cast<KovraPopup*>(child)) {
-                found.push_back(popup);
-            }
-        }
-        return found;
+        return popupsOn(layer != nullptr ? layer : frontEnd());
     }
     std::vector<std::string> popupTitles() const {
         std::vector<std::string> titles;

@@ -15,6 +15,7 @@
 #include "tests/support/DecodedFile.h"
 #include "tests/support/FakeGameService.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/LayerPopups.h"
 
 #include <gtest/gtest.h>
 
@@ -77,11 +78,8 @@ protected:
     }
     int popupsWithTitle(const std::string& title) const {
         int count = 0;
-        for (Node* child : round->getChildren()) {
-            const auto* popup = dynamic_cast<KovraPopup*>(child);
-            if (popup != nullptr && popup->titleLabel != nullptr && text(popup->titleLabel) == title) {
-                ++count;
-            }
+        for (const KovraPopup* popup : popupsOn(round)) {
+            count += popup->titleLabel != nullptr && text(popup->titleLabel) == title ? 1 : 0;
         }
         return count;
     }
@@ -401,13 +399,10 @@ TEST_F(GameOverTest, TheRoundPopupsAtGameOver) {
         EXPECT_EQ(game.app().crossPlat->popupQueue.size(), 0u);
         waitUntilSeconds(3.3f);
         std::vector<std::string> titles;
-        for (Node* child : round->getChildren()) {
-            if (const auto* popup = dynamic_cast<KovraPopup*>(child)) {
-                const std::string title = text(popup->titleLabel);
-                if (title != "ACHIEVEMENT!" && title.find("ITEM") == std::string::npos &&
-                    title != "SET ALERT?") {
-                    titles.push_back(title);
-                }
+        for (const KovraPopup* popup : popupsOn(round)) {
+            const std::string title = text(popup->titleLabel);
+            if (title != "ACHIEVEMENT!" && title.find("ITEM") == std::string::npos && title != "SET ALERT?") {
+                titles.push_back(title);
             }
         }
         EXPECT_EQ(titles, row.titles);
@@ -479,7 +474,8 @@ TEST_F(GameOverTest, RetryQuitAndCustomiseActOnlyOnceFadedIn) {
         } else {
             EXPECT_EQ(next, nullptr);
             game.step(); // the front end builds its start page as it enters
-            auto* frontEnd = dynamic_cast<FrontEndScene*>(game.runningScene()->getChildByTag(kFrontEndLayerTag));
+            auto* frontEnd =
+                dynamic_cast<FrontEndScene*>(game.runningScene()->getChildByTag(kFrontEndLayerTag));
             ASSERT_NE(frontEnd, nullptr);
             EXPECT_EQ(frontEnd->currentState, row.startPage);
         }

@@ -18,6 +18,7 @@
 #include "game/shell/SceneTags.h"
 #include "tests/support/FakeGameService.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/LayerPopups.h"
 #include "tests/support/RecordingPlayLayer.h"
 
 #include <gtest/gtest.h>
@@ -50,15 +51,6 @@ protected:
     }
 
     std::vector<KovraPopup*> popups() const { return popupsOn(screen); }
-    static std::vector<KovraPopup*> popupsOn(const Node* layer) {
-        std::vector<KovraPopup*> found;
-        for (Node* child : layer->getChildren()) {
-            if (auto* popup = dynamic_cast<KovraPopup*>(child)) {
-                found.push_back(popup);
-            }
-        }
-        return found;
-    }
     static std::string caption(const KovraPopup* popup) {
         return popup->captionLabel->mainLabel->getString();
     }

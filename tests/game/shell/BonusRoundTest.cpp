@@ -14,6 +14,7 @@
 #include "tests/support/BonusTimerSave.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/LayerPopups.h"
 #include "tests/support/RecordingPlayLayer.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +48,11 @@ protected:
     Node* frontEnd() const { return game.runningScene()->getChildByTag(kFrontEndLayerTag); }
 
     // The popups added to the layer, in order.
-    static std::vector<QueuedPopup> popupsOn(Node* layer) {
+    static std::vector<QueuedPopup> queuedOn(Node* layer) {
         std::vector<QueuedPopup> popups;
-        for (Node* child : layer->getChildren()) {
-            if (auto* popup = dynamic_cast<KovraPopup*>(child)) {
-                popups.push_back(
-                    {popup->titleLabel->mainLabel->getString(), popup->captionLabel->mainLabel->getString()});
-            }
+        for (const KovraPopup* popup : popupsOn(layer)) {
+            popups.push_back(
+                {popup->titleLabel->mainLabel->getString(), popup->captionLabel->mainLabel->getString()});
         }
         return popups;
     }
@@ -94,7 +93,7 @@ TEST_F(BonusRoundTest, ABonusRoundsEndCountsItStoresTheClocksAndGrowsTheWait) {
         EXPECT_EQ(store()->getIntegerForKey("l7"), ++bonusRounds);
         EXPECT_EQ(store()->getIntegerForKey("st5"), row.nextStoredWait) << row.message;
         EXPECT_FALSE(app().preBonusPopupShown);
-        std::vector<QueuedPopup> popups = popupsOn(frontEnd());
+        std::vector<QueuedPopup> popups = queuedOn(frontEnd());
         ASSERT_EQ(popups.size(), row.setAlert ? 2u : 1u) << row.message;
         EXPECT_EQ(popups[0].title, "BONUS ROUND OVER!");
         EXPECT_EQ(popups[0].text, row.message);
@@ -146,13 +145,13 @@ TEST_F(BonusRoundTest, AnEndedWaitMakesTheRoundDueAndAnnouncesItOnceOnTheFrontEn
     EXPECT_EQ(app().timeUntilBonus(), 0);
     EXPECT_TRUE(app().bonusRoundDue);
     EXPECT_TRUE(app().preBonusPopupShown);
-    const std::vector<QueuedPopup> popups = popupsOn(frontEnd());
+    const std::vector<QueuedPopup> popups = queuedOn(frontEnd());
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0].title, "DOUBLE COINS ROUND!");
     EXPECT_EQ(popups[0].text, "Next round you'll earn\ndouble coins!");
     EXPECT_EQ(game.audio().effectPlays("itemPopup.caf"), 1);
     app().timeUntilBonus();
-    EXPECT_EQ(popupsOn(frontEnd()).size(), 1u) << "once per due round";
+    EXPECT_EQ(queuedOn(frontEnd()).size(), 1u) << "once per due round";
 }
 
 TEST_F(BonusRoundTest, ARoundShowsTheAnnouncementOnlyOnceItIsOver) {
@@ -160,11 +159,11 @@ TEST_F(BonusRoundTest, ARoundShowsTheAnnouncementOnlyOnceItIsOver) {
     game.runNode(round, kPlayLayerTag);
     app().enableBonusRound();
     EXPECT_TRUE(app().bonusRoundDue);
-    EXPECT_TRUE(popupsOn(round).empty());
+    EXPECT_TRUE(queuedOn(round).empty());
     EXPECT_FALSE(app().preBonusPopupShown);
     round->gameOver = true;
     app().enableBonusRound();
-    EXPECT_EQ(popupsOn(round).size(), 1u);
+    EXPECT_EQ(queuedOn(round).size(), 1u);
 }
 
 struct CheckRow {
