@@ -128,12 +128,16 @@ int NativeAppController::run() {
     RunLoop loop(*view);
     installLifecycle(loop, _controller);
     loop.setBackToBack(_options.fixedStep);
+    std::optional<int> exitCode;
     loop.setFrameStartHandler([&](int) {
         if (_options.fixedStep) {
             steppedClock.step();
         }
         if (replay) {
             replay->deliver(Director::getInstance()->getTotalFrames());
+        }
+        if (_frameHook && !exitCode && (exitCode = _frameHook())) {
+            loop.requestQuit();
         }
     });
     std::unique_ptr<ScreenCapture> capture;
@@ -163,7 +167,7 @@ int NativeAppController::run() {
     if (_options.frames > 0) {
         printFrameRate(frames, std::chrono::steady_clock::now() - start);
     }
-    return 0;
+    return exitCode.value_or(0);
 }
 
 } // namespace kovra

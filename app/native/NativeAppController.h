@@ -3,6 +3,9 @@
 
 #include "app/native/HostOptions.h"
 
+#include <functional>
+#include <optional>
+
 namespace kovra {
 
 class ApplicationController;
@@ -16,13 +19,19 @@ public:
     NativeAppController(HostOptions options, ApplicationController& controller)
         : _options(std::move(options)), _controller(controller) {}
 
+    // Called before each frame, after replayed touches: the exit code to end the run with, or nothing
+    // to go on (the test driver's hook).
+    using FrameHook = std::function<std::optional<int>()>;
+    void setFrameHook(FrameHook hook) { _frameHook = std::move(hook); }
+
     // The process's exit code: 2 for a touches file that cannot be replayed (refused before any
-    // frame), 1 when the program cannot start.
+    // frame), 1 when the program cannot start, else the frame hook's code or 0.
     int run();
 
 private:
     HostOptions _options;
     ApplicationController& _controller;
+    FrameHook _frameHook;
 };
 
 } // namespace kovra

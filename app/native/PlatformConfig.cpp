@@ -15,12 +15,12 @@
 namespace kovra {
 namespace {
 
-constexpr std::array<std::string_view, 13> kSettingNames{
+constexpr std::array<std::string_view, 14> kSettingNames{
     "KOVRA_SERVICE",       "KOVRA_SERVICE_AUTOSTART", "KOVRA_SIGNIN",
     "KOVRA_ALIAS",         "KOVRA_SERVICE_PIN",       "KOVRA_TIME_URL",
     "KOVRA_ADS",           "KOVRA_ADS_VIDEO_S",       "KOVRA_ANALYTICS",
     "KOVRA_NOTIFY",        "KOVRA_OPEN_URLS",         "KOVRA_RATING",
-    "KOVRA_URL_ALLOWLIST",
+    "KOVRA_URL_ALLOWLIST", "KOVRA_SERVICE_IDLE_EXIT",
 };
 
 constexpr std::string_view kHousePrefix = "house:";

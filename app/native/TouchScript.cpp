@@ -1,12 +1,12 @@
 // Reading and writing the touches file.
 #include "app/native/TouchScript.h"
 
+#include "app/native/ScriptText.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace kovra {
 namespace {
@@ -41,30 +41,13 @@ std::string_view nameOf(TouchPhase phase) {
     return "?";
 }
 
-std::vector<std::string_view> fieldsOf(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t at = 0;
-    while ((at = line.find_first_not_of(" \t\r", at)) != std::string_view::npos) {
-        const std::size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
-        fields.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    return fields;
-}
-
-template <class T> bool parseNumber(std::string_view text, T& value) {
-    const char* end = text.data() + text.size();
-    auto [last, error] = std::from_chars(text.data(), end, value);
-    return error == std::errc() && last == end;
-}
-
 // The problem with one record line, or empty when it is a good record.
 std::string readRecord(std::string_view line, TouchRecord& record) {
-    const std::vector<std::string_view> fields = fieldsOf(line);
+    const std::vector<std::string_view> fields = scriptFields(line);
     if (fields.size() != 5) {
         return "expected FRAME PHASE ID X Y, found " + std::to_string(fields.size()) + " fields";
     }
-    if (!parseNumber(fields[0], record.frame)) {
+    if (!parseScriptNumber(fields[0], record.frame)) {
         return "the frame \"" + std::string(fields[0]) + "\" is not a whole number from 0";
     }
     const std::optional<TouchPhase> phase = phaseNamed(fields[1]);
@@ -72,10 +55,10 @@ std::string readRecord(std::string_view line, TouchRecord& record) {
         return "unknown phase \"" + std::string(fields[1]) + "\" (down, move, up or cancel)";
     }
     record.phase = *phase;
-    if (!parseNumber(fields[2], record.id) || record.id < 0) {
+    if (!parseScriptNumber(fields[2], record.id) || record.id < 0) {
         return "the touch id \"" + std::string(fields[2]) + "\" is not a whole number from 0";
     }
-    if (!parseNumber(fields[3], record.point.x) || !parseNumber(fields[4], record.point.y) ||
+    if (!parseScriptNumber(fields[3], record.point.x) || !parseScriptNumber(fields[4], record.point.y) ||
         !std::isfinite(record.point.x) || !std::isfinite(record.point.y)) {
         return "the point \"" + std::string(fields[3]) + " " + std::string(fields[4]) +
                "\" is not two numbers";
@@ -123,10 +106,10 @@ std::optional<std::vector<TouchRecord>> parseTouchScript(std::string_view text, 
         std::string problem;
         if (!headerSeen) {
             headerSeen = true;
-            if (fieldsOf(line) != fieldsOf(kTouchScriptHeader)) {
+            if (scriptFields(line) != scriptFields(kTouchScriptHeader)) {
                 problem = "the first line must be \"" + std::string(kTouchScriptHeader) + "\"";
             }
-        } else if (fieldsOf(line).empty() || line.front() == '#') {
+        } else if (scriptFields(line).empty() || line.front() == '#') {
             continue;
         } else {
             TouchRecord record;
@@ -151,14 +134,12 @@ std::optional<std::vector<TouchRecord>> parseTouchScript(std::string_view text, 
 }
 
 std::optional<std::vector<TouchRecord>> readTouchScript(const std::string& path, std::string& error) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    const std::optional<std::string> text = readScriptFile(path);
+    if (!text) {
         error = path + ": cannot be read";
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parseTouchScript(text.str(), path, error);
+    return parseTouchScript(*text, path, error);
 }
 
 std::string formatTouchRecord(const TouchRecord& record) {

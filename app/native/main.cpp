@@ -7,9 +7,11 @@
 #include "app/native/PlainAppController.h"
 #include "app/native/RoundDemo.h"
 #include "app/native/ServiceDemoScene.h"
+#include "app/native/TestDriver.h"
 #include "engine/platform/linux/Allocator.h"
 #include "game/shell/AppDelegate.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,7 +26,14 @@ int runDemo(const kovra::HostOptions& options) {
     return kovra::NativeAppController(options, controller).run();
 }
 
+// A test driver's script is read before anything starts, so that a bad one is refused at once.
 int runGame(const kovra::HostOptions& options) {
+    std::unique_ptr<kovra::TestDriver> driver;
+    std::string error;
+    if (!kovra::TestDriver::fromEnvironment(driver, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
     AppDelegate application;
     if (options.gameDemo == "dressing") {
         application.setFirstScene(&DressingDemoScene::createScene);
@@ -35,7 +44,11 @@ int runGame(const kovra::HostOptions& options) {
             [&application, choice = *round] { return createRoundDemoScene(application, choice); });
     }
     AppController controller(application);
-    return kovra::NativeAppController(options, controller).run();
+    kovra::NativeAppController host(options, controller);
+    if (driver) {
+        host.setFrameHook([&driver] { return driver->frameStarting(); });
+    }
+    return host.run();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "svc/proto/Kinds.h"
 #include "svc/proto/SignInProof.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -25,6 +26,12 @@ std::string programFolder() {
     }
     const std::string program(path, static_cast<std::size_t>(length));
     return program.substr(0, program.rfind('/') + 1);
+}
+
+bool parseIdleExit(const std::string& text, int& seconds) {
+    const char* end = text.data() + text.size();
+    const auto [last, error] = std::from_chars(text.data(), end, seconds);
+    return error == std::errc() && last == end && seconds >= 1 && seconds <= 86400;
 }
 
 } // namespace
@@ -66,6 +73,14 @@ ServiceClientConfig ServiceClientConfig::fromSettings(const Settings& settings, 
     const std::string alias = settings("KOVRA_ALIAS");
     config.alias = isValidAlias(alias) ? alias : generatedAlias();
     config.serverProgram = programFolder() + "kovra-svc";
+    const std::string idleExit = settings("KOVRA_SERVICE_IDLE_EXIT");
+    int seconds = 0;
+    if (!idleExit.empty() && parseIdleExit(idleExit, seconds)) {
+        config.serverIdleExitSeconds = seconds;
+    } else if (!idleExit.empty()) {
+        kovra::log("game service: KOVRA_SERVICE_IDLE_EXIT=\"%s\" is not seconds from 1 to 86400; %d is taken",
+                   idleExit.c_str(), config.serverIdleExitSeconds);
+    }
     const std::string xdg = environment("XDG_DATA_HOME");
     config.serverDataDir = (xdg.empty() ? environment("HOME") + "/.local/share" : xdg) + "/kovra2-svc";
     return config;

@@ -19,10 +19,10 @@ struct ServiceClientConfig {
     bool enabled = true; // KOVRA_SERVICE=off: always signed out, no socket
     std::string host = "127.0.0.1";
     std::uint16_t port = 47100;
-    bool autostart = true;     // start the service when the connection is refused (loopback only)
-    std::string serverProgram; // absolute path of kovra-svc; empty: beside this program
-    std::string serverDataDir; // --data of an autostarted service
-    int serverIdleExitSeconds = 600;
+    bool autostart = true;           // start the service when the connection is refused (loopback only)
+    std::string serverProgram;       // absolute path of kovra-svc; empty: beside this program
+    std::string serverDataDir;       // --data of an autostarted service
+    int serverIdleExitSeconds = 600; // KOVRA_SERVICE_IDLE_EXIT
     SignInMode signInMode = SignInMode::Auto;
     std::string alias;   // for a new player
     std::string homeDir; // the writable folder, ending in "/": holds service/identity.key

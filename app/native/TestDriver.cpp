@@ -1,0 +1,391 @@
+// Running the test driver's script frame by frame.
+#include "app/native/TestDriver.h"
+
+#include "app/native/TouchInjection.h"
+#include "engine/core/Log.h"
+#include "engine/platform/UserDefault.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Scene.h"
+#include "game/frontend/FrontEndScene.h"
+#include "game/rounds/GameOverRules.h"
+#include "game/rounds/GameScene.h"
+#include "game/rounds/MatchStanding.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/DoubleLabel.h"
+#include "game/shell/KovraPopup.h"
+#include "game/shell/SaveFile.h"
+#include "game/shell/SceneTags.h"
+
+#include <cstdlib>
+
+namespace kovra {
+namespace {
+
+using Kind = DriverCommand::Kind;
+
+// ---- The running scene as the driver sees it ----
+
+Node* playLayer() {
+    const Scene* scene = Director::getInstance()->getRunningScene();
+    return scene != nullptr ? scene->getChildByTag(kPlayLayerTag) : nullptr;
+}
+
+FrontEndScene* runningFrontEnd() {
+    const Scene* scene = Director::getInstance()->getRunningScene();
+    return scene != nullptr ? dynamic_cast<FrontEndScene*>(scene->getChildByTag(kFrontEndLayerTag)) : nullptr;
+}
+
+GameScene* runningRound() {
+    return dynamic_cast<GameScene*>(playLayer());
+}
+
+const MatchStandingSource* runningMatch() {
+    return dynamic_cast<const MatchStandingSource*>(playLayer());
+}
+
+std::optional<DriverScene> runningKind() {
+    if (runningFrontEnd() != nullptr) {
+        return DriverScene::FrontEnd;
+    }
+    if (runningMatch() != nullptr) {
+        return DriverScene::Match;
+    }
+    if (runningRound() != nullptr) {
+        return DriverScene::Round;
+    }
+    return std::nullopt;
+}
+
+const char* sceneName(DriverScene scene) {
+    switch (scene) {
+    case DriverScene::FrontEnd:
+        return "frontend";
+    case DriverScene::Round:
+        return "round";
+    case DriverScene::Match:
+        return "match";
+    }
+    return "?";
+}
+
+// The node and every parent up to the scene are shown.
+bool isShown(const Node* node) {
+    for (; node != nullptr; node = node->getParent()) {
+        if (!node->isVisible()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string labelText(const Node* node) {
+    const auto* label = dynamic_cast<const DoubleLabel*>(node);
+    return label != nullptr && label->mainLabel != nullptr ? label->mainLabel->getString() : "";
+}
+
+// The first shown popup under the node, depth first (titled so, unless the title is empty).
+KovraPopup* shownPopup(Node* node, const std::string& title) {
+    if (auto* popup = dynamic_cast<KovraPopup*>(node)) {
+        const bool titled = title.empty() || labelText(popup->titleLabel) == title;
+        return isShown(popup) && titled ? popup : nullptr;
+    }
+    for (Node* child : node->getChildren()) {
+        if (KovraPopup* popup = shownPopup(child, title)) {
+            return popup;
+        }
+    }
+    return nullptr;
+}
+
+KovraPopup* shownPopup(const std::string& title) {
+    Scene* scene = Director::getInstance()->getRunningScene();
+    return scene != nullptr ? shownPopup(scene, title) : nullptr;
+}
+
+// The button's centre in design points, when it is shown.
+std::optional<Vec2> buttonPoint(const KovraPopup& popup, DriverButton which) {
+    const Sprite* button = which == DriverButton::Ok ? popup.okButton : popup.noButton;
+    if (button == nullptr || !button->isVisible()) {
+        return std::nullopt;
+    }
+    return popup.convertToWorldSpace(button->getPosition());
+}
+
+// The shown node at the path of child tags; where siblings share a tag, the shown one.
+Node* nodeAtPath(const std::vector<int>& tags) {
+    Node* node = Director::getInstance()->getRunningScene();
+    for (const int tag : tags) {
+        if (node == nullptr) {
+            return nullptr;
+        }
+        Node* next = nullptr;
+        for (Node* child : node->getChildren()) {
+            if (child->getTag() == tag && isShown(child)) {
+                next = child;
+                break;
+            }
+        }
+        node = next;
+    }
+    return node;
+}
+
+std::int64_t wallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::map<std::string, int> savesOfInterest() {
+    std::map<std::string, int> saves;
+    if (AppDelegate* app = AppDelegate::get()) {
+        for (int place = 0; place < 4; ++place) {
+            saves["l" + std::to_string(8 + place)] = app->getLifetimeMulti(place);
+        }
+    }
+    const SaveFile save(*UserDefault::getInstance());
+    for (const char* key : {"c1", "l6"}) {
+        saves[key] = save.getInteger(key);
+    }
+    return saves;
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+} // namespace
+
+TestDriver::TestDriver(DriverScript script, std::string resultPath)
+    : _script(std::move(script)), _resultPath(std::move(resultPath)) {}
+
+bool TestDriver::fromEnvironment(std::unique_ptr<TestDriver>& driver, std::string& error) {
+    const std::string path = environment("KOVRA_TEST_DRIVER");
+    if (path.empty()) {
+        return true;
+    }
+    std::optional<DriverScript> script = readDriverScript(path, error);
+    if (!script) {
+        return false;
+    }
+    driver = std::make_unique<TestDriver>(std::move(*script), environment("KOVRA_TEST_RESULT"));
+    return true;
+}
+
+std::optional<int> TestDriver::frameStarting() {
+    releaseTaps();
+    if (_answer) {
+        answerPopups();
+    }
+    if (_bot) {
+        _bot->frame(runningRound(), Director::getInstance()->getDeltaTime());
+    }
+    watchCountdown();
+    while (!_finished && _next < _script.commands.size()) {
+        const DriverCommand& command = _script.commands[_next];
+        if (!_commandStarted) {
+            _commandStarted = true;
+            _commandStart = Clock::now();
+        }
+        const Step step = run(command);
+        if (command.kind == Kind::Quit) {
+            _finished = true;
+            return 0;
+        }
+        if (step == Step::Waiting) {
+            const double waited = std::chrono::duration<double>(Clock::now() - _commandStart).count();
+            if (command.kind != Kind::Sleep && waited > _timeoutSeconds) {
+                _finished = true;
+                return fail(command, waitingFor(command));
+            }
+            return std::nullopt;
+        }
+        _commandStarted = false;
+        _next = command.kind == Kind::Loop ? 0 : _next + 1;
+        if (step == Step::NextFrame) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+TestDriver::Step TestDriver::run(const DriverCommand& command) {
+    switch (command.kind) {
+    case Kind::Timeout:
+        _timeoutSeconds = command.seconds;
+        return Step::Done;
+    case Kind::Result:
+        if (_resultPath.empty()) {
+            _resultPath = command.text;
+        }
+        return Step::Done;
+    case Kind::Wait:
+        return runningKind() == command.scene ? Step::Done : Step::Waiting;
+    case Kind::State:
+        return runState(command);
+    case Kind::Tap:
+        return runTap(command);
+    case Kind::Popup:
+        return runPopup(command);
+    case Kind::Answer:
+        _answer = command.button;
+        return Step::Done;
+    case Kind::Bot:
+        _bot = std::make_unique<ShootingBot>(command.seconds, command.stopSeconds,
+                                             [this](Vec2 point) { tap(point); });
+        return Step::Done;
+    case Kind::Settle:
+        return runSettle();
+    case Kind::Sleep:
+        return std::chrono::duration<double>(Clock::now() - _commandStart).count() >= command.seconds
+                   ? Step::Done
+                   : Step::Waiting;
+    case Kind::Loop:
+        return Step::NextFrame;
+    case Kind::Quit:
+        return Step::Done;
+    }
+    return Step::Done;
+}
+
+// As a page's button would: the front end's own change, once no other is pending.
+TestDriver::Step TestDriver::runState(const DriverCommand& command) {
+    FrontEndScene* frontEnd = runningFrontEnd();
+    if (frontEnd == nullptr || frontEnd->changePending || frontEnd->currentPage == nullptr) {
+        return Step::Waiting;
+    }
+    log("test driver: %s:%d: front-end state %d", _script.name.c_str(), command.line, command.number);
+    frontEnd->changeState(frontEnd->currentState, command.number);
+    return Step::Done;
+}
+
+TestDriver::Step TestDriver::runTap(const DriverCommand& command) {
+    const Node* node = nodeAtPath(command.tags);
+    if (node == nullptr) {
+        return Step::Waiting;
+    }
+    const Size& size = node->getContentSize();
+    tap(node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
+    return Step::NextFrame;
+}
+
+TestDriver::Step TestDriver::runPopup(const DriverCommand& command) {
+    const KovraPopup* popup = shownPopup(command.text);
+    const std::optional<Vec2> point = popup != nullptr ? buttonPoint(*popup, *command.button) : std::nullopt;
+    if (!point) {
+        return Step::Waiting;
+    }
+    log("test driver: %s:%d: pressing %s on \"%s\"", _script.name.c_str(), command.line,
+        *command.button == DriverButton::Ok ? "OK" : "NO", labelText(popup->titleLabel).c_str());
+    tap(*point);
+    return Step::NextFrame;
+}
+
+// A round has settled once its game-over panel shows; a match once its result is booked and its panel
+// shows.
+TestDriver::Step TestDriver::runSettle() {
+    GameScene* round = runningRound();
+    if (round == nullptr || !round->gameOver) {
+        return Step::Waiting;
+    }
+    const Node* title = round->getChildByTag(kGameOverTitleTag);
+    if (title == nullptr) {
+        return Step::Waiting;
+    }
+    DriverResult result;
+    result.scene = "round";
+    result.score = round->score;
+    if (const MatchStandingSource* match = runningMatch()) {
+        MatchStanding standing = match->matchStanding();
+        if (!standing.resultSettled) {
+            return Step::Waiting;
+        }
+        result.scene = "match";
+        result.score = standing.localScore;
+        result.match = std::move(standing);
+    }
+    result.title = labelText(title);
+    writeResult(std::move(result));
+    return Step::Done;
+}
+
+void TestDriver::answerPopups() {
+    const KovraPopup* popup = shownPopup("");
+    if (popup == nullptr) {
+        return;
+    }
+    const DriverButton other = *_answer == DriverButton::Ok ? DriverButton::No : DriverButton::Ok;
+    std::optional<Vec2> point = buttonPoint(*popup, *_answer);
+    if (!point) {
+        point = buttonPoint(*popup, other);
+    }
+    if (point) {
+        log("test driver: answering \"%s\"", labelText(popup->titleLabel).c_str());
+        tap(*point);
+    }
+}
+
+void TestDriver::watchCountdown() {
+    if (_countdownBeganMs) {
+        return;
+    }
+    const MatchStandingSource* match = runningMatch();
+    if (match != nullptr && match->matchStanding().countdownStarted) {
+        _countdownBeganMs = wallClockMs();
+        log("test driver: the match countdown began");
+    }
+}
+
+void TestDriver::tap(Vec2 point) {
+    const int id = _nextTouchId++;
+    injectTouch(TouchPhase::Began, id, point);
+    _heldTouches.emplace_back(id, point);
+}
+
+void TestDriver::releaseTaps() {
+    for (const auto& [id, point] : _heldTouches) {
+        injectTouch(TouchPhase::Ended, id, point);
+    }
+    _heldTouches.clear();
+}
+
+void TestDriver::writeResult(DriverResult result) {
+    result.countdownBeganMs = _countdownBeganMs;
+    result.saves = savesOfInterest();
+    const std::string path = _resultPath.empty() ? "test-result.json" : _resultPath;
+    if (writeFileWhole(path, formatDriverResult(result))) {
+        log("test driver: wrote %s (%s, score %d)", path.c_str(), result.scene.c_str(), result.score);
+    }
+}
+
+std::string TestDriver::waitingFor(const DriverCommand& command) const {
+    switch (command.kind) {
+    case Kind::Wait:
+        return std::string("the ") + sceneName(command.scene) + " scene";
+    case Kind::State:
+        return "a front end ready for a change";
+    case Kind::Tap:
+        return "a shown node at that tag path";
+    case Kind::Popup:
+        return command.text.empty() ? "a popup with that button" : "the popup \"" + command.text + "\"";
+    case Kind::Settle:
+        return "the round or match to settle";
+    default:
+        return "the command";
+    }
+}
+
+int TestDriver::fail(const DriverCommand& command, const std::string& what) {
+    DriverResult result;
+    const std::optional<DriverScene> kind = runningKind();
+    result.scene = kind ? sceneName(*kind) : "";
+    result.error = _script.name + ":" + std::to_string(command.line) + ": gave up after " +
+                   std::to_string(static_cast<int>(_timeoutSeconds)) + " s waiting for " + what;
+    log("test driver: %s", result.error.c_str());
+    writeResult(std::move(result));
+    return 3;
+}
+
+} // namespace kovra

@@ -1,0 +1,124 @@
+// Writing the test driver's result as JSON.
+#include "app/native/TestDriverResult.h"
+
+#include "engine/core/Log.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace kovra {
+namespace {
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+const char* jsonBool(bool value) {
+    return value ? "true" : "false";
+}
+
+std::string outfitJson(const EquippedItems& outfit) {
+    std::ostringstream out;
+    out << "{\"weapon\": " << outfit.weapon << ", \"shoes\": " << outfit.shoes
+        << ", \"face\": " << outfit.face << ", \"hat\": " << outfit.hat << ", \"glasses\": " << outfit.glasses
+        << ", \"hair\": " << outfit.hair << ", \"torso\": " << outfit.torso << "}";
+    return out.str();
+}
+
+void writeFigures(std::ostream& out, const std::vector<MatchStandingFigure>& figures) {
+    out << "[";
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const MatchStandingFigure& figure = figures[i];
+        out << (i > 0 ? ", " : "") << "{\"playerId\": " << jsonString(figure.playerId)
+            << ", \"alias\": " << jsonString(figure.alias) << ", \"outfit\": " << outfitJson(figure.outfit)
+            << ", \"wins\": " << figure.wins << "}";
+    }
+    out << "]";
+}
+
+void writeLines(std::ostream& out, const std::vector<MatchStandingLine>& lines) {
+    out << "[";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const MatchStandingLine& line = lines[i];
+        out << (i > 0 ? ", " : "") << "{\"playerId\": " << jsonString(line.playerId)
+            << ", \"alias\": " << jsonString(line.alias) << ", \"score\": " << line.score
+            << ", \"bestScore\": " << line.bestScore << ", \"alive\": " << jsonBool(line.alive) << "}";
+    }
+    out << "]";
+}
+
+void writeMatch(std::ostream& out, const MatchStanding& match) {
+    out << "{\"lobbyShown\": " << jsonBool(match.lobbyShown)
+        << ", \"countdownStarted\": " << jsonBool(match.countdownStarted)
+        << ", \"matchRunning\": " << jsonBool(match.matchRunning)
+        << ", \"localFinished\": " << jsonBool(match.localFinished)
+        << ", \"resultSettled\": " << jsonBool(match.resultSettled) << ", \"place\": " << match.place
+        << ", \"localScore\": " << match.localScore << ", \"coinMultiplier\": " << match.coinMultiplier
+        << ", \"matchBonus\": " << match.matchBonus << ",\n    \"figures\": ";
+    writeFigures(out, match.figures);
+    out << ",\n    \"lines\": ";
+    writeLines(out, match.lines);
+    out << "}";
+}
+
+} // namespace
+
+std::string formatDriverResult(const DriverResult& result) {
+    std::ostringstream out;
+    out << "{\n  \"scene\": " << jsonString(result.scene) << ",\n  \"error\": " << jsonString(result.error)
+        << ",\n  \"score\": " << result.score << ",\n  \"title\": " << jsonString(result.title)
+        << ",\n  \"countdownBeganMs\": ";
+    if (result.countdownBeganMs) {
+        out << *result.countdownBeganMs;
+    } else {
+        out << "null";
+    }
+    out << ",\n  \"saves\": {";
+    const char* separator = "";
+    for (const auto& [key, value] : result.saves) {
+        out << separator << jsonString(key) << ": " << value;
+        separator = ", ";
+    }
+    out << "},\n  \"match\": ";
+    if (result.match) {
+        writeMatch(out, *result.match);
+    } else {
+        out << "null";
+    }
+    out << "\n}\n";
+    return out.str();
+}
+
+bool writeFileWhole(const std::string& path, const std::string& text) {
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << text;
+        if (!file.flush()) {
+            log("test driver: cannot write %s", temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        log("test driver: cannot move %s to %s", temporary.c_str(), path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace kovra

@@ -1,0 +1,30 @@
+// What the test driver writes when a round or match has settled: test-result.json.
+#pragma once
+
+#include "game/rounds/MatchStanding.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace kovra {
+
+struct DriverResult {
+    std::string scene;                            // "round" or "match"; empty when nothing settled
+    std::string error;                            // why the script gave up; empty when it did not
+    int score = 0;                                // the local player's own score
+    std::string title;                            // the game-over title, empty before the panel
+    std::optional<std::int64_t> countdownBeganMs; // wall clock (Unix ms) when the match countdown began
+    std::map<std::string, int> saves;             // save keys of interest and their values
+    std::optional<MatchStanding> match;           // a match's standing
+};
+
+// The result as a JSON object, keys in a fixed order, ending with a line break.
+std::string formatDriverResult(const DriverResult& result);
+
+// Writes the text to the path through a temporary file beside it, so that a reader sees all or nothing.
+// False (logged) when it cannot.
+bool writeFileWhole(const std::string& path, const std::string& text);
+
+} // namespace kovra
