@@ -307,6 +307,7 @@ TestDriver::Step TestDriver::runSettle() {
         result.match = std::move(standing);
     }
     result.title = labelText(title);
+    result.rank = labelText(round->getChildByTag(kRankValueTag));
     writeResult(std::move(result));
     return Step::Done;
 }

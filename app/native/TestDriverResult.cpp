@@ -82,7 +82,7 @@ std::string formatDriverResult(const DriverResult& result) {
     std::ostringstream out;
     out << "{\n  \"scene\": " << jsonString(result.scene) << ",\n  \"error\": " << jsonString(result.error)
         << ",\n  \"score\": " << result.score << ",\n  \"title\": " << jsonString(result.title)
-        << ",\n  \"countdownBeganMs\": ";
+        << ",\n  \"rank\": " << jsonString(result.rank) << ",\n  \"countdownBeganMs\": ";
     if (result.countdownBeganMs) {
         out << *result.countdownBeganMs;
     } else {

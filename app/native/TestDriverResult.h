@@ -15,6 +15,7 @@ struct DriverResult {
     std::string error;                            // why the script gave up; empty when it did not
     int score = 0;                                // the local player's own score
     std::string title;                            // the game-over title, empty before the panel
+    std::string rank;                             // the panel's world rank ("SEARCHING", "2", ...)
     std::optional<std::int64_t> countdownBeganMs; // wall clock (Unix ms) when the match countdown began
     std::map<std::string, int> saves;             // save keys of interest and their values
     std::optional<MatchStanding> match;           // a match's standing

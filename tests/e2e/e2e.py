@@ -3,7 +3,7 @@
 processes, each in a home of its own and played by the test driver (KOVRA_TEST_DRIVER), checked
 through their result files, their saves and the logs of both sides.
 
-Usage: e2e.py BUILD_DIR [CASE ...]   (cases: E1 E2 E3 E4 E6; all when none is named)
+Usage: e2e.py BUILD_DIR [CASE ...]   (cases: E1 E2 E3 E4 E5 E6; all when none is named)
 Every wait is bounded, every process is ended on the way out (also on SIGINT and SIGTERM), and only
 127.0.0.1 is used."""
 
@@ -276,6 +276,26 @@ def case_e3(build, folder):
     check_service_log(service)
 
 
+def case_e5(build, folder):
+    """World rank: two single-player rounds in turn, in separate processes, against one service; the
+    second reads its place among both on the game-over panel."""
+    service = Service(build, os.path.join(folder, "svc"), 0)
+    results = {}
+    for name, reaction, stop in (("Alpha", 0.15, 12), ("Bravo", 0.6, 4)):
+        game = Game(build, folder, name,
+                    f"timeout 90\nanswer no\nwait frontend\nstate 13\nwait round\nbot {reaction} {stop}\n"
+                    "settle\nsleep 8\nsettle\nquit\n", online(service.port, name))
+        game.wait_log(f"game service: signed in as {name}", 60)
+        results[name] = game.wait_exit(150) == 0 and game.result()
+        check(results[name] and results[name]["error"] == "", f"{name} did not finish its round: {results[name]}")
+        game.check_log()
+    alpha, bravo = results["Alpha"]["score"], results["Bravo"]["score"]
+    expected = "1" if bravo > alpha else "2"
+    check(results["Bravo"]["rank"] == expected,
+          f"Bravo ({bravo} against {alpha}) reads world rank \"{results['Bravo']['rank']}\", not {expected}")
+    check_service_log(service)
+
+
 def case_e4(build, folder):
     """Autostart with idle exit: the game starts the service, signs in; after the game, the service
     leaves by itself."""
@@ -307,7 +327,7 @@ def end_autostarted(data_folder):
 
 # The match cases need the match scene in the program.
 MATCH_SCENE = os.path.join(ROOT, "game/rounds/MultiScene.cpp")
-CASES = {"E1": (case_e1, True), "E2": (case_e2, True), "E3": (case_e3, False), "E4": (case_e4, False),
+CASES = {"E1": (case_e1, True), "E2": (case_e2, True), "E3": (case_e3, False), "E4": (case_e4, False), "E5": (case_e5, False),
          "E6": (case_e6, True)}
 
 
