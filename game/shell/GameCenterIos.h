@@ -203,6 +203,8 @@ private:
     MatchService* matchService();
     MatchmakerViews* matchmakerViews() const;
     static MatchPlayLayer* findMatchScene();
+    // The match scene the game hosts in: MultiScene's.
+    static kovra::Scene* makeMatchScene();
     void bindMatchEvents(MatchService& service);
     // Runs the event now, or holds it while the match scene is on its way.
     void whenMatchSceneRuns(std::function<void()> event);
@@ -234,7 +236,7 @@ private:
     Matchmaking _matchmaking = Matchmaking::Idle;
     kovra::Scene* _pendingMatchScene = nullptr; // retained until it runs or nothing will run it
     std::vector<std::function<void()>> _heldMatchEvents;
-    SceneMaker _matchSceneMaker;
+    SceneMaker _matchSceneMaker = &makeMatchScene;
     SceneMaker _frontEndMaker;
     MatchService* _boundMatchService = nullptr; // the service whose events reach this instance
 };
