@@ -17,6 +17,7 @@
 #include "game/shell/SaveFile.h"
 #include "game/shell/SceneTags.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kovra {
@@ -283,8 +284,8 @@ TestDriver::Step TestDriver::runPopup(const DriverCommand& command) {
     return Step::NextFrame;
 }
 
-// A round has settled once its game-over panel shows; a match once its result is booked and its panel
-// shows.
+// A round has settled once its game-over panel shows; a match once, besides, its result is booked and
+// every player's round is over (so that every line holds its final score).
 TestDriver::Step TestDriver::runSettle() {
     GameScene* round = runningRound();
     if (round == nullptr || !round->gameOver) {
@@ -299,7 +300,9 @@ TestDriver::Step TestDriver::runSettle() {
     result.score = round->score;
     if (const MatchStandingSource* match = runningMatch()) {
         MatchStanding standing = match->matchStanding();
-        if (!standing.resultSettled) {
+        const bool anyStillPlaying = std::any_of(standing.lines.begin(), standing.lines.end(),
+                                                 [](const MatchStandingLine& line) { return line.alive; });
+        if (!standing.resultSettled || anyStillPlaying) {
             return Step::Waiting;
         }
         result.scene = "match";
