@@ -17,7 +17,6 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # The game processes draw a small frame: the checks are of results, not pictures, and CI has 2 cores.
 GAME_SIZE = "480x320"
 # Texts the logs must never hold.
@@ -325,10 +324,7 @@ def end_autostarted(data_folder):
             os.kill(int(entry), signal.SIGKILL)
 
 
-# The match cases need the match scene in the program.
-MATCH_SCENE = os.path.join(ROOT, "game/rounds/MultiScene.cpp")
-CASES = {"E1": (case_e1, True), "E2": (case_e2, True), "E3": (case_e3, False), "E4": (case_e4, False), "E5": (case_e5, False),
-         "E6": (case_e6, True)}
+CASES = {"E1": case_e1, "E2": case_e2, "E3": case_e3, "E4": case_e4, "E5": case_e5, "E6": case_e6}
 
 
 def main():
@@ -337,16 +333,17 @@ def main():
         return 2
     build = os.path.abspath(sys.argv[1])
     names = sys.argv[2:] or list(CASES)
+    unknown = [name for name in names if name not in CASES]
+    if unknown:
+        print(f"unknown cases {unknown}; the cases are {list(CASES)}")
+        return 2
     signal.signal(signal.SIGINT, on_signal)
     signal.signal(signal.SIGTERM, on_signal)
     work = tempfile.mkdtemp(prefix="kovra-e2e-")
     failed = []
     try:
         for name in names:
-            run, needs_match = CASES[name]
-            if needs_match and not os.path.exists(MATCH_SCENE):
-                print(f"{name}: skipped: the match scene is not in this build yet")
-                continue
+            run = CASES[name]
             folder = os.path.join(work, name)
             begun = time.monotonic()
             try:
