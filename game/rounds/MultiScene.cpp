@@ -14,6 +14,7 @@
 #include "game/frontend/FrontEndStates.h"
 #include "game/rounds/BasicEnemy.h"
 #include "game/rounds/MatchRules.h"
+#include "game/rounds/NodeBoxes.h"
 #include "game/rounds/PlayerCharacter.h"
 #include "game/rounds/RoundNames.h"
 #include "game/shell/AppDelegate.h"
@@ -61,10 +62,6 @@ DoubleLabel* makeRoundLabel(Color3B colour, const std::string& text) {
     label->setColor(colour);
     label->setString(text);
     return label;
-}
-
-float boxHeight(const Node* node) {
-    return node->getBoundingBox().size.height;
 }
 
 } // namespace

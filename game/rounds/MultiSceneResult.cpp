@@ -10,6 +10,7 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/rounds/GameOverRules.h"
 #include "game/rounds/MatchRules.h"
+#include "game/rounds/NodeBoxes.h"
 #include "game/rounds/PlayerCharacter.h"
 #include "game/rounds/RoundNames.h"
 #include "game/shell/AppDelegate.h"
@@ -32,14 +33,6 @@ constexpr float kCoinFadeSeconds = 0.2f;
 constexpr float kPositionResultScale = 0.7f;
 constexpr float kGameoverCoinShare = 0.725f;
 constexpr const char* kSettledCoinFrame = "storeCoin.png";
-
-float boxHeight(const Node* node) {
-    return node->getBoundingBox().size.height;
-}
-
-float boxWidth(const Node* node) {
-    return node->getBoundingBox().size.width;
-}
 
 int decimalDigits(int value) {
     return static_cast<int>(std::to_string(std::max(value, 0)).size());

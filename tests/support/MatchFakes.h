@@ -2,16 +2,28 @@
 // what the wrapper asked of it.
 #pragma once
 
+#include "game/shell/MatchMessages.h"
 #include "game/shell/MatchmakerViews.h"
 #include "tests/support/FakeGameService.h"
 #include "tests/support/FakeMatchService.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace kovra::test {
+
+inline constexpr std::uint64_t kMatch = 41;
+inline const MatchMember kAlpha{"paaaaaaaaaaaa", "Alpha"};
+inline const MatchMember kBravo{"pbbbbbbbbbbbb", "Bravo"};
+inline const MatchMember kCharlie{"pcccccccccccc", "Charlie"};
+
+// An avatar record of a player dressed in the defaults but for the weapon.
+inline std::vector<std::uint8_t> avatarOf(const std::string& alias, int weapon = 1, int wins = 0) {
+    return encodeMatchAvatar(EquippedItems{.weapon = weapon}, wins, alias);
+}
 
 class MatchingGameService : public FakeGameService {
 public:

@@ -16,21 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 namespace kovra::test {
 namespace {
 
-constexpr std::uint64_t kMatch = 41;
-const MatchMember kAlpha{"paaaaaaaaaaaa", "Alpha"};
-const MatchMember kBravo{"pbbbbbbbbbbbb", "Bravo"};
-const MatchMember kCharlie{"pcccccccccccc", "Charlie"};
 const MatchMember kLongName{"plllllllllllll", "Bravo_with_21_bytes__"};
-constexpr float kPastCountdown = 10.5f;
-
-std::vector<std::uint8_t> avatarOf(const std::string& alias, int weapon = 1, int wins = 0) {
-    return encodeMatchAvatar(EquippedItems{.weapon = weapon}, wins, alias);
-}
 
 std::string textOf(const Node* node) {
     if (const auto* label = dynamic_cast<const DoubleLabel*>(node)) {
@@ -38,10 +27,6 @@ std::string textOf(const Node* node) {
     }
     const auto* label = dynamic_cast<const Label*>(node);
     return label != nullptr ? label->getString() : "";
-}
-
-bool isBlack(Color4B pixel) {
-    return pixel.r < 8 && pixel.g < 8 && pixel.b < 8;
 }
 
 class MatchSceneTest : public FrontEndTest {

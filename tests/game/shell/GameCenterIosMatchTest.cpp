@@ -17,15 +17,6 @@
 namespace kovra::test {
 namespace {
 
-constexpr std::uint64_t kMatch = 41;
-const MatchMember kAlpha{"paaaaaaaaaaaa", "Alpha"};
-const MatchMember kBravo{"pbbbbbbbbbbbb", "Bravo"};
-const MatchMember kCharlie{"pcccccccccccc", "Charlie"};
-
-std::vector<std::uint8_t> avatarOf(const std::string& alias, int weapon = 1, int wins = 0) {
-    return encodeMatchAvatar(EquippedItems{.weapon = weapon}, wins, alias);
-}
-
 class GameCenterIosMatchTest : public GameTest {
 protected:
     void SetUp() override {
