@@ -131,9 +131,9 @@ public:
 
     using SceneMaker = std::function<kovra::Scene*()>;
 
-    // The scenes the match half opens: the match scene, whose play layer is a MatchPlayLayer, and the
-    // front end, opened on its match weapon page when matchmaking ends without a match (without a
-    // maker: the application object's start scene).
+    // The scenes the match half opens: the match scene, whose play layer is a MatchPlayLayer (unless
+    // set: MultiScene's), and the front end, opened on its match weapon page when matchmaking ends
+    // without a match (without a maker: the application object's start scene).
     void setMatchScenes(SceneMaker matchScene, SceneMaker frontEnd);
     // Drops any match, asks how many players are about and shows the matchmaker; once it is up the match
     // scene replaces the running one, and once that runs the search starts. Exactly one of cancelled,

@@ -283,6 +283,8 @@ TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheF
     match->addPlayerAvatar("pdddddddddddd", "Dora, fifteen b", EquippedItems{}, 0);
     match->addPlayerAvatar("peeeeeeeeeeee", "Fifth", EquippedItems{}, 0);
     ASSERT_EQ(match->avatars.size(), 4u) << "a fifth figure is never added";
+    game.step();
+    saveShot("match-lobby-four");
     const std::vector<LobbySpot> spots =
         lobbyLayout(4, match->visibleSize.width, match->visibleSize.height, app().screenAspect,
                     match->lobbyBackdrop->getBoundingBox().size.width);
