@@ -5,8 +5,10 @@
 // tree (KOVRA_ASSETS), fixed 60 Hz steps, in each weapon. Prints per weapon, then the medians over
 // the weapons: cpu_ms_per_frame= (the update and the draw's CPU work: visit and the renderer's
 // submission) and frame_ms= (the whole frame with GL: the swap, then the software rasteriser's work
-// waited for), with the mean number of enemies out. --tiny times a few frames.
+// waited for), with the mean number of enemies out, and rss_mb= (the most memory the process held
+// resident from its start to the last weapon's round). --tiny times a few frames.
 #include "bench/GameBench.h"
+#include "bench/ProcessMemory.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/linux/Allocator.h"
 #include "engine/scene/Director.h"
@@ -102,7 +104,8 @@ int timeWeapons(AppDelegate& app, FrameClock& clock, int frames) {
         cpu.push_back(timing.cpuMs);
         whole.push_back(timing.frameMs);
     }
-    std::printf("round tier=hardest cpu_ms_per_frame=%.3f frame_ms=%.3f\n", median(cpu), median(whole));
+    std::printf("round tier=hardest size=%dx%d cpu_ms_per_frame=%.3f frame_ms=%.3f rss_mb=%.1f\n", kWidth,
+                kHeight, median(cpu), median(whole), bench::peakResidentMb());
     const GameScene* round = AppDelegate::findPlayLayer();
     if (round == nullptr || round->gameOver) {
         std::fprintf(stderr, "RoundTiming: the round ended while it was timed\n");

@@ -1,5 +1,6 @@
 // Start-up of the game, headless at 1136×640 with every preload: the time from the process's start
-// to its first drawn frame, and the memory held then, next to the engine's demo for comparison (most
+// to its first drawn frame (and the main thread's own CPU time to it, which a busy machine does not
+// stretch), and the memory held then, next to the engine's demo for comparison (most
 // of a process's memory is the software rasteriser's). Each measurement is a process of its own;
 // prints one line per program and a summary. --tiny measures each once. The asset tree comes from
 // KOVRA_ASSETS.
@@ -7,6 +8,7 @@
 #include "app/native/DemoApplication.h"
 #include "app/native/NativeAppController.h"
 #include "app/native/PlainAppController.h"
+#include "bench/ProcessMemory.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/EventListenerCustom.h"
 #include "engine/platform/GLFunctions.h"
@@ -22,8 +24,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace kovra {
@@ -33,18 +35,17 @@ using Clock = std::chrono::steady_clock;
 
 struct Measurement {
     double startupMs = 0.0;
+    double cpuMs = 0.0; // the main thread's own CPU time to the first frame: start-up with no one else's load
     double rssMb = 0.0;
 };
 
-double residentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
-        }
-    }
-    return 0.0;
+double mainThreadCpuMs() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    const auto ms = [](const timeval& time) {
+        return time.tv_sec * 1000.0 + time.tv_usec / 1000.0;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 // Runs the program the way the host does, with a fixed step so that the first drawn frame comes
@@ -63,7 +64,8 @@ Measurement measureOnce(bool game, Clock::time_point processStart) {
             KV_GL(Finish());
             measurement.startupMs =
                 std::chrono::duration<double, std::milli>(Clock::now() - processStart).count();
-            measurement.rssMb = residentMb();
+            measurement.cpuMs = mainThreadCpuMs();
+            measurement.rssMb = bench::residentMb();
         });
     if (game) {
         AppDelegate application;
@@ -87,7 +89,8 @@ int runChild(bool game, Clock::time_point processStart) {
     ::setenv("KOVRA_SERVICE", "off", 1);
     const Measurement measurement = measureOnce(game, processStart);
     std::filesystem::remove_all(home);
-    std::printf("startup_ms=%.1f rss_mb=%.1f\n", measurement.startupMs, measurement.rssMb);
+    std::printf("startup_ms=%.1f startup_cpu_ms=%.1f rss_mb=%.1f\n", measurement.startupMs, measurement.cpuMs,
+                measurement.rssMb);
     return measurement.startupMs > 0.0 ? 0 : 1;
 }
 
@@ -100,8 +103,8 @@ bool measureInChild(const char* self, const char* program, Measurement& measurem
     }
     std::array<char, 256> line{};
     const bool read = std::fgets(line.data(), static_cast<int>(line.size()), pipe) != nullptr &&
-                      std::sscanf(line.data(), "startup_ms=%lf rss_mb=%lf", &measurement.startupMs,
-                                  &measurement.rssMb) == 2;
+                      std::sscanf(line.data(), "startup_ms=%lf startup_cpu_ms=%lf rss_mb=%lf",
+                                  &measurement.startupMs, &measurement.cpuMs, &measurement.rssMb) == 3;
     return ::pclose(pipe) == 0 && read;
 }
 
@@ -122,6 +125,7 @@ int main(int argc, char** argv) {
     const bool tiny = argc > 1 && std::strcmp(argv[1], "--tiny") == 0;
     const int runs = tiny ? 1 : 5;
     std::vector<double> gameMs;
+    std::vector<double> gameCpuMs;
     std::vector<double> gameMb;
     std::vector<double> demoMb;
     for (int run = 0; run < runs; ++run) {
@@ -131,13 +135,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "StartupTiming: a measurement failed (is KOVRA_ASSETS the asset tree?)\n");
             return 1;
         }
-        std::printf("run=%d game_startup_ms=%.1f game_rss_mb=%.1f demo_startup_ms=%.1f demo_rss_mb=%.1f\n",
-                    run, game.startupMs, game.rssMb, demo.startupMs, demo.rssMb);
+        std::printf("run=%d game_startup_ms=%.1f game_cpu_ms=%.1f game_rss_mb=%.1f demo_startup_ms=%.1f "
+                    "demo_rss_mb=%.1f\n",
+                    run, game.startupMs, game.cpuMs, game.rssMb, demo.startupMs, demo.rssMb);
         gameMs.push_back(game.startupMs);
+        gameCpuMs.push_back(game.cpuMs);
         gameMb.push_back(game.rssMb);
         demoMb.push_back(demo.rssMb);
     }
-    std::printf("startup_ms=%.1f rss_mb=%.1f game_adds_mb=%.1f\n", kovra::median(gameMs),
-                kovra::median(gameMb), kovra::median(gameMb) - kovra::median(demoMb));
+    std::printf("startup_ms=%.1f startup_cpu_ms=%.1f rss_mb=%.1f game_adds_mb=%.1f\n", kovra::median(gameMs),
+                kovra::median(gameCpuMs), kovra::median(gameMb),
+                kovra::median(gameMb) - kovra::median(demoMb));
     return 0;
 }

@@ -328,6 +328,8 @@ bool EglHeadlessSurface::swapBuffers() {
         return presentFailed("its GL context is not current");
     }
     discardDepth();
+    // A pbuffer's swap does nothing: without the flush the driver keeps every frame's vertex uploads.
+    KV_GL(Flush());
     if (_pbuffer == EGL_NO_SURFACE) {
         KV_GL(Finish());
     } else if (eglSwapBuffers(_display, _pbuffer) == EGL_FALSE) {

@@ -34,6 +34,12 @@ inline std::string readAll(const fs::path& path) {
     return text.str();
 }
 
+// The game's log line of a round's end ("round over in WEAPON: score N, ..."), or empty.
+inline std::string roundOverLine(const std::string& output) {
+    const std::size_t at = output.find("round over in ");
+    return at == std::string::npos ? "" : output.substr(at, output.find('\n', at) - at);
+}
+
 // A temporary folder for the runs of one test: a home per run, the touches file and the pictures.
 class ProgramRunTest : public ::testing::Test {
 protected:
@@ -54,9 +60,11 @@ protected:
     }
 
     // The same, not waited for. `settings` ("NAME=value") replace the run's own and the test's; by
-    // default there is no game service, so that a run starts none that outlives it.
+    // default there is no game service, so that a run starts none that outlives it. A run that is
+    // not headless opens its window on the display that DISPLAY names.
     Started start(const std::string& name, std::vector<std::string> options,
-                  const std::vector<std::string>& settings = {"KOVRA_SERVICE=off"}) const {
+                  const std::vector<std::string>& settings = {"KOVRA_SERVICE=off"},
+                  bool headless = true) const {
         const fs::path home = folder / ("home-" + name);
         fs::create_directories(home);
         std::vector<std::string> environment{"KOVRA_HOME=" + home.string(),
@@ -79,7 +87,10 @@ protected:
                 environment.push_back(entry);
             }
         }
-        options.insert(options.begin(), {KOVRA_PROGRAM, "--headless"});
+        if (headless) {
+            options.insert(options.begin(), "--headless");
+        }
+        options.insert(options.begin(), KOVRA_PROGRAM);
         Started started;
         started.output = folder / (name + ".out");
         posix_spawn_file_actions_t actions;
@@ -102,6 +113,14 @@ protected:
         }
         posix_spawn_file_actions_destroy(&actions);
         return started;
+    }
+
+    // Whether the run is still going; it stays to be waited for.
+    static bool running(const Started& started) {
+        siginfo_t info{};
+        return started.pid > 0 &&
+               ::waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
     }
 
     // Waits for the run to end.

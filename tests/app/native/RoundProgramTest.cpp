@@ -29,11 +29,6 @@ std::string panelTaps() {
     return taps.str();
 }
 
-std::string roundOverLine(const std::string& output) {
-    const std::size_t at = output.find("round over in ");
-    return at == std::string::npos ? "" : output.substr(at, output.find('\n', at) - at);
-}
-
 TEST_F(ProgramRunTest, ARoundPlaysToItsEndTheSameWayTwice) {
     const fs::path taps = write("round-taps.txt", panelTaps());
     std::string lines[2];

@@ -1,0 +1,32 @@
+// The process's memory as the kernel counts it, for the timing programs' rss_mb= figures.
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace kovra::bench {
+
+// A "/proc/self/status" figure in MB: "VmRSS" is what is resident now, "VmHWM" the most that has
+// been resident so far. 0 when the line is missing.
+inline double processStatusMb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    const std::string prefix = field + ":";
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            return std::strtod(line.c_str() + prefix.size(), nullptr) / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+inline double residentMb() {
+    return processStatusMb("VmRSS");
+}
+
+inline double peakResidentMb() {
+    return processStatusMb("VmHWM");
+}
+
+} // namespace kovra::bench
