@@ -90,7 +90,6 @@ constexpr std::size_t kBackingCount = 2;
 // The popup for a player not signed in to the game service.
 constexpr Color3B kNotLoggedInTint{176, 55, 253};
 constexpr const char* kNotLoggedInTitle = "NOT LOGGED IN";
-constexpr const char* kServiceName = "Kovra Online";
 
 float scaleToHeight(float height, float contentHeight) {
     return contentHeight > 0.0f ? height / contentHeight : 1.0f;
@@ -433,7 +432,7 @@ void FrontEndScene::showNotLoggedInPopup() {
     content.config = KovraPopup::OkNoLogIn;
     content.tint = kNotLoggedInTint;
     content.title = kNotLoggedInTitle;
-    content.message = std::string("Log in to\n") + kServiceName + "?";
+    content.message = FrontEndServices::logInMessage();
     queuePopup(this, content, CallFunc::create([this] { openDashboard(); }));
 }
 

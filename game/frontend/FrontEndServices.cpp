@@ -1,8 +1,7 @@
 // The front end's services: the game-service wrapper, the award items and the platform facade's
-// analytics; only the match is still a stand-in that records and logs.
+// analytics.
 #include "game/frontend/FrontEndServices.h"
 
-#include "engine/core/Log.h"
 #include "game/shell/AchievementManager.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/CrossPlat.h"
@@ -34,6 +33,10 @@ bool isLoggedIn() {
     return GameCenterIos::shared()->isLoggedIn();
 }
 
+std::string logInMessage() {
+    return GameCenterIos::logInMessage();
+}
+
 void showDashboard() {
     GameCenterIos::shared()->showDashboard();
 }
@@ -48,7 +51,7 @@ void showAchievements() {
 
 void hostMatch() {
     ++record().matchesHosted;
-    kovra::log("Game service: a match was asked for; online matches are not available yet");
+    GameCenterIos::shared()->hostMatch();
 }
 
 void postAchievement(const char* identifier, double percent) {

@@ -1,7 +1,8 @@
 // What the front end asks of the shell's services (game service, analytics, award items), each call
-// behind one function here so that a page never reaches into the shell. The online match has not
-// come yet: its function records the call and logs it.
+// behind one function here so that a page never reaches into the shell.
 #pragma once
+
+#include <string>
 
 namespace kovra {
 class Node;
@@ -18,12 +19,14 @@ FrontEndServiceRecord& record();
 
 // ---- Game service ----
 bool isLoggedIn();
+// The NOT LOGGED IN popup's message, naming the service.
+std::string logInMessage();
 // Signed out: the sign-in view or the service's status view.
 void showDashboard();
 // The leaderboards and achievements views; nothing while signed out.
 void showScores();
 void showAchievements();
-// The matchmaker over the front end; the online match has not come yet, so nothing opens.
+// The matchmaker over the front end; once it is up the match scene replaces the front end.
 void hostMatch();
 void postAchievement(const char* identifier, double percent);
 

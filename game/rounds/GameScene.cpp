@@ -662,6 +662,12 @@ void GameScene::didDismissAd(int) {
     resetScene(0.0f);
 }
 
+void GameScene::cancelSceneChange() {
+    sceneChangePending = false;
+    _sceneReplaced = false;
+    buttonsEnabled = true;
+}
+
 void GameScene::resetScene(float) {
     if (Scene* next = createScene()) {
         Director::getInstance()->replaceScene(next);

@@ -211,6 +211,8 @@ protected:
     // The wave holder, the player's figure and the six enemies given the figure: the round's set-up
     // step that a stand-in round for tests shares.
     void buildFigures();
+    // A restart or quit that did not happen after all: the buttons work again.
+    void cancelSceneChange();
 
 private:
     // ---- Set-up steps ----

@@ -131,9 +131,9 @@ public:
 
     using SceneMaker = std::function<kovra::Scene*()>;
 
-    // The scenes the match half opens: the match scene, whose play layer is a MatchPlayLayer, and the
-    // front end, opened on its match weapon page when matchmaking ends without a match (without a
-    // maker: the application object's start scene).
+    // The scenes the match half opens: the match scene, whose play layer is a MatchPlayLayer (unless
+    // set: MultiScene's), and the front end, opened on its match weapon page when matchmaking ends
+    // without a match (without a maker: the application object's start scene).
     void setMatchScenes(SceneMaker matchScene, SceneMaker frontEnd);
     // Drops any match, asks how many players are about and shows the matchmaker; once it is up the match
     // scene replaces the running one, and once that runs the search starts. Exactly one of cancelled,
@@ -203,6 +203,8 @@ private:
     MatchService* matchService();
     MatchmakerViews* matchmakerViews() const;
     static MatchPlayLayer* findMatchScene();
+    // The match scene the game hosts in: MultiScene's.
+    static kovra::Scene* makeMatchScene();
     void bindMatchEvents(MatchService& service);
     // Runs the event now, or holds it while the match scene is on its way.
     void whenMatchSceneRuns(std::function<void()> event);
@@ -234,7 +236,7 @@ private:
     Matchmaking _matchmaking = Matchmaking::Idle;
     kovra::Scene* _pendingMatchScene = nullptr; // retained until it runs or nothing will run it
     std::vector<std::function<void()>> _heldMatchEvents;
-    SceneMaker _matchSceneMaker;
+    SceneMaker _matchSceneMaker = &makeMatchScene;
     SceneMaker _frontEndMaker;
     MatchService* _boundMatchService = nullptr; // the service whose events reach this instance
 };

@@ -7,6 +7,7 @@
 #include "engine/scene/Scene.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/rounds/GameScene.h"
+#include "game/rounds/MultiScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/MatchMessages.h"
 #include "game/shell/MatchPlayLayer.h"
@@ -36,6 +37,10 @@ constexpr const char* kDefaultDisplayName = "Player";
 void GameCenterIos::setMatchScenes(SceneMaker matchScene, SceneMaker frontEnd) {
     _matchSceneMaker = std::move(matchScene);
     _frontEndMaker = std::move(frontEnd);
+}
+
+Scene* GameCenterIos::makeMatchScene() {
+    return MultiScene::createScene();
 }
 
 MatchService* GameCenterIos::matchService() {

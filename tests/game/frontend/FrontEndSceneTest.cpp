@@ -14,9 +14,11 @@
 #include "game/frontend/TitleLayer.h"
 #include "game/frontend/WeaponSelectSingleLayer.h"
 #include "game/rounds/GameScene.h"
+#include "game/rounds/MultiScene.h"
 #include "game/shell/BootClock.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/support/BonusTimerSave.h"
+#include "tests/support/MatchFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -170,13 +172,19 @@ TEST_F(PageMachineTest, TheLogInPopupOpensTheDashboardWhereThePlayerSignsIn) {
     EXPECT_NE(pageAs<WeaponSelectMultiLayer>(), nullptr);
 }
 
-TEST_F(PageMachineTest, SignedInAMatchIsHostedOverThePageAndTheNextRequestWorks) {
+TEST_F(PageMachineTest, SignedInAMatchIsHostedAndCancellingItLeavesAUsableFrontEnd) {
+    auto* matchmaker = installFake<RecordingMatchmakerViews>(app().platform.matchmakerViews);
     signIn();
     changeTo(kStateStartMultiplayer);
     EXPECT_EQ(services().matchesHosted, 1);
-    EXPECT_EQ(frontEnd()->currentState, kStateTitle);
-    EXPECT_FALSE(frontEnd()->changePending);
-    EXPECT_TRUE(popups().empty());
+    ASSERT_TRUE(game.stepUntil(
+        [] { return dynamic_cast<MultiScene*>(AppDelegate::findPlayLayer()) != nullptr; }, 1.0f))
+        << "the lobby opens behind the matchmaker";
+    matchmaker->cancel();
+    game.step();
+    game.step();
+    ASSERT_NE(frontEnd(), nullptr);
+    EXPECT_EQ(frontEnd()->currentState, kStateWeaponSelectMulti);
     changeTo(kStateCustomiseHome);
     EXPECT_EQ(frontEnd()->currentState, kStateCustomiseHome);
 }

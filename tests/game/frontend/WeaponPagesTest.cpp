@@ -12,6 +12,7 @@
 #include "game/rounds/GameScene.h"
 #include "game/shell/ItemCatalogue.h"
 #include "tests/game/frontend/FrontEndFixture.h"
+#include "tests/support/MatchFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,13 @@ class WeaponPagesTest : public FrontEndTest {
 protected:
     void SetUp() override {
         FrontEndTest::SetUp();
+        gameService = installFake<MatchingGameService>(game.app().platform.gameService);
+        matchmaker = installFake<RecordingMatchmakerViews>(game.app().platform.matchmakerViews);
         launch();
         signIn();
     }
+
+    RecordingMatchmakerViews* matchmaker = nullptr;
 
     int visibleTiles() const {
         return static_cast<int>(std::count_if(storePage()->tiles.begin(), storePage()->tiles.end(),
@@ -171,6 +176,13 @@ TEST_F(WeaponPagesTest, ABoughtModeIsPlayedOnThePageItWasBoughtOn) {
         game.advance(kPageChange);
         if (c.playTarget == kStateStartMultiplayer) {
             EXPECT_EQ(services().matchesHosted, hosted + 1);
+            // The lobby opens behind the matchmaker; cancelling it comes back to the match page.
+            ASSERT_TRUE(game.stepUntil([] { return AppDelegate::findPlayLayer() != nullptr; }, 1.0f));
+            EXPECT_EQ(AppDelegate::findPlayLayer()->weaponMode, kUzis);
+            matchmaker->cancel();
+            game.step();
+            game.step();
+            ASSERT_NE(frontEnd(), nullptr);
         } else {
             ASSERT_NE(round(), nullptr);
             EXPECT_EQ(round()->weaponMode, kUzis);

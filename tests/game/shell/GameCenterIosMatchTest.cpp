@@ -8,60 +8,14 @@
 #include "game/shell/AppDelegate.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/MatchMessages.h"
-#include "tests/support/FakeGameService.h"
-#include "tests/support/FakeMatchService.h"
 #include "tests/support/FakeMultiScene.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/MatchFakes.h"
 
 #include <gtest/gtest.h>
 
 namespace kovra::test {
 namespace {
-
-constexpr std::uint64_t kMatch = 41;
-const MatchMember kAlpha{"paaaaaaaaaaaa", "Alpha"};
-const MatchMember kBravo{"pbbbbbbbbbbbb", "Bravo"};
-const MatchMember kCharlie{"pcccccccccccc", "Charlie"};
-
-// The game service with a scripted match half.
-class MatchingGameService : public FakeGameService {
-public:
-    MatchService& matches() override { return fake; }
-    FakeMatchService fake;
-};
-
-// The matchmaker as a record of what the wrapper asked; presented at the next frame, cancelled when the
-// test says.
-class RecordingMatchmakerViews : public NullMatchmakerViews {
-public:
-    void present(std::function<void()> presented, std::function<void()> cancelled) override {
-        shown.push_back("present");
-        _cancelled = std::move(cancelled);
-        NullMatchmakerViews::present(std::move(presented), nullptr);
-    }
-    void showActivePlayers(std::uint32_t players) override {
-        shown.push_back("players " + std::to_string(players));
-    }
-    void dismiss() override {
-        shown.push_back("dismiss");
-        _cancelled = nullptr;
-        NullMatchmakerViews::dismiss();
-    }
-    void cancel() {
-        if (auto cancelled = std::exchange(_cancelled, nullptr)) {
-            cancelled();
-        }
-    }
-
-    std::vector<std::string> shown;
-
-private:
-    std::function<void()> _cancelled;
-};
-
-std::vector<std::uint8_t> avatarOf(const std::string& alias, int weapon = 1, int wins = 0) {
-    return encodeMatchAvatar(EquippedItems{.weapon = weapon}, wins, alias);
-}
 
 class GameCenterIosMatchTest : public GameTest {
 protected:

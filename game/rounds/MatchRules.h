@@ -1,0 +1,59 @@
+// The match scene's rules as plain values: the lobby's layout, the name labels' scale, the place and
+// its text, the ranking of the result lines, the end condition and the match bonus.
+#pragma once
+
+#include "engine/math/Color.h"
+#include "engine/math/Vec2.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+inline constexpr int kMaxMatchFigures = 4;
+inline constexpr int kLastMatchPlace = kMaxMatchFigures - 1;
+// A final score must pass this for any match bonus.
+inline constexpr int kMatchBonusThreshold = 100;
+// The earn-coins reward of a match, times the coin multiplier.
+inline constexpr int kMatchVideoRewardUnits = 25;
+// The longest peer name drawn, in characters.
+inline constexpr std::size_t kMaxPeerNameCharacters = 32;
+
+// The colour of player number n; black outside 0 to 3.
+kovra::Color3B matchPlayerColour(int playerNumber);
+
+// One lobby figure's place and size, for k figures on a screen of the size and aspect; B is the
+// backdrop's width. `large` picks the large scale.
+struct LobbySpot {
+    kovra::Vec2 position;
+    bool large = true;
+};
+std::vector<LobbySpot> lobbyLayout(int figures, float width, float height, float aspect, float backdropWidth);
+
+// The name label's scale before it is divided by the figure's: by the name's length in bytes.
+float nameLabelScale(std::size_t nameBytes);
+
+// The name a peer's alias becomes on screen: invalid UTF-8 dropped, at most kMaxPeerNameCharacters.
+std::string drawableName(std::string_view alias);
+
+// The local place, 0 for first: opponents whose best is above the local score (an equal one does not
+// count), clamped to the table's 0 to 3.
+int matchPlace(const std::vector<std::pair<std::string, int>>& bestScores, int localScore);
+// "1st/3" while playing, "2nd - " once over; a lone figure reads "1st" or "1st - ".
+std::string placeText(int place, int figures, bool gameOver);
+
+// One result line as the ranking and the end condition see it.
+struct ResultLineState {
+    int score = 0;
+    bool alive = true;
+    bool local = false;
+};
+// The lines' indices from the top: the highest score first; among equal scores the later arrival.
+std::vector<int> rankResultLines(const std::vector<ResultLineState>& lines);
+// Whether the local place can no longer change: the local round is over and every opponent has ended
+// or already passed the local final score.
+bool placeIsDecided(const std::vector<ResultLineState>& lines, int localScore, bool gameOver);
+
+// The coins before the coin multiplier, by figures and place; 0 for a score of 100 or less and for a
+// cell the table does not have.
+int matchBonusBase(int figures, int place, int score);

@@ -1,0 +1,382 @@
+// The match layer while and after the round runs: scores sent and received, the place, the result
+// lines and the end condition, the local game over, the match bonus, the reward, and leaving.
+#include "game/rounds/MultiScene.h"
+
+#include "engine/core/Log.h"
+#include "engine/scene/ActionInstant.h"
+#include "engine/scene/ActionInterval.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Sprite.h"
+#include "engine/skeleton/SkeletonAnimation.h"
+#include "game/rounds/GameOverRules.h"
+#include "game/rounds/MatchRules.h"
+#include "game/rounds/NodeBoxes.h"
+#include "game/rounds/PlayerCharacter.h"
+#include "game/rounds/RoundNames.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/DoubleLabel.h"
+#include "game/shell/GameCenterIos.h"
+#include "game/shell/KovraPopup.h"
+#include "game/shell/ShootButton.h"
+
+#include <algorithm>
+
+using namespace kovra;
+
+namespace {
+
+constexpr Color3B kBonusColour{214, 182, 3};
+constexpr int kResultZ = 20;
+constexpr float kResultFadeDelay = 3.0f;
+constexpr float kResultFadeSeconds = 0.5f;
+constexpr float kCoinFadeSeconds = 0.2f;
+constexpr float kPositionResultScale = 0.7f;
+constexpr float kGameoverCoinShare = 0.725f;
+constexpr const char* kSettledCoinFrame = "storeCoin.png";
+
+int decimalDigits(int value) {
+    return static_cast<int>(std::to_string(std::max(value, 0)).size());
+}
+
+} // namespace
+
+// ---- Scores ------------------------------------------------------------------------------------------
+
+void MultiScene::addToScore(int points) {
+    GameScene::addToScore(points);
+    if (matchRunning) {
+        sendScore();
+        workOutPositions();
+        sortOpponentScoreLabels();
+    }
+}
+
+void MultiScene::sendScore(float) {
+    GameCenterIos::shared()->sendScore(score, player->isAlive);
+    OpponentScoreStruct& local = scoreEntries.front();
+    local.score = score;
+    local.statusLabel->setString(std::to_string(score));
+    local.alive = !gameOver;
+}
+
+// A line that has ended keeps its result: a later record for it (the player leaving the finished match)
+// changes nothing.
+void MultiScene::receivedOpponentScore(int opponentScore, bool alive, const std::string& playerId) {
+    auto line =
+        std::find_if(scoreEntries.begin() + 1, scoreEntries.end(),
+                     [&playerId](const OpponentScoreStruct& entry) { return entry.playerId == playerId; });
+    if (line != scoreEntries.end() && !line->alive) {
+        log("MultiScene: %s has finished already; the record changes nothing", playerId.c_str());
+        return;
+    }
+    auto best = std::find_if(bestScores.begin(), bestScores.end(),
+                             [&playerId](const auto& entry) { return entry.first == playerId; });
+    if (best != bestScores.end()) {
+        best->second = std::max(best->second, opponentScore);
+    } else {
+        bestScores.emplace_back(playerId, opponentScore);
+    }
+    int& bestOfLine = _bestLineScores[playerId];
+    bestOfLine = std::max(bestOfLine, opponentScore);
+    if (line != scoreEntries.end()) {
+        line->score = opponentScore;
+        if (!alive) {
+            line->statusLabel->setString(std::to_string(opponentScore));
+            line->alive = false;
+        }
+    }
+    if (!alive) {
+        log("PlayerID %s just died", playerId.c_str());
+    }
+    workOutPositions();
+    sortOpponentScoreLabels();
+}
+
+void MultiScene::workOutPositions() {
+    if (positionLabel == nullptr) {
+        return;
+    }
+    place = figureCount() <= 1 ? 0 : matchPlace(bestScores, score);
+    positionLabel->setString(placeText(place, figureCount(), gameOver));
+}
+
+std::vector<ResultLineState> MultiScene::lineStates() const {
+    std::vector<ResultLineState> states;
+    for (std::size_t i = 0; i < scoreEntries.size(); ++i) {
+        states.push_back({scoreEntries[i].score, scoreEntries[i].alive, i == 0});
+    }
+    return states;
+}
+
+void MultiScene::sortOpponentScoreLabels() {
+    if (scoreEntries.empty()) {
+        return;
+    }
+    const float lineHeight = boxHeight(scoreEntries.front().nameLabel);
+    float top = 0.65f * visibleSize.height;
+    if (scoreEntries.size() == 3) {
+        top += 0.625f * lineHeight;
+    } else if (scoreEntries.size() == 4) {
+        top += 1.25f * lineHeight;
+    }
+    const std::vector<int> order = rankResultLines(lineStates());
+    for (std::size_t rank = 0; rank < order.size(); ++rank) {
+        const OpponentScoreStruct& line = scoreEntries[static_cast<std::size_t>(order[rank])];
+        const Vec2 at(visibleSize.width / 2, top - static_cast<float>(rank) * boxHeight(line.statusLabel));
+        line.statusLabel->setPosition(at);
+        line.nameLabel->setPosition(at);
+    }
+    if (placeIsDecided(lineStates(), score, gameOver)) {
+        matchOverProcessing();
+        placeDecided = true;
+    }
+    if (gameOver) {
+        const Label* localName = scoreEntries.front().nameLabel;
+        positionLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
+        positionLabel->setScale(kPositionResultScale);
+        positionLabel->setPosition(
+            Vec2(localName->getPositionX() - boxWidth(localName), localName->getPositionY()));
+        if (localFinished) {
+            positionGameoverCoin();
+        }
+    }
+}
+
+// ---- The local round ends ----------------------------------------------------------------------------
+
+void MultiScene::enemyFired(BasicEnemy* enemy) {
+    if (gameOver || enemy == nullptr) {
+        return;
+    }
+    GameScene::enemyFired(enemy);
+    addToScore(0);
+    rewriteLocalLine();
+    positionGameoverCoin();
+    coinIcon->setOpacity(0);
+    coinIcon->setVisible(true);
+    coinIcon->runAction(Sequence::create(DelayTime::create(kResultFadeDelay),
+                                         FadeTo::create(kCoinFadeSeconds, 255), nullptr));
+    placeResultPanel();
+    localFinished = true;
+    if (placeDecided && !resultSettled) {
+        matchOverProcessing();
+    }
+}
+
+// The local line: the score, four spaces, "C", two spaces and the round's coins.
+void MultiScene::rewriteLocalLine() {
+    OpponentScoreStruct& local = scoreEntries.front();
+    local.score = score;
+    local.statusLabel->setString(std::to_string(score) + "    C  " + std::to_string(roundCoins));
+    local.statusLabel->setTag(kCoinLineTag);
+}
+
+void MultiScene::placeResultPanel() {
+    positionLabel->setOpacity(0);
+    if (!resultSettled) {
+        positionLabel->setColor(scoreEntries.front().nameLabel->getColor());
+    }
+    positionLabel->setLocalZOrder(kResultZ);
+    const float playY = playButton != nullptr ? playButton->getPositionY() : 0.0f;
+    const float playHeight = playButton != nullptr ? boxHeight(playButton) : 0.0f;
+    promptLabel->stopAllActions();
+    promptLabel->setVisible(false);
+    promptLabel->setColor(kBonusColour);
+    promptLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
+    promptLabel->setString("MATCH BONUS: ");
+    promptLabel->setPosition(
+        Vec2(visibleSize.width / 2 - boxHeight(promptLabel), playY + 0.55f * playHeight));
+    promptLabel->setLocalZOrder(kResultZ);
+    if (hourglass != nullptr) {
+        hourglass->setAnimation(0, "hourglass", true);
+        hourglass->update(0.0f);
+        if (boxHeight(hourglass) > 0.0f) {
+            hourglass->setScale(boxHeight(promptLabel) / boxHeight(hourglass));
+        }
+        hourglass->update(0.0f);
+        hourglass->setPosition(
+            Vec2(promptLabel->getPositionX() + 0.5f * boxWidth(promptLabel) + 0.65f * boxWidth(hourglass),
+                 promptLabel->getPositionY()));
+        fadeInLater(hourglass, kResultFadeSeconds);
+    }
+    if (earnCoinsButton != nullptr && playButton != nullptr) {
+        earnCoinsButton->setPosition(Vec2(playButton->getPositionX() + 0.5f * boxWidth(playButton),
+                                          earnCoinsButton->getPositionY() + playHeight));
+    }
+    fadeInLater(positionLabel, kResultFadeSeconds);
+    fadeInLater(promptLabel, kResultFadeSeconds);
+    for (const OpponentScoreStruct& line : scoreEntries) {
+        fadeInLater(line.statusLabel, kResultFadeSeconds);
+        fadeInLater(line.nameLabel, kResultFadeSeconds);
+    }
+}
+
+void MultiScene::fadeInLater(Node* node, float seconds) {
+    node->setOpacity(0);
+    node->setVisible(true);
+    node->runAction(
+        Sequence::create(DelayTime::create(kResultFadeDelay), FadeTo::create(seconds, 255), nullptr));
+}
+
+// The "C" sits three characters and the coins' digits from the end of the local line; any other text
+// (the line not rewritten yet) has no coin to place.
+void MultiScene::positionGameoverCoin() {
+    Label* line = scoreEntries.front().statusLabel;
+    const std::string text = line->getString();
+    const int index = static_cast<int>(text.size()) - 3 - decimalDigits(roundCoins);
+    if (index < 0 || text[static_cast<std::size_t>(index)] != 'C') {
+        return;
+    }
+    Sprite* letter = line->getLetter(index);
+    if (letter == nullptr || letter->getParent() == nullptr) {
+        log("MultiScene: the local line has no letter to put the coin on");
+        return;
+    }
+    coinIcon->setPosition(
+        convertToNodeSpace(letter->getParent()->convertToWorldSpace(letter->getPosition())));
+    const float contentHeight = coinIcon->getContentSize().height;
+    if (contentHeight > 0.0f) {
+        coinIcon->setScale(kGameoverCoinShare * boxHeight(line) / contentHeight);
+    }
+    if (playButton != nullptr) {
+        coinIcon->setLocalZOrder(playButton->getLocalZOrder());
+    }
+}
+
+// ---- The result --------------------------------------------------------------------------------------
+
+void MultiScene::matchOverProcessing(bool) {
+    if (resultSettled || !localFinished) {
+        return;
+    }
+    resultSettled = true;
+    positionLabel->setColor(promptLabel->getColor());
+    const int bookedPlace = std::clamp(place, 0, kLastMatchPlace);
+    matchBonus = matchBonusBase(figureCount(), bookedPlace, score) * coinMultiplier;
+    if (matchBonus > 0) {
+        app->addToCoins(matchBonus, true);
+    }
+    app->addToLifetimeMulti(bookedPlace);
+    const int z = hourglass != nullptr ? hourglass->getLocalZOrder() : kResultZ;
+    const Vec2 where = hourglass != nullptr ? hourglass->getPosition() : promptLabel->getPosition();
+    const float height = hourglass != nullptr ? boxHeight(hourglass) : boxHeight(promptLabel);
+    Sprite* coin = Sprite::createWithSpriteFrameName(kSettledCoinFrame);
+    if (coin == nullptr) {
+        log("MultiScene: no frame %s; the bonus shows without its coin", kSettledCoinFrame);
+        coin = Sprite::create();
+    }
+    if (coin->getContentSize().height > 0.0f) {
+        coin->setScale(height / coin->getContentSize().height);
+    }
+    coin->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
+    coin->setPosition(where);
+    addChild(coin, z);
+    DoubleLabel* bonusLabel = DoubleLabel::create();
+    bonusLabel->setup(kRoundFont, kRoundOverlayFont);
+    bonusLabel->setString(std::to_string(matchBonus));
+    bonusLabel->setColor(promptLabel->getColor());
+    bonusLabel->setScale(promptLabel->getScaleX());
+    bonusLabel->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    bonusLabel->setPosition(Vec2(coin->getPositionX() + 0.55f * boxWidth(coin), promptLabel->getPositionY()));
+    addChild(bonusLabel, z);
+    if (hourglass != nullptr) {
+        hourglass->setVisible(false);
+        hourglass->clearTracks();
+    }
+    fadeInLater(coin, kResultFadeSeconds);
+    fadeInLater(bonusLabel, kResultFadeSeconds);
+}
+
+// ---- The reward --------------------------------------------------------------------------------------
+
+void MultiScene::watchedVideo(bool skipped) {
+    if (skipped) {
+        return;
+    }
+    if (earnCoinsButton != nullptr) {
+        earnCoinsButton->setVisible(false);
+    }
+    addToCoins(kMatchVideoRewardUnits);
+    if (gameOver) {
+        rewriteLocalLine();
+        positionGameoverCoin();
+    }
+}
+
+// ---- Leaving -----------------------------------------------------------------------------------------
+
+void MultiScene::restartPressed() {
+    if (resultSettled) {
+        GameScene::restartPressed();
+    } else {
+        warningPopup(CallFunc::create([this] { forfeitRestart(); }));
+    }
+}
+
+void MultiScene::quitPressed() {
+    if (resultSettled) {
+        GameScene::quitPressed();
+    } else {
+        warningPopup(CallFunc::create([this] { forfeitQuit(); }));
+    }
+}
+
+void MultiScene::warningPopup(CallFunc* action) {
+    queueMatchPopup(KovraPopup::OkNoQuit, "QUIT EARLY?",
+                    "Leaving early\nforfeits Match Bonus\ncoins and win record.\nContinue?", action);
+}
+
+void MultiScene::forfeitRestart() {
+    GameScene::restartPressed();
+}
+
+void MultiScene::forfeitQuit() {
+    GameScene::quitPressed();
+}
+
+// Signed out, no match is hosted and the scene stays: the game-over buttons work again, so the player
+// can still quit.
+void MultiScene::resetScene(float) {
+    GameCenterIos* service = GameCenterIos::shared();
+    if (service->isLoggedIn()) {
+        service->hostMatch();
+        return;
+    }
+    queueMatchPopup(KovraPopup::OkNoLogIn, "NOT LOGGED IN", GameCenterIos::logInMessage(),
+                    CallFunc::create([this] { openDashboard(); }));
+    cancelSceneChange();
+}
+
+void MultiScene::openDashboard() {
+    GameCenterIos::shared()->showDashboard();
+}
+
+// ---- Where the match stands --------------------------------------------------------------------------
+
+MatchStanding MultiScene::matchStanding() const {
+    MatchStanding standing;
+    standing.lobbyShown = lobbyShown;
+    standing.countdownStarted = countdownStarted;
+    standing.matchRunning = matchRunning;
+    standing.localFinished = localFinished;
+    standing.resultSettled = resultSettled;
+    standing.place = place;
+    standing.localScore = score;
+    standing.coinMultiplier = coinMultiplier;
+    standing.matchBonus = resultSettled ? matchBonus : 0;
+    for (std::size_t i = 0; i < _figures.size(); ++i) {
+        standing.figures.push_back(
+            {avatars[i].first, _figures[i].alias, _figures[i].outfit, _figures[i].wins});
+    }
+    for (std::size_t i = 0; i < scoreEntries.size(); ++i) {
+        const OpponentScoreStruct& line = scoreEntries[i];
+        int best = line.score;
+        if (i == 0) {
+            best = score;
+        } else if (auto found = _bestLineScores.find(line.playerId); found != _bestLineScores.end()) {
+            best = found->second;
+        }
+        standing.lines.push_back({line.playerId, line.displayName, line.score, best, line.alive});
+    }
+    return standing;
+}
