@@ -69,6 +69,7 @@ constexpr const char* kCoinsPrefix = "C  ";
 constexpr int kCoinsCentredBelow = 100;
 constexpr float kCoinsRightOfAnchor = 0.4f; // anchor widths
 constexpr float kCoinsLeftOfAnchor = 0.5f;  // counter widths
+constexpr float kCoinsEdgeMargin = 0.02f;   // of the screen's width, kept free right of the counter
 
 // The pose strips.
 constexpr const char* kStripBackingFrame = "poseStripBacking.png";
@@ -292,6 +293,8 @@ void FrontEndScene::updateCoinsLabelCentering(Sprite* anchor, DoubleLabel* refer
     if (anchor == nullptr || reference == nullptr || coinsLabel == nullptr) {
         return;
     }
+    // The placing below reads the counter's width, so the balance goes in first.
+    updateCoinsLabel();
     coinsLabel->setScale(
         scaleToHeight(reference->getBoundingBox().size.height, coinsLabel->getContentSize().height));
     if (coinIcon != nullptr) {
@@ -308,6 +311,12 @@ void FrontEndScene::updateCoinsLabelCentering(Sprite* anchor, DoubleLabel* refer
         coinsLabel->setPosition(anchor->getPositionX() -
                                     kCoinsLeftOfAnchor * coinsLabel->getBoundingBox().size.width,
                                 reference->getPositionY());
+    }
+    // Centred on the window's corner, a balance of three digits or more runs off a 4:3 screen.
+    const float overflow =
+        coinsLabel->getBoundingBox().getMaxX() - (1.0f - kCoinsEdgeMargin) * visibleSize.width;
+    if (overflow > 0.0f) {
+        coinsLabel->setPositionX(coinsLabel->getPositionX() - overflow);
     }
     updateCoinsLabel();
 }

@@ -18,6 +18,8 @@
 #include "game/shell/MakerLinks.h"
 #include "game/shell/ShareSheet.h"
 
+#include <algorithm>
+
 using namespace kovra;
 
 namespace {
@@ -30,10 +32,13 @@ constexpr int kFigureZ = -1999;
 constexpr int kPictureZ = 2;
 constexpr int kFrameZ = 10;
 constexpr int kPopupZ = 2000;
+// Where the frame's inner edges lie: right, of the picture's width; bottom, of its height.
+constexpr float kShareTextRightEdge = 0.93f;
+constexpr float kShareTextBottomEdge = 0.09f;
 
 // A label of the picture: the HUD's colour, anchored and aligned left, scaled to a share of the logo's
-// height.
-DoubleLabel* pictureLabel(const std::string& text, Color3B colour, float height) {
+// height, or smaller when it would be wider than the room right of it.
+DoubleLabel* pictureLabel(const std::string& text, Color3B colour, float height, float maxWidth) {
     DoubleLabel* label = DoubleLabel::create();
     label->setup(kFont, kOverlayFont);
     label->setColor(colour);
@@ -44,8 +49,10 @@ DoubleLabel* pictureLabel(const std::string& text, Color3B colour, float height)
         }
     }
     label->setString(text);
-    const float box = label->getBoundingBox().size.height;
-    label->setScale(box > 0.0f ? height / box : 1.0f);
+    const Size box = label->getBoundingBox().size;
+    if (box.width > 0.0f && box.height > 0.0f) {
+        label->setScale(std::min(height / box.height, maxWidth / box.width));
+    }
     return label;
 }
 
@@ -102,13 +109,22 @@ void GameScene::shareScore() {
     backdrop->addChild(logo, kPictureZ);
     _sharePieces.push_back(logo);
 
+    // With wide letters the texts would run past the frame: they keep inside its inner edge.
+    const float textX = logo->getPositionX() - 0.4f * logoBox.width;
+    const float textRoom = kShareTextRightEdge * pictureWidth - textX;
     DoubleLabel* mode = pictureLabel(app->getModeName(true, true, -10) + " MODE", scoreLabel->getColor(),
-                                     0.55f * logoBox.height);
-    mode->setPosition(
-        Vec2(logo->getPositionX() - 0.4f * logoBox.width, logo->getPositionY() - 1.15f * logoBox.height));
-    DoubleLabel* points = pictureLabel(pointsText(score), scoreLabel->getColor(), 0.85f * logoBox.height);
+                                     0.55f * logoBox.height, textRoom);
+    mode->setPosition(Vec2(textX, logo->getPositionY() - 1.15f * logoBox.height));
+    DoubleLabel* points =
+        pictureLabel(pointsText(score), scoreLabel->getColor(), 0.85f * logoBox.height, textRoom);
     points->setPosition(
         Vec2(mode->getPositionX(), mode->getPositionY() - 1.1f * mode->getBoundingBox().size.height));
+    const float belowFrame = kShareTextBottomEdge * pictureHeight - points->getBoundingBox().getMinY();
+    if (belowFrame > 0.0f) {
+        for (DoubleLabel* label : {mode, points}) {
+            label->setPositionY(label->getPositionY() + belowFrame);
+        }
+    }
     for (DoubleLabel* label : {mode, points}) {
         backdrop->addChild(label, kPictureZ);
         _sharePieces.push_back(label);

@@ -189,10 +189,12 @@ private:
 // the frame caller, cached fonts, the audio session) reset.
 void tearDownSingletons();
 
-// A game test at the "hd" frame; the harness is `game`.
+// A game test at the "hd" frame unless a fixture gives another; the harness is `game`.
 class GameTest : public ::testing::Test {
 protected:
-    GameHarness game{kFrameHd};
+    explicit GameTest(FrameSize frame = kFrameHd) : game(frame) {}
+
+    GameHarness game;
 };
 
 // A game test run at each frame size of the parameter; the harness is `game`.

@@ -24,6 +24,7 @@
 #include "tests/support/FakePlatform.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/LayerPopups.h"
+#include "tests/support/PixelProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -46,21 +47,18 @@ inline void saveInteger(const char* key, int value) {
     UserDefault::getInstance()->flush();
 }
 
-// Where a node is drawn, in design points.
-inline Vec2 onScreen(const Node* node) {
-    return node->getParent() != nullptr ? node->getParent()->convertToWorldSpace(node->getPosition())
-                                        : node->getPosition();
-}
-
 // The attachment a slot of the figure shows; "" for none.
 inline std::string attachmentIn(const skel::SkeletonAnimation* figure, const char* slot) {
     const skSlot* found = figure != nullptr ? figure->findSlot(slot) : nullptr;
     return found != nullptr && found->attachment != nullptr ? found->attachment->name : "";
 }
 
-// A launched game on the front end (started by SetUp unless a test sets it up itself first).
+// A launched game on the front end (started by SetUp unless a test sets it up itself first), at the
+// "hd" frame unless another is given.
 class FrontEndTest : public GameTest {
 protected:
+    explicit FrontEndTest(FrameSize frame = kFrameHd) : GameTest(frame) {}
+
     void SetUp() override {
         FrontEndServices::record() = {};
         installFakes();

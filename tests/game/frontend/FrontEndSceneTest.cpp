@@ -378,6 +378,29 @@ TEST_F(PageMachineTest, TheCoinCounterShowsTheBalanceWithTheCoinOverItsC) {
     EXPECT_GT(coin.g, 100);
 }
 
+// On a store page the counter stays inside the window whatever the balance and the screen's shape.
+class CoinCounterFrameTest : public FrontEndTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    CoinCounterFrameTest() : FrontEndTest(GetParam()) {}
+};
+
+TEST_P(CoinCounterFrameTest, AnyBalanceStaysInsideTheWindow) {
+    launch();
+    for (const int coins : {99, 140, 99999}) {
+        app().addToCoins(coins - app().coins, true);
+        changeTo(kStateCustomiseHats);
+        const FrontEndScene* menu = frontEnd();
+        const Rect box = worldBox(menu->coinsLabel);
+        EXPECT_GE(box.getMinX(), 0.0f) << coins;
+        EXPECT_LE(box.getMaxX(), menu->visibleSize.width) << coins;
+        EXPECT_EQ(menu->coinsLabel->mainLabel->getString(), "C  " + std::to_string(coins));
+        changeTo(kStateCustomiseHome);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, CoinCounterFrameTest, testing::Values(kFrameIpad, kFrameHd, kFrameSd),
+                         FrameSizeTestName());
+
 // ---- Pose strips ----
 
 // Each row covers the window edge to edge with no gap wider than a pixel, whatever the frame steps.

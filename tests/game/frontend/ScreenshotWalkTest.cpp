@@ -5,34 +5,15 @@
 #include "game/frontend/TitleLayer.h"
 #include "game/rounds/GameScene.h"
 #include "tests/game/frontend/FrontEndFixture.h"
+#include "tests/game/frontend/StorePageProbes.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 namespace kovra::test {
 namespace {
-
-int distance(Color4B a, Color3B b) {
-    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
-}
-
-// Whether the pixel is the colour, shaded by the art (at 40 % to full brightness).
-bool isShadeOf(Color4B pixel, Color3B colour) {
-    const float shade =
-        static_cast<float>(pixel.r + pixel.g + pixel.b) / static_cast<float>(colour.r + colour.g + colour.b);
-    const Color3B shaded(static_cast<uint8_t>(std::min(255.0f, colour.r * shade)),
-                         static_cast<uint8_t>(std::min(255.0f, colour.g * shade)),
-                         static_cast<uint8_t>(std::min(255.0f, colour.b * shade)));
-    return shade >= 0.4f && shade <= 1.1f && distance(pixel, shaded) < 45;
-}
-
-// Whether two colours differ clearly.
-bool differs(Color4B a, Color4B b) {
-    return distance(a, Color3B(b.r, b.g, b.b)) > 60;
-}
 
 class ScreenshotWalkTest : public FrontEndTest {
 protected:
@@ -49,55 +30,14 @@ protected:
         }
     }
 
-    // Whether any of the points from one end of the line to the other passes the test.
-    template <class Test> bool anyOnLine(Vec2 from, Vec2 to, Test test) {
-        constexpr int kPoints = 40;
-        for (int i = 0; i <= kPoints; ++i) {
-            if (test(game.pixel(from + (to - from) * (static_cast<float>(i) / kPoints)))) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Something of the node is drawn across its middle.
-    bool drawn(const Node* node) {
-        const Vec2 centre = onScreen(node);
-        const float half = node->getBoundingBox().size.width / 2;
-        return anyOnLine(centre - Vec2(half, 0), centre + Vec2(half, 0),
-                         [this](Color4B pixel) { return differs(pixel, background); });
-    }
+    bool drawn(const Node* node) { return drawnOver(game, node, background); }
 
     // A store page drew its window in its colour, its header and its back button.
     void expectStorePageDrawn(const std::string& name) {
         snap(name);
-        const CustomiseBaseLayer* store = storePage();
-        ASSERT_NE(store, nullptr) << name;
-        const Color3B colour = store->cornerTopLeft->getColor();
-        const float pieceHeight = store->cornerTopLeft->getBoundingBox().size.height;
-        EXPECT_TRUE(anyOnLine(Vec2(store->windowCentreX, store->windowTop),
-                              Vec2(store->windowCentreX, store->windowTop - pieceHeight),
-                              [colour](Color4B pixel) { return isShadeOf(pixel, colour); }))
-            << name << ": the window's top edge in its colour";
-        EXPECT_TRUE(drawn(store->backButton)) << name << ": back";
-        EXPECT_TRUE(drawn(store->headerLabel)) << name << ": header";
-        EXPECT_TRUE(drawn(store->headerIcon)) << name << ": header icon";
+        kovra::test::expectStorePageDrawn(game, storePage(), background, name);
     }
-
-    // Every visible tile drew its icon over the window's backing.
-    void expectTilesDrawn(const std::string& name) {
-        const Color4B backing = game.pixel({storePage()->windowCentreX, storePage()->windowBottom + 4});
-        int drawn = 0;
-        for (const StoreItem* tile : storePage()->tiles) {
-            if (tile->isVisible()) {
-                ++drawn;
-                EXPECT_TRUE(differs(game.pixel(onScreen(tile)), backing) ||
-                            differs(game.pixel(onScreen(tile) + Vec2(0, 8)), backing))
-                    << name;
-            }
-        }
-        EXPECT_GT(drawn, 0) << name;
-    }
+    void expectTilesDrawn(const std::string& name) { kovra::test::expectTilesDrawn(game, storePage(), name); }
 
     Color4B background;
 };
@@ -109,11 +49,11 @@ TEST_F(ScreenshotWalkTest, EveryPageDrawsWhatItShows) {
     // Title: logo, buttons, strips.
     snap("01-title");
     const FrontEndScene* menu = frontEnd();
-    EXPECT_TRUE(differs(game.pixel(menu->logo->getPosition()), background));
+    EXPECT_TRUE(coloursDiffer(game.pixel(menu->logo->getPosition()), background));
     for (const int tag : {kStateModeSelect, kStateSettings, kStateCustomiseHome}) {
         EXPECT_TRUE(drawn(button(tag))) << tag;
     }
-    EXPECT_TRUE(differs(game.pixel(onScreen(menu->strips[2])), background));
+    EXPECT_TRUE(coloursDiffer(game.pixel(onScreen(menu->strips[2])), background));
 
     // Mode select, first visit: the unlock popup over it.
     shoot(button(kStateModeSelect));

@@ -632,6 +632,36 @@ TEST_F(GameOverTest, SharingSavesThePictureAndQueuesItsPopup) {
     EXPECT_EQ(share->requests[0].picturePath, path);
 }
 
+// The longest mode name and a long score keep inside the picture's frame: no text in the score's colour
+// along the right or bottom edge.
+TEST_F(GameOverTest, TheSharePicturesTextsStayInsideItsFrame) {
+    for (const int weapon : {0, 1}) {
+        SCOPED_TRACE(weapon);
+        startWithRounds(4, {.weapon = weapon});
+        round->score = 1234567;
+        endRound();
+        waitUntilSeconds(3.8f);
+        tapNode(round->shareButton);
+        game.step();
+        std::ifstream file(FileUtils::getInstance()->getWritablePath() + kSharePictureFile, std::ios::binary);
+        const DecodedFile picture =
+            decodeFile({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+        ASSERT_TRUE(picture.ok);
+        int atTheEdges = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                if (x < picture.width * 95 / 100 && y < picture.height * 95 / 100) {
+                    continue;
+                }
+                const unsigned char* p =
+                    &picture.pixels[static_cast<std::size_t>((y * picture.width + x) * 4)];
+                atTheEdges += std::abs(p[0] - 166) < 40 && p[1] < 60 && std::abs(p[2] - 251) < 40 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(atTheEdges, 0);
+    }
+}
+
 TEST_F(GameOverTest, APictureThatCannotBeSavedIsLeftOutOfTheShare) {
     startWithRounds(4);
     endRound();
