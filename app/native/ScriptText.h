@@ -32,6 +32,25 @@ template <class T> bool parseScriptNumber(std::string_view text, T& value) {
     return error == std::errc() && last == end;
 }
 
+// Hands each line and its number (from 1) to check, which gives the line's problem or nothing, until a
+// line has one: false then, with the error "name:line: problem".
+template <class Check>
+bool checkScriptLines(std::string_view text, const std::string& name, std::string& error, Check check) {
+    int lineNumber = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        ++lineNumber;
+        const std::string problem = check(text.substr(at, end - at), lineNumber);
+        if (!problem.empty()) {
+            error = name + ":" + std::to_string(lineNumber) + ": " + problem;
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
 // The file's bytes; nothing when it cannot be read.
 inline std::optional<std::string> readScriptFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

@@ -1,32 +1,14 @@
 // Writing the test driver's result as JSON.
 #include "app/native/TestDriverResult.h"
 
+#include "app/native/desktop/JsonText.h"
 #include "engine/core/Log.h"
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 namespace kovra {
 namespace {
-
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
 
 const char* jsonBool(bool value) {
     return value ? "true" : "false";
@@ -44,8 +26,8 @@ void writeFigures(std::ostream& out, const std::vector<MatchStandingFigure>& fig
     out << "[";
     for (std::size_t i = 0; i < figures.size(); ++i) {
         const MatchStandingFigure& figure = figures[i];
-        out << (i > 0 ? ", " : "") << "{\"playerId\": " << jsonString(figure.playerId)
-            << ", \"alias\": " << jsonString(figure.alias) << ", \"outfit\": " << outfitJson(figure.outfit)
+        out << (i > 0 ? ", " : "") << "{\"playerId\": " << jsonQuoted(figure.playerId)
+            << ", \"alias\": " << jsonQuoted(figure.alias) << ", \"outfit\": " << outfitJson(figure.outfit)
             << ", \"wins\": " << figure.wins << "}";
     }
     out << "]";
@@ -55,8 +37,8 @@ void writeLines(std::ostream& out, const std::vector<MatchStandingLine>& lines) 
     out << "[";
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const MatchStandingLine& line = lines[i];
-        out << (i > 0 ? ", " : "") << "{\"playerId\": " << jsonString(line.playerId)
-            << ", \"alias\": " << jsonString(line.alias) << ", \"score\": " << line.score
+        out << (i > 0 ? ", " : "") << "{\"playerId\": " << jsonQuoted(line.playerId)
+            << ", \"alias\": " << jsonQuoted(line.alias) << ", \"score\": " << line.score
             << ", \"bestScore\": " << line.bestScore << ", \"alive\": " << jsonBool(line.alive) << "}";
     }
     out << "]";
@@ -80,9 +62,9 @@ void writeMatch(std::ostream& out, const MatchStanding& match) {
 
 std::string formatDriverResult(const DriverResult& result) {
     std::ostringstream out;
-    out << "{\n  \"scene\": " << jsonString(result.scene) << ",\n  \"error\": " << jsonString(result.error)
-        << ",\n  \"score\": " << result.score << ",\n  \"title\": " << jsonString(result.title)
-        << ",\n  \"rank\": " << jsonString(result.rank) << ",\n  \"countdownBeganMs\": ";
+    out << "{\n  \"scene\": " << jsonQuoted(result.scene) << ",\n  \"error\": " << jsonQuoted(result.error)
+        << ",\n  \"score\": " << result.score << ",\n  \"title\": " << jsonQuoted(result.title)
+        << ",\n  \"rank\": " << jsonQuoted(result.rank) << ",\n  \"countdownBeganMs\": ";
     if (result.countdownBeganMs) {
         out << *result.countdownBeganMs;
     } else {
@@ -91,7 +73,7 @@ std::string formatDriverResult(const DriverResult& result) {
     out << ",\n  \"saves\": {";
     const char* separator = "";
     for (const auto& [key, value] : result.saves) {
-        out << separator << jsonString(key) << ": " << value;
+        out << separator << jsonQuoted(key) << ": " << value;
         separator = ", ";
     }
     out << "},\n  \"match\": ";

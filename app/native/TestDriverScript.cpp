@@ -184,25 +184,21 @@ std::optional<DriverScript> parseDriverScript(std::string_view text, const std::
                                               std::string& error) {
     DriverScript script;
     script.name = name;
-    int lineNumber = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        const std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        ++lineNumber;
+    const bool read = checkScriptLines(text, name, error, [&](std::string_view line, int lineNumber) {
         const Fields fields = scriptFields(line);
         if (fields.empty() || fields.front().front() == '#') {
-            continue;
+            return std::string();
         }
         DriverCommand command;
         command.line = lineNumber;
-        const std::string problem = readCommand(line, command);
-        if (!problem.empty()) {
-            error = name + ":" + std::to_string(lineNumber) + ": " + problem;
-            return std::nullopt;
+        std::string problem = readCommand(line, command);
+        if (problem.empty()) {
+            script.commands.push_back(std::move(command));
         }
-        script.commands.push_back(std::move(command));
+        return problem;
+    });
+    if (!read) {
+        return std::nullopt;
     }
     if (script.commands.empty()) {
         error = name + ": the script holds no command";

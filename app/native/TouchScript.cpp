@@ -96,34 +96,28 @@ std::optional<std::vector<TouchRecord>> parseTouchScript(std::string_view text, 
     std::set<int> down;
     unsigned lastFrame = 0;
     bool headerSeen = false;
-    int lineNumber = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        const std::string_view line = text.substr(at, end - at);
-        at = end + 1;
-        ++lineNumber;
-        std::string problem;
+    const bool read = checkScriptLines(text, name, error, [&](std::string_view line, int) {
         if (!headerSeen) {
             headerSeen = true;
             if (scriptFields(line) != scriptFields(kTouchScriptHeader)) {
-                problem = "the first line must be \"" + std::string(kTouchScriptHeader) + "\"";
+                return "the first line must be \"" + std::string(kTouchScriptHeader) + "\"";
             }
-        } else if (scriptFields(line).empty() || line.front() == '#') {
-            continue;
-        } else {
-            TouchRecord record;
-            problem = readRecord(line, record);
-            if (problem.empty()) {
-                problem = checkSequence(record, lastFrame, down);
-                lastFrame = record.frame;
-                records.push_back(record);
-            }
+            return std::string();
         }
-        if (!problem.empty()) {
-            error = name + ":" + std::to_string(lineNumber) + ": " + problem;
-            return std::nullopt;
+        if (scriptFields(line).empty() || line.front() == '#') {
+            return std::string();
         }
+        TouchRecord record;
+        std::string problem = readRecord(line, record);
+        if (problem.empty()) {
+            problem = checkSequence(record, lastFrame, down);
+            lastFrame = record.frame;
+            records.push_back(record);
+        }
+        return problem;
+    });
+    if (!read) {
+        return std::nullopt;
     }
     if (!headerSeen) {
         error = name + ":1: the file is empty; the first line must be \"" + std::string(kTouchScriptHeader) +
