@@ -189,11 +189,13 @@ def line_of(result, alias):
 def check_match(games, results):
     """What every side of a settled match must agree on."""
     players = len(games)
-    places = sorted(result["match"]["place"] for result in results.values())
-    check(places == list(range(players)), f"places {places}, not 0 to {players - 1}")
     for game in games:
         own = results[game.name]
         match = own["match"]
+        # A place counts the others who scored more; an equal score does not, so ties share a place.
+        ahead = sum(1 for other in games
+                    if other is not game and results[other.name]["score"] & 0xFFFF > own["score"])
+        check(match["place"] == ahead, f"{game.name} placed {match['place']} with {ahead} players ahead")
         check(own["scene"] == "match" and own["title"] == "VS OVER", f"{game.name}: {own['scene']} \"{own['title']}\"")
         check(len(match["figures"]) == players, f"{game.name}'s lobby held {len(match['figures'])} figures")
         for other in games:
