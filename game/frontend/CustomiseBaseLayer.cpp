@@ -117,6 +117,21 @@ bool isClothing(int category) {
     return isCategory(category) && category != static_cast<int>(ItemCategory::Weapons);
 }
 
+// A popup about the item: its icon and name in the large-icon layout.
+PopupContent itemPopup(KovraPopup::ButtonConfig config, const std::string& title, const std::string& message,
+                       const StoreItemData& item, Color3B tint) {
+    PopupContent content;
+    content.config = config;
+    content.tint = tint;
+    content.title = title;
+    content.message = message;
+    content.iconShown = true;
+    content.iconFrame = item.iconPath;
+    content.caption = item.label;
+    content.purchaseMode = true;
+    return content;
+}
+
 } // namespace
 
 // ---- Building ----
@@ -582,7 +597,7 @@ void CustomiseBaseLayer::pressedBuyButton() {
     if (selectedIndex >= 0 && selectedIndex < static_cast<int>(items.size())) {
         const StoreItemData item = items[static_cast<std::size_t>(selectedIndex)];
         if (buyMode == kBuyModeBuy) {
-            confirmPurchase(item);
+            confirmPurchase(item, "BUY ITEM?");
         } else if (buyMode == kBuyModeUnequip) {
             unequip(item);
         } else if (buyMode == kBuyModeEquip) {
@@ -607,16 +622,8 @@ void CustomiseBaseLayer::unequip(const StoreItemData& item) {
 
 // ---- Buying ----
 
-void CustomiseBaseLayer::confirmPurchase(const StoreItemData& item) {
-    PopupContent content;
-    content.config = KovraPopup::OkNo;
-    content.tint = popupTint();
-    content.title = "BUY ITEM?";
-    content.message = "Purchasing...";
-    content.iconShown = true;
-    content.iconFrame = item.iconPath;
-    content.caption = item.label;
-    content.purchaseMode = true;
+void CustomiseBaseLayer::confirmPurchase(const StoreItemData& item, const std::string& title) {
+    const PopupContent content = itemPopup(KovraPopup::OkNo, title, "Purchasing...", item, popupTint());
     const int itemIndex = item.itemIndex;
     queuePopup(frontEnd, content,
                whileShown([itemIndex](CustomiseBaseLayer& page) { page.buyItem(itemIndex); }));
@@ -686,16 +693,7 @@ void CustomiseBaseLayer::countPurchase() {
 }
 
 void CustomiseBaseLayer::announcePurchase(const StoreItemData& item) {
-    PopupContent content;
-    content.config = KovraPopup::Ok;
-    content.tint = popupTint();
-    content.title = "ITEM BOUGHT!";
-    content.message = "You received...";
-    content.iconShown = true;
-    content.iconFrame = item.iconPath;
-    content.caption = item.label;
-    content.purchaseMode = true;
-    queuePopup(frontEnd, content);
+    queuePopup(frontEnd, itemPopup(KovraPopup::Ok, "ITEM BOUGHT!", "You received...", item, popupTint()));
     app->playSfx(kCoinsSound);
     FrontEndServices::sendAnalyticsEvent("StorePurchase", purchaseAnalyticsAction(item.category).c_str(),
                                          item.label.c_str(), item.price);

@@ -112,6 +112,9 @@ public:
 protected:
     CustomiseBaseLayer() = default;
 
+    // The buy question under the title; OK buys the item if it is still on the page.
+    void confirmPurchase(const StoreItemData& item, const std::string& title);
+
     // The popups' tint: the window's colour, the weapon pages' own on theirs.
     kovra::Color3B popupTint() const;
     // A popup callback that keeps the page alive and runs only while the page is still shown.
@@ -141,7 +144,6 @@ private:
     // ---- Acting ----
     // Takes the item off the figure and out of the outfit (clothing only).
     void unequip(const StoreItemData& item);
-    void confirmPurchase(const StoreItemData& item);
     void refusePurchase(const StoreItemData& item);
     // The items-bought count and its achievements (not on the weapon and free-coins pages).
     void countPurchase();

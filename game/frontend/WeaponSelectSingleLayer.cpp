@@ -124,18 +124,7 @@ void WeaponSelectSingleLayer::pressedBuyButton() {
     }
     const StoreItemData item = items[static_cast<std::size_t>(selectedIndex)];
     if (!item.isOwned()) {
-        PopupContent content;
-        content.config = KovraPopup::OkNo;
-        content.tint = popupTint();
-        content.title = "BUY WEAPON?";
-        content.message = "Purchasing...";
-        content.iconShown = true;
-        content.iconFrame = item.iconPath;
-        content.caption = item.label;
-        content.purchaseMode = true;
-        const int itemIndex = item.itemIndex;
-        queuePopup(frontEnd, content,
-                   whileShown([itemIndex](CustomiseBaseLayer& page) { page.buyItem(itemIndex); }));
+        confirmPurchase(item, "BUY WEAPON?");
         return;
     }
     if (!isWeaponMode(item.itemIndex)) {
