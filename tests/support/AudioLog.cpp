@@ -1,9 +1,25 @@
 // The audio log: the facade's observer for a test.
 #include "tests/support/AudioLog.h"
 
+#include "engine/audio/linux/KAAudioManager.h"
+#include "engine/audio/linux/KASoundEngine.h"
+#include "engine/audio/linux/OpenALDevice.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace kovra::test {
+
+float mixLoudness() {
+    constexpr int kFrames = 4096;
+    const std::vector<float> mix =
+        KAAudioManager::sharedManager()->soundEngine()->openALContext()->render(kFrames);
+    double sum = 0.0;
+    for (const float sample : mix) {
+        sum += static_cast<double>(sample) * sample;
+    }
+    return mix.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(mix.size())));
+}
 
 AudioLog::AudioLog() {
     KovraAudio::SimpleAudioEngine::setObserver(

@@ -8,6 +8,9 @@
 
 namespace kovra::test {
 
+// The loudness (RMS) of the next stretch of the audio manager's mix, rendered on the loopback device.
+float mixLoudness();
+
 // Listens on the facade for its life; the sound itself still plays (to the loopback device in tests).
 class AudioLog {
 public:

@@ -5,21 +5,17 @@
 
 #include "app/native/AppController.h"
 #include "app/native/overlay/NotificationStatusView.h"
-#include "engine/audio/linux/KAAudioManager.h"
-#include "engine/audio/linux/KASoundEngine.h"
-#include "engine/audio/linux/OpenALDevice.h"
 #include "engine/core/EventKeyboard.h"
 #include "engine/scene/Sprite.h"
 #include "game/frontend/TitleLayer.h"
 #include "game/shell/BootClock.h"
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/game/frontend/FrontEndFixture.h"
+#include "tests/support/AudioLog.h"
 #include "tests/support/BonusTimerSave.h"
 #include "tests/support/FakePlatform.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 namespace kovra::test {
 namespace {
@@ -37,18 +33,6 @@ void saveBool(const char* key, bool value) {
 
 KovraAudio::SimpleAudioEngine* audio() {
     return KovraAudio::SimpleAudioEngine::getInstance();
-}
-
-// The loudness of the next stretch of the loopback mix.
-float loudness() {
-    constexpr int kFrames = 4096;
-    const std::vector<float> mix =
-        KAAudioManager::sharedManager()->soundEngine()->openALContext()->render(kFrames);
-    double sum = 0.0;
-    for (const float sample : mix) {
-        sum += static_cast<double>(sample) * sample;
-    }
-    return mix.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(mix.size())));
 }
 
 constexpr float kSilence = 1e-4f;
@@ -133,16 +117,16 @@ TEST_F(SettingsPageTest, EffectsAreHeardOnlyWhileTheSfxSwitchIsOn) {
     audio()->stopBackgroundMusic(); // the title track would be heard under the effects
     shootTag(Tag::kSfxOn);
     audio()->stopAllEffects();
-    loudness();
+    mixLoudness();
     app().playSfx("buttonShoot");
-    loudness(); // the change of gain fades in this stretch
-    EXPECT_LT(loudness(), kSilence);
+    mixLoudness(); // the change of gain fades in this stretch
+    EXPECT_LT(mixLoudness(), kSilence);
 
     shootTag(Tag::kSfxOff);
     audio()->stopAllEffects();
-    loudness();
+    mixLoudness();
     app().playSfx("buttonShoot");
-    EXPECT_GT(loudness(), 0.01f);
+    EXPECT_GT(mixLoudness(), 0.01f);
 }
 
 TEST_F(SettingsPageTest, MusicGoesOnPlayingSilentWhileTheMusicSwitchIsOff) {
@@ -150,15 +134,15 @@ TEST_F(SettingsPageTest, MusicGoesOnPlayingSilentWhileTheMusicSwitchIsOff) {
     ASSERT_TRUE(audio()->isBackgroundMusicPlaying());
     shootTag(Tag::kMusicOn);
     audio()->stopAllEffects();
-    loudness();
-    loudness();
-    EXPECT_LT(loudness(), kSilence);
+    mixLoudness();
+    mixLoudness();
+    EXPECT_LT(mixLoudness(), kSilence);
     EXPECT_TRUE(audio()->isBackgroundMusicPlaying());
 
     shootTag(Tag::kMusicOff);
     audio()->stopAllEffects();
-    loudness();
-    EXPECT_GT(loudness(), 0.001f);
+    mixLoudness();
+    EXPECT_GT(mixLoudness(), 0.001f);
 }
 
 TEST_F(SettingsPageTest, TheSwitchesArtChangesOnScreen) {

@@ -1,15 +1,12 @@
 // Sound by short name: effects, the menu tracks that never restart themselves, what a player hears on
 // the loopback device, and the weapon modes' display names.
-#include "engine/audio/linux/KAAudioManager.h"
-#include "engine/audio/linux/KASoundEngine.h"
-#include "engine/audio/linux/OpenALDevice.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/WeaponModes.h"
+#include "tests/support/AudioLog.h"
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -27,18 +24,6 @@ protected:
         game.audio().clear();
     }
     AppDelegate& app() { return game.app(); }
-
-    // The loudness of the next stretch of the mix.
-    static float loudness() {
-        constexpr int kFrames = 4096;
-        const std::vector<float> mix =
-            KAAudioManager::sharedManager()->soundEngine()->openALContext()->render(kFrames);
-        double sum = 0.0;
-        for (const float sample : mix) {
-            sum += static_cast<double>(sample) * sample;
-        }
-        return mix.empty() ? 0.0f : static_cast<float>(std::sqrt(sum / static_cast<double>(mix.size())));
-    }
 };
 
 TEST_F(SoundsTest, EffectsAreNamedByShortNamePlusCaf) {
@@ -55,19 +40,19 @@ TEST_F(SoundsTest, EffectsAreNamedByShortNamePlusCaf) {
 
 TEST_F(SoundsTest, AnEffectIsHeardUnlessItsVolumeIsZero) {
     constexpr float kSilence = 1e-4f;
-    EXPECT_LT(loudness(), kSilence);
+    EXPECT_LT(mixLoudness(), kSilence);
     app().playSfx("buttonShoot");
-    EXPECT_GT(loudness(), 0.01f);
+    EXPECT_GT(mixLoudness(), 0.01f);
     KovraAudio::SimpleAudioEngine::getInstance()->setEffectsVolume(0.0f);
     app().playSfx("buttonShoot");
-    loudness(); // the change of gain fades in this stretch
-    EXPECT_LT(loudness(), kSilence);
+    mixLoudness(); // the change of gain fades in this stretch
+    EXPECT_LT(mixLoudness(), kSilence);
 }
 
 TEST_F(SoundsTest, AMissingEffectLogsItsNameAndPlaysNothing) {
     app().playSfx("noSuchEffect");
     EXPECT_EQ(game.logs().count("noSuchEffect.caf"), 1);
-    EXPECT_LT(loudness(), 1e-4f);
+    EXPECT_LT(mixLoudness(), 1e-4f);
 }
 
 // The menu tracks do not start again while they play; any other track makes them start again.
