@@ -4,17 +4,17 @@
 // in series and without engine code. With --bare it loads no image: the GL stack's own set-up.
 // Prints the moment of that frame on the monotonic clock and the process's CPU time and peak memory
 // then; the start-up timing runs it beside the game. The images come from KOVRA_ASSETS.
+#include "bench/FirstFrameReport.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 #include <malloc.h>
 #include <png.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -178,27 +178,6 @@ void drawQuad(const Gl& gl) {
     gl.Finish();
 }
 
-double processCpuMs() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& time) {
-        return time.tv_sec * 1000.0 + time.tv_usec / 1000.0;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-double peakResidentMb() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-long long monotonicNs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -206,6 +185,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 30);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_TOP_PAD, 64 << 20);
+    mallopt(M_ARENA_MAX, 1);
     const bool bare = argc > 1 && std::strcmp(argv[1], "--bare") == 0;
     const char* assets = std::getenv("KOVRA_ASSETS");
     if (!bare && assets == nullptr) {
@@ -223,7 +203,6 @@ int main(int argc, char** argv) {
         }
     }
     drawQuad(gl);
-    std::printf("first_frame_ns=%lld cpu_ms=%.1f peak_mb=%.1f\n", monotonicNs(), processCpuMs(),
-                peakResidentMb());
+    kovra::bench::printFirstFrameReport();
     return 0;
 }

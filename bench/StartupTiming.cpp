@@ -8,6 +8,7 @@
 // --tiny measures each once without a warm-up. The asset tree comes from KOVRA_ASSETS.
 #include "app/native/AppController.h"
 #include "app/native/NativeAppController.h"
+#include "bench/FirstFrameReport.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/EventListenerCustom.h"
 #include "engine/platform/GLFunctions.h"
@@ -18,7 +19,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,29 +46,6 @@ struct Report {
     double peakMb = 0.0;  // the most it held resident so far
 };
 
-double processCpuMs() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    const auto ms = [](const timeval& time) {
-        return time.tv_sec * 1000.0 + time.tv_usec / 1000.0;
-    };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-double peakResidentMb() {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-// The line a measured process prints at its first frame (the floor prints the same).
-void printFrameReport() {
-    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch());
-    std::printf("first_frame_ns=%lld cpu_ms=%.1f peak_mb=%.1f\n", static_cast<long long>(now.count()),
-                processCpuMs(), peakResidentMb());
-    std::fflush(stdout);
-}
-
 // ---- The game, in a process of its own ----
 
 // Runs the game the way the host does, with a fixed step so that the first drawn frame comes at once,
@@ -92,7 +69,7 @@ int runGame() {
                                                                                   return;
                                                                               }
                                                                               KV_GL(Finish());
-                                                                              printFrameReport();
+                                                                              bench::printFirstFrameReport();
                                                                               reported = true;
                                                                           });
     {
