@@ -111,7 +111,7 @@ GLProgram* GLProgramCache::buildDefaultGLProgram(std::size_t kind) const {
 void GLProgramCache::reloadDefaultGLPrograms() {
     const std::span<const BuiltInProgram> programs = builtInPrograms();
     for (std::size_t kind = 0; kind < programs.size(); ++kind) {
-        if (GLProgram* program = getGLProgram(programs[kind].key); program != nullptr) {
+        if (GLProgram* program = _programs.at(programs[kind].key); program != nullptr) {
             loadDefaultGLProgram(program, static_cast<int>(kind));
         }
     }

@@ -16,6 +16,7 @@
 #include "game/frontend/FrontEndStates.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/ResolutionChoice.h"
 #include "game/shell/SceneTags.h"
 #include "game/shell/StartupAssets.h"
 #include "tests/support/AssetTreeWithout.h"
@@ -183,9 +184,12 @@ TEST_F(StartupTest, TheFirstFrameShowsTheTitlePageWithTheArtDecodedAhead) {
     EXPECT_NE(tile, Color4B::BLACK) << "the background tile";
     EXPECT_NE(game.pixel(frontEnd->logo->getPosition()), tile) << "the logo";
 
+    // Found as the host's announcement of the surface found them, before the search paths were set.
+    const std::vector<std::string> searchPaths =
+        searchPathsFor(chooseResolution(kFrameHd.width, kFrameHd.height));
     std::set<std::string> decodedAhead;
     for (const std::string_view image : kFirstScreenImages) {
-        decodedAhead.insert(FileUtils::getInstance()->fullPathForFilename(std::string(image)));
+        decodedAhead.insert(FileUtils::getInstance()->fullPathInSearchPaths(std::string(image), searchPaths));
     }
     EXPECT_EQ(pngTextures(), decodedAhead);
 }
