@@ -41,9 +41,10 @@ using Clock = std::chrono::steady_clock;
 
 // What a measured process reports at its first frame.
 struct Report {
-    double frameMs = 0.0; // from the spawn to the frame
-    double cpuMs = 0.0;   // all its threads, to the frame
-    double peakMb = 0.0;  // the most it held resident so far
+    double frameMs = 0.0;   // from the spawn to the frame
+    double cpuMs = 0.0;     // all its threads, to the frame
+    double mainCpuMs = 0.0; // its main thread, to the frame
+    double peakMb = 0.0;    // the most it held resident so far
 };
 
 // ---- The game, in a process of its own ----
@@ -119,8 +120,8 @@ std::optional<Report> measure(const std::vector<std::string>& command) {
     long long frameNs = 0;
     Report report;
     if (line == std::string::npos ||
-        std::sscanf(output.c_str() + line, "first_frame_ns=%lld cpu_ms=%lf peak_mb=%lf", &frameNs,
-                    &report.cpuMs, &report.peakMb) != 3) {
+        std::sscanf(output.c_str() + line, "first_frame_ns=%lld cpu_ms=%lf main_cpu_ms=%lf peak_mb=%lf",
+                    &frameNs, &report.cpuMs, &report.mainCpuMs, &report.peakMb) != 4) {
         return std::nullopt;
     }
     const auto spawnNs =
@@ -138,11 +139,13 @@ double median(std::vector<double> values) {
 struct Series {
     std::vector<double> frameMs;
     std::vector<double> cpuMs;
+    std::vector<double> mainCpuMs;
     std::vector<double> peakMb;
 
     void add(const Report& report) {
         frameMs.push_back(report.frameMs);
         cpuMs.push_back(report.cpuMs);
+        mainCpuMs.push_back(report.mainCpuMs);
         peakMb.push_back(report.peakMb);
     }
 };
@@ -181,20 +184,23 @@ int measureAll(const std::string& self, bool tiny) {
         for (std::size_t program = 0; program < reports.size(); ++program) {
             series[program].add(reports[program]);
         }
-        std::printf("run=%d game_ms=%.1f game_cpu_ms=%.1f floor_ms=%.1f floor_cpu_ms=%.1f bare_ms=%.1f "
-                    "bare_cpu_ms=%.1f\n",
-                    run, reports[0].frameMs, reports[0].cpuMs, reports[1].frameMs, reports[1].cpuMs,
-                    reports[2].frameMs, reports[2].cpuMs);
+        std::printf(
+            "run=%d game_ms=%.1f game_cpu_ms=%.1f game_main_cpu_ms=%.1f floor_ms=%.1f floor_cpu_ms=%.1f "
+            "floor_main_cpu_ms=%.1f bare_ms=%.1f bare_cpu_ms=%.1f\n",
+            run, reports[0].frameMs, reports[0].cpuMs, reports[0].mainCpuMs, reports[1].frameMs,
+            reports[1].cpuMs, reports[1].mainCpuMs, reports[2].frameMs, reports[2].cpuMs);
     }
     const Series& game = series[0];
     const Series& floorSeries = series[1];
     const Series& bare = series[2];
     std::printf("startup_ms=%.1f floor_ms=%.1f bare_ms=%.1f ratio=%.2f startup_cpu_ms=%.1f floor_cpu_ms=%.1f "
-                "bare_cpu_ms=%.1f cpu_ratio=%.2f peak_mb=%.1f floor_peak_mb=%.1f\n",
+                "bare_cpu_ms=%.1f cpu_ratio=%.2f main_cpu_ms=%.1f floor_main_cpu_ms=%.1f main_cpu_ratio=%.2f "
+                "peak_mb=%.1f floor_peak_mb=%.1f\n",
                 median(game.frameMs), median(floorSeries.frameMs), median(bare.frameMs),
                 medianRatio(game.frameMs, floorSeries.frameMs), median(game.cpuMs), median(floorSeries.cpuMs),
-                median(bare.cpuMs), medianRatio(game.cpuMs, floorSeries.cpuMs), median(game.peakMb),
-                median(floorSeries.peakMb));
+                median(bare.cpuMs), medianRatio(game.cpuMs, floorSeries.cpuMs), median(game.mainCpuMs),
+                median(floorSeries.mainCpuMs), medianRatio(game.mainCpuMs, floorSeries.mainCpuMs),
+                median(game.peakMb), median(floorSeries.peakMb));
     return 0;
 }
 
