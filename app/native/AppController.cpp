@@ -23,6 +23,7 @@
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BonusSchedule.h"
+#include "game/shell/FirstScreenAssets.h"
 #include "game/shell/MakerLinks.h"
 #include "game/shell/SaveKeys.h"
 
@@ -41,6 +42,9 @@ AppController::AppController(AppDelegate& app) : _app(app), _clipboard(std::make
 }
 
 AppController::~AppController() {
+    if (_audioStart.joinable()) {
+        _audioStart.join();
+    }
     waitForRatingMoment(false);
     if (_urls) {
         Application::setUrlOpener(_hostOpener);
@@ -60,7 +64,27 @@ std::function<void(bool)> AppController::whileAlive(void (AppController::*step)(
 
 // ---- Launch and lifecycle ----
 
+// The manager is made with the game's mode on the thread, and the title page's track loaded into it,
+// so that the first frame only starts it; the class lock keeps the main thread from making a second
+// manager meanwhile.
+void AppController::willCreateSurface(int width, int height) {
+    if (!_audioStart.joinable()) {
+        const std::string track = firstScreenTrackPath(static_cast<float>(width), static_cast<float>(height));
+        _audioStart = std::thread([track] {
+            KAAudioManager::configure(kAudioModeMusicUnlessOthersPlay);
+            KAAudioManager* manager = KAAudioManager::sharedManager();
+            if (!track.empty()) {
+                manager->preloadBackgroundMusic(track);
+            }
+        });
+    }
+    decodeFirstScreenArtAhead(static_cast<float>(width), static_cast<float>(height));
+}
+
 bool AppController::didFinishLaunching() {
+    if (_audioStart.joinable()) {
+        _audioStart.join();
+    }
     KAAudioManager::sharedManager()->setMode(kAudioModeMusicUnlessOthersPlay);
     const PlatformConfig config = PlatformConfig::load(FileUtils::getInstance()->getWritablePath());
     installPlatformServices(config);

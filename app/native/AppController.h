@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <thread>
 
 class AppDelegate;
 
@@ -36,6 +37,9 @@ public:
     explicit AppController(AppDelegate& app);
     ~AppController() override;
 
+    // Starts what needs no GL context on threads of its own: the audio manager (the OpenAL devices)
+    // and the decoding of the first screen's art for a frame of this size.
+    void willCreateSurface(int width, int height) override;
     // Audio mode 2 (music only while no other program plays; on Linux it always may), the platform
     // services (the analytics among them, opened before the game so its first screen is kept), the
     // first interstitial, the application object's start-up, then the rating prompt.
@@ -86,6 +90,7 @@ private:
     std::function<void(bool)> whileAlive(void (AppController::*step)(bool));
 
     AppDelegate& _app;
+    std::thread _audioStart; // makes the audio manager while the surface is made; joined at launch
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     kovra::Application::UrlOpener _hostOpener; // the host's, given back at the end
     std::unique_ptr<kovra::Clipboard> _clipboard;

@@ -34,8 +34,10 @@ void printFrameRate(int frames, std::chrono::steady_clock::duration elapsed) {
 }
 
 // The audio layer hears of the application's life through its notification bus, whose deliveries
-// from worker threads run on the main thread through the scheduler.
+// from worker threads run on the main thread through the scheduler. The director is made here, on
+// the main thread, before any worker posts.
 void installAudioNotifications() {
+    Director::getInstance();
     KANotificationCenter::getInstance()->setMainThreadRunner([](std::function<void()> function) {
         Director::getInstance()->getScheduler()->performFunctionInEngineThread(std::move(function));
     });
@@ -99,6 +101,8 @@ int NativeAppController::run() {
         return 1;
     }
     application->initGLContextAttrs();
+    installAudioNotifications();
+    _controller.willCreateSurface(_options.width, _options.height);
 
     NativeSurfaceOptions surfaceOptions;
     surfaceOptions.width = _options.width;
@@ -117,7 +121,6 @@ int NativeAppController::run() {
     if (_options.fixedStep) {
         steppedClock.install();
     }
-    installAudioNotifications();
     startDeviceServices(_options);
     if (!_controller.didFinishLaunching()) {
         return 1;
