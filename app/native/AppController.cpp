@@ -17,12 +17,12 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "game/frontend/FrontEndScene.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/frontend/PageButtons.h"
 #include "game/frontend/SettingsLayer.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BonusSchedule.h"
+#include "game/shell/FrontEndStates.h"
 #include "game/shell/MakerLinks.h"
 #include "game/shell/SaveKeys.h"
 

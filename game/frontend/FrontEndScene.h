@@ -5,8 +5,8 @@
 #include "engine/math/Rect.h"
 #include "engine/math/Size.h"
 #include "engine/scene/Layer.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/frontend/PoseStripRow.h"
+#include "game/shell/FrontEndStates.h"
 
 #include <vector>
 

@@ -5,11 +5,11 @@
 
 #include "engine/math/Size.h"
 #include "engine/platform/Application.h"
-#include "game/rounds/RoundResult.h"
 #include "game/shell/CrossPlat.h"
 #include "game/shell/EquippedItems.h"
 #include "game/shell/ItemCatalogue.h"
 #include "game/shell/PlatformServices.h"
+#include "game/shell/RoundResult.h"
 #include "game/shell/SkeletonCache.h"
 
 #include <array>
