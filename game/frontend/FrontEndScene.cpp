@@ -13,6 +13,7 @@
 #include "game/frontend/FrontEndLogo.h"
 #include "game/frontend/FrontEndPages.h"
 #include "game/frontend/FrontEndServices.h"
+#include "game/frontend/SettingsLayer.h"
 #include "game/rounds/GameScene.h"
 #include "game/rounds/RoundStart.h"
 #include "game/shell/AppDelegate.h"
@@ -438,4 +439,13 @@ void FrontEndScene::showNotLoggedInPopup() {
 
 void FrontEndScene::openDashboard() {
     FrontEndServices::showDashboard();
+}
+
+void FrontEndScene::checkAlertsSettings() {
+    if (currentState != kStateSettings) {
+        return;
+    }
+    if (auto* settings = dynamic_cast<SettingsLayer*>(currentPage)) {
+        settings->checkAlertsSettings();
+    }
 }

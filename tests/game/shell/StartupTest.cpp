@@ -138,6 +138,17 @@ TEST_F(StartupTest, AFrameWithoutSizeIsLaidOutAsTheDefaultWindow) {
     EXPECT_EQ(game.app().screenClass, 1);
 }
 
+// The shell names no screen: the host hands it the front end and the match scene before launch, and
+// without them start-up runs no scene and says so.
+TEST_F(StartupTest, WithoutTheGamesScreensStartUpRunsNoSceneAndSaysSo) {
+    game.controller();
+    ASSERT_TRUE(game.app().sceneMakers.frontEnd && game.app().sceneMakers.match) << "installed by the host";
+    game.app().sceneMakers = {};
+    game.launch();
+    EXPECT_EQ(game.runningScene(), nullptr);
+    EXPECT_EQ(game.logs().count("no start scene was installed"), 1);
+}
+
 // ---- Missing assets ----
 
 TEST(StartupWithMissingAssets, EachMissingFileLogsOneLineNamingItAndTheGameGoesOn) {
@@ -215,6 +226,13 @@ TEST_F(LifecycleTest, AnotherNodeUnderThePlayLayerTagIsNotARound) {
     EXPECT_EQ(AppDelegate::findPlayLayer(), nullptr);
     game.background();
     EXPECT_FALSE(isAnimating());
+}
+
+// The front end is found as a round is: under its tag, and only when it is one.
+TEST_F(LifecycleTest, AnotherNodeUnderTheFrontEndTagIsNotAFrontEnd) {
+    EXPECT_NE(AppDelegate::findFrontEndLayer(), nullptr) << "the front end that start-up ran";
+    game.runNode(Layer::create(), kFrontEndLayerTag);
+    EXPECT_EQ(AppDelegate::findFrontEndLayer(), nullptr);
 }
 
 TEST_F(LifecycleTest, ForegroundRestartsTheFrames) {
