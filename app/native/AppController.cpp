@@ -16,15 +16,13 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
-#include "game/frontend/FrontEndScene.h"
-#include "game/frontend/FrontEndStates.h"
-#include "game/frontend/PageButtons.h"
-#include "game/frontend/SettingsLayer.h"
-#include "game/rounds/GameScene.h"
+#include "game/frontend/GameScenes.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BonusSchedule.h"
 #include "game/shell/FirstScreenAssets.h"
+#include "game/shell/FrontEndLayer.h"
 #include "game/shell/MakerLinks.h"
+#include "game/shell/PlayLayer.h"
 #include "game/shell/SaveKeys.h"
 
 using namespace kovra;
@@ -39,6 +37,7 @@ constexpr const char* kReminderSound = "shotgunReload";
 
 AppController::AppController(AppDelegate& app) : _app(app), _clipboard(std::make_unique<SdlClipboard>()) {
     _app.platformController = this;
+    installGameScenes(_app);
 }
 
 AppController::~AppController() {
@@ -167,7 +166,7 @@ void AppController::willTerminate() {}
 
 // Never over a round being played: the prompt waits, checked each frame, for a moment without one.
 bool AppController::presentRatingPrompt() {
-    const GameScene* round = AppDelegate::findPlayLayer();
+    const PlayLayer* round = AppDelegate::findPlayLayer();
     SystemOverlayHost* host = SystemOverlayHost::shared();
     if ((round != nullptr && !round->gameOver) || host == nullptr) {
         waitForRatingMoment(true);
@@ -204,7 +203,7 @@ bool AppController::hasAdmobInterstitial() {
 }
 
 void AppController::showAdmobInterstitial() {
-    const GameScene* round = AppDelegate::findPlayLayer();
+    const PlayLayer* round = AppDelegate::findPlayLayer();
     _app.platform.ads->show(AdSlot::Interstitial, round != nullptr ? round->getOfferToken() : 0);
 }
 
@@ -216,7 +215,7 @@ void AppController::dismissInterstitialResponse(std::string_view location) {
     if (location != kGameOverLocation) {
         return;
     }
-    if (GameScene* round = AppDelegate::findPlayLayer()) {
+    if (PlayLayer* round = AppDelegate::findPlayLayer()) {
         round->didDismissAd(0);
     }
 }
@@ -252,7 +251,7 @@ void AppController::dueReward(std::uint64_t offerToken) {
 }
 
 void AppController::handOverReward() {
-    GameScene* round = AppDelegate::findPlayLayer();
+    PlayLayer* round = AppDelegate::findPlayLayer();
     if (!_rewardDue || round == nullptr) {
         return;
     }
@@ -292,11 +291,8 @@ void AppController::applyNotificationPermission(bool alertsAllowed) {
 
 // The settings page's alerts switch follows the permission read again.
 void AppController::refreshAlertsSwitch() {
-    FrontEndScene* menu = runningFrontEnd();
-    if (menu != nullptr && menu->currentState == kStateSettings) {
-        if (auto* settings = dynamic_cast<SettingsLayer*>(menu->currentPage)) {
-            settings->checkAlertsSettings();
-        }
+    if (FrontEndLayer* menu = AppDelegate::findFrontEndLayer()) {
+        menu->checkAlertsSettings();
     }
 }
 

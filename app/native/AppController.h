@@ -34,6 +34,7 @@ public:
     // Coins credited for a video whose round has gone.
     static constexpr int kVideoRewardCoins = 25;
 
+    // Hands the application object the game's screens it opens (the front end, the match scene).
     explicit AppController(AppDelegate& app);
     ~AppController() override;
 

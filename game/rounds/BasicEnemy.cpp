@@ -532,7 +532,7 @@ void BasicEnemy::resume() {
 }
 
 GameScene* BasicEnemy::round() const {
-    GameScene* layer = AppDelegate::findPlayLayer();
+    GameScene* layer = GameScene::running();
     if (layer == nullptr) {
         log("BasicEnemy: no round is running");
     }

@@ -20,9 +20,6 @@ inline constexpr int kCustomiseTag = 8084;
 inline constexpr int kSharePopupTag = 8085;
 inline constexpr int kShareTag = 8086;
 
-// The front end's page the customise button opens: the store's home.
-inline constexpr int kStoreHomePage = 4;
-
 // Seconds after the enemy's shot.
 inline constexpr float kBackdropDelay = 2.0f;
 inline constexpr float kBackdropFadeSeconds = 1.0f;

@@ -144,6 +144,10 @@ GameScene* GameScene::create() {
     return nullptr;
 }
 
+GameScene* GameScene::running() {
+    return dynamic_cast<GameScene*>(AppDelegate::findPlayLayer());
+}
+
 // ---- Set-up ----------------------------------------------------------------------------------------
 
 bool GameScene::init() {

@@ -2,12 +2,13 @@
 #include "game/shell/GameCenterIos.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
-#include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/GameServiceViews.h"
+#include "game/shell/PlayLayer.h"
 
 #include <mutex>
 
@@ -321,7 +322,7 @@ void GameCenterIos::checkRank() {
     if (app == nullptr || app->isMultiplayer) {
         return;
     }
-    GameScene* round = AppDelegate::findPlayLayer();
+    PlayLayer* round = AppDelegate::findPlayLayer();
     if (round != nullptr && round->gameOver) {
         round->lateCheckRank();
     }

@@ -132,8 +132,9 @@ public:
     using SceneMaker = std::function<kovra::Scene*()>;
 
     // The scenes the match half opens: the match scene, whose play layer is a MatchPlayLayer (unless
-    // set: MultiScene's), and the front end, opened on its match weapon page when matchmaking ends
-    // without a match (without a maker: the application object's start scene).
+    // set: the one the game installed in the application object), and the front end, opened on its
+    // match weapon page when matchmaking ends without a match (without a maker: the application
+    // object's start scene).
     void setMatchScenes(SceneMaker matchScene, SceneMaker frontEnd);
     // Drops any match, asks how many players are about and shows the matchmaker; once it is up the match
     // scene replaces the running one, and once that runs the search starts. Exactly one of cancelled,
@@ -203,7 +204,7 @@ private:
     MatchService* matchService();
     MatchmakerViews* matchmakerViews() const;
     static MatchPlayLayer* findMatchScene();
-    // The match scene the game hosts in: MultiScene's.
+    // The match scene the game installed in the application object; null without one.
     static kovra::Scene* makeMatchScene();
     void bindMatchEvents(MatchService& service);
     // Runs the event now, or holds it while the match scene is on its way.

@@ -178,7 +178,7 @@ TEST_F(WeaponPagesTest, ABoughtModeIsPlayedOnThePageItWasBoughtOn) {
             EXPECT_EQ(services().matchesHosted, hosted + 1);
             // The lobby opens behind the matchmaker; cancelling it comes back to the match page.
             ASSERT_TRUE(game.stepUntil([] { return AppDelegate::findPlayLayer() != nullptr; }, 1.0f));
-            EXPECT_EQ(AppDelegate::findPlayLayer()->weaponMode, kUzis);
+            EXPECT_EQ(GameScene::running()->weaponMode, kUzis);
             matchmaker->cancel();
             game.step();
             game.step();

@@ -466,7 +466,7 @@ TEST_F(GameOverTest, RetryQuitAndCustomiseActOnlyOnceFadedIn) {
         waitUntilSeconds(4.0f);
         tapNode(button);
         game.advance(0.4f);
-        GameScene* next = AppDelegate::findPlayLayer();
+        GameScene* next = GameScene::running();
         if (row.newRound) {
             ASSERT_NE(next, nullptr);
             EXPECT_NE(next, over);

@@ -13,10 +13,10 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "game/frontend/FrontEndScene.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/ResolutionChoice.h"
+#include "game/shell/FrontEndStates.h"
 #include "game/shell/SceneTags.h"
 #include "game/shell/StartupAssets.h"
 #include "tests/support/AssetTreeWithout.h"
@@ -216,6 +216,17 @@ TEST_F(StartupTest, SoundsAreInPlaceWhenTheAudioThreadFinishesLast) {
     EXPECT_GT(mixLoudness(), 0.0f) << "the click";
 }
 
+// The shell names no screen: the host hands it the front end and the match scene before launch, and
+// without them start-up runs no scene and says so.
+TEST_F(StartupTest, WithoutTheGamesScreensStartUpRunsNoSceneAndSaysSo) {
+    game.controller();
+    ASSERT_TRUE(game.app().sceneMakers.frontEnd && game.app().sceneMakers.match) << "installed by the host";
+    game.app().sceneMakers = {};
+    game.launch();
+    EXPECT_EQ(game.runningScene(), nullptr);
+    EXPECT_EQ(game.logs().count("no start scene was installed"), 1);
+}
+
 // ---- Missing assets ----
 
 TEST(StartupWithMissingAssets, EachMissingFileLogsOneLineNamingItAndTheGameGoesOn) {
@@ -293,6 +304,13 @@ TEST_F(LifecycleTest, AnotherNodeUnderThePlayLayerTagIsNotARound) {
     EXPECT_EQ(AppDelegate::findPlayLayer(), nullptr);
     game.background();
     EXPECT_FALSE(isAnimating());
+}
+
+// The front end is found as a round is: under its tag, and only when it is one.
+TEST_F(LifecycleTest, AnotherNodeUnderTheFrontEndTagIsNotAFrontEnd) {
+    EXPECT_NE(AppDelegate::findFrontEndLayer(), nullptr) << "the front end that start-up ran";
+    game.runNode(Layer::create(), kFrontEndLayerTag);
+    EXPECT_EQ(AppDelegate::findFrontEndLayer(), nullptr);
 }
 
 TEST_F(LifecycleTest, ForegroundRestartsTheFrames) {
