@@ -36,6 +36,7 @@ protected:
         matching = installFake<MatchingGameService>(game.app().platform.gameService);
         gameService = matching;
         matchmaker = installFake<RecordingMatchmakerViews>(game.app().platform.matchmakerViews);
+        ads = installFake<FakeAdService>(game.app().platform.ads);
         launch();
         gameService->signIn({"Delta", "ABCD2345"});
         game.step();
@@ -140,6 +141,7 @@ protected:
 
     MatchingGameService* matching = nullptr;
     RecordingMatchmakerViews* matchmaker = nullptr;
+    FakeAdService* ads = nullptr;
 };
 
 // ---- From the front end to the settled result ----
@@ -654,6 +656,57 @@ TEST_F(MatchSceneTest, ConfirmingTheEarlyQuitForfeitsBonusAndPlacing) {
     EXPECT_EQ(app().coins, coins);
     EXPECT_EQ(savedInteger("l8"), 0);
 }
+
+// A confirmed forfeit books nothing, also when the place is decided before the scene has changed: in
+// the change's 0.25 s wait, or while its interstitial shows.
+struct ForfeitCase {
+    const char* name;
+    bool quit;
+    bool interstitial;
+};
+
+class MatchForfeitTest : public MatchSceneTest, public testing::WithParamInterface<ForfeitCase> {};
+
+TEST_P(MatchForfeitTest, APlaceDecidedAfterAConfirmedForfeitBooksNothing) {
+    const ForfeitCase& c = GetParam();
+    ads->setReady(AdSlot::Interstitial, c.interstitial);
+    MultiScene* match = runningWith({kAlpha});
+    ASSERT_NE(match, nullptr);
+    match->addToScore(300);
+    scores(kAlpha, 100, true);
+    localRoundEnds(match);
+    ASSERT_FALSE(match->resultSettled) << "Alpha still plays";
+    const int coins = app().coins;
+    const int firsts = savedInteger("l8");
+    app().sceneChangeCount = c.interstitial ? 2 : 0;
+    c.quit ? match->quitPressed() : match->restartPressed();
+    const std::vector<KovraPopup*> asked = popupsOn(match);
+    ASSERT_EQ(asked.size(), 1u);
+    game.tap(asked.front()->convertToWorldSpace(asked.front()->okButton->getPosition()));
+    if (c.interstitial) {
+        ASSERT_TRUE(game.stepUntil([&] { return !ads->shows.empty(); }, 1.0f));
+    }
+    scores(kAlpha, 100, false);
+    ASSERT_EQ(scene(), match) << "the scene has not changed yet";
+    EXPECT_FALSE(match->resultSettled);
+    EXPECT_EQ(match->matchStanding().matchBonus, 0);
+    EXPECT_EQ(app().coins, coins);
+    EXPECT_EQ(savedInteger("l8"), firsts);
+    if (c.interstitial) {
+        ads->emit(
+            {AdEvent::Kind::InterstitialDismissed, AdSlot::Interstitial, false, match->getOfferToken()});
+    }
+    ASSERT_TRUE(game.stepUntil([&] { return scene() != match; }, 1.0f));
+    EXPECT_EQ(app().coins, coins);
+    EXPECT_EQ(savedInteger("l8"), firsts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, MatchForfeitTest,
+                         testing::Values(ForfeitCase{"Quit", true, false},
+                                         ForfeitCase{"Restart", false, false},
+                                         ForfeitCase{"QuitPastAnInterstitial", true, true},
+                                         ForfeitCase{"RestartPastAnInterstitial", false, true}),
+                         [](const testing::TestParamInfo<ForfeitCase>& info) { return info.param.name; });
 
 TEST_F(MatchSceneTest, RetryWhileSignedOutShowsNotLoggedInAndTheButtonsWorkAgain) {
     MultiScene* match = runningWith({kAlpha});
