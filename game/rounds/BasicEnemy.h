@@ -108,6 +108,7 @@ public:
     int hitsLeft = 1;
     bool active = false;       // out: sent out and not yet killed or back
     float frameCount = 0.0f;   // frames while out
+    float secondsOut = 0.0f;   // the lengths of those frames added up
     float reactionTime = 0.0f; // seconds from being sent out to the killing hit
     float moveTime;
     float fireDelay;
