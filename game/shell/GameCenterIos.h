@@ -152,7 +152,7 @@ public:
     void matchDidReceiveData(std::uint64_t matchId, const std::string& sender,
                              const std::vector<std::uint8_t>& bytes);
     void matchPlayerDidChangeState(std::uint64_t matchId, const std::string& player, MatchPlayerState state);
-    // The score's low 16 bits; the last score (not alive) is sent reliably.
+    // Held to 16 bits (65535 for anything higher); the last score (not alive) is sent reliably.
     void sendScore(int score, bool isAlive);
     void sendAvatar();
     void sendMatchReady();

@@ -596,6 +596,23 @@ TEST_F(MatchSceneTest, TheBonusIsBookedOnceWithThePlacingAndAnEmptyCellIsWorthNo
     EXPECT_EQ(savedInteger("l11"), placings + 1);
 }
 
+// Scores are sent in 16 bits: anything higher goes out as 65535, never wrapped to a low score.
+TEST_F(MatchSceneTest, ScoresAbove65535AreSentAs65535) {
+    MultiScene* match = runningWith({kAlpha});
+    ASSERT_NE(match, nullptr);
+    struct Row {
+        int score;
+        int sent;
+    };
+    for (const Row& row : {Row{65534, 65534}, Row{65535, 65535}, Row{65536, 65535}, Row{70000, 65535},
+                           Row{2147483647, 65535}}) {
+        SCOPED_TRACE(row.score);
+        match->addToScore(row.score - match->score);
+        ASSERT_EQ(match->score, row.score);
+        EXPECT_EQ(sentScores().back(), std::make_pair(row.sent, true));
+    }
+}
+
 // ---- The reward, pausing and rank ----
 
 TEST_F(MatchSceneTest, TheVideoRewardIs25TimesTheMultiplierAndAMatchIsNeverPaused) {
