@@ -513,6 +513,8 @@ void GameScene::localpause() {
         countdown->cancelCountdown();
     }
     pause();
+    // The "READY?" banner slides by an action of its own.
+    promptLabel->pause();
     player->pause();
     missDisplay->pause();
     for (BasicEnemy* enemy : enemies) {
@@ -555,6 +557,7 @@ void GameScene::unpause() {
     for (BasicEnemy* enemy : enemies) {
         enemy->resume();
     }
+    promptLabel->resume();
     resume();
     paused = false;
 }
