@@ -139,7 +139,8 @@ public:
     float avatarScaleLarge = 1.0f;
     float avatarScaleSmall = 0.8f;
     std::vector<std::pair<std::string, int>> bestScores;
-    // The figure is null for a player who arrived once the countdown had begun.
+    // The figure is null for a player who arrived once the countdown had begun, and for every player
+    // once the lobby is gone.
     std::vector<std::pair<std::string, kovra::skel::SkeletonAnimation*>> avatars;
 
 private:

@@ -376,6 +376,18 @@ TEST_F(MatchSceneTest, TheCountdownRunsTenToOneRemovesTheLobbyAndStartsTheRound)
     EXPECT_EQ(sentScores().front(), std::make_pair(0, true)) << "the score goes out once at the start";
 }
 
+// The figures went with the lobby; the players stay.
+TEST_F(MatchSceneTest, NoFigureIsPointedAtOnceTheLobbyIsGone) {
+    MultiScene* match = runningWith({kAlpha, kBravo});
+    ASSERT_NE(match, nullptr);
+    ASSERT_EQ(match->lobby, nullptr);
+    ASSERT_EQ(match->avatars.size(), 3u);
+    for (const auto& [id, figure] : match->avatars) {
+        EXPECT_EQ(figure, nullptr) << id;
+    }
+    EXPECT_EQ(match->matchStanding().figures.size(), 3u);
+}
+
 TEST_F(MatchSceneTest, TheTimerStartsTheCountdownWhenAFigureIsMissingAndTheStartCheckChangesNothing) {
     MultiScene* match = lobbyWith({kAlpha, kBravo}, false);
     ASSERT_NE(match, nullptr);
