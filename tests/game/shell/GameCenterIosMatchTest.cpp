@@ -235,6 +235,16 @@ TEST_F(GameCenterIosMatchTest, ScoresGoOutHeldTo16BitsAndOnlyTheLastOneReliably)
 
 // ---- Leaving ----
 
+// Signing in again leaves a match held from before: its players would wait for one who is gone.
+TEST_F(GameCenterIosMatchTest, LoginLeavesAMatchHeldFromBefore) {
+    playMatch({kAlpha});
+    wrapper().login();
+    EXPECT_EQ(wrapper().getMatch(), nullptr);
+    EXPECT_EQ(matches().left, std::vector<std::uint64_t>{kMatch});
+    game.step();
+    EXPECT_TRUE(wrapper().isLoggedIn());
+}
+
 TEST_F(GameCenterIosMatchTest, AnOldScenesEndLeavesItsOwnMatchButNeverANewerOne) {
     playMatch({kAlpha});
     Scene* oldScene = game.runningScene();
