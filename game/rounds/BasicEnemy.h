@@ -72,7 +72,6 @@ public:
     void playLazorzDeathAnimWithName(const std::string& name, bool unused);
     // "enemyHit" + name + n, n uniform in 1 to count.
     void playHitSfx(int count, const char* name);
-    static void removeNode(kovra::Node* node);
     // The drop's sound and text: coins, an item, a rare item.
     void thiefItemSfx1(float = 0.0f);
     void thiefItemSfx2(float = 0.0f);
