@@ -86,6 +86,12 @@ bool WeaponSelectSingleLayer::initWithParent(Node* parent) {
     return true;
 }
 
+void WeaponSelectSingleLayer::goBack() {
+    if (frontEnd != nullptr && backButton != nullptr) {
+        frontEnd->changeState(kStateWeaponSelectSingle, backButton->getTag());
+    }
+}
+
 void WeaponSelectSingleLayer::dress(Color3B windowColour, const char* headerIcon, Color3B headerMain) {
     setStoreWindowColour(windowColour);
     addHeader(kHeaderTitle, headerIcon, windowColour, headerMain);

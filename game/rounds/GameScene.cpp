@@ -517,6 +517,8 @@ void GameScene::localpause() {
         countdown->cancelCountdown();
     }
     pause();
+    // The "READY?" banner slides by an action of its own.
+    promptLabel->pause();
     player->pause();
     missDisplay->pause();
     for (BasicEnemy* enemy : enemies) {
@@ -559,6 +561,7 @@ void GameScene::unpause() {
     for (BasicEnemy* enemy : enemies) {
         enemy->resume();
     }
+    promptLabel->resume();
     resume();
     paused = false;
 }

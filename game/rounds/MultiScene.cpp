@@ -435,12 +435,16 @@ void MultiScene::startRunning() {
     setupWave();
 }
 
+// The figures were the lobby's children: the players stay, their figures go with it.
 void MultiScene::removeLobby() {
     if (lobby != nullptr) {
         removeChild(lobby, true);
         lobby = nullptr;
         lobbyStatusLabel = nullptr;
         lobbyBackdrop = nullptr;
+        for (auto& avatar : avatars) {
+            avatar.second = nullptr;
+        }
     }
 }
 

@@ -65,8 +65,8 @@ public:
 
     // ---- Signing in ----
 
-    // Starts signing in (once); the outcome arrives later: signed in, a kept sign-in view, or a
-    // failure that is logged while the service keeps being tried.
+    // Leaves any match held, then starts signing in (once); the outcome arrives later: signed in, a kept
+    // sign-in view, or a failure that is logged while the service keeps being tried.
     void login();
     bool isLoggedIn() const;
     // Whether the service handed over a sign-in view that the dashboard has not shown yet.
@@ -112,6 +112,8 @@ public:
 
     // Keeps the highest percent per identifier.
     void saveAchievementToDevice(std::string_view id, double percent);
+    // Where a score the service did not take ends: dropped (logged), since scores are never cached.
+    static void saveScoreToDevice(std::string_view boardId, std::int64_t score);
     // Reports every cached achievement; each leaves the file once the service acknowledged it (or
     // refused its identifier for good). One re-send at a time.
     void retrieveAchievementsFromDevice();
@@ -153,7 +155,7 @@ public:
     void matchDidReceiveData(std::uint64_t matchId, const std::string& sender,
                              const std::vector<std::uint8_t>& bytes);
     void matchPlayerDidChangeState(std::uint64_t matchId, const std::string& player, MatchPlayerState state);
-    // The score's low 16 bits; the last score (not alive) is sent reliably.
+    // Held to 16 bits (65535 for anything higher); the last score (not alive) is sent reliably.
     void sendScore(int score, bool isAlive);
     void sendAvatar();
     void sendMatchReady();

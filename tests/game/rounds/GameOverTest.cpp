@@ -2,8 +2,11 @@
 // the statistics and best score saved, the score posted, the post-round popups and thief items, the
 // world rank line, retry, quit and customise, a video's reward, and the score picture shared.
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Image.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/DrawNode.h"
+#include "engine/scene/RenderTexture.h"
+#include "engine/skeleton/Animation.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/rounds/GameOverRules.h"
 #include "game/shell/GameCenterIos.h"
@@ -95,6 +98,44 @@ protected:
             }
         }
         return false;
+    }
+
+    // The figure a share picture was drawn from: the round's skeleton child behind everything.
+    skel::SkeletonAnimation* shareFigure() const {
+        for (Node* child : round->getChildren()) {
+            if (auto* figure = dynamic_cast<skel::SkeletonAnimation*>(child);
+                figure != nullptr && child->getLocalZOrder() == -1999) {
+                return figure;
+            }
+        }
+        return nullptr;
+    }
+    // The pixels the node draws alone into a clear target of the size, moved by the offset, as the
+    // share picture draws it (scene points one to one from the target's corner).
+    int drawnPixels(Node* node, Size size, Vec2 offset) {
+        RenderTexture* target =
+            RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+        if (target == nullptr) {
+            ADD_FAILURE() << "no target";
+            return -1;
+        }
+        target->retain();
+        const Vec2 at = node->getPosition();
+        node->setPosition(at + offset);
+        target->beginWithClear(0, 0, 0, 0);
+        node->visit();
+        target->end();
+        game.step();
+        node->setPosition(at);
+        Image* image = target->newImage();
+        int drawn = 0;
+        const std::size_t pixels = static_cast<std::size_t>(image->getWidth()) * image->getHeight();
+        for (std::size_t i = 0; i < pixels; ++i) {
+            drawn += image->getData()[i * 4 + 3] > 0 ? 1 : 0;
+        }
+        image->release();
+        target->release();
+        return drawn;
     }
 
     FakeAdService* ads = nullptr;
@@ -659,6 +700,40 @@ TEST_F(GameOverTest, TheSharePicturesTextsStayInsideItsFrame) {
             }
         }
         EXPECT_EQ(atTheEdges, 0);
+    }
+}
+
+// The picture's figure stands "ready" in its own weapon, and the whole of it in its outfit, shoes and
+// hat included, is drawn inside the picture above the frame's bottom band (its lowest 9 %): as many
+// pixels there as on a target three times the picture's size.
+TEST_F(GameOverTest, TheSharePictureShowsTheWholeFigureReady) {
+    struct Row {
+        int weapon;
+        int shoes;
+        int hat;
+    };
+    for (const Row& row : {Row{0, 6, 11}, Row{2, 15, 3}, Row{4, 14, 14}}) {
+        SCOPED_TRACE(row.weapon);
+        startWithRounds(4, {.weapon = row.weapon});
+        game.app().equipped.shoes = row.shoes;
+        game.app().equipped.hat = row.hat;
+        endRound();
+        waitUntilSeconds(3.8f);
+        tapNode(round->shareButton);
+        game.step();
+        skel::SkeletonAnimation* figure = shareFigure();
+        ASSERT_NE(figure, nullptr);
+        const skTrackEntry* pose = figure->getCurrent(0);
+        ASSERT_NE(pose, nullptr);
+        EXPECT_STREQ(pose->animation->name, "ready");
+        const float width = 0.5f * round->visibleSize.width;
+        const Size picture(width, width * kSharePictureAspect);
+        const int whole = drawnPixels(figure, Size(3 * picture.width, 3 * picture.height),
+                                      Vec2(picture.width, picture.height));
+        const float band = 0.09f * picture.height;
+        const int inside = drawnPixels(figure, Size(picture.width, picture.height - band), Vec2(0, -band));
+        EXPECT_GT(whole, 1000);
+        EXPECT_GE(inside, whole * 99 / 100);
     }
 }
 
