@@ -26,6 +26,9 @@
 #include "game/shell/MakerLinks.h"
 #include "game/shell/SaveKeys.h"
 
+#include <algorithm>
+#include <utility>
+
 using namespace kovra;
 
 namespace {
@@ -65,7 +68,7 @@ bool AppController::didFinishLaunching() {
     const PlatformConfig config = PlatformConfig::load(FileUtils::getInstance()->getWritablePath());
     installPlatformServices(config);
     installUrlRouter(config);
-    _rewardDue = false;
+    _dueRewards.clear();
     createAndLoadAdmobInterstitial();
     _app.run();
     installRatingPrompt(config);
@@ -223,22 +226,29 @@ void AppController::dueReward(std::uint64_t offerToken) {
         log("Advertising: the offer already paid its reward; another is ignored");
         return;
     }
-    _rewardDue = true;
-    _rewardToken = offerToken;
+    if (std::find(_dueRewards.begin(), _dueRewards.end(), offerToken) == _dueRewards.end()) {
+        _dueRewards.push_back(offerToken);
+    }
 }
 
 void AppController::handOverReward() {
     GameScene* round = AppDelegate::findPlayLayer();
-    if (!_rewardDue || round == nullptr) {
+    if (round == nullptr) {
         return;
     }
-    _rewardDue = false;
-    _rewardedOffers.insert(_rewardToken);
-    if (round->getOfferToken() == _rewardToken) {
-        round->watchedVideo(false);
-        return;
+    const std::vector<std::uint64_t> due = std::exchange(_dueRewards, {});
+    for (const std::uint64_t offer : due) {
+        _rewardedOffers.insert(offer);
+        if (round->getOfferToken() == offer) {
+            round->watchedVideo(false);
+        } else {
+            creditRewardOfGoneRound();
+        }
     }
-    // The round that made the offer has gone: the coins are credited and no panel is touched.
+}
+
+// The round that made the offer has gone: the coins are credited and no panel is touched.
+void AppController::creditRewardOfGoneRound() {
     _app.addToCoins(kVideoRewardCoins, true);
     if (SystemOverlayHost* host = SystemOverlayHost::shared()) {
         host->toast("Got " + std::to_string(kVideoRewardCoins) + " coins!");

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <vector>
 
 class AppDelegate;
 
@@ -56,7 +57,7 @@ public:
     void createAndLoadAdmobInterstitial();
     // At the game-over location, the running round goes on after its interstitial.
     void dismissInterstitialResponse(std::string_view location);
-    bool isRewardDue() const { return _rewardDue; }
+    bool isRewardDue() const { return !_dueRewards.empty(); }
 
     // ---- Reminders ----
 
@@ -77,9 +78,10 @@ private:
     void refreshAlertsSwitch();
     void onAdEvent(const AdEvent& event);
     void dueReward(std::uint64_t offerToken);
-    // Hands a due reward to the round whose offer started the video, or credits the coins when that
-    // round has gone; with no round running it stays due.
+    // Hands each due reward to the round whose offer started its video, or credits the coins when
+    // that round has gone; with no round running they stay due.
     void handOverReward();
+    void creditRewardOfGoneRound();
     bool presentRatingPrompt();
     void waitForRatingMoment(bool waiting);
     // A callback that runs only while this controller exists.
@@ -92,7 +94,6 @@ private:
     std::unique_ptr<kovra::UrlRouter> _urls;
     std::unique_ptr<kovra::RatingPrompt> _rating; // null when the prompt is switched off
     bool _waitingForRatingMoment = false;
-    bool _rewardDue = false;
-    std::uint64_t _rewardToken = 0;          // the offer of the due reward
+    std::vector<std::uint64_t> _dueRewards;  // the offers whose rewards are due, in the order they came
     std::set<std::uint64_t> _rewardedOffers; // a second reward for one offer is ignored
 };
