@@ -39,7 +39,9 @@ constexpr const char* kReminderSound = "shotgunReload";
 
 } // namespace
 
-AppController::AppController(AppDelegate& app) : _app(app), _clipboard(std::make_unique<SdlClipboard>()) {
+AppController::AppController(AppDelegate& app)
+    : _app(app), _clipboard(std::make_unique<SdlClipboard>()),
+      _platformState(FileUtils::getInstance()->getWritablePath() + std::string(PlatformState::kFileName)) {
     _app.platformController = this;
 }
 
@@ -261,18 +263,21 @@ void AppController::checkNotificationPermissions() {
     _app.platform.notifications->checkPermission(whileAlive(&AppController::applyNotificationPermission));
 }
 
+// Alerts go on only when the permission is newly granted: refused, or never seen, at the last look,
+// which may have been in an earlier launch. A player's "off" stays off while the permission holds.
 void AppController::applyNotificationPermission(bool alertsAllowed) {
     if (!alertsAllowed) {
         _app.alertsPermitted = false;
         log("Notifications not Enabled ios 8");
     } else {
-        if (!_app.alertsPermitted) {
+        if (!_platformState.alertsPermitted()) {
             UserDefault::getInstance()->setBoolForKey(std::string(kAlertsKey).c_str(), true);
             UserDefault::getInstance()->flush();
         }
         _app.alertsPermitted = true;
         log("Notifications Enabled ios 8");
     }
+    _platformState.setAlertsPermitted(alertsAllowed);
     refreshAlertsSwitch();
 }
 

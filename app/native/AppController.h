@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/native/ApplicationController.h"
+#include "app/native/PlatformState.h"
 #include "engine/platform/Application.h"
 #include "game/shell/AdService.h"
 #include "game/shell/PlatformController.h"
@@ -91,6 +92,7 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     kovra::Application::UrlOpener _hostOpener; // the host's, given back at the end
     std::unique_ptr<kovra::Clipboard> _clipboard;
+    kovra::PlatformState _platformState; // the alerts permission last seen, across launches
     std::unique_ptr<kovra::UrlRouter> _urls;
     std::unique_ptr<kovra::RatingPrompt> _rating; // null when the prompt is switched off
     bool _waitingForRatingMoment = false;
