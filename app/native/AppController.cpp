@@ -1,6 +1,7 @@
 // The game's launch sequence, lifecycle, advertising flow, reminders' permission and rating prompt.
 #include "app/native/AppController.h"
 
+#include "app/native/ForegroundHttpFetch.h"
 #include "app/native/PlatformBackEnds.h"
 #include "app/native/PlatformConfig.h"
 #include "app/native/RatingPrompt.h"
@@ -80,6 +81,9 @@ bool AppController::didFinishLaunching() {
 void AppController::installPlatformServices(const PlatformConfig& config) {
     installLinuxBackEnds(_app.platform, config, *_clipboard, FileUtils::getInstance()->getWritablePath());
     _app.platform.fillMissing();
+    auto http = std::make_unique<ForegroundHttpFetch>(std::move(_app.platform.http));
+    _http = http.get();
+    _app.platform.http = std::move(http);
     _app.platform.ads->setListener([this, alive = std::weak_ptr<bool>(_alive)](const AdEvent& event) {
         if (alive.lock()) {
             onAdEvent(event);
@@ -131,11 +135,17 @@ void AppController::didBecomeActive() {
 }
 
 void AppController::didEnterBackground() {
+    if (_http != nullptr) {
+        _http->setWindowShown(false);
+    }
     _app.applicationDidEnterBackground();
     beginNotification();
 }
 
 void AppController::willEnterForeground() {
+    if (_http != nullptr) {
+        _http->setWindowShown(true);
+    }
     _app.applicationWillEnterForeground();
     if (_rating) {
         _rating->appEnteredForeground(true);

@@ -19,6 +19,7 @@ class AppDelegate;
 
 namespace kovra {
 class Clipboard;
+class ForegroundHttpFetch;
 class PlatformConfig;
 class RatingPrompt;
 class UrlRouter;
@@ -44,10 +45,11 @@ public:
     bool didFinishLaunching() override;
     // The notification permission, pending reminders cancelled, the bonus timer checked.
     void didBecomeActive() override;
-    // The application object pauses a round, stops the frame loop and writes the save out; then the
-    // reminders are scheduled.
+    // HTTP answers wait from now on; the application object pauses a round, stops the frame loop and
+    // writes the save out; then the reminders are scheduled.
     void didEnterBackground() override;
-    // The frame loop restarts and the rating prompt hears of the return.
+    // The frame loop restarts, the waiting HTTP answers come at the next frame, and the rating prompt
+    // hears of the return.
     void willEnterForeground() override;
     void willTerminate() override;
 
@@ -92,7 +94,8 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
     kovra::Application::UrlOpener _hostOpener; // the host's, given back at the end
     std::unique_ptr<kovra::Clipboard> _clipboard;
-    kovra::PlatformState _platformState; // the alerts permission last seen, across launches
+    kovra::ForegroundHttpFetch* _http = nullptr; // the application object's, from launch on
+    kovra::PlatformState _platformState;         // the alerts permission last seen, across launches
     std::unique_ptr<kovra::UrlRouter> _urls;
     std::unique_ptr<kovra::RatingPrompt> _rating; // null when the prompt is switched off
     bool _waitingForRatingMoment = false;
