@@ -1,6 +1,7 @@
 // The game's launch sequence, lifecycle, advertising flow, reminders' permission and rating prompt.
 #include "app/native/AppController.h"
 
+#include "app/native/ForegroundHttpFetch.h"
 #include "app/native/PlatformBackEnds.h"
 #include "app/native/PlatformConfig.h"
 #include "app/native/RatingPrompt.h"
@@ -25,6 +26,9 @@
 #include "game/shell/PlayLayer.h"
 #include "game/shell/SaveKeys.h"
 
+#include <algorithm>
+#include <utility>
+
 using namespace kovra;
 
 namespace {
@@ -35,7 +39,9 @@ constexpr const char* kReminderSound = "shotgunReload";
 
 } // namespace
 
-AppController::AppController(AppDelegate& app) : _app(app), _clipboard(std::make_unique<SdlClipboard>()) {
+AppController::AppController(AppDelegate& app)
+    : _app(app), _clipboard(std::make_unique<SdlClipboard>()),
+      _platformState(FileUtils::getInstance()->getWritablePath() + std::string(PlatformState::kFileName)) {
     _app.platformController = this;
     installGameScenes(_app);
 }
@@ -88,7 +94,7 @@ bool AppController::didFinishLaunching() {
     const PlatformConfig config = PlatformConfig::load(FileUtils::getInstance()->getWritablePath());
     installPlatformServices(config);
     installUrlRouter(config);
-    _rewardDue = false;
+    _dueRewards.clear();
     createAndLoadAdmobInterstitial();
     _app.run();
     installRatingPrompt(config);
@@ -98,6 +104,9 @@ bool AppController::didFinishLaunching() {
 void AppController::installPlatformServices(const PlatformConfig& config) {
     installLinuxBackEnds(_app.platform, config, *_clipboard, FileUtils::getInstance()->getWritablePath());
     _app.platform.fillMissing();
+    auto http = std::make_unique<ForegroundHttpFetch>(std::move(_app.platform.http));
+    _http = http.get();
+    _app.platform.http = std::move(http);
     _app.platform.ads->setListener([this, alive = std::weak_ptr<bool>(_alive)](const AdEvent& event) {
         if (alive.lock()) {
             onAdEvent(event);
@@ -149,11 +158,17 @@ void AppController::didBecomeActive() {
 }
 
 void AppController::didEnterBackground() {
+    if (_http != nullptr) {
+        _http->setWindowShown(false);
+    }
     _app.applicationDidEnterBackground();
     beginNotification();
 }
 
 void AppController::willEnterForeground() {
+    if (_http != nullptr) {
+        _http->setWindowShown(true);
+    }
     _app.applicationWillEnterForeground();
     if (_rating) {
         _rating->appEnteredForeground(true);
@@ -246,22 +261,29 @@ void AppController::dueReward(std::uint64_t offerToken) {
         log("Advertising: the offer already paid its reward; another is ignored");
         return;
     }
-    _rewardDue = true;
-    _rewardToken = offerToken;
+    if (std::find(_dueRewards.begin(), _dueRewards.end(), offerToken) == _dueRewards.end()) {
+        _dueRewards.push_back(offerToken);
+    }
 }
 
 void AppController::handOverReward() {
     PlayLayer* round = AppDelegate::findPlayLayer();
-    if (!_rewardDue || round == nullptr) {
+    if (round == nullptr) {
         return;
     }
-    _rewardDue = false;
-    _rewardedOffers.insert(_rewardToken);
-    if (round->getOfferToken() == _rewardToken) {
-        round->watchedVideo(false);
-        return;
+    const std::vector<std::uint64_t> due = std::exchange(_dueRewards, {});
+    for (const std::uint64_t offer : due) {
+        _rewardedOffers.insert(offer);
+        if (round->getOfferToken() == offer) {
+            round->watchedVideo(false);
+        } else {
+            creditRewardOfGoneRound();
+        }
     }
-    // The round that made the offer has gone: the coins are credited and no panel is touched.
+}
+
+// The round that made the offer has gone: the coins are credited and no panel is touched.
+void AppController::creditRewardOfGoneRound() {
     _app.addToCoins(kVideoRewardCoins, true);
     if (SystemOverlayHost* host = SystemOverlayHost::shared()) {
         host->toast("Got " + std::to_string(kVideoRewardCoins) + " coins!");
@@ -274,18 +296,21 @@ void AppController::checkNotificationPermissions() {
     _app.platform.notifications->checkPermission(whileAlive(&AppController::applyNotificationPermission));
 }
 
+// Alerts go on only when the permission is newly granted: refused, or never seen, at the last look,
+// which may have been in an earlier launch. A player's "off" stays off while the permission holds.
 void AppController::applyNotificationPermission(bool alertsAllowed) {
     if (!alertsAllowed) {
         _app.alertsPermitted = false;
         log("Notifications not Enabled ios 8");
     } else {
-        if (!_app.alertsPermitted) {
+        if (!_platformState.alertsPermitted()) {
             UserDefault::getInstance()->setBoolForKey(std::string(kAlertsKey).c_str(), true);
             UserDefault::getInstance()->flush();
         }
         _app.alertsPermitted = true;
         log("Notifications Enabled ios 8");
     }
+    _platformState.setAlertsPermitted(alertsAllowed);
     refreshAlertsSwitch();
 }
 

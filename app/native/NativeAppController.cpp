@@ -56,11 +56,7 @@ void installLifecycle(RunLoop& loop, ApplicationController& controller) {
         controller.willEnterForeground();
         controller.didBecomeActive();
     });
-    // Work handed to the main thread still runs while the frame loop is stopped.
-    loop.setIdleHandler([] {
-        MainThreadQueue::shared().drain();
-        Director::getInstance()->getScheduler()->performWaitingFunctions();
-    });
+    loop.setIdleHandler(&runWorkWhileStopped);
 }
 
 // A clock that moves on by exactly one animation interval before each frame.
@@ -80,6 +76,11 @@ private:
 };
 
 } // namespace
+
+void runWorkWhileStopped() {
+    MainThreadQueue::shared().drain();
+    Director::getInstance()->getScheduler()->performWaitingFunctions();
+}
 
 int NativeAppController::run() {
     std::optional<TouchReplay> replay;

@@ -88,6 +88,8 @@ inline constexpr int kVideoOfferScore = 751;
 inline constexpr int kVideoRewardUnits = 25;
 inline constexpr int kVideoProviderCount = 3;
 inline constexpr int kVideoAttempts = 6;
+// The zone the first rewarded-video client is given before it shows.
+inline constexpr std::string_view kRewardedVideoZone = "rewardedVideoZone";
 
 // Whether the counters (this round counted) earn an offer when a video is ready.
 bool videoOfferDue(int roundsSinceOffer, int scoreSinceOffer);

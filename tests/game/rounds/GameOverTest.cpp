@@ -593,6 +593,33 @@ TEST_F(GameOverTest, AWatchedVideoPaysItsRoundOnceAndTheProvidersRotate) {
     EXPECT_EQ(game.app().coins, coins + 25);
 }
 
+// The first client is given its zone before it shows; the interstitial client's video gets none.
+TEST_F(GameOverTest, TheFirstVideoProviderIsGivenItsZone) {
+    struct Row {
+        int provider;
+        AdSlot slot;
+        std::string zone;
+    };
+    for (const Row& row : {Row{0, AdSlot::Video0, "rewardedVideoZone"}, Row{2, AdSlot::Video2, ""}}) {
+        SCOPED_TRACE(row.provider);
+        if (launched) {
+            game.restart();
+            ads = installFake<FakeAdService>(game.app().platform.ads);
+        }
+        ads->setReady(row.slot, true);
+        startWithRounds(4);
+        game.app().roundsSinceVideoOffer = 4;
+        game.app().scoreSinceVideoOffer = 800;
+        game.app().crossPlat->videoProvider = row.provider;
+        endRound();
+        waitUntilSeconds(3.8f);
+        tapNode(tagged(kEarnCoinsTag));
+        ASSERT_EQ(ads->shows.size(), 1u);
+        EXPECT_EQ(ads->shows[0].slot, row.slot);
+        EXPECT_EQ(ads->shows[0].zone, row.zone);
+    }
+}
+
 TEST_F(GameOverTest, ACancelledVideoPaysNothingAndARewardForAFreshRoundOnlyCredits) {
     ads->setReady(AdSlot::Video0, true);
     startWithRounds(4);
