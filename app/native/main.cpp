@@ -63,5 +63,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n%s\n", error.c_str(), kovra::hostUsage());
         return 2;
     }
+    if (options->help) {
+        std::fputs(kovra::hostHelp(), stdout);
+        return 0;
+    }
     return options->demo.empty() ? runGame(*options) : runDemo(*options);
 }

@@ -1,6 +1,7 @@
-// The program itself, run headless: the same seed, touches and fixed step give the same frames, and a
-// touches file it cannot replay is refused before any frame.
+// The program itself, run headless: the same seed, touches and fixed step give the same frames, a
+// touches file it cannot replay is refused before any frame, and its command line helps a newcomer.
 #include "tests/app/native/ProgramRun.h"
+#include "app/native/HostOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,40 @@ TEST_F(ProgramRunTest, AMalformedTouchesFileIsRefusedBeforeAnyFrame) {
         << result.output;
     EXPECT_EQ(result.output.find("frames="), std::string::npos);
     EXPECT_FALSE(fs::exists(picture));
+}
+
+TEST_F(ProgramRunTest, HelpListsEveryOptionAndExitsAtOnce) {
+    const char* const listed[] = {"--headless",
+                                  "--frames N",
+                                  "--size WIDTHxHEIGHT",
+                                  "--screenshot FILE.png",
+                                  "--demo [engine|widgets]",
+                                  "--demo-game PAGE",
+                                  "--fixed-dt",
+                                  "--seed N",
+                                  "--record-touches FILE",
+                                  "--touches FILE",
+                                  "--console PORT",
+                                  "--console-address ADDR",
+                                  "-h, --help",
+                                  "KOVRA_HOME",
+                                  "KOVRA_SERVICE",
+                                  "Exit codes"};
+    for (const char* option : {"--help", "-h"}) {
+        // A run that did start would end after its one frame.
+        const ProgramRun result = run(option, {"--frames", "1", option});
+        EXPECT_EQ(result.exitCode, 0) << option;
+        for (const char* entry : listed) {
+            EXPECT_NE(result.output.find(entry), std::string::npos) << option << " lacks " << entry;
+        }
+        EXPECT_EQ(result.output.find("Headless surface"), std::string::npos) << "nothing starts";
+    }
+}
+
+TEST_F(ProgramRunTest, AnUnknownOptionIsRefusedWithTheUsage) {
+    const ProgramRun result = run("unknown", {"--fast"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "unknown option --fast\n" + std::string(kovra::hostUsage()) + "\n");
 }
 
 TEST_F(ProgramRunTest, TheEngineDemoStillRuns) {
