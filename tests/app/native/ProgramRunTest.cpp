@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace kovra::test;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // Shots at the title page's settings and play buttons.
@@ -83,6 +88,32 @@ TEST_F(ProgramRunTest, AnUnknownOptionIsRefusedWithTheUsage) {
     const ProgramRun result = run("unknown", {"--fast"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.output, "unknown option --fast\n" + std::string(kovra::hostUsage()) + "\n");
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(ProgramRunTest, AHeadlessRunWithoutAFrameCountSaysOnceHowToEndIt) {
+    const std::string hint = "Ctrl-C or SIGTERM ends it";
+    const Started endless = start("endless", {});
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (running(endless) && readAll(endless.output).find(hint) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ::kill(endless.pid, SIGTERM);
+    const ProgramRun stopped = finish(endless);
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
+    EXPECT_EQ(occurrences(stopped.output, hint), 1u) << stopped.output;
+
+    const ProgramRun counted = run("counted", {"--frames", "2"});
+    EXPECT_EQ(counted.exitCode, 0) << counted.output;
+    EXPECT_EQ(occurrences(counted.output, hint), 0u) << "a run with a frame count ends by itself";
 }
 
 TEST_F(ProgramRunTest, TheEngineDemoStillRuns) {
