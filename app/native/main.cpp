@@ -8,6 +8,7 @@
 #include "app/native/RoundDemo.h"
 #include "app/native/ServiceDemoScene.h"
 #include "app/native/TestDriver.h"
+#include "engine/audio/linux/OpenALDevice.h"
 #include "engine/platform/linux/Allocator.h"
 #include "game/shell/AppDelegate.h"
 
@@ -56,6 +57,8 @@ int runGame(const kovra::HostOptions& options) {
 int main(int argc, char** argv) {
     // Before any GL call: large per-frame buffers must not go back to the kernel every frame.
     kovra::tuneAllocatorForFrames();
+    // Before any thread: it sets the environment.
+    kovra::OpenALDevice::quietOutputSearch();
 
     std::string error;
     const auto options = kovra::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc), error);

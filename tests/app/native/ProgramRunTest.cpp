@@ -116,6 +116,36 @@ TEST_F(ProgramRunTest, AHeadlessRunWithoutAFrameCountSaysOnceHowToEndIt) {
     EXPECT_EQ(occurrences(counted.output, hint), 0u) << "a run with a frame count ends by itself";
 }
 
+// An empty ALSA configuration has no default device, so OpenAL Soft finds no output through ALSA
+// whatever the machine has: a machine without a sound card.
+TEST_F(ProgramRunTest, WithoutASoundOutputOneLineSaysSoUnlessTheUserAsksOpenALForMore) {
+    const std::string noCard = "ALSA_CONFIG_PATH=" + write("asound.conf", "").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        std::size_t withoutSoundLines;
+        bool libraryLines; // OpenAL Soft's or ALSA's own
+    };
+    const Case cases[] = {
+        {"no-card", {"ALSOFT_DRIVERS=alsa", noCard}, 1, false},
+        {"no-card-logged", {"ALSOFT_DRIVERS=alsa", noCard, "ALSOFT_LOGLEVEL=1"}, 1, true},
+        {"null-output", {"ALSOFT_DRIVERS=null"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> settings = c.settings;
+        settings.push_back("KOVRA_SERVICE=off");
+        const ProgramRun result = finish(start(c.name, {"--frames", "2"}, settings));
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(occurrences(result.output, "running without sound"), c.withoutSoundLines) << result.output;
+        EXPECT_EQ(occurrences(result.output, "AL lib") > 0, c.libraryLines) << result.output;
+        if (!c.libraryLines) {
+            EXPECT_EQ(occurrences(result.output, "ALSA lib"), 0u) << result.output;
+        }
+        EXPECT_EQ(occurrences(result.output, "no OpenAL output"), 0u) << result.output;
+    }
+}
+
 TEST_F(ProgramRunTest, TheEngineDemoStillRuns) {
     const fs::path picture = folder / "demo.png";
     const ProgramRun result = run("demo", {"--demo", "--frames", "5", "--screenshot", picture.string()});
