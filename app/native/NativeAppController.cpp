@@ -115,6 +115,7 @@ int NativeAppController::run() {
     if (!surface) {
         return 1;
     }
+    const bool headless = surface->isHeadless();
     GLViewImpl* view = GLViewImpl::createWithSurface(std::move(surface));
     Director::getInstance()->setOpenGLView(view);
     Application::setUrlOpener(&openUrlWithXdgOpen);
@@ -129,6 +130,10 @@ int NativeAppController::run() {
     _controller.didBecomeActive();
 
     RunLoop::installSignalHandlers();
+    // Nothing on screen says how to stop a headless run that has no frame count.
+    if (headless && _options.frames == 0) {
+        log("Running headless with no frame count: Ctrl-C or SIGTERM ends it");
+    }
     RunLoop loop(*view);
     installLifecycle(loop, _controller);
     loop.setBackToBack(_options.fixedStep);
