@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace kovra::svc::test {
@@ -38,9 +39,18 @@ std::set<std::string> aliasesOf(const MatchFound& found) {
     return aliases;
 }
 
-ServerConfig windowOf(std::int64_t fillWindowMs) {
+// The relay's tests run with the loop writing to the sockets itself, and with writer threads.
+void withAndWithoutWriters(const std::function<void(int writeThreads)>& test) {
+    for (int writeThreads : {0, 2}) {
+        SCOPED_TRACE(std::to_string(writeThreads) + " writer threads");
+        test(writeThreads);
+    }
+}
+
+ServerConfig windowOf(std::int64_t fillWindowMs, int writeThreads = 0) {
     ServerConfig config = RunningServer::quickConfig();
     config.fillWindowMs = fillWindowMs;
+    config.writeThreads = writeThreads;
     config.limits.matchDataBurst = 5000;
     config.limits.matchDataPerSecond = 5000;
     return config;
@@ -104,6 +114,49 @@ TEST(ServerMatch, CancelledPlayersAreNeverMatchedAndSecondRequestsRefused) {
     EXPECT_TRUE(players[0].client->silentFor(200));
 }
 
+// A request that the players present cannot serve never holds back a group that the others make.
+TEST(ServerMatch, UnservableRequestsDoNotHoldOthersBack) {
+    const struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint8_t, std::uint8_t>> requests; // (min, max) in arrival order
+        std::set<int> meet;                                          // who are matched together
+    } cases[] = {
+        {"four wanted, then two who take two to four", {{4, 4}, {2, 4}, {2, 4}}, {1, 2}},
+        {"four wanted, then two who want two", {{4, 4}, {2, 2}, {2, 2}}, {1, 2}},
+        {"three or four wanted, then two and two to four", {{3, 4}, {2, 2}, {2, 4}}, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        RunningServer server(windowOf(300));
+        std::vector<Player> players = signedInPlayers(server.port(), static_cast<int>(c.requests.size()));
+        for (std::size_t i = 0; i < c.requests.size(); ++i) {
+            requestMatch(*players[i].client, c.requests[i].first, c.requests[i].second);
+        }
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            if (!c.meet.contains(static_cast<int>(i))) {
+                EXPECT_TRUE(players[i].client->silentFor(600)) << c.what << ", player " << i;
+                continue;
+            }
+            const std::optional<MatchFound> found = players[i].client->expect<MatchFound>(2000);
+            ASSERT_TRUE(found) << c.what << ", player " << i;
+            EXPECT_EQ(found->roster.size(), c.meet.size()) << c.what;
+        }
+    }
+}
+
+TEST(ServerMatch, OpenMatchesFollowTheSessionCap) {
+    ServerConfig config = windowOf(0);
+    config.maxSessions = 8;
+    config.maxOpenMatches = 1;
+    RunningServer server(config);
+    std::vector<Player> players = signedInPlayers(server.port(), 8);
+    for (Player& player : players) {
+        requestMatch(*player.client, 2, 2);
+    }
+    for (Player& player : players) {
+        EXPECT_TRUE(player.client->expect<MatchFound>()) << player.alias;
+    }
+}
+
 TEST(ServerMatch, WaitingTooLongFails) {
     ServerConfig config = windowOf(0);
     config.matchTimeoutMs = 300;
@@ -132,8 +185,8 @@ Three matchOfThree(std::uint16_t port, int lastReceiveBuffer = 0) {
     return three;
 }
 
-TEST(ServerMatch, RelayDeliversInOrderStampedWithTheSender) {
-    RunningServer server(windowOf(0));
+void relayInOrder(int writeThreads) {
+    RunningServer server(windowOf(0, writeThreads));
     Three three = matchOfThree(server.port());
     const std::uint64_t id = three.found[0].matchId;
     constexpr int kCount = 1000;
@@ -174,9 +227,13 @@ TEST(ServerMatch, RelayDeliversInOrderStampedWithTheSender) {
     EXPECT_EQ(three.players[1].client->expectError(), ErrorCode::NotInMatch);
 }
 
+TEST(ServerMatch, RelayDeliversInOrderStampedWithTheSender) {
+    withAndWithoutWriters(relayInOrder);
+}
+
 // Each way of going: the others hear of it exactly once.
-TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
-    ServerConfig config = windowOf(0);
+void departuresAnnouncedOnce(int writeThreads) {
+    ServerConfig config = windowOf(0, writeThreads);
     config.silentTimeoutMs = 500;
     RunningServer server(config);
     enum class Way { Close, Leave, Silence };
@@ -211,8 +268,12 @@ TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
     }
 }
 
-TEST(ServerMatch, SlowReaderLosesUnreliableFramesThenItsConnection) {
-    ServerConfig config = windowOf(0);
+TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
+    withAndWithoutWriters(departuresAnnouncedOnce);
+}
+
+void slowReaderLosesFramesThenConnection(int writeThreads) {
+    ServerConfig config = windowOf(0, writeThreads);
     config.socketSendBuffer = 4096;
     RunningServer server(config);
     Three three = matchOfThree(server.port(), 4096);
@@ -249,6 +310,10 @@ TEST(ServerMatch, SlowReaderLosesUnreliableFramesThenItsConnection) {
         ++delivered;
     }
     EXPECT_LT(delivered, 3000u + 2000u) << "the stalled reader did not get everything";
+}
+
+TEST(ServerMatch, SlowReaderLosesUnreliableFramesThenItsConnection) {
+    withAndWithoutWriters(slowReaderLosesFramesThenConnection);
 }
 
 TEST(ServerMatch, ReliableFloodOverTheLimitIsRefusedThenClosed) {
