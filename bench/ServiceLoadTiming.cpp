@@ -7,7 +7,8 @@
 //   clients= offered_per_s= delivered_per_s= p50_ms= p99_ms= svc_cpu_pct= cpu_us_per_delivery= load1=
 // where delivered_per_s counts what reached the receivers within the S seconds, the latency runs
 // from the sender's send to the receiver's read, and the CPU is the service process's over the run.
-//   --clients N (default 1000)  --rate R (default 50000)  --seconds S (default 5)  --threads T (3)
+//   --clients N (default 1000)  --rate R (default 50000)  --seconds S (default 5)  --threads T (3, the
+//   driver's)  --write-threads W (default 0, passed to the service)
 // --flood: 240 signed-in connections from four loopback addresses send requests flat out against the
 // service's default limits while one more player pings and posts scores, then prints
 //   flooders= ping_p50_ms= ping_p99_ms= score_p50_ms= score_p99_ms= unanswered= svc_cpu_pct= load1=
@@ -36,6 +37,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <random>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -103,6 +106,7 @@ public:
     ServiceProcess& operator=(const ServiceProcess&) = delete;
 
     std::uint16_t port() const { return _listening; }
+    pid_t pid() const { return _pid; }
 
     // User and system time of all its threads so far.
     double cpuSeconds() const {
@@ -319,7 +323,7 @@ struct RelayTally {
     std::vector<float> latenciesMs;
 };
 
-// Sends for the clients at the pace, round-robin, and reads what reaches them. Whole matches share a
+// Sends for the clients at the pace, each in turn, and reads what reaches them. Whole matches share a
 // worker, so every delivery to its clients comes from its own sends.
 void relayWorker(std::span<Connection> clients, double messagesPerSecond, Clock::time_point start,
                  Clock::time_point end, RelayTally& tally) {
@@ -333,13 +337,17 @@ void relayWorker(std::span<Connection> clients, double messagesPerSecond, Clock:
                                  (kMaxMatchPlayers - 1) * 1.1));
     const auto drainEnd = end + std::chrono::seconds(5);
     std::vector<std::uint8_t> payload(sizeof(std::int64_t));
+    // Players send on their own, not match by match.
+    std::vector<std::size_t> order(clients.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
     std::this_thread::sleep_until(start);
     for (Clock::time_point now = Clock::now(); now < drainEnd; now = Clock::now()) {
         if (now < end) {
             const auto due = static_cast<std::uint64_t>(std::chrono::duration<double>(now - start).count() *
                                                         messagesPerSecond);
             for (; tally.offered < due; ++tally.offered) {
-                Connection& client = clients[tally.offered % clients.size()];
+                Connection& client = clients[order[tally.offered % order.size()]];
                 if (!client.unsent.empty() && !flush(client)) {
                     continue;
                 }
@@ -376,7 +384,8 @@ struct Settings {
     int clients = 1000;
     double rate = 50000; // deliveries a second
     double seconds = 5;
-    int threads = 3; // the driver's, for the relay run
+    int threads = 3;      // the driver's, for the relay run
+    int writeThreads = 0; // the service's --write-threads
     bool flood = false;
 };
 
@@ -384,7 +393,8 @@ int relayRun(const Settings& settings) {
     // Signing 10,000 clients in takes longer than a player is given.
     ServiceProcess service({"--bench-limits", "--fill-window-ms", "0", "--sign-in-deadline-ms", "120000",
                             "--silent-timeout-ms", "120000", "--max-sessions",
-                            std::to_string(settings.clients)});
+                            std::to_string(settings.clients), "--write-threads",
+                            std::to_string(settings.writeThreads)});
     std::vector<Connection> clients;
     clients.reserve(static_cast<std::size_t>(settings.clients));
     for (int i = 0; i < settings.clients; ++i) {
@@ -411,6 +421,9 @@ int relayRun(const Settings& settings) {
                              std::ref(tallies[t]));
     }
     std::this_thread::sleep_until(start);
+    // For a profiler to attach to the service while the relay runs.
+    std::fprintf(stderr, "service load: relaying for %.0f s, service pid %d\n", settings.seconds,
+                 service.pid());
     const double cpuBefore = service.cpuSeconds();
     std::this_thread::sleep_until(end);
     const double cpu = service.cpuSeconds() - cpuBefore;
@@ -582,32 +595,26 @@ void raiseDescriptorLimit() {
 
 Settings readArguments(const std::vector<std::string>& arguments) {
     Settings settings;
-    const std::map<std::string, std::function<void(const std::string&)>> values = {
-        {"--clients",
-         [&](const std::string& v) {
-             settings.clients = std::stoi(v);
-         }},
-        {"--rate",
-         [&](const std::string& v) {
-             settings.rate = std::stod(v);
-         }},
-        {"--seconds",
-         [&](const std::string& v) {
-             settings.seconds = std::stod(v);
-         }},
-        {"--threads",
-         [&](const std::string& v) {
-             settings.threads = std::stoi(v);
-         }},
+    const std::map<std::string, int Settings::*> integers = {
+        {"--clients", &Settings::clients},
+        {"--threads", &Settings::threads},
+        {"--write-threads", &Settings::writeThreads},
+    };
+    const std::map<std::string, double Settings::*> reals = {
+        {"--rate", &Settings::rate},
+        {"--seconds", &Settings::seconds},
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
+        const bool valued = i + 1 < arguments.size();
         if (name == "--tiny") {
-            settings = Settings{8, 2000, 1, 1, settings.flood};
+            settings = Settings{8, 2000, 1, 1, settings.writeThreads, settings.flood};
         } else if (name == "--flood") {
             settings.flood = true;
-        } else if (values.contains(name) && i + 1 < arguments.size()) {
-            values.at(name)(arguments[++i]);
+        } else if (valued && integers.contains(name)) {
+            settings.*integers.at(name) = std::stoi(arguments[++i]);
+        } else if (valued && reals.contains(name)) {
+            settings.*reals.at(name) = std::stod(arguments[++i]);
         } else {
             fail("unknown option " + name);
         }
@@ -627,7 +634,7 @@ int main(int argc, char** argv) {
     try {
         const Settings settings = readArguments(std::vector<std::string>(argv + 1, argv + argc));
         return settings.flood ? floodRun(settings.seconds) : relayRun(settings);
-    } catch (const std::runtime_error& error) {
+    } catch (const std::exception& error) {
         std::fprintf(stderr, "service load: %s\n", error.what());
         return 1;
     }
