@@ -67,17 +67,16 @@ private:
     int listen();
     void writePortFile();
 
-    // ---- Connections (Server.cpp) ----
+    // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
     bool seatFor(const std::string& address);
     Session* longestIdle(const std::string& address);
     void admit(int fd, const std::string& address);
     void refuse(int fd, const std::string& address, const char* why);
     bool refuseWithSpare();
-    void watchListener(bool on);
     std::size_t openSessions() const { return _sessions.size() - _closing.size(); }
 
-    // ---- Reading (Server.cpp) ----
+    // ---- Reading (ServerSessions.cpp) ----
     void serve(Session& session);
     bool readOnce(Session& session);
     void takeFrames(Session& session, int& budget);
@@ -87,14 +86,15 @@ private:
     void resumeWaiting();
     void serve(const std::vector<SessionId>& leftovers);
 
-    // ---- Writing (Server.cpp) ----
+    // ---- Writing (ServerSessions.cpp) ----
     void deliver(SessionId to, std::span<const std::uint8_t> frame, bool unreliable) override;
     void queue(Session& session, std::span<const std::uint8_t> bytes, bool unreliable);
     void flushQueued();
     void writeTo(Session& session);
     void watch(Session& session);
 
-    // ---- Timers and closing (Server.cpp) ----
+    // ---- The loop, timers and closing (Server.cpp) ----
+    void watchListener(bool on);
     void tick();
     void close(Session& session, const char* reason);
     void reap();
