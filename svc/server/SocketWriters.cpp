@@ -50,14 +50,16 @@ SocketWriters::~SocketWriters() {
 
 // ---- The loop's side ----
 
-void SocketWriters::write(std::uint64_t session, int fd, std::vector<std::uint8_t>&& bytes,
+void SocketWriters::write(std::uint64_t session, int fd, std::span<const std::uint8_t> bytes,
                           const UnsentBytes& unsent) {
     unsent->fetch_add(bytes.size(), std::memory_order_relaxed);
-    writerOf(session).turn.push_back(Job{session, fd, std::move(bytes), unsent, false});
+    Turn& turn = writerOf(session).turn;
+    turn.jobs.push_back(Job{session, fd, turn.bytes.size(), bytes.size(), unsent, false});
+    turn.bytes.insert(turn.bytes.end(), bytes.begin(), bytes.end());
 }
 
 void SocketWriters::close(std::uint64_t session, int fd) {
-    writerOf(session).turn.push_back(Job{session, fd, {}, nullptr, true});
+    writerOf(session).turn.jobs.push_back(Job{session, fd, 0, 0, nullptr, true});
 }
 
 void SocketWriters::handOver() {
@@ -67,8 +69,16 @@ void SocketWriters::handOver() {
         }
         {
             const std::lock_guard lock(writer->mutex);
-            for (Job& job : writer->turn) {
-                writer->handed.push_back(std::move(job));
+            Turn& handed = writer->handed;
+            if (handed.empty()) {
+                std::swap(handed, writer->turn);
+            } else {
+                // The writer is behind: this turn joins the one it has not taken yet.
+                for (Job job : writer->turn.jobs) {
+                    job.offset += handed.bytes.size();
+                    handed.jobs.push_back(job);
+                }
+                handed.bytes.insert(handed.bytes.end(), writer->turn.bytes.begin(), writer->turn.bytes.end());
             }
         }
         writer->turn.clear();
@@ -80,14 +90,14 @@ void SocketWriters::handOver() {
 // ---- A writer's thread ----
 
 void SocketWriters::run(Writer& writer) {
-    std::vector<Job> jobs;
+    Turn turn;
     epoll_event events[kMaxEvents];
     for (;;) {
-        const bool stopping = takeHanded(writer, jobs);
-        for (Job& job : jobs) {
-            perform(writer, job);
+        const bool stopping = takeHanded(writer, turn);
+        for (const Job& job : turn.jobs) {
+            perform(writer, job, std::span(turn.bytes).subspan(job.offset, job.length));
         }
-        jobs.clear();
+        turn.clear();
         if (stopping) {
             break;
         }
@@ -98,26 +108,24 @@ void SocketWriters::run(Writer& writer) {
                 std::uint64_t wakes = 0;
                 [[maybe_unused]] const ssize_t got = ::read(writer.wake, &wakes, sizeof wakes);
             } else if (const auto found = writer.sockets.find(tag); found != writer.sockets.end()) {
-                send(writer, tag, found->second);
+                sendBacklog(writer, tag, found->second);
             }
         }
     }
 }
 
 // True when the writer is to stop once these jobs are done.
-bool SocketWriters::takeHanded(Writer& writer, std::vector<Job>& jobs) {
+bool SocketWriters::takeHanded(Writer& writer, Turn& turn) {
     const std::lock_guard lock(writer.mutex);
-    jobs.swap(writer.handed);
+    std::swap(turn, writer.handed);
     return writer.stopping;
 }
 
-void SocketWriters::perform(Writer& writer, Job& job) {
+void SocketWriters::perform(Writer& writer, const Job& job, std::span<const std::uint8_t> bytes) {
     const auto found = writer.sockets.find(job.session);
     if (job.close) {
         if (found != writer.sockets.end()) {
-            if (!found->second.broken) {
-                send(writer, job.session, found->second);
-            }
+            sendBacklog(writer, job.session, found->second);
             watch(writer, job.session, found->second, false);
             writer.sockets.erase(found);
         }
@@ -129,45 +137,53 @@ void SocketWriters::perform(Writer& writer, Job& job) {
         socket.fd = job.fd;
         socket.unsent = job.unsent;
     }
+    if (socket.backlog.empty() && !socket.broken) {
+        bytes = bytes.subspan(sendNow(socket, bytes));
+    }
     if (socket.broken) {
-        socket.unsent->fetch_sub(job.bytes.size(), std::memory_order_relaxed);
+        socket.unsent->fetch_sub(bytes.size(), std::memory_order_relaxed);
         return;
     }
-    if (socket.backlog.empty()) {
-        socket.backlog.swap(job.bytes);
-    } else {
+    if (!bytes.empty()) {
         socket.backlog.erase(socket.backlog.begin(),
                              socket.backlog.begin() + static_cast<std::ptrdiff_t>(socket.sent));
         socket.sent = 0;
-        socket.backlog.insert(socket.backlog.end(), job.bytes.begin(), job.bytes.end());
+        socket.backlog.insert(socket.backlog.end(), bytes.begin(), bytes.end());
+        watch(writer, job.session, socket, true);
     }
-    send(writer, job.session, socket);
 }
 
-// As much as the socket takes; the rest waits for it to become writable.
-void SocketWriters::send(Writer& writer, std::uint64_t session, Socket& socket) {
-    while (socket.sent < socket.backlog.size()) {
-        const ssize_t result = ::send(socket.fd, socket.backlog.data() + socket.sent,
-                                      socket.backlog.size() - socket.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+// What the socket takes at once; a failed send breaks the socket (the loop sees the connection go).
+std::size_t SocketWriters::sendNow(Socket& socket, std::span<const std::uint8_t> bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t result =
+            ::send(socket.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (result > 0) {
-            socket.sent += static_cast<std::size_t>(result);
-            socket.unsent->fetch_sub(static_cast<std::size_t>(result), std::memory_order_relaxed);
-            continue;
+            sent += static_cast<std::size_t>(result);
+        } else if (result == 0 || (errno != EINTR && errno != EAGAIN)) {
+            socket.broken = true;
+            break;
+        } else if (errno == EAGAIN) {
+            break;
         }
-        if (result < 0 && errno == EINTR) {
-            continue;
-        }
-        if (result < 0 && errno == EAGAIN) {
-            watch(writer, session, socket, true);
-            return;
-        }
-        socket.broken = true;
-        socket.unsent->fetch_sub(socket.backlog.size() - socket.sent, std::memory_order_relaxed);
-        break;
     }
-    socket.backlog.clear();
-    socket.sent = 0;
-    watch(writer, session, socket, false);
+    socket.unsent->fetch_sub(sent, std::memory_order_relaxed);
+    return sent;
+}
+
+void SocketWriters::sendBacklog(Writer& writer, std::uint64_t session, Socket& socket) {
+    if (!socket.broken) {
+        socket.sent += sendNow(socket, std::span(socket.backlog).subspan(socket.sent));
+    }
+    if (socket.broken) {
+        socket.unsent->fetch_sub(socket.backlog.size() - socket.sent, std::memory_order_relaxed);
+    }
+    if (socket.broken || socket.sent == socket.backlog.size()) {
+        socket.backlog.clear();
+        socket.sent = 0;
+        watch(writer, session, socket, false);
+    }
 }
 
 void SocketWriters::watch(Writer& writer, std::uint64_t session, Socket& socket, bool on) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -26,8 +27,8 @@ public:
     SocketWriters(const SocketWriters&) = delete;
     SocketWriters& operator=(const SocketWriters&) = delete;
 
-    // Queues the bytes for the session's socket; they go out at the next handOver().
-    void write(std::uint64_t session, int fd, std::vector<std::uint8_t>&& bytes, const UnsentBytes& unsent);
+    // Queues a copy of the bytes for the session's socket; they go out at the next handOver().
+    void write(std::uint64_t session, int fd, std::span<const std::uint8_t> bytes, const UnsentBytes& unsent);
     // The session is done: what it has queued is sent as far as the socket takes it, then the
     // descriptor is closed. The caller no longer touches it.
     void close(std::uint64_t session, int fd);
@@ -35,17 +36,29 @@ public:
     void handOver();
 
 private:
+    // A turn's work for one writer: every session's bytes in one buffer, so that a turn allocates
+    // nothing once the buffers have grown (they go back and forth between the loop and the writer).
     struct Job {
         std::uint64_t session = 0;
         int fd = -1;
-        std::vector<std::uint8_t> bytes;
+        std::size_t offset = 0; // of its bytes in the turn's buffer
+        std::size_t length = 0;
         UnsentBytes unsent;
         bool close = false;
     };
+    struct Turn {
+        std::vector<std::uint8_t> bytes;
+        std::vector<Job> jobs;
+        bool empty() const { return jobs.empty(); }
+        void clear() {
+            bytes.clear();
+            jobs.clear();
+        }
+    };
     struct Socket {
         int fd = -1;
-        std::vector<std::uint8_t> backlog;
-        std::size_t sent = 0; // of the backlog
+        std::vector<std::uint8_t> backlog; // what it could not take yet, sent when it is writable
+        std::size_t sent = 0;              // of the backlog
         UnsentBytes unsent;
         bool watched = false; // for EPOLLOUT
         bool broken = false;  // a send failed; the loop will see the connection go
@@ -53,18 +66,19 @@ private:
     struct Writer {
         std::thread thread;
         std::mutex mutex;
-        std::vector<Job> handed; // under the mutex
-        std::vector<Job> turn;   // the loop's, until handOver()
-        int wake = -1;           // an eventfd
+        Turn handed;   // under the mutex
+        Turn turn;     // the loop's, until handOver()
+        int wake = -1; // an eventfd
         int epoll = -1;
         bool stopping = false; // under the mutex
         std::unordered_map<std::uint64_t, Socket> sockets;
     };
 
     void run(Writer& writer);
-    bool takeHanded(Writer& writer, std::vector<Job>& jobs);
-    void perform(Writer& writer, Job& job);
-    void send(Writer& writer, std::uint64_t session, Socket& socket);
+    bool takeHanded(Writer& writer, Turn& turn);
+    void perform(Writer& writer, const Job& job, std::span<const std::uint8_t> bytes);
+    std::size_t sendNow(Socket& socket, std::span<const std::uint8_t> bytes);
+    void sendBacklog(Writer& writer, std::uint64_t session, Socket& socket);
     void watch(Writer& writer, std::uint64_t session, Socket& socket, bool on);
     Writer& writerOf(std::uint64_t session) { return *_writers[session % _writers.size()]; }
 
