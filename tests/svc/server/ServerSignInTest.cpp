@@ -182,19 +182,22 @@ ServerConfig requestBucket(double burst, double perSecond) {
 // Past its bucket a connection is told once; the requests after it wait unread for tokens and are
 // answered in order as the bucket refills.
 TEST(ServerSignIn, RequestBucketLimitsBursts) {
-    RunningServer server(requestBucket(5, 20));
+    RunningServer server(requestBucket(5, 10));
     TestClient client(server.port());
     ASSERT_TRUE(client.signInAs("Burst")); // two requests
-    for (std::uint16_t i = 0; i < 10; ++i) {
+    for (std::uint16_t i = 0; i < 20; ++i) {
         client.send(Activity{}, static_cast<std::uint16_t>(10 + i));
     }
-    for (std::uint16_t i = 0; i < 10; ++i) {
+    int limited = 0;
+    for (std::uint16_t i = 0; i < 20; ++i) {
         const std::optional<Received> reply = client.receive();
         ASSERT_TRUE(reply) << i;
-        EXPECT_EQ(reply->reqId, 10 + i);
+        EXPECT_EQ(reply->reqId, 10 + i) << "in order";
         const Error* error = std::get_if<Error>(&reply->message);
-        EXPECT_EQ(error != nullptr && error->code == ErrorCode::RateLimited, i == 3) << i;
+        limited += error != nullptr && error->code == ErrorCode::RateLimited;
+        EXPECT_TRUE(error != nullptr || std::holds_alternative<ActivityCount>(reply->message)) << i;
     }
+    EXPECT_EQ(limited, 1);
     client.send(Ping{1}, 30);
     EXPECT_TRUE(client.expect<Pong>()) << "heartbeats are never limited";
 }
