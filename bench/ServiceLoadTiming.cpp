@@ -8,7 +8,8 @@
 // where delivered_per_s counts what reached the receivers within the S seconds, the latency runs
 // from the sender's send to the receiver's read, and the CPU is the service process's over the run.
 //   --clients N (default 1000)  --rate R (default 50000)  --seconds S (default 5)  --threads T (3, the
-//   driver's)  --write-threads W (default 0, passed to the service)
+//   driver's)  --write-threads W (default 0, passed to the service)  --lockstep (the members of a match
+//   send one after another instead of every player on its own)
 // --flood: 240 signed-in connections from four loopback addresses send requests flat out against the
 // service's default limits while one more player pings and posts scores, then prints
 //   flooders= ping_p50_ms= ping_p99_ms= score_p50_ms= score_p99_ms= unanswered= svc_cpu_pct= load1=
@@ -325,8 +326,8 @@ struct RelayTally {
 
 // Sends for the clients at the pace, each in turn, and reads what reaches them. Whole matches share a
 // worker, so every delivery to its clients comes from its own sends.
-void relayWorker(std::span<Connection> clients, double messagesPerSecond, Clock::time_point start,
-                 Clock::time_point end, RelayTally& tally) {
+void relayWorker(std::span<Connection> clients, double messagesPerSecond, bool lockstep,
+                 Clock::time_point start, Clock::time_point end, RelayTally& tally) {
     const int epoll = epoll_create1(0);
     for (std::size_t i = 0; i < clients.size(); ++i) {
         epoll_event event{EPOLLIN, {.u64 = i}};
@@ -337,10 +338,14 @@ void relayWorker(std::span<Connection> clients, double messagesPerSecond, Clock:
                                  (kMaxMatchPlayers - 1) * 1.1));
     const auto drainEnd = end + std::chrono::seconds(5);
     std::vector<std::uint8_t> payload(sizeof(std::int64_t));
-    // Players send on their own, not match by match.
+    // Players send on their own, in no order; in lockstep the members of a match send one after
+    // another (the clients come ordered by match), so that a turn of the service has several frames
+    // for each of them.
     std::vector<std::size_t> order(clients.size());
     std::iota(order.begin(), order.end(), 0);
-    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    if (!lockstep) {
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    }
     std::this_thread::sleep_until(start);
     for (Clock::time_point now = Clock::now(); now < drainEnd; now = Clock::now()) {
         if (now < end) {
@@ -387,6 +392,7 @@ struct Settings {
     int threads = 3;      // the driver's, for the relay run
     int writeThreads = 0; // the service's --write-threads
     bool flood = false;
+    bool lockstep = false; // the members of a match send one after another
 };
 
 int relayRun(const Settings& settings) {
@@ -417,8 +423,8 @@ int relayRun(const Settings& settings) {
         const std::size_t last = matches * (t + 1) / threads * kMaxMatchPlayers;
         const double share = messagesPerSecond * static_cast<double>(last - first) /
                              static_cast<double>(matches * kMaxMatchPlayers);
-        workers.emplace_back(relayWorker, std::span(clients).subspan(first, last - first), share, start, end,
-                             std::ref(tallies[t]));
+        workers.emplace_back(relayWorker, std::span(clients).subspan(first, last - first), share,
+                             settings.lockstep, start, end, std::ref(tallies[t]));
     }
     std::this_thread::sleep_until(start);
     // For a profiler to attach to the service while the relay runs.
@@ -608,9 +614,11 @@ Settings readArguments(const std::vector<std::string>& arguments) {
         const std::string& name = arguments[i];
         const bool valued = i + 1 < arguments.size();
         if (name == "--tiny") {
-            settings = Settings{8, 2000, 1, 1, settings.writeThreads, settings.flood};
+            settings = Settings{8, 2000, 1, 1, settings.writeThreads, settings.flood, settings.lockstep};
         } else if (name == "--flood") {
             settings.flood = true;
+        } else if (name == "--lockstep") {
+            settings.lockstep = true;
         } else if (valued && integers.contains(name)) {
             settings.*integers.at(name) = std::stoi(arguments[++i]);
         } else if (valued && reals.contains(name)) {
