@@ -254,7 +254,7 @@ int Server::run() {
             }
             Session& session = *found->second;
             if ((events[i].events & EPOLLOUT) != 0) {
-                writeTo(session);
+                flushSoon(session);
             }
             if (session.waitingForTokens && (events[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
                 close(session, "connection lost");

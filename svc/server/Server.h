@@ -89,6 +89,7 @@ private:
     // ---- Writing (ServerSessions.cpp) ----
     void deliver(SessionId to, std::span<const std::uint8_t> frame, bool unreliable) override;
     void queue(Session& session, std::span<const std::uint8_t> bytes, bool unreliable);
+    void flushSoon(Session& session);
     void flushQueued();
     void writeTo(Session& session);
     void watch(Session& session);

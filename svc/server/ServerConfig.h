@@ -48,6 +48,7 @@ struct ServerConfig {
     std::size_t hardQueueBytes = 256 * 1024;   // above it, the client is treated as dead
     int socketSendBuffer = 0;                  // SO_SNDBUF for client sockets; 0 keeps the kernel's
     int writeThreads = 0;                      // threads that write to the sockets; 0: the loop does
+    std::size_t writersTakeFrom = 64;          // sessions to write in one turn from which they do
     RateLimits limits;
 };
 

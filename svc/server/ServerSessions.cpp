@@ -324,13 +324,21 @@ void Server::queue(Session& session, std::span<const std::uint8_t> bytes, bool u
         return;
     }
     session.out.insert(session.out.end(), bytes.begin(), bytes.end());
+    flushSoon(session);
+}
+
+void Server::flushSoon(Session& session) {
     if (!session.flushQueued) {
         session.flushQueued = true;
         _toFlush.push_back(session.id);
     }
 }
 
+// A turn with few sessions to write is written by the loop, as waking a writer would cost more than
+// the writes; a busy turn goes to the writers. A session whose writer still holds bytes for it
+// always goes to that writer, so that its bytes stay in order.
 void Server::flushQueued() {
+    const bool busy = _writers != nullptr && _toFlush.size() >= _config.writersTakeFrom;
     for (SessionId id : _toFlush) {
         const auto found = _sessions.find(id);
         if (found == _sessions.end()) {
@@ -341,11 +349,14 @@ void Server::flushQueued() {
         if (session.closing) {
             continue;
         }
-        if (_writers == nullptr) {
+        if (_writers == nullptr || (!busy && session.unsent->load(std::memory_order_relaxed) == 0)) {
             writeTo(session);
         } else {
-            _writers->write(session.id, session.fd, session.out, session.unsent);
+            _writers->write(session.id, session.fd, std::span(session.out).subspan(session.outStart),
+                            session.unsent);
             session.out.clear();
+            session.outStart = 0;
+            watch(session);
         }
     }
     _toFlush.clear();
@@ -374,9 +385,8 @@ void Server::writeTo(Session& session) {
 }
 
 void Server::watch(Session& session) {
-    const std::uint32_t wanted =
-        (session.waitingForTokens ? 0u : static_cast<std::uint32_t>(EPOLLIN)) |
-        (session.outBytes() > 0 && _writers == nullptr ? static_cast<std::uint32_t>(EPOLLOUT) : 0u);
+    const std::uint32_t wanted = (session.waitingForTokens ? 0u : static_cast<std::uint32_t>(EPOLLIN)) |
+                                 (session.outBytes() > 0 ? static_cast<std::uint32_t>(EPOLLOUT) : 0u);
     if (session.closing || session.watched == wanted) {
         return;
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 namespace kovra::svc::test {
@@ -39,18 +40,27 @@ std::set<std::string> aliasesOf(const MatchFound& found) {
     return aliases;
 }
 
-// The relay's tests run with the loop writing to the sockets itself, and with writer threads.
-void withAndWithoutWriters(const std::function<void(int writeThreads)>& test) {
-    for (int writeThreads : {0, 2}) {
-        SCOPED_TRACE(std::to_string(writeThreads) + " writer threads");
-        test(writeThreads);
+// Who writes to the sockets: the loop, writer threads, or writer threads for the turns with at
+// least `takeFrom` sessions to write and the loop for the others.
+struct Writing {
+    int threads = 0;
+    std::size_t takeFrom = 1;
+};
+
+// The relay's tests run with each way of writing.
+void withEachWayOfWriting(const std::function<void(const Writing& writing)>& test) {
+    for (const Writing writing : {Writing{0, 1}, Writing{2, 1}, Writing{2, 3}}) {
+        SCOPED_TRACE(std::to_string(writing.threads) + " writer threads from " +
+                     std::to_string(writing.takeFrom) + " sessions a turn");
+        test(writing);
     }
 }
 
-ServerConfig windowOf(std::int64_t fillWindowMs, int writeThreads = 0) {
+ServerConfig windowOf(std::int64_t fillWindowMs, const Writing& writing = {}) {
     ServerConfig config = RunningServer::quickConfig();
     config.fillWindowMs = fillWindowMs;
-    config.writeThreads = writeThreads;
+    config.writeThreads = writing.threads;
+    config.writersTakeFrom = writing.takeFrom;
     config.limits.matchDataBurst = 5000;
     config.limits.matchDataPerSecond = 5000;
     return config;
@@ -185,8 +195,8 @@ Three matchOfThree(std::uint16_t port, int lastReceiveBuffer = 0) {
     return three;
 }
 
-void relayInOrder(int writeThreads) {
-    RunningServer server(windowOf(0, writeThreads));
+void relayInOrder(const Writing& writing) {
+    RunningServer server(windowOf(0, writing));
     Three three = matchOfThree(server.port());
     const std::uint64_t id = three.found[0].matchId;
     constexpr int kCount = 1000;
@@ -228,12 +238,48 @@ void relayInOrder(int writeThreads) {
 }
 
 TEST(ServerMatch, RelayDeliversInOrderStampedWithTheSender) {
-    withAndWithoutWriters(relayInOrder);
+    withEachWayOfWriting(relayInOrder);
+}
+
+// Two senders at once make turns of two and of three sessions to write, so with writers taking
+// from three the receiver's frames go now through the loop, now through its writer; the receiver
+// reads only once both are done, so that its writer holds a backlog while the loop could write.
+void twoSendersInOrder(const Writing& writing) {
+    ServerConfig config = windowOf(0, writing);
+    config.socketSendBuffer = 4096;
+    RunningServer server(config);
+    Three three = matchOfThree(server.port(), 4096);
+    const std::uint64_t id = three.found[0].matchId;
+    constexpr int kCount = 2000;
+    std::vector<std::thread> senders;
+    for (std::size_t sender = 0; sender < 2; ++sender) {
+        senders.emplace_back([&, sender] {
+            for (int i = 0; i < kCount; ++i) {
+                three.players[sender].client->send(
+                    MatchData{id, {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}}, 0);
+            }
+        });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    std::map<std::string, int> next; // the count expected next from each sender's handle
+    for (int i = 0; i < 2 * kCount; ++i) {
+        const std::optional<MatchDataFrom> data = three.players[2].client->expect<MatchDataFrom>();
+        ASSERT_TRUE(data) << i;
+        ASSERT_EQ(data->payload.size(), 2u);
+        const int count = data->payload[0] | data->payload[1] << 8;
+        ASSERT_EQ(count, next[data->fromHandle]++) << "from handle " << data->fromHandle;
+    }
+}
+
+TEST(ServerMatch, RelayKeepsEachSendersOrderWhoeverWrites) {
+    withEachWayOfWriting(twoSendersInOrder);
 }
 
 // Each way of going: the others hear of it exactly once.
-void departuresAnnouncedOnce(int writeThreads) {
-    ServerConfig config = windowOf(0, writeThreads);
+void departuresAnnouncedOnce(const Writing& writing) {
+    ServerConfig config = windowOf(0, writing);
     config.silentTimeoutMs = 500;
     RunningServer server(config);
     enum class Way { Close, Leave, Silence };
@@ -269,11 +315,11 @@ void departuresAnnouncedOnce(int writeThreads) {
 }
 
 TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
-    withAndWithoutWriters(departuresAnnouncedOnce);
+    withEachWayOfWriting(departuresAnnouncedOnce);
 }
 
-void slowReaderLosesFramesThenConnection(int writeThreads) {
-    ServerConfig config = windowOf(0, writeThreads);
+void slowReaderLosesFramesThenConnection(const Writing& writing) {
+    ServerConfig config = windowOf(0, writing);
     config.socketSendBuffer = 4096;
     RunningServer server(config);
     Three three = matchOfThree(server.port(), 4096);
@@ -313,7 +359,7 @@ void slowReaderLosesFramesThenConnection(int writeThreads) {
 }
 
 TEST(ServerMatch, SlowReaderLosesUnreliableFramesThenItsConnection) {
-    withAndWithoutWriters(slowReaderLosesFramesThenConnection);
+    withEachWayOfWriting(slowReaderLosesFramesThenConnection);
 }
 
 TEST(ServerMatch, ReliableFloodOverTheLimitIsRefusedThenClosed) {
