@@ -63,6 +63,14 @@ std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
+// This process's CPU time so far, all threads.
+double driverCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double loadAverage() {
     double load = 0;
     std::ifstream("/proc/loadavg") >> load;
@@ -431,8 +439,10 @@ int relayRun(const Settings& settings) {
     std::fprintf(stderr, "service load: relaying for %.0f s, service pid %d\n", settings.seconds,
                  service.pid());
     const double cpuBefore = service.cpuSeconds();
+    const double driverBefore = driverCpuSeconds();
     std::this_thread::sleep_until(end);
     const double cpu = service.cpuSeconds() - cpuBefore;
+    const double driverCpu = driverCpuSeconds() - driverBefore;
     for (std::thread& worker : workers) {
         worker.join();
     }
@@ -448,15 +458,17 @@ int relayRun(const Settings& settings) {
         ::close(client.fd);
     }
     const double deliveries = static_cast<double>(kMaxMatchPlayers - 1);
-    std::printf("clients=%d offered_per_s=%.0f delivered_per_s=%.0f p50_ms=%.2f p99_ms=%.2f svc_cpu_pct=%.0f "
-                "cpu_us_per_delivery=%.2f load1=%.1f (not sent, the service not reading: %llu; lost: %llu)\n",
-                settings.clients, static_cast<double>(total.offered) * deliveries / settings.seconds,
-                static_cast<double>(total.deliveredInWindow) / settings.seconds,
-                percentile(total.latenciesMs, 0.5), percentile(total.latenciesMs, 0.99),
-                cpu / settings.seconds * 100,
-                total.deliveredInWindow > 0 ? cpu * 1e6 / static_cast<double>(total.deliveredInWindow) : 0.0,
-                loadAverage(), static_cast<unsigned long long>(total.offered - total.sent),
-                static_cast<unsigned long long>(total.sent * (kMaxMatchPlayers - 1) - total.delivered));
+    std::printf(
+        "clients=%d offered_per_s=%.0f delivered_per_s=%.0f p50_ms=%.2f p99_ms=%.2f svc_cpu_pct=%.0f "
+        "cpu_us_per_delivery=%.2f load1=%.1f (driver_cpu_pct=%.0f; not sent, the service not reading: "
+        "%llu; lost: %llu)\n",
+        settings.clients, static_cast<double>(total.offered) * deliveries / settings.seconds,
+        static_cast<double>(total.deliveredInWindow) / settings.seconds, percentile(total.latenciesMs, 0.5),
+        percentile(total.latenciesMs, 0.99), cpu / settings.seconds * 100,
+        total.deliveredInWindow > 0 ? cpu * 1e6 / static_cast<double>(total.deliveredInWindow) : 0.0,
+        loadAverage(), driverCpu / settings.seconds * 100,
+        static_cast<unsigned long long>(total.offered - total.sent),
+        static_cast<unsigned long long>(total.sent * (kMaxMatchPlayers - 1) - total.delivered));
     return 0;
 }
 
