@@ -134,9 +134,11 @@ TEST(ServerMatch, UnservableRequestsDoNotHoldOthersBack) {
         {"four wanted, then two who take two to four", {{4, 4}, {2, 4}, {2, 4}}, {1, 2}},
         {"four wanted, then two who want two", {{4, 4}, {2, 2}, {2, 2}}, {1, 2}},
         {"three or four wanted, then two and two to four", {{3, 4}, {2, 2}, {2, 4}}, {1, 2}},
+        {"four wanted, then three who take two to four", {{4, 4}, {2, 4}, {2, 4}, {2, 4}}, {0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
-        RunningServer server(windowOf(300));
+        // A match of four seals at once; the window is long enough that the last one comes within it.
+        RunningServer server(windowOf(c.meet.size() == 4 ? 3000 : 300));
         std::vector<Player> players = signedInPlayers(server.port(), static_cast<int>(c.requests.size()));
         for (std::size_t i = 0; i < c.requests.size(); ++i) {
             requestMatch(*players[i].client, c.requests[i].first, c.requests[i].second);
