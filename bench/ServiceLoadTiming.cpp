@@ -177,6 +177,10 @@ Connection connectFrom(const std::string& from, std::uint16_t port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     inet_pton(AF_INET, from.c_str(), &address.sin_addr);
+    // The port is then picked at connect, unique per peer: 10,000 clients, with the last run's
+    // closed ones waiting out TIME_WAIT, do not run out of ports that are unique on their own.
+    const int on = 1;
+    setsockopt(connection.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
     if (::bind(connection.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         fail("cannot bind to " + from + ": " + std::strerror(errno));
     }
@@ -185,7 +189,6 @@ Connection connectFrom(const std::string& from, std::uint16_t port) {
     if (::connect(connection.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         fail(std::string("cannot connect: ") + std::strerror(errno));
     }
-    const int on = 1;
     setsockopt(connection.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     ::fcntl(connection.fd, F_SETFL, O_NONBLOCK);
     connection.key = PlayerKey::generate();
