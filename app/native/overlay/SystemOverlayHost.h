@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Vector.h"
+#include "engine/math/Rect.h"
 #include "engine/scene/Node.h"
 
 #include <string>
@@ -17,7 +18,8 @@ class OverlayView;
 
 // Shows one view at a time, modally: while a view is up every touch goes to it and to nothing below,
 // and Escape cancels it. Views presented meanwhile wait in order. Toasts stand above everything for a
-// few seconds and take no touches. The host is a node of the overlay root, so it and its views live as
+// few seconds and take no touches, where they hide nothing the screen shows a player if there is such
+// a place (ScreenContents.h). The host is a node of the overlay root, so it and its views live as
 // long as the director. Main thread only.
 class SystemOverlayHost : public Node {
 public:
@@ -46,6 +48,8 @@ public:
     ~SystemOverlayHost() override;
     void onEnter() override;
     void onExit() override;
+    // Moves the toasts when what they stand over has changed under them.
+    void update(float dt) override;
 
 private:
     bool init() override;
@@ -55,6 +59,7 @@ private:
     OverlayView* _current = nullptr; // child
     Vector<OverlayView*> _waiting;
     Node* _toasts = nullptr;                              // child; one child per toast
+    Rect _toastBlock;                                     // where the toasts stand, one under another
     EventListenerTouchOneByOne* _touchListener = nullptr; // retained
     EventListenerKeyboard* _keyListener = nullptr;        // retained
 };
