@@ -9,6 +9,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
 #include "game/shell/DoubleLabel.h"
 
@@ -22,6 +23,7 @@ constexpr float kPictureHeightShare = 0.34f; // of the panel
 constexpr const char* kSharedFolder = "shared/";
 constexpr float kSavedLineGap = 0.02f;  // of the panel's height, kept free above the buttons
 constexpr float kSavedLineWidth = 0.9f; // of the panel's width
+constexpr float kSavedLineRows = 2.0f;  // "Saved to", then the path
 
 std::string pictureName(std::time_t time) {
     std::tm fields{};
@@ -92,8 +94,8 @@ void ShareView::showPicture() {
         if (Sprite* sprite = Sprite::createWithTexture(texture)) {
             const Size panel = getPanelSize();
             const Size size = sprite->getContentSize();
-            const float scale =
-                std::min(panel.height * kPictureHeightShare / size.height, panel.width * 0.8f / size.width);
+            const float scale = std::min({panel.height * kPictureHeightShare / size.height,
+                                          panel.width * 0.8f / size.width, roomForPicture() / size.height});
             sprite->setScale(scale);
             addContentLine(sprite);
         }
@@ -117,6 +119,15 @@ void ShareView::savePicture() {
     }
     _savedPath = path;
     showSaved();
+}
+
+// On a wide screen the panel is low: the picture leaves room under it for the line that says where it
+// was saved, whose path has no space to break at.
+float ShareView::roomForPicture() const {
+    const float savedLine =
+        kSavedLineRows * overlay::kSmallTextHeight * Director::getInstance()->getWinSize().height;
+    const float gaps = 2 * kSavedLineGap * getPanelSize().height;
+    return std::max(0.0f, getTextCursor() - getButtonRowTop() - savedLine - gaps);
 }
 
 // One line under the picture, replaced on the next press; a long path shrinks to stay off the buttons.

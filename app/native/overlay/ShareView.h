@@ -32,6 +32,7 @@ public:
 private:
     bool init(const ShareRequest& request, Clipboard& clipboard, LinkOpener openLink, Clock clock);
     void showPicture();
+    float roomForPicture() const;
     void savePicture();
     void showSaved();
 

@@ -25,6 +25,8 @@ constexpr std::time_t kNoon = 1738326896;
 
 class ShareViewTest : public GameTest {
 protected:
+    explicit ShareViewTest(FrameSize frame = kFrameHd) : GameTest(frame) {}
+
     void SetUp() override {
         game.launch();
         picture = FileUtils::getInstance()->getWritablePath() + "sharePic.png";
@@ -84,8 +86,14 @@ TEST_F(ShareViewTest, SaveWritesAPictureThatDecodesIntoTheSharedFolder) {
     EXPECT_EQ(view->getTexts().back(), "Saved to " + saved);
 }
 
-// However often it is pressed, one line says where, under the picture and over the buttons.
-TEST_F(ShareViewTest, SavingTwiceShowsOneLineUnderThePicture) {
+class ShareViewFrameTest : public ShareViewTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    ShareViewFrameTest() : ShareViewTest(GetParam()) {}
+};
+
+// However often it is pressed, one line says where, under the picture, over the buttons and inside the
+// panel, at every frame size.
+TEST_P(ShareViewFrameTest, SavingTwiceShowsOneLineUnderThePicture) {
     ShareView* view = share(picture);
     tapButton(view, "SAVE PICTURE");
     tapButton(view, "SAVE PICTURE");
@@ -97,6 +105,9 @@ TEST_F(ShareViewTest, SavingTwiceShowsOneLineUnderThePicture) {
             return text.name.rfind("label \"Saved to", 0) == 0;
         });
     ASSERT_NE(saved, shown.texts().end());
+    const Rect area = ScreenContents::visibleArea();
+    EXPECT_GE(saved->box.getMinX(), area.getMinX());
+    EXPECT_LE(saved->box.getMaxX(), area.getMaxX());
     for (const ScreenContents::Picture& picture : shown.pictures()) {
         if (picture.layer != ScreenContents::kSystemView) {
             continue;
@@ -107,6 +118,9 @@ TEST_F(ShareViewTest, SavingTwiceShowsOneLineUnderThePicture) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, ShareViewFrameTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 TEST_F(ShareViewTest, OpenLinkClosesThePanelAndOpensTheLink) {
     ShareView* view = share(picture);
