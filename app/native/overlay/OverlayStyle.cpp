@@ -14,10 +14,11 @@ DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWi
     if (label == nullptr || !label->setup(kFont, kFaceFont)) {
         return nullptr;
     }
-    const float lineHeight = label->mainLabel->getCommonLineHeight();
-    const float scale = lineHeight > 0.0f
-                            ? Director::getInstance()->getWinSize().height * lineHeightShare / lineHeight
-                            : 1.0f;
+    // The font's line height is in the atlas's pixels; the label lays its lines out in points.
+    const Director* director = Director::getInstance();
+    const float lineHeight = label->mainLabel->getCommonLineHeight() / director->getContentScaleFactor();
+    const float scale =
+        lineHeight > 0.0f ? director->getWinSize().height * lineHeightShare / lineHeight : 1.0f;
     label->setScale(scale);
     for (Label* inner : {label->mainLabel, label->overlayLabel}) {
         inner->setAlignment(TextHAlignment::CENTER);
