@@ -177,16 +177,25 @@ TEST_F(ReadOnlyPagesTest, TheCreditsPictureFillsFourFifthsOfTheWindowInItsMiddle
 }
 
 // On a wide screen (aspect 1.7 to 1.8) the columns stand one corner-piece width further in.
-class StatsColumnsTest : public testing::TestWithParam<FrameSize> {};
+class StatsColumnsTest : public testing::TestWithParam<FrameSize> {
+protected:
+    // The statistics page, opened from the title; null when it does not open.
+    StatsLayer* openStats() {
+        auto* menu = dynamic_cast<FrontEndScene*>(game.runningScene()->getChildByTag(kFrontEndLayerTag));
+        if (menu == nullptr) {
+            return nullptr;
+        }
+        menu->changeState(kStateTitle, kStateStats);
+        game.advance(kPageChange);
+        return dynamic_cast<StatsLayer*>(menu->currentPage);
+    }
+
+    GameHarness game{GetParam()};
+};
 
 TEST_P(StatsColumnsTest, TheColumnsStandHalfAPieceInOrOneAndAHalfOnAWideScreen) {
-    GameHarness game(GetParam());
     game.launch();
-    auto* menu = dynamic_cast<FrontEndScene*>(game.runningScene()->getChildByTag(kFrontEndLayerTag));
-    ASSERT_NE(menu, nullptr);
-    menu->changeState(kStateTitle, kStateStats);
-    game.advance(kPageChange);
-    auto* page = dynamic_cast<StatsLayer*>(menu->currentPage);
+    StatsLayer* page = openStats();
     ASSERT_NE(page, nullptr);
     const float aspect = static_cast<float>(GetParam().width) / static_cast<float>(GetParam().height);
     const float pieces = aspect >= 1.7f && aspect <= 1.8f ? 1.5f : 0.5f;
@@ -218,14 +227,9 @@ Rect inkOf(const DoubleLabel* pair) {
 // With the values of a long-time player, a caption and its value stand apart as words do, at least
 // the width of a space of our font (a third of the letters' printed height).
 TEST_P(StatsColumnsTest, ThreeDigitValuesStandASpaceFromTheirCaptions) {
-    GameHarness game(GetParam());
     game.launch();
     saveStats({888, 345, 123, 456, 321, 999});
-    auto* menu = dynamic_cast<FrontEndScene*>(game.runningScene()->getChildByTag(kFrontEndLayerTag));
-    ASSERT_NE(menu, nullptr);
-    menu->changeState(kStateTitle, kStateStats);
-    game.advance(kPageChange);
-    auto* page = dynamic_cast<StatsLayer*>(menu->currentPage);
+    StatsLayer* page = openStats();
     ASSERT_NE(page, nullptr);
     for (std::size_t row = 0; row < kStatsRowCount; ++row) {
         const Rect caption = inkOf(page->captionLabels[row]);
