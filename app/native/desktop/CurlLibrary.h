@@ -1,5 +1,5 @@
-// libcurl opened at the first request instead of at program start: it and the thirty libraries it
-// pulls in cost start-up time that only online features need.
+// libcurl opened at the first request instead of at program start: it and the two dozen libraries
+// only it pulls in cost start-up time that only online features need.
 #pragma once
 
 #include <curl/curl.h>
