@@ -69,16 +69,28 @@ inline void copyTransformed(const V3F_C4B_T2F& source, const Mat4& modelView, V3
     target.texCoords = source.texCoords;
 }
 
+// Makes the reserved batch hold `count` elements; it never shrinks, so each element is
+// initialised once.
+template <class Element> void growToHold(std::vector<Element>& batch, ssize_t count) {
+    if (static_cast<size_t>(count) > batch.size()) {
+        batch.resize(static_cast<size_t>(count));
+    }
+}
+
 } // namespace
 
 // ---- Creation ----
 
 Renderer::Renderer()
     : _commandGroupStack{DEFAULT_RENDER_QUEUE}, _renderGroups(1), _visitingGroups(1, 0),
-      _verts(static_cast<size_t>(VBO_SIZE)), _indices(static_cast<size_t>(INDEX_VBO_SIZE)),
-      _quads(static_cast<size_t>(QUAD_BATCH_SIZE)), _groupCommandManager(new GroupCommandManager(this)) {
+      _groupCommandManager(new GroupCommandManager(this)) {
     _batchedTriangles.reserve(kBatchedCommandsReserve);
     _batchedQuads.reserve(kBatchedCommandsReserve);
+    // Reserved, not filled: a batch grows only as far as frames fill it, so memory no frame
+    // reaches is never touched.
+    _verts.reserve(static_cast<size_t>(VBO_SIZE));
+    _indices.reserve(static_cast<size_t>(INDEX_VBO_SIZE));
+    _quads.reserve(static_cast<size_t>(QUAD_BATCH_SIZE));
     if (s_currentRenderer == nullptr) {
         s_currentRenderer = this;
     }
@@ -121,6 +133,8 @@ void Renderer::setupBuffer() {
     }
 }
 
+// Only the quad batch's index pattern is stored here: every other buffer is specified afresh at each
+// draw (refillBuffer), so storage made now would be zeroed by the driver and never read.
 // Each batch gets a VAO holding its buffers and attribute arrays. The arrays are enabled directly:
 // the state cache describes the default vertex-array state, not a VAO's.
 void Renderer::setupVBOAndVAO() {
@@ -135,16 +149,16 @@ void Renderer::setupVBOAndVAO() {
         batch->vbo = buffers[0];
         batch->ibo = buffers[1];
         KV_GL(BindBuffer(GL_ARRAY_BUFFER, batch->vbo));
-        KV_GL(BufferData(GL_ARRAY_BUFFER, VBO_SIZE * sizeof(V3F_C4B_T2F), nullptr, GL_DYNAMIC_DRAW));
         for (GLuint attribute : {GLProgram::VERTEX_ATTRIB_POSITION, GLProgram::VERTEX_ATTRIB_COLOR,
                                  GLProgram::VERTEX_ATTRIB_TEX_COORD}) {
             KV_GL(EnableVertexAttribArray(attribute));
         }
         setVertexAttribPointers();
         KV_GL(BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch->ibo));
-        const bool isQuads = batch == &_quadBatch;
-        KV_GL(BufferData(GL_ELEMENT_ARRAY_BUFFER, INDEX_VBO_SIZE * sizeof(uint16_t),
-                         isQuads ? quadIndices.data() : nullptr, isQuads ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW));
+        if (batch == &_quadBatch) {
+            KV_GL(BufferData(GL_ELEMENT_ARRAY_BUFFER, INDEX_VBO_SIZE * sizeof(uint16_t), quadIndices.data(),
+                             GL_STATIC_DRAW));
+        }
     }
     GL::bindVAO(0);
     KV_GL(BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
@@ -161,11 +175,11 @@ void Renderer::mapBuffers() {
         batch->vbo = buffers[0];
         batch->ibo = buffers[1];
         KV_GL(BindBuffer(GL_ARRAY_BUFFER, batch->vbo));
-        KV_GL(BufferData(GL_ARRAY_BUFFER, VBO_SIZE * sizeof(V3F_C4B_T2F), nullptr, GL_DYNAMIC_DRAW));
         KV_GL(BindBuffer(GL_ELEMENT_ARRAY_BUFFER, batch->ibo));
-        const bool isQuads = batch == &_quadBatch;
-        KV_GL(BufferData(GL_ELEMENT_ARRAY_BUFFER, INDEX_VBO_SIZE * sizeof(uint16_t),
-                         isQuads ? quadIndices.data() : nullptr, isQuads ? GL_STATIC_DRAW : GL_DYNAMIC_DRAW));
+        if (batch == &_quadBatch) {
+            KV_GL(BufferData(GL_ELEMENT_ARRAY_BUFFER, INDEX_VBO_SIZE * sizeof(uint16_t), quadIndices.data(),
+                             GL_STATIC_DRAW));
+        }
     }
     KV_GL(BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     KV_GL(BindBuffer(GL_ARRAY_BUFFER, 0));
@@ -426,6 +440,7 @@ void Renderer::appendQuads(const QuadCommand& command) {
 void Renderer::fillQuads(const QuadCommand& command, ssize_t first, ssize_t count) {
     const Mat4& modelView = command.getModelView();
     const V3F_C4B_T2F_Quad* source = command.getQuads() + first;
+    growToHold(_quads, _numberQuads + count);
     V3F_C4B_T2F_Quad* target = _quads.data() + _numberQuads;
     for (ssize_t quad = 0; quad < count; ++quad) {
         copyTransformed(source[quad].tl, modelView, target[quad].tl);
@@ -470,6 +485,8 @@ void Renderer::fillVerticesAndIndices(const TrianglesCommand& command, ssize_t f
     const Mat4& modelView = command.getModelView();
     const V3F_C4B_T2F* sourceVertices = command.getVertices();
     const ssize_t vertexCount = command.getVertexCount();
+    growToHold(_verts, _filledVertex + vertexCount);
+    growToHold(_indices, _filledIndex + indexCount);
     V3F_C4B_T2F* targetVertices = _verts.data() + _filledVertex;
     for (ssize_t vertex = 0; vertex < vertexCount; ++vertex) {
         copyTransformed(sourceVertices[vertex], modelView, targetVertices[vertex]);

@@ -1,11 +1,11 @@
 // libcurl requests on the fetcher's thread.
 #include "app/native/desktop/CurlHttpFetch.h"
 
+#include "app/native/desktop/CurlLibrary.h"
 #include "engine/core/MainThreadQueue.h"
 
-#include <curl/curl.h>
-
-#include <mutex>
+#include <string>
+#include <utility>
 
 namespace kovra {
 namespace {
@@ -33,17 +33,12 @@ int abortWhenStopping(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
     return transfer->stopping->load() ? 1 : 0;
 }
 
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 } // namespace
 
 CurlHttpFetch::CurlHttpFetch() : CurlHttpFetch(Limits{}) {}
 
-CurlHttpFetch::CurlHttpFetch(Limits limits) : _limits(limits), _alive(std::make_shared<bool>(true)) {
-    initialiseCurlOnce();
+CurlHttpFetch::CurlHttpFetch(Limits limits, std::string library)
+    : _limits(limits), _library(std::move(library)), _alive(std::make_shared<bool>(true)) {
     _worker = std::thread([this] { run(); });
 }
 
@@ -90,7 +85,11 @@ void CurlHttpFetch::run() {
 
 HttpResult CurlHttpFetch::perform(const std::string& url) const {
     HttpResult result;
-    CURL* curl = curl_easy_init();
+    const CurlLibrary* library = CurlLibrary::open(_library, result.error);
+    if (library == nullptr) {
+        return result;
+    }
+    CURL* curl = library->easyInit();
     if (curl == nullptr) {
         result.error = "libcurl could not start a request";
         return result;
@@ -99,26 +98,26 @@ HttpResult CurlHttpFetch::perform(const std::string& url) const {
     transfer.cap = _limits.bodyCap;
     transfer.stopping = &_stopping;
     char errorText[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(_limits.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(_limits.totalTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &abortWhenStopping);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-    curl_easy_cleanup(curl);
+    library->easySetopt(curl, CURLOPT_URL, url.c_str());
+    library->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    library->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    library->easySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+    library->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(_limits.connectTimeout.count()));
+    library->easySetopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(_limits.totalTimeout.count()));
+    library->easySetopt(curl, CURLOPT_WRITEFUNCTION, &collectBody);
+    library->easySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+    library->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    library->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &abortWhenStopping);
+    library->easySetopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    library->easySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    const CURLcode code = library->easyPerform(curl);
+    library->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    library->easyCleanup(curl);
 
     if (transfer.tooLarge) {
         result.error = "the reply is longer than " + std::to_string(_limits.bodyCap) + " bytes";
     } else if (code != CURLE_OK) {
-        result.error = errorText[0] != '\0' ? errorText : curl_easy_strerror(code);
+        result.error = errorText[0] != '\0' ? errorText : library->easyStrerror(code);
     } else if (result.status < 200 || result.status > 299) {
         result.error = "HTTP status " + std::to_string(result.status);
     } else {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace kovra {
@@ -17,16 +18,20 @@ namespace kovra {
 // Requests run one after another on the fetcher's own thread, so the game's thread never waits on the
 // network. Only http and https are spoken, redirects are not followed, and every request is bounded by
 // the limits: a reply over the body cap, or one that takes too long, fails. Destroying the fetcher
-// abandons the requests in flight (their completions never run) and joins the thread.
+// abandons the requests in flight (their completions never run) and joins the thread. libcurl is
+// opened by the thread at the first request; when it cannot be, every request fails saying so.
 class CurlHttpFetch : public HttpFetch {
 public:
+    // The name libcurl's runtime package installs.
+    static constexpr const char* kLibcurl = "libcurl.so.4";
+
     struct Limits {
         std::chrono::milliseconds connectTimeout{2000};
         std::chrono::milliseconds totalTimeout{4000};
         std::size_t bodyCap = 64;
     };
 
-    explicit CurlHttpFetch(Limits limits);
+    explicit CurlHttpFetch(Limits limits, std::string library = kLibcurl);
     CurlHttpFetch();
     ~CurlHttpFetch() override;
     CurlHttpFetch(const CurlHttpFetch&) = delete;
@@ -44,6 +49,7 @@ private:
     HttpResult perform(const std::string& url) const;
 
     Limits _limits;
+    std::string _library; // the name libcurl is opened by
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<Request> _requests;      // guarded by _mutex

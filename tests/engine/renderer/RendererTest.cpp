@@ -519,6 +519,58 @@ TEST_F(RendererTest, BatchesAreRefilledByOrphaningAndSubData) {
     }
 }
 
+// Every buffer but the quad batch's index pattern is specified afresh at each draw, so making the
+// GL view stores that pattern alone, with or without VAOs.
+TEST_F(RendererTest, MakingTheGLViewStoresOnlyTheQuadIndexPattern) {
+    for (const bool withVAO : {true, false}) {
+        SCOPED_TRACE(withVAO);
+        Configuration::destroyInstance(); // a fresh one has gathered no capabilities: no VAOs
+        if (withVAO) {
+            Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
+        }
+        ASSERT_EQ(Configuration::getInstance()->supportsShareableVAO(), withVAO);
+        Renderer fresh;
+        BufferUploadRecorder recorder;
+        fresh.initGLView();
+        ASSERT_EQ(recorder.uploads().size(), 1u);
+        const BufferUploadRecorder::Upload& pattern = recorder.uploads()[0];
+        EXPECT_EQ(pattern.target, static_cast<GLenum>(GL_ELEMENT_ARRAY_BUFFER));
+        EXPECT_EQ(pattern.bytes, Renderer::INDEX_VBO_SIZE * static_cast<GLsizeiptr>(sizeof(uint16_t)));
+        EXPECT_TRUE(pattern.withData);
+    }
+    Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
+}
+
+// The batches grow with what frames put in them: a frame that fills more than any before it is
+// drawn whole.
+TEST_F(RendererTest, AFrameFillingMoreThanTheOnesBeforeIsDrawnWhole) {
+    const V3F_C4B_T2F_Quad square = quadAt(10, 10, 20, 20, kGreen);
+    const V3F_C4B_T2F vertices[4] = {square.tl, square.bl, square.tr, square.br};
+    std::vector<uint16_t> indices = {0, 1, 2, 3, 2, 1};
+    renderer.addCommand(&pixelQuads(1, kRed));
+    renderer.addCommand(&triangles({vertices, indices.data(), 4, 6}));
+    renderFrame();
+    // The square's own triangles over and over, then one triangle of the far corner alone.
+    std::vector<V3F_C4B_T2F> moreVertices(vertices, vertices + 4);
+    const V3F_C4B_T2F_Quad corner = quadAt(200, 200, 20, 20, kBlue);
+    moreVertices.insert(moreVertices.end(), {corner.tl, corner.bl, corner.tr});
+    while (indices.size() < 3000) {
+        indices.insert(indices.end(), {0, 1, 2, 3, 2, 1});
+    }
+    indices.insert(indices.end(), {4, 5, 6});
+    KV_GL(Clear(GL_COLOR_BUFFER_BIT));
+    renderer.addCommand(&pixelQuads(5000, kRed));
+    renderer.addCommand(
+        &triangles({moreVertices.data(), indices.data(), static_cast<ssize_t>(moreVertices.size()),
+                    static_cast<ssize_t>(indices.size())}));
+    renderFrame();
+    EXPECT_EQ(renderer.getDrawnVertices(), 5000 * 6 + static_cast<ssize_t>(indices.size()));
+    EXPECT_TRUE(samePixel(test::readPixel(4999 % kSide, 4999 / kSide), kRed));
+    EXPECT_TRUE(samePixel(test::readPixel(5000 % kSide, 5000 / kSide), kBlack));
+    EXPECT_TRUE(samePixel(test::readPixel(20, 25), kGreen));
+    EXPECT_TRUE(samePixel(test::readPixel(202, 215), kBlue));
+}
+
 // ---- On screen ----
 
 TEST_F(RendererTest, TheQuadOfHigherGlobalZIsOnTop) {

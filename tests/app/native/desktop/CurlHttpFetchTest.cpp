@@ -84,6 +84,16 @@ TEST_F(CurlHttpFetchTest, OtherSchemesAndClosedPortsFail) {
     EXPECT_FALSE(fetch(fetcher, "http://127.0.0.1:1/utc/now").ok);
 }
 
+TEST_F(CurlHttpFetchTest, WithoutLibcurlEveryRequestFailsSayingSo) {
+    CurlHttpFetch fetcher(kQuickLimits, "libkovra-no-such-curl.so.4");
+    for (int request = 0; request < 2; ++request) {
+        const HttpResult result = fetch(fetcher, responder.baseUrl() + "/utc/now");
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find("libcurl cannot be loaded"), std::string::npos) << result.error;
+        EXPECT_TRUE(result.body.empty());
+    }
+}
+
 TEST_F(CurlHttpFetchTest, DestroyingTheFetcherAbandonsARequestInFlight) {
     bool arrived = false;
     const auto start = std::chrono::steady_clock::now();
