@@ -14,6 +14,7 @@
 #include "game/shell/AchievementManager.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BgLayerColor.h"
+#include "game/shell/DoubleLabel.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/GameServiceIds.h"
 
@@ -68,7 +69,7 @@ bool ServiceDemoScene::init() {
     if (AppDelegate* app = AppDelegate::get()) {
         addChild(app->createTiledBgSprite(), -1);
     }
-    if (Label* title = overlay::makeLabel("GAME SERVICE", overlay::kTitleHeight)) {
+    if (DoubleLabel* title = overlay::makeLabel("GAME SERVICE", overlay::kTitleHeight)) {
         title->setPosition(Vec2(window.width / 2, window.height * 0.92f));
         addChild(title);
     }
@@ -172,7 +173,7 @@ void ServiceDemoScene::update(float) {
         _rankShown = std::move(*line);
     }
     for (auto [label, shown] : {std::pair{_player, getPlayerText()}, std::pair{_rank, getRankText()}}) {
-        if (label != nullptr && label->getString() != shown) {
+        if (label != nullptr && label->mainLabel->getString() != shown) {
             label->setString(shown);
         }
     }

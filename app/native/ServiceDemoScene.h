@@ -7,8 +7,9 @@
 
 #include <string>
 
+class DoubleLabel;
+
 namespace kovra {
-class Label;
 class OverlayButton;
 class Scene;
 } // namespace kovra
@@ -36,8 +37,8 @@ private:
     bool touchBegan(kovra::Vec2 point);
     void touchEnded(kovra::Vec2 point);
 
-    kovra::Label* _player = nullptr; // child
-    kovra::Label* _rank = nullptr;   // child
+    DoubleLabel* _player = nullptr; // child
+    DoubleLabel* _rank = nullptr;   // child
     kovra::Vector<kovra::OverlayButton*> _buttons;
     kovra::OverlayButton* _pressed = nullptr;
     int _lastScore = -1;    // none before the first round

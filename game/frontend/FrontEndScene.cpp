@@ -18,6 +18,7 @@
 #include "game/rounds/RoundStart.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BgLayerColor.h"
+#include "game/shell/CoinOverLetter.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/EquipperNode.h"
 #include "game/shell/FrontEndStates.h"
@@ -25,6 +26,7 @@
 #include "game/shell/SceneTags.h"
 #include "game/shell/ScreenShape.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -71,6 +73,7 @@ constexpr int kCoinsCentredBelow = 100;
 constexpr float kCoinsRightOfAnchor = 0.4f; // anchor widths
 constexpr float kCoinsLeftOfAnchor = 0.5f;  // counter widths
 constexpr float kCoinsEdgeMargin = 0.02f;   // of the screen's width, kept free right of the counter
+constexpr float kCoinsHeaderGap = 0.5f;     // header heights kept free between the header and counter
 
 // The pose strips.
 constexpr const char* kStripBackingFrame = "poseStripBacking.png";
@@ -282,12 +285,7 @@ void FrontEndScene::updateCoinsLabel() {
         return;
     }
     coinsLabel->setString(kCoinsPrefix + std::to_string(app->coins));
-    Sprite* letter = coinsLabel->mainLabel != nullptr ? coinsLabel->mainLabel->getLetter(0) : nullptr;
-    if (letter == nullptr || coinIcon == nullptr) {
-        return;
-    }
-    coinIcon->setPosition(
-        convertToNodeSpace(coinsLabel->mainLabel->convertToWorldSpace(letter->getPosition())));
+    coverLetterWithCoin(coinIcon, coinsLabel, 0);
 }
 
 void FrontEndScene::updateCoinsLabelCentering(Sprite* anchor, DoubleLabel* reference) {
@@ -314,11 +312,54 @@ void FrontEndScene::updateCoinsLabelCentering(Sprite* anchor, DoubleLabel* refer
                                 reference->getPositionY());
     }
     // Centred on the window's corner, a balance of three digits or more runs off a 4:3 screen.
-    const float overflow =
-        coinsLabel->getBoundingBox().getMaxX() - (1.0f - kCoinsEdgeMargin) * visibleSize.width;
+    const float overflow = coinsLabel->getBoundingBox().getMaxX() - coinsRightLimit();
     if (overflow > 0.0f) {
         coinsLabel->setPositionX(coinsLabel->getPositionX() - overflow);
     }
+    updateCoinsLabel();
+    keepCounterOffHeader(reference);
+}
+
+float FrontEndScene::coinsRightLimit() const {
+    return (1.0f - kCoinsEdgeMargin) * visibleSize.width;
+}
+
+// The counter with the coin over its C.
+Rect FrontEndScene::counterBox() const {
+    const Rect label = coinsLabel->getBoundingBox();
+    return coinIcon != nullptr ? label.unionWithRect(coinIcon->getBoundingBox()) : label;
+}
+
+// Our header texts are wider than the layout counts on, so on 4:3 and 3:2 screens a long header meets
+// the counter. The counter first moves right, up to the screen's margin; what is still missing shrinks
+// the header and the counter together, the header keeping its left edge.
+void FrontEndScene::keepCounterOffHeader(DoubleLabel* header) {
+    if (!coinsLabel->isVisible()) {
+        return;
+    }
+    const Rect headerBox = header->getBoundingBox();
+    const float gap = kCoinsHeaderGap * headerBox.size.height;
+    const float clash = headerBox.getMaxX() + gap - counterBox().getMinX();
+    if (clash <= 0.0f) {
+        return;
+    }
+    const float room = std::max(0.0f, coinsRightLimit() - counterBox().getMaxX());
+    coinsLabel->setPositionX(coinsLabel->getPositionX() + std::min(clash, room));
+    updateCoinsLabel();
+    if (clash <= room) {
+        return;
+    }
+    const float counterWidth = counterBox().size.width;
+    const float shrink =
+        (coinsRightLimit() - headerBox.getMinX()) / (headerBox.size.width + gap + counterWidth);
+    header->setScale(header->getScaleX() * shrink);
+    header->setPositionX(headerBox.getMinX() + 0.5f * header->getBoundingBox().size.width);
+    coinsLabel->setScale(coinsLabel->getScaleX() * shrink);
+    if (coinIcon != nullptr) {
+        coinIcon->setScale(coinIcon->getScaleX() * shrink);
+    }
+    updateCoinsLabel();
+    coinsLabel->setPositionX(coinsLabel->getPositionX() + coinsRightLimit() - counterBox().getMaxX());
     updateCoinsLabel();
 }
 

@@ -83,6 +83,11 @@ private:
     // The backings; the lower one's height, which the tiles are sized by.
     float addStripBackings();
 
+    // ---- The coin counter ----
+    float coinsRightLimit() const;
+    kovra::Rect counterBox() const;
+    void keepCounterOffHeader(DoubleLabel* header);
+
     // ---- The page machine ----
     // Everything a change does but start a round: a log line, a popup, a match or a new page.
     void carryOutChange();

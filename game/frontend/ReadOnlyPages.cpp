@@ -24,7 +24,7 @@ constexpr float kStatsTextHeight = 0.85f;  // corner-piece heights
 constexpr float kValueDrop = 0.05f;        // corner-piece heights below the caption
 constexpr float kWideMinimumAspect = 1.7f; // from here to the maximum, both included, the columns
 constexpr float kWideMaximumAspect = 1.8f; // stand one more corner-piece width inwards
-constexpr float kRowGap = 0.25f;           // corner-piece heights at least between caption and value
+constexpr float kRowGap = 0.5f;            // corner-piece heights at least between caption and value
 constexpr int kTextDepth = 10;
 constexpr const char* kCreditsFile = "credits.png";
 constexpr float kCreditsHeight = 0.8f; // of the window's inner height
@@ -48,7 +48,8 @@ DoubleLabel* makeStatsLabel(const std::string& text, Vec2 anchor, TextHAlignment
     return label;
 }
 
-// A long value on a narrow window would run into its caption: both shrink together until they fit.
+// A long value on a narrow window would run into its caption: both shrink together until they fit,
+// with half a corner-piece height between them; less, and their outlines touch.
 void fitBetween(DoubleLabel* caption, DoubleLabel* value, float width) {
     const float needed = caption->getBoundingBox().size.width + value->getBoundingBox().size.width;
     if (needed > width && width > 0.0f) {

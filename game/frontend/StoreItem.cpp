@@ -11,6 +11,7 @@
 #include "game/frontend/CustomiseBaseLayer.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/StoreRules.h"
+#include "game/shell/CoinOverLetter.h"
 #include "game/shell/ItemCatalogue.h"
 
 #include <new>
@@ -112,7 +113,7 @@ void StoreItem::placeCoinIcon() {
         coinIcon->setVisible(false);
         return;
     }
-    coinIcon->setPosition(convertToNodeSpace(priceLabel->convertToWorldSpace(letter->getPosition())));
+    coverLetterWithCoin(coinIcon, priceLabel, 0);
     const float height = coinIcon->getContentSize().height;
     if (height > 0.0f) {
         coinIcon->setScale(kCoinHeight * letter->getBoundingBox().size.height / height);

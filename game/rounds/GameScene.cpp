@@ -12,6 +12,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "engine/skeleton/Animation.h"
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/rounds/BasicEnemy.h"
 #include "game/rounds/MissDisplay.h"
@@ -28,6 +29,7 @@
 #include "game/shell/ShootButton.h"
 #include "game/shell/WeaponModes.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -56,6 +58,8 @@ constexpr GLubyte kDimmedRestart = 20;
 constexpr int kPanelZ = -1000;
 constexpr int kBackgroundZ = -2000;
 constexpr int kMarksZ = 5;
+constexpr const char* kWidestGrade = "perfect";
+constexpr float kSweepStep = 1.0f / 30.0f; // seconds
 constexpr int kHudZ = 10;
 constexpr int kCoinZ = 11;
 constexpr int kOverlayZ = 15;
@@ -248,7 +252,7 @@ void GameScene::buildShotMarks() {
             reactionTags.clear();
             return;
         }
-        tag->setAnimation(0, "perfect", false);
+        tag->setAnimation(0, kWidestGrade, false);
         tag->update(0.0f);
         const float height = tag->getBoundingBox().size.height;
         if (height > 0.0f) {
@@ -259,6 +263,26 @@ void GameScene::buildShotMarks() {
         addChild(tag, kMarksZ);
         reactionTags.push_back(tag);
     }
+    gradeSweep = sweptBox(reactionTags.front(), kWidestGrade);
+}
+
+// Played through once, by small steps, and set back to its start.
+Rect GameScene::sweptBox(skel::SkeletonAnimation* tag, const char* animation) {
+    const Vec2 place = tag->getPosition();
+    Rect swept = tag->getBoundingBox();
+    const skTrackEntry* entry = tag->getCurrent(0);
+    const float length = entry != nullptr && entry->animation != nullptr ? entry->animation->duration : 0.0f;
+    for (float time = 0.0f; time < length; time += kSweepStep) {
+        tag->update(kSweepStep);
+        const Rect box = tag->getBoundingBox();
+        if (box.size.width > 0.0f) {
+            swept = swept.unionWithRect(box);
+        }
+    }
+    tag->setToSetupPose();
+    tag->setAnimation(0, animation, false);
+    tag->update(0.0f);
+    return Rect(swept.origin - place, swept.size);
 }
 
 void GameScene::buildHud() {
@@ -274,9 +298,11 @@ void GameScene::buildHud() {
     scoreLabel->setPosition(
         Vec2(w / 2 - scoreLabel->getBoundingBox().size.width / 2, h - 0.65f * mainHeight));
     addChild(scoreLabel, kHudZ);
-    const float marksY = scoreLabel->getPositionY() - 0.75f * scoreLabel->getBoundingBox().size.height;
+    // The marks hang under the score line; at small sizes our font's letters reach down to them.
+    const Rect score = scoreLabel->getBoundingBox();
     for (Sprite* mark : missDisplay->marks) {
-        mark->setPositionY(marksY);
+        const float under = score.getMinY() - mark->getBoundingBox().size.height / 2;
+        mark->setPositionY(std::min(scoreLabel->getPositionY() - 0.75f * score.size.height, under));
     }
     pauseButton = frameSprite("pauseButton.png");
     pauseButton->setPosition(Vec2(w / 2, 0.75f * pauseButton->getBoundingBox().size.height));

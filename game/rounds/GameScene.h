@@ -5,6 +5,7 @@
 
 #include "engine/core/EventKeyboard.h"
 #include "engine/math/Color.h"
+#include "engine/math/Rect.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
 #include "engine/scene/Layer.h"
@@ -201,7 +202,8 @@ public:
     std::vector<BasicEnemy*> enemies; // children, by panel
     std::vector<kovra::Sprite*> missDecals;
     std::vector<kovra::skel::SkeletonAnimation*> reactionTags;
-    std::vector<kovra::Sprite*> panelAreas;     // by panel
+    kovra::Rect gradeSweep;                 // what a grade covers as it pops and drifts, about its position
+    std::vector<kovra::Sprite*> panelAreas; // by panel
     std::vector<kovra::Sprite*> thiefItemIcons; // children, in the order won
     bool sceneChangePending = false;            // a restart or quit is under way
     float averageReaction = 0.0f;               // hundredths of a second; 0 without a hit
@@ -222,6 +224,8 @@ private:
     void readRoundState();
     void buildPanelAreas();
     void buildShotMarks();
+    // The box a grade sweeps over its animation, about its position.
+    static kovra::Rect sweptBox(kovra::skel::SkeletonAnimation* tag, const char* animation);
     void buildHud();
     void buildPauseMenu();
     void buildPrompts();
@@ -252,6 +256,7 @@ private:
     void resolveRoundShot();
     // Whether the enemy on the panel took the shot; a hit is graded and scored.
     bool shootAt(int panel);
+    kovra::Vec2 gradePlaceClearOfHud(kovra::Vec2 place) const;
     void countMiss(kovra::Vec2 where);
     void failByMisses();
 
@@ -265,6 +270,8 @@ private:
     void addSinglePlayerLines(std::vector<kovra::Node*>& fadeList);
     void offerRewardedVideo(std::vector<kovra::Node*>& fadeList);
     void layOutCoinLine();
+    // The score, its caption and the coin line moved and shrunk to stay inside the screen.
+    void fitScoreRow();
     // The coin icon over the coin line's first letter.
     void placeCoinOverCoinLine();
     void fadeInGameOver(const std::vector<kovra::Node*>& fadeList);

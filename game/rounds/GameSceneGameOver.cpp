@@ -18,6 +18,7 @@
 #include "game/rounds/GameScene.h"
 #include "game/shell/AchievementManager.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/CoinOverLetter.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/FrontEndStates.h"
 #include "game/shell/GameCenterIos.h"
@@ -27,6 +28,8 @@
 #include "game/shell/SaveKeys.h"
 #include "game/shell/ShootButton.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 
 using namespace kovra;
@@ -56,6 +59,9 @@ constexpr float kPlayButtonHeightShare = 0.25f;
 constexpr float kTitleHeightShare = 0.175f;
 constexpr float kCoinIconLineShare = 0.725f;
 constexpr float kLineRadius = 5.0f;
+constexpr const char* kScoreCaption = "SCORE:";
+constexpr const char* kScoreValueName = "scoreValue";
+constexpr float kScoreRowMargin = 0.02f; // of the screen's width, kept free at each side of the score row
 constexpr const char* kShareRemindKey = "shareRemind";
 constexpr const char* kLifetimeKillsKey = "l1";
 constexpr const char* kLostToMissesKey = "l4";
@@ -216,6 +222,7 @@ DoubleLabel* GameScene::addLeftRightGameoverLabelPair(std::string left, std::str
                                                       std::vector<Node*>& fadeList) {
     const int z = playButton != nullptr ? playButton->getLocalZOrder() : 0;
     DoubleLabel* leftLabel = makePanelLabel(colour);
+    leftLabel->setName(left); // found by its text when the row is fitted to the screen
     leftLabel->setPosition(Vec2(x, y));
     leftLabel->setString(left);
     setBothAlignments(leftLabel, TextHAlignment::RIGHT);
@@ -246,9 +253,9 @@ void GameScene::addSinglePlayerLines(std::vector<Node*>& fadeList) {
     const Node* title = getChildByTag(kGameOverTitleTag);
     const float k = title != nullptr ? title->getScaleX() : 1.0f;
     const float gap = backButton != nullptr ? 0.15f * boxWidth(backButton) : 0.0f;
-    DoubleLabel* value = addLeftRightGameoverLabelPair("SCORE:", "99999", w / 2, 0.685f * h, gap, k,
+    DoubleLabel* value = addLeftRightGameoverLabelPair(kScoreCaption, "99999", w / 2, 0.685f * h, gap, k,
                                                        scoreLabel->getColor(), fadeList);
-    value->setName("scoreValue");
+    value->setName(kScoreValueName);
     addLeftRightGameoverLabelPair("BEST:", std::to_string(bestScore), w / 2, 0.531f * h, gap, 0.5f * k,
                                   kBestColour, fadeList);
     DoubleLabel* rank = addLeftRightGameoverLabelPair("WORLD RANK:", "SEARCHING", w / 2, 0.4466f * h, gap,
@@ -287,14 +294,9 @@ void GameScene::addSinglePlayerLines(std::vector<Node*>& fadeList) {
 // The first letter may be missing (a font without "C"): the icon then stays where it was.
 void GameScene::placeCoinOverCoinLine() {
     auto* line = static_cast<DoubleLabel*>(getChildByTag(kCoinLineTag));
-    Label* text = line != nullptr ? line->mainLabel : nullptr;
-    Sprite* letter = text != nullptr ? text->getLetter(0) : nullptr;
-    if (letter == nullptr || letter->getParent() == nullptr) {
+    if (!coverLetterWithCoin(coinIcon, line, 0)) {
         log("GameScene: the coin line has no first letter to put the coin on");
-        return;
     }
-    coinIcon->setPosition(
-        convertToNodeSpace(letter->getParent()->convertToWorldSpace(letter->getPosition())));
 }
 
 void GameScene::offerRewardedVideo(std::vector<Node*>& fadeList) {
@@ -326,7 +328,7 @@ void GameScene::offerRewardedVideo(std::vector<Node*>& fadeList) {
 // The coin line takes the score's scale and moves by the score's length.
 void GameScene::layOutCoinLine() {
     auto* line = static_cast<DoubleLabel*>(getChildByTag(kCoinLineTag));
-    const DoubleLabel* value = static_cast<DoubleLabel*>(getChildByName("scoreValue"));
+    const DoubleLabel* value = static_cast<DoubleLabel*>(getChildByName(kScoreValueName));
     if (line == nullptr || value == nullptr) {
         return;
     }
@@ -349,6 +351,37 @@ void GameScene::layOutCoinLine() {
     case CoinLineLayout::Plain:
         break;
     }
+    fitScoreRow();
+}
+
+// Our font is wider than the panel counts on: on a 4:3 screen a score of three digits and a coin count
+// of two run the coin line off the right edge. The row moves left as far as its own left edge allows,
+// then shrinks about that edge until it fits.
+void GameScene::fitScoreRow() {
+    auto* caption = static_cast<DoubleLabel*>(getChildByName(kScoreCaption));
+    auto* value = static_cast<DoubleLabel*>(getChildByName(kScoreValueName));
+    auto* line = static_cast<DoubleLabel*>(getChildByTag(kCoinLineTag));
+    if (caption == nullptr || value == nullptr || line == nullptr) {
+        return;
+    }
+    const std::array<Node*, 4> row{caption, value, line, coinIcon};
+    Rect box = caption->getBoundingBox();
+    for (const Node* node : row) {
+        box = box.unionWithRect(node->getBoundingBox());
+    }
+    const float margin = kScoreRowMargin * visibleSize.width;
+    const float overflow = box.getMaxX() - (visibleSize.width - margin);
+    if (overflow <= 0.0f) {
+        return;
+    }
+    const float shift = std::min(overflow, std::max(0.0f, box.getMinX() - margin));
+    const float shrink = (box.size.width - (overflow - shift)) / box.size.width;
+    const float pivot = box.getMinX() - shift;
+    for (Node* node : row) {
+        node->setPositionX(pivot + (node->getPositionX() - shift - pivot) * shrink);
+        node->setScale(node->getScaleX() * shrink);
+    }
+    placeCoinOverCoinLine();
 }
 
 void GameScene::fadeInGameOver(const std::vector<Node*>& fadeList) {

@@ -129,5 +129,6 @@ void GameScene::watchedVideo(bool skipped) {
     if (auto* line = dynamic_cast<DoubleLabel*>(getChildByTag(kCoinLineTag))) {
         line->setString("C " + std::to_string(roundCoins));
         placeCoinOverCoinLine();
+        fitScoreRow();
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/RandomHelper.h"
 #include "engine/core/Touch.h"
+#include "engine/math/AffineTransform.h"
 #include "engine/scene/ActionEase.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
@@ -38,6 +39,7 @@ constexpr int kRightGun = 1;
 constexpr int kFloatingZ = 10;
 constexpr int kFloatingZAfterGameOver = 20;
 constexpr float kFloatingSeconds = 1.5f;
+constexpr float kHudGap = 0.1f; // of the score line's height, kept free under it
 constexpr float kLongerFloatingSeconds = 2.0f;
 constexpr float kFloatingFadeSeconds = 0.5f;
 constexpr float kFloatingRiseShare = 0.3f; // of the height
@@ -245,11 +247,31 @@ void GameScene::showReactionLabelAndAddScore(BasicEnemy* enemy) {
         tag->setOpacity(255);
         tag->setToSetupPose();
         tag->setAnimation(0, std::string(grade.animation), false);
-        tag->setPosition(gradeLabelPlace(enemy->panel, visibleSize));
+        tag->setPosition(gradePlaceClearOfHud(gradeLabelPlace(enemy->panel, visibleSize)));
         nextReactionTag = (nextReactionTag + 1) % static_cast<int>(reactionTags.size());
     }
     addToScore(grade.points);
     reactionTimes.push_back(hundredths);
+}
+
+// On a 4:3 screen a grade on a top panel would pop and drift into the score line: it goes down as far
+// as it must to stay under the score line, the miss marks and the thief icons, unless it is beside them.
+Vec2 GameScene::gradePlaceClearOfHud(Vec2 place) const {
+    Rect hud = scoreLabel->getBoundingBox();
+    for (const Sprite* mark : missDisplay->marks) {
+        hud = hud.unionWithRect(
+            RectApplyAffineTransform(mark->getBoundingBox(), missDisplay->getNodeToParentAffineTransform()));
+    }
+    for (const Sprite* icon : thiefItemIcons) {
+        hud = hud.unionWithRect(icon->getBoundingBox());
+    }
+    const Rect grade(place + gradeSweep.origin, gradeSweep.size);
+    const bool beside = grade.getMaxX() < hud.getMinX() || grade.getMinX() > hud.getMaxX();
+    const float lowest = hud.getMinY() - kHudGap * hud.size.height;
+    if (!beside && grade.getMaxY() > lowest) {
+        place.y -= grade.getMaxY() - lowest;
+    }
+    return place;
 }
 
 void GameScene::addToScore(int points) {

@@ -26,6 +26,7 @@
 #include "game/shell/SceneTags.h"
 #include "game/shell/ShootButton.h"
 
+#include <algorithm>
 #include <new>
 
 using namespace kovra;
@@ -62,6 +63,17 @@ DoubleLabel* makeRoundLabel(Color3B colour, const std::string& text) {
     label->setColor(colour);
     label->setString(text);
     return label;
+}
+
+// The Part puts the name half the figure's height under its origin; our figures stand on theirs, so
+// the name goes under the feet when it would lie over them.
+void placeUnderFeet(const skel::SkeletonAnimation* figure, Node* name) {
+    const float scale = figure->getScaleY();
+    if (scale <= 0.0f) {
+        return;
+    }
+    const float feet = (figure->getBoundingBox().getMinY() - figure->getPositionY()) / scale;
+    name->setPositionY(std::min(name->getPositionY(), feet - 0.5f * boxHeight(name)));
 }
 
 } // namespace
@@ -290,6 +302,7 @@ skel::SkeletonAnimation* MultiScene::makeLobbyFigure(const EquippedItems& outfit
     nameLabel->setScale(nameLabelScale(name.size()));
     nameLabel->setColor(colour);
     nameLabel->setPositionY(-0.5f * boxHeight(figure));
+    placeUnderFeet(figure, nameLabel);
     figure->addChild(nameLabel, 1, kNameTag);
     Label* winsLabel = Label::createWithBMFont(kRoundOverlayFont, "wins: " + std::to_string(wins));
     winsLabel->setScale(kWinsScale);
@@ -319,6 +332,7 @@ void MultiScene::layOutLobby() {
             continue;
         }
         nameLabel->setScale(nameLabelScale(_figures[i].alias.size()) / s);
+        placeUnderFeet(figure, nameLabel);
         winsLabel->setPositionY(nameLabel->getPositionY() - 0.775f * boxHeight(nameLabel));
         winsLabel->setScale(kWinsScale / s);
     }

@@ -14,6 +14,7 @@
 #include "game/rounds/PlayerCharacter.h"
 #include "game/rounds/RoundNames.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/CoinOverLetter.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/KovraPopup.h"
@@ -227,13 +228,10 @@ void MultiScene::positionGameoverCoin() {
     if (index < 0 || text[static_cast<std::size_t>(index)] != 'C') {
         return;
     }
-    Sprite* letter = line->getLetter(index);
-    if (letter == nullptr || letter->getParent() == nullptr) {
+    if (!coverLetterWithCoin(coinIcon, line, index)) {
         log("MultiScene: the local line has no letter to put the coin on");
         return;
     }
-    coinIcon->setPosition(
-        convertToNodeSpace(letter->getParent()->convertToWorldSpace(letter->getPosition())));
     const float contentHeight = coinIcon->getContentSize().height;
     if (contentHeight > 0.0f) {
         coinIcon->setScale(kGameoverCoinShare * boxHeight(line) / contentHeight);

@@ -15,6 +15,7 @@
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/PopupRules.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -61,6 +62,7 @@ constexpr float kLargeIconScale = 1.5f;
 constexpr float kLargeAlertsIconScale = 1.3f;
 constexpr float kLargeIconLift = 0.2f; // icon heights
 constexpr float kLargeIconTextShrink = 0.9f;
+constexpr float kLargeIconGap = 0.5f; // vertical margins between the large icon and the texts by it
 constexpr float kPurchaseIconScale = 1.1f;
 constexpr float kPurchaseIconDrop = 0.18f;      // border heights
 constexpr float kPurchaseCaptionBelow = 0.835f; // border heights
@@ -263,12 +265,17 @@ void KovraPopup::showPopup(ButtonConfig config, Color3B tint, bool backdropShown
     setVisible(true);
 }
 
+// The texts on the panel take the tint and its partner; the title on its band would vanish in the
+// tint, so it takes the shades that stand out from it.
 void KovraPopup::tintLabels(Color3B tint) {
     const Color3B partner = tintPartner(tint);
-    for (DoubleLabel* label : {titleLabel, messageLabel, captionLabel}) {
+    for (DoubleLabel* label : {messageLabel, captionLabel}) {
         label->overlayLabel->setColor(tint);
         label->setColor(partner);
     }
+    const TitleShades title = titleShades(tint);
+    titleLabel->overlayLabel->setColor(title.face);
+    titleLabel->setColor(title.outline);
 }
 
 void KovraPopup::layOutWithoutIcon() {
@@ -348,6 +355,30 @@ void KovraPopup::layOutLargeIcon(const std::string& iconFrame, const std::string
     multiplyScale(captionLabel, kLargeIconTextShrink);
     captionLabel->setString(message);
     captionLabel->setVisible(true);
+    stackIconOverCaption();
+}
+
+// The caption grows upwards from its place, so a message of two lines runs into the icon over it. The
+// icon keeps its place when it can: the caption goes under it, down to the button band; what is still
+// missing raises the icon, and what the title band leaves too little room for shrinks it.
+void KovraPopup::stackIconOverCaption() {
+    const float gap = kLargeIconGap * marginY;
+    const float floor = overlayPieces[1]->getBoundingBox().getMaxY() + gap;
+    const float ceiling = overlayPieces[0]->getBoundingBox().getMinY() - gap;
+    const Rect caption = captionLabel->getBoundingBox();
+    const float captionTop = std::max(floor + caption.size.height,
+                                      std::min(caption.getMaxY(), icon->getBoundingBox().getMinY() - gap));
+    captionLabel->setPositionY(captionLabel->getPositionY() + captionTop - caption.getMaxY());
+    const float iconFloor = captionTop + gap;
+    const Rect iconBox = icon->getBoundingBox();
+    if (iconBox.getMinY() < iconFloor) {
+        icon->setPositionY(icon->getPositionY() + iconFloor - iconBox.getMinY());
+    }
+    const float room = ceiling - iconFloor;
+    if (icon->getBoundingBox().getMaxY() > ceiling && room > 0.0f) {
+        icon->setScale(icon->getScaleX() * room / iconBox.size.height);
+        icon->setPositionY(iconFloor + room / 2);
+    }
 }
 
 void KovraPopup::setPurchaseMode() {

@@ -124,6 +124,7 @@ private:
     void placeButtons(int config);
     void addHourglass();
     void layOutLargeIcon(const std::string& iconFrame, const std::string& message);
+    void stackIconOverCaption();
     void listenForTouches();
 
     bool touchBegan(kovra::Touch* touch);

@@ -1,6 +1,10 @@
 // The popup's rules, read from their tables.
 #include "game/shell/PopupRules.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 using kovra::Color3B;
 
 Color3B tintPartner(Color3B tint) {
@@ -10,6 +14,40 @@ Color3B tintPartner(Color3B tint) {
         }
     }
     return Color3B(tint.r / 2, tint.g / 2, tint.b / 2);
+}
+
+namespace {
+
+float linearChannel(std::uint8_t value) {
+    const float c = static_cast<float>(value) / 255.0f;
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+float relativeLuminance(Color3B colour) {
+    return 0.2126f * linearChannel(colour.r) + 0.7152f * linearChannel(colour.g) +
+           0.0722f * linearChannel(colour.b);
+}
+
+Color3B deepShade(Color3B tint) {
+    const auto channel = [](std::uint8_t value) {
+        return static_cast<std::uint8_t>(static_cast<float>(value) * kDeepShade);
+    };
+    return Color3B(channel(tint.r), channel(tint.g), channel(tint.b));
+}
+
+} // namespace
+
+float contrastRatio(Color3B a, Color3B b) {
+    const float lighter = std::max(relativeLuminance(a), relativeLuminance(b));
+    const float darker = std::min(relativeLuminance(a), relativeLuminance(b));
+    return (lighter + 0.05f) / (darker + 0.05f);
+}
+
+TitleShades titleShades(Color3B tint) {
+    if (contrastRatio(Color3B::WHITE, tint) >= kLeastTitleContrast) {
+        return {Color3B::WHITE, deepShade(tint)};
+    }
+    return {deepShade(tint), Color3B::WHITE};
 }
 
 float captionShrink(std::size_t bytes) {

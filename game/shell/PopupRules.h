@@ -30,6 +30,23 @@ inline constexpr std::array<TintPartner, 8> kTintPartners{{
 // The tint's fixed partner, or the tint with every component halved (truncated).
 kovra::Color3B tintPartner(kovra::Color3B tint);
 
+// The title stands on the title band, which takes the tint: its face in white on a band dark enough
+// to read white on, else in a deep shade of the tint, with its outline in the other of the two.
+struct TitleShades {
+    kovra::Color3B face;    // the overlay label
+    kovra::Color3B outline; // the main label
+};
+
+// White reads on a band when it stands out from it at least this much (the contrast ratio of large
+// text in the web's accessibility guidelines).
+inline constexpr float kLeastTitleContrast = 3.0f;
+// The deep shade keeps this share of each of the tint's components.
+inline constexpr float kDeepShade = 0.3f;
+
+TitleShades titleShades(kovra::Color3B tint);
+// The contrast ratio of two colours, 1 to 21.
+float contrastRatio(kovra::Color3B a, kovra::Color3B b);
+
 // ---- Shrinking long texts (factors multiply the label's current scale) ----------------------
 
 struct CaptionShrink {

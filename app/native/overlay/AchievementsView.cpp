@@ -2,7 +2,7 @@
 #include "app/native/overlay/AchievementsView.h"
 
 #include "app/native/overlay/OverlayStyle.h"
-#include "engine/scene/Label.h"
+#include "game/shell/DoubleLabel.h"
 #include "game/shell/GameServiceClient.h"
 #include "game/shell/GameServiceIds.h"
 
@@ -62,9 +62,9 @@ void AchievementsView::showPage(int page) {
         const AchievementInfo& info = kAchievements[i];
         const auto found = _percents.find(info.id);
         const double percent = found != _percents.end() ? found->second : 0.0;
-        Label* row = addText(std::string(info.title) + "  " + percentText(percent), kRowHeight);
-        if (row != nullptr && percent >= kComplete) {
-            row->setColor(kCompletedColour);
+        DoubleLabel* row = addText(std::string(info.title) + "  " + percentText(percent), kRowHeight);
+        if (percent >= kComplete) {
+            overlay::setTextColour(row, kCompletedColour);
         }
     }
     addText("PAGE " + std::to_string(_page + 1) + " OF " + std::to_string(getPageCount()),

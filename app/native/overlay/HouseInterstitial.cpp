@@ -3,9 +3,9 @@
 
 #include "app/native/overlay/OverlayButton.h"
 #include "app/native/overlay/OverlayStyle.h"
-#include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/DoubleLabel.h"
 
 #include <algorithm>
 #include <new>
@@ -85,8 +85,8 @@ void HouseInterstitial::addItemForSale() {
         icon->setScale(panel.height * kItemHeightShare / std::max(icon->getContentSize().height, 1.0f));
         addContent(icon, Vec2(panel.width * 0.38f, panel.height * 0.36f));
     }
-    if (Label* price = overlay::makeLabel(item.label + "\n" + item.priceText + " COINS", overlay::kTextHeight,
-                                          panel.width * 0.4f)) {
+    if (DoubleLabel* price = overlay::makeLabel(item.label + "\n" + item.priceText + " COINS",
+                                                overlay::kTextHeight, panel.width * 0.4f)) {
         addContent(price, Vec2(panel.width * 0.62f, panel.height * 0.36f));
     }
 }

@@ -2,7 +2,7 @@
 #include "app/native/overlay/LeaderboardView.h"
 
 #include "app/native/overlay/OverlayStyle.h"
-#include "engine/scene/Label.h"
+#include "game/shell/DoubleLabel.h"
 #include "game/shell/GameServiceClient.h"
 #include "game/shell/GameServiceIds.h"
 
@@ -63,10 +63,10 @@ void LeaderboardView::showRows(const GameServiceResult<std::vector<BoardRow>>& r
     setTextAt(kFirstRow, result.value->empty() ? "No scores yet" : "");
     for (std::size_t i = 0; i < result.value->size() && i < static_cast<std::size_t>(kTopRows); ++i) {
         const BoardRow& row = (*result.value)[i];
-        Label* label = setTextAt(kFirstRow + i, std::to_string(row.rank) + ".  " + row.alias + "  " +
-                                                    std::to_string(row.score));
-        if (label != nullptr && row.isSelf) {
-            label->setColor(kOwnRowColour);
+        DoubleLabel* label = setTextAt(kFirstRow + i, std::to_string(row.rank) + ".  " + row.alias + "  " +
+                                                          std::to_string(row.score));
+        if (row.isSelf) {
+            overlay::setTextColour(label, kOwnRowColour);
         }
     }
 }

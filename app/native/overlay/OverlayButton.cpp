@@ -3,7 +3,7 @@
 
 #include "app/native/overlay/OverlayStyle.h"
 #include "engine/scene/DrawNode.h"
-#include "engine/scene/Label.h"
+#include "game/shell/DoubleLabel.h"
 
 #include <new>
 

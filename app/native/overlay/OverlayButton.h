@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 
+class DoubleLabel;
+
 namespace kovra {
 
 class DrawNode;
-class Label;
 
 class OverlayButton : public Node {
 public:
@@ -40,8 +41,8 @@ private:
     std::string _text;
     Color3B _tint;
     std::function<void()> _action;
-    DrawNode* _box = nullptr; // child
-    Label* _label = nullptr;  // child; null without the font
+    DrawNode* _box = nullptr;      // child
+    DoubleLabel* _label = nullptr; // child; null without the font
     bool _enabled = true;
     bool _pressed = false;
 };

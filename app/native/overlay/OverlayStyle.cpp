@@ -3,27 +3,40 @@
 
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
+#include "game/shell/DoubleLabel.h"
 
 #include <algorithm>
 
 namespace kovra::overlay {
 
-Label* makeLabel(std::string_view text, float lineHeightShare, float maxWidth, Color3B colour) {
-    Label* label = Label::createWithBMFont(std::string(kFont), std::string(text), TextHAlignment::CENTER);
-    if (label == nullptr) {
+DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWidth, Color3B colour) {
+    DoubleLabel* label = DoubleLabel::create();
+    if (label == nullptr || !label->setup(kFont, kFaceFont)) {
         return nullptr;
     }
-    const float lineHeight = label->getCommonLineHeight();
-    const float scale = lineHeight > 0.0f
-                            ? Director::getInstance()->getWinSize().height * lineHeightShare / lineHeight
-                            : 1.0f;
+    // The font's line height is in the atlas's pixels; the label lays its lines out in points.
+    const Director* director = Director::getInstance();
+    const float lineHeight = label->mainLabel->getCommonLineHeight() / director->getContentScaleFactor();
+    const float scale =
+        lineHeight > 0.0f ? director->getWinSize().height * lineHeightShare / lineHeight : 1.0f;
     label->setScale(scale);
-    // The wrapping width is measured with the label's scale.
-    if (maxWidth > 0.0f) {
-        label->setMaxLineWidth(static_cast<unsigned int>(maxWidth));
+    for (Label* inner : {label->mainLabel, label->overlayLabel}) {
+        inner->setAlignment(TextHAlignment::CENTER);
+        // The wrapping width is measured with the label's scale.
+        if (maxWidth > 0.0f) {
+            inner->setMaxLineWidth(static_cast<unsigned int>(maxWidth));
+        }
     }
-    label->setColor(colour);
+    label->setString(std::string(text));
+    label->setColor(kOutlineColour);
+    setTextColour(label, colour);
     return label;
+}
+
+void setTextColour(DoubleLabel* label, Color3B colour) {
+    if (label != nullptr && label->overlayLabel != nullptr) {
+        label->overlayLabel->setColor(colour);
+    }
 }
 
 Color4F shade(Color3B tint, float amount, float alpha) {

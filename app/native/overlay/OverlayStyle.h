@@ -1,4 +1,4 @@
-// How the system views look: the game's bitmap font, the popup tints, and text sized by the window.
+// How the system views look: the game's bitmap fonts, the popup tints, and text sized by the window.
 #pragma once
 
 #include "engine/math/Color.h"
@@ -6,17 +6,20 @@
 
 #include <string_view>
 
+class DoubleLabel;
+
 namespace kovra {
-
-class Label;
-
 namespace overlay {
 
-inline constexpr std::string_view kFont = "mainFont.fnt";
-// The popups' blue and yellow, and the text drawn on them.
+// The game's text: the outline and face of its letters in one font, the face alone in the other.
+inline constexpr const char* kFont = "mainFont.fnt";
+inline constexpr const char* kFaceFont = "mainFontOverlay.fnt";
+// The popups' blue and yellow, and the text drawn on them: a light face on a dark outline, so that
+// the letters stand apart on any panel.
 inline constexpr Color3B kPanelTint{52, 87, 233};
 inline constexpr Color3B kBonusTint{255, 227, 64};
 inline constexpr Color3B kTextColour{255, 255, 255};
+inline constexpr Color3B kOutlineColour{16, 20, 44};
 inline constexpr Color4B kBackdrop{0, 0, 0, 150};
 
 // Line heights as shares of the window's height.
@@ -24,10 +27,12 @@ inline constexpr float kTitleHeight = 0.085f;
 inline constexpr float kTextHeight = 0.06f;
 inline constexpr float kSmallTextHeight = 0.045f;
 
-// A label in the game's font whose lines stand lineHeightShare of the window high, wrapped to
-// maxWidth points (0: no wrap), centred; null (logged by the font layer) without the font.
-Label* makeLabel(std::string_view text, float lineHeightShare, float maxWidth = 0.0f,
-                 Color3B colour = kTextColour);
+// A text in the game's fonts whose lines stand lineHeightShare of the window high, wrapped to
+// maxWidth points (0: no wrap), centred, its face in the colour; null (logged) without the fonts.
+DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWidth = 0.0f,
+                       Color3B colour = kTextColour);
+// The face takes the colour; the outline keeps its own.
+void setTextColour(DoubleLabel* label, Color3B colour);
 // The tint lightened (amount > 0) towards white or darkened (amount < 0) towards black.
 Color4F shade(Color3B tint, float amount, float alpha = 1.0f);
 

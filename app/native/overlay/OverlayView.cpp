@@ -6,8 +6,8 @@
 #include "app/native/overlay/SystemOverlayHost.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
-#include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
+#include "game/shell/DoubleLabel.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,6 +20,10 @@ constexpr float kMarginShare = 0.05f;       // of the panel's width, at each sid
 constexpr float kButtonHeightShare = 0.16f; // of the panel's height
 constexpr float kButtonGapShare = 0.04f;    // of the panel's width
 constexpr float kLineGapShare = 0.2f;       // of a line's height
+
+float scaledHeight(const DoubleLabel* label) {
+    return label->getContentSize().height * label->getScaleY();
+}
 
 } // namespace
 
@@ -42,12 +46,12 @@ bool OverlayView::initWithTitle(std::string_view title, Color3B tint, float widt
     if (DrawNode* background = DrawNode::create()) {
         const Vec2 corners[] = {Vec2::ZERO, Vec2(panel.width, 0), Vec2(panel.width, panel.height),
                                 Vec2(0, panel.height)};
-        background->drawPolygon(corners, 4, overlay::shade(tint, -0.1f, 0.97f), kBorder,
-                                overlay::shade(tint, 0.7f));
+        // Opaque: the page under it would show through its letters.
+        background->drawPolygon(corners, 4, overlay::shade(tint, -0.1f), kBorder, overlay::shade(tint, 0.7f));
         _panel->addChild(background);
     }
     _textCursor = panel.height * (1.0f - kMarginShare);
-    if (Label* label =
+    if (DoubleLabel* label =
             overlay::makeLabel(_title, overlay::kTitleHeight, panel.width * (1 - 2 * kMarginShare))) {
         _textCursor -= label->getContentSize().height * label->getScaleY() / 2;
         label->setPosition(Vec2(panel.width / 2, _textCursor));
@@ -63,10 +67,10 @@ Size OverlayView::getPanelSize() const {
     return _panel->getContentSize();
 }
 
-Label* OverlayView::addText(std::string_view text, float lineHeightShare) {
+DoubleLabel* OverlayView::addText(std::string_view text, float lineHeightShare) {
     const Size panel = getPanelSize();
     _texts.emplace_back(text);
-    Label* label = overlay::makeLabel(text, lineHeightShare, panel.width * (1 - 2 * kMarginShare));
+    DoubleLabel* label = overlay::makeLabel(text, lineHeightShare, panel.width * (1 - 2 * kMarginShare));
     _textLabels.push_back(label);
     if (label == nullptr) {
         return nullptr;
@@ -78,14 +82,16 @@ Label* OverlayView::addText(std::string_view text, float lineHeightShare) {
     return label;
 }
 
-Label* OverlayView::setTextAt(std::size_t index, std::string_view text) {
+DoubleLabel* OverlayView::setTextAt(std::size_t index, std::string_view text) {
     if (index >= _texts.size()) {
         return nullptr;
     }
     _texts[index] = std::string(text);
-    Label* label = _textLabels[index];
+    DoubleLabel* label = _textLabels[index];
     if (label != nullptr) {
+        const float top = label->getPositionY() + scaledHeight(label) / 2;
         label->setString(_texts[index]);
+        label->setPositionY(top - scaledHeight(label) / 2);
     }
     return label;
 }
@@ -117,7 +123,7 @@ void OverlayView::removeButton(std::string_view text) {
 }
 
 void OverlayView::clearPage() {
-    for (Label* label : _textLabels) {
+    for (DoubleLabel* label : _textLabels) {
         if (label != nullptr) {
             label->removeFromParent();
         }
@@ -138,6 +144,20 @@ void OverlayView::addContent(Node* content, Vec2 position) {
     }
     content->setPosition(position);
     _panel->addChild(content, 1);
+}
+
+void OverlayView::addContentLine(Node* content) {
+    if (content == nullptr) {
+        return;
+    }
+    const float height = content->getBoundingBox().size.height;
+    addContent(content, Vec2(getPanelSize().width / 2, _textCursor - height / 2));
+    _textCursor -=
+        height + Director::getInstance()->getWinSize().height * overlay::kTextHeight * kLineGapShare;
+}
+
+float OverlayView::getButtonRowTop() const {
+    return getPanelSize().height * (kMarginShare + kButtonHeightShare);
 }
 
 // The buttons share the row evenly, each at most 30% of the panel wide.

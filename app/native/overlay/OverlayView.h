@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kovra {
+class DoubleLabel;
 
-class Label;
+namespace kovra {
 
 class OverlayView : public Node {
 public:
@@ -42,9 +42,10 @@ protected:
                        float heightShare = 0.74f);
 
     // A line (or wrapped paragraph) under the previous ones; returns its label (null without the font).
-    Label* addText(std::string_view text, float lineHeightShare = 0.06f);
-    // Replaces the text of a line added before; returns its label (null without the font or the line).
-    Label* setTextAt(std::size_t index, std::string_view text);
+    DoubleLabel* addText(std::string_view text, float lineHeightShare = 0.06f);
+    // Replaces the text of a line added before, its top kept (a longer text grows downwards); returns
+    // its label (null without the font or the line).
+    DoubleLabel* setTextAt(std::size_t index, std::string_view text);
     // A button in the bottom row; the row is spaced again.
     OverlayButton* addButton(std::string_view text, std::function<void()> action);
     // Takes the button with the text out of the row (after its action has returned).
@@ -53,7 +54,11 @@ protected:
     void clearPage();
     // Content placed in the panel at a point of the panel (origin bottom left).
     void addContent(Node* content, Vec2 position);
+    // Content centred under the lines of text; the next line goes under it.
+    void addContentLine(Node* content);
     Size getPanelSize() const;
+    // The top of the row of buttons, from the panel's bottom.
+    float getButtonRowTop() const;
     // Where the next line of text would go, from the panel's bottom.
     float getTextCursor() const { return _textCursor; }
 
@@ -64,7 +69,7 @@ private:
     Color3B _tint;
     Node* _panel = nullptr; // child
     std::vector<std::string> _texts;
-    std::vector<Label*> _textLabels; // children of the panel; null entries without the font
+    std::vector<DoubleLabel*> _textLabels; // children of the panel; null entries without the fonts
     Vector<OverlayButton*> _buttons;
     OverlayButton* _pressed = nullptr;
     float _textCursor = 0.0f; // the top of the next line, in panel points

@@ -9,7 +9,9 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
 #include "engine/renderer/Texture2D.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"
+#include "game/shell/DoubleLabel.h"
 
 #include <algorithm>
 #include <new>
@@ -19,6 +21,9 @@ namespace {
 
 constexpr float kPictureHeightShare = 0.34f; // of the panel
 constexpr const char* kSharedFolder = "shared/";
+constexpr float kSavedLineGap = 0.02f;  // of the panel's height, kept free above the buttons
+constexpr float kSavedLineWidth = 0.9f; // of the panel's width
+constexpr float kSavedLineRows = 2.0f;  // "Saved to", then the path
 
 std::string pictureName(std::time_t time) {
     std::tm fields{};
@@ -89,10 +94,10 @@ void ShareView::showPicture() {
         if (Sprite* sprite = Sprite::createWithTexture(texture)) {
             const Size panel = getPanelSize();
             const Size size = sprite->getContentSize();
-            const float scale =
-                std::min(panel.height * kPictureHeightShare / size.height, panel.width * 0.8f / size.width);
+            const float scale = std::min({panel.height * kPictureHeightShare / size.height,
+                                          panel.width * 0.8f / size.width, roomForPicture() / size.height});
             sprite->setScale(scale);
-            addContent(sprite, Vec2(panel.width / 2, getTextCursor() - size.height * scale / 2));
+            addContentLine(sprite);
         }
     } else {
         log("Share: the picture %s does not decode", _request.picturePath.c_str());
@@ -113,7 +118,41 @@ void ShareView::savePicture() {
         return;
     }
     _savedPath = path;
-    addText("Saved to " + path, overlay::kSmallTextHeight);
+    showSaved();
+}
+
+// On a wide screen the panel is low: the picture leaves room under it for the line that says where it
+// was saved, whose path has no space to break at.
+float ShareView::roomForPicture() const {
+    const float savedLine =
+        kSavedLineRows * overlay::kSmallTextHeight * Director::getInstance()->getWinSize().height;
+    const float gaps = 2 * kSavedLineGap * getPanelSize().height;
+    return std::max(0.0f, getTextCursor() - getButtonRowTop() - savedLine - gaps);
+}
+
+// One line under the picture, replaced on the next press; a long path shrinks to stay off the buttons.
+void ShareView::showSaved() {
+    const std::string notice = "Saved to " + _savedPath;
+    DoubleLabel* line = nullptr;
+    if (_savedLine) {
+        line = setTextAt(*_savedLine, notice);
+    } else {
+        line = addText(notice, overlay::kSmallTextHeight);
+        _savedLine = getTexts().size() - 1;
+    }
+    if (line == nullptr) {
+        return;
+    }
+    const float top = line->getPositionY() + line->getContentSize().height * line->getScaleY() / 2;
+    const float roomHeight = top - getButtonRowTop() - kSavedLineGap * getPanelSize().height;
+    const float roomWidth = kSavedLineWidth * getPanelSize().width;
+    const Size size(line->getContentSize().width * line->getScaleX(),
+                    line->getContentSize().height * line->getScaleY());
+    const float shrink = std::min({1.0f, roomWidth / size.width, roomHeight / size.height});
+    if (shrink > 0.0f && shrink < 1.0f) {
+        line->setScale(line->getScaleX() * shrink);
+        line->setPositionY(top - size.height * shrink / 2);
+    }
 }
 
 } // namespace kovra

@@ -6,15 +6,16 @@
 #include "game/shell/ShareSheet.h"
 
 #include <functional>
+#include <optional>
 
 namespace kovra {
 
 class Clipboard;
 
 // COPY TEXT puts the text and the link on the clipboard; SAVE PICTURE copies the picture into the
-// writable folder's "shared" folder and shows where; OPEN LINK closes the panel and opens the link the
-// way every address is opened; CLOSE closes. A picture that cannot be read leaves the text and the
-// link (and no SAVE PICTURE).
+// writable folder's "shared" folder and shows where, on one line under the picture; OPEN LINK closes the
+// panel and opens the link the way every address is opened; CLOSE closes. A picture that cannot be read
+// leaves the text and the link (and no SAVE PICTURE).
 class ShareView : public OverlayView {
 public:
     using LinkOpener = std::function<void(const std::string& url)>;
@@ -31,7 +32,9 @@ public:
 private:
     bool init(const ShareRequest& request, Clipboard& clipboard, LinkOpener openLink, Clock clock);
     void showPicture();
+    float roomForPicture() const;
     void savePicture();
+    void showSaved();
 
     ShareRequest _request;
     Clipboard* _clipboard = nullptr;
@@ -39,6 +42,7 @@ private:
     Clock _clock;
     Data _picture; // the PNG's bytes
     std::string _savedPath;
+    std::optional<std::size_t> _savedLine; // the line that says where, once there is one
 };
 
 } // namespace kovra

@@ -3,6 +3,7 @@
 
 #include "app/native/overlay/OverlayStyle.h"
 #include "app/native/overlay/OverlayView.h"
+#include "app/native/overlay/ScreenContents.h"
 #include "engine/core/EventKeyboard.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
@@ -12,10 +13,12 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/EventDispatcher.h"
-#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
+#include "game/shell/DoubleLabel.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace kovra {
 namespace {
@@ -23,8 +26,11 @@ namespace {
 const std::string kHostName = "system-overlay-host";
 constexpr int kViewZ = 10;
 constexpr int kToastZ = 20;
-constexpr float kToastTopShare = 0.88f; // of the window's height, the first toast's middle
-constexpr float kToastGapShare = 0.02f;
+// Narrow enough to find room beside a page's window on a 4:3 screen; longer texts take two lines.
+constexpr float kToastWidthShare = 0.36f;
+constexpr float kToastGapShare = 0.02f;   // of the window's height, between toasts and around them
+constexpr float kToastRowsPerWindow = 48; // the places tried, down the window
+constexpr float kToastColumnsPerWindow = 32;
 constexpr float kToastPadding = 12.0f;
 const Color3B kToastTint{40, 40, 48};
 
@@ -34,8 +40,8 @@ bool isBackKey(EventKeyboard::KeyCode code) {
 
 // A toast: its text on a dark plate.
 Node* makeToast(std::string_view text) {
-    Label* label = overlay::makeLabel(text, overlay::kSmallTextHeight,
-                                      Director::getInstance()->getWinSize().width * 0.8f);
+    DoubleLabel* label = overlay::makeLabel(text, overlay::kSmallTextHeight,
+                                            Director::getInstance()->getWinSize().width * kToastWidthShare);
     Node* toast = Node::create();
     toast->setName(std::string(text));
     if (label == nullptr) {
@@ -48,13 +54,73 @@ Node* makeToast(std::string_view text) {
     if (DrawNode* plate = DrawNode::create()) {
         const Vec2 corners[] = {Vec2::ZERO, Vec2(size.width, 0), Vec2(size.width, size.height),
                                 Vec2(0, size.height)};
-        plate->drawPolygon(corners, 4, overlay::shade(kToastTint, 0.0f, 0.9f), 1.5f,
+        plate->drawPolygon(corners, 4, overlay::shade(kToastTint, 0.0f), 1.5f,
                            overlay::shade(kToastTint, 0.6f));
         toast->addChild(plate);
     }
     label->setPosition(Vec2(size.width / 2, size.height / 2));
     toast->addChild(label, 1);
     return toast;
+}
+
+// What a notice leaves clear: every text, button and icon the screen shows. A figure it may stand over
+// for the seconds it lasts.
+std::vector<Rect> keepClear() {
+    const ScreenContents shown = ScreenContents::ofScreen(false);
+    std::vector<Rect> boxes;
+    for (const ScreenContents::Text& text : shown.texts()) {
+        if (!shown.covered(text)) {
+            boxes.push_back(text.box);
+        }
+    }
+    for (const ScreenContents::Picture& picture : shown.pictures()) {
+        if (!shown.covered(picture) && picture.kind != ScreenContents::PictureKind::Figure) {
+            boxes.push_back(picture.box);
+        }
+    }
+    return boxes;
+}
+
+bool clearOf(const Rect& block, const std::vector<Rect>& boxes) {
+    return std::none_of(boxes.begin(), boxes.end(),
+                        [&block](const Rect& box) { return box.intersectsRect(block); });
+}
+
+// The places tried along a row, from the middle outwards, then its two ends.
+std::vector<float> rowPlaces(float middle, float leftmost, float rightmost, float step) {
+    std::vector<float> places;
+    if (middle >= leftmost && middle <= rightmost) {
+        places.push_back(middle);
+    }
+    for (float offset = step; middle - offset >= leftmost || middle + offset <= rightmost; offset += step) {
+        for (const float x : {middle - offset, middle + offset}) {
+            if (x >= leftmost && x <= rightmost) {
+                places.push_back(x);
+            }
+        }
+    }
+    places.push_back(leftmost);
+    places.push_back(rightmost);
+    return places;
+}
+
+// The bottom left corner of the notices' block: the first place, from the top of the area down and
+// from its middle outwards, where the block with a gap around it covers nothing the screen shows a
+// player; the top middle when there is none.
+Vec2 noticeCorner(Size block, const Rect& area, const std::vector<Rect>& shown) {
+    const float gap = area.size.height * kToastGapShare;
+    const Vec2 topMiddle(area.getMidX() - block.width / 2, area.getMaxY() - gap - block.height);
+    const std::vector<float> places =
+        rowPlaces(topMiddle.x, area.getMinX() + gap, area.getMaxX() - gap - block.width,
+                  area.size.width / kToastColumnsPerWindow);
+    for (float y = topMiddle.y; y >= area.getMinY() + gap; y -= area.size.height / kToastRowsPerWindow) {
+        for (const float x : places) {
+            if (clearOf(Rect(x - gap, y - gap, block.width + 2 * gap, block.height + 2 * gap), shown)) {
+                return Vec2(x, y);
+            }
+        }
+    }
+    return topMiddle;
 }
 
 } // namespace
@@ -148,6 +214,7 @@ bool SystemOverlayHost::init() {
 
 void SystemOverlayHost::onEnter() {
     Node::onEnter();
+    scheduleUpdate();
     getEventDispatcher()->addEventListenerWithFixedPriority(_touchListener, kInputPriority);
     getEventDispatcher()->addEventListenerWithFixedPriority(_keyListener, kInputPriority);
 }
@@ -208,12 +275,35 @@ void SystemOverlayHost::toast(std::string_view text, float seconds) {
     restackToasts();
 }
 
+// The toasts stand one under another, as one block, where they hide nothing the screen shows.
 void SystemOverlayHost::restackToasts() {
-    const Size window = Director::getInstance()->getWinSize();
-    float y = window.height * kToastTopShare;
+    const Rect area = ScreenContents::visibleArea();
+    const float gap = area.size.height * kToastGapShare;
+    Size block;
+    for (const Node* toast : _toasts->getChildren()) {
+        block.width = std::max(block.width, toast->getContentSize().width);
+        block.height += toast->getContentSize().height + (block.height > 0.0f ? gap : 0.0f);
+    }
+    const Vec2 corner = noticeCorner(block, area, keepClear());
+    float top = corner.y + block.height;
     for (Node* toast : _toasts->getChildren()) {
-        toast->setPosition(Vec2(window.width / 2, y));
-        y -= toast->getContentSize().height + window.height * kToastGapShare;
+        toast->setPosition(Vec2(corner.x + block.width / 2, top - toast->getContentSize().height / 2));
+        top -= toast->getContentSize().height + gap;
+    }
+    _toastBlock = Rect(corner.x, corner.y, block.width, block.height);
+}
+
+// The screen under the toasts changes (a popup closes, a page comes): they move when it comes to lie
+// under them.
+void SystemOverlayHost::update(float) {
+    if (_toasts->getChildren().empty()) {
+        return;
+    }
+    const float gap = ScreenContents::visibleArea().size.height * kToastGapShare;
+    const Rect around(_toastBlock.getMinX() - gap, _toastBlock.getMinY() - gap,
+                      _toastBlock.size.width + 2 * gap, _toastBlock.size.height + 2 * gap);
+    if (!clearOf(around, keepClear())) {
+        restackToasts();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/EventKeyboard.h"
 #include "engine/core/Vector.h"
+#include "engine/math/Rect.h"
 #include "engine/scene/Node.h"
 
 #include <set>
@@ -20,8 +21,9 @@ class OverlayView;
 // Shows one view at a time, modally: while a view is up every touch goes to it and to nothing below,
 // and Escape cancels it (nor does its release reach anything below once the view is gone). Views
 // presented meanwhile wait in order. Toasts stand above everything for a few seconds and take no
-// touches. The host is a node of the overlay root, so it and its views live as long as the director.
-// Main thread only.
+// touches, where they hide nothing the screen shows a player if there is such a place
+// (ScreenContents.h). The host is a node of the overlay root, so it and its views live as long as the
+// director. Main thread only.
 class SystemOverlayHost : public Node {
 public:
     static constexpr float kToastSeconds = 2.5f;
@@ -49,6 +51,8 @@ public:
     ~SystemOverlayHost() override;
     void onEnter() override;
     void onExit() override;
+    // Moves the toasts when what they stand over has changed under them.
+    void update(float dt) override;
 
 private:
     bool init() override;
@@ -58,6 +62,7 @@ private:
     OverlayView* _current = nullptr; // child
     Vector<OverlayView*> _waiting;
     Node* _toasts = nullptr;                              // child; one child per toast
+    Rect _toastBlock;                                     // where the toasts stand, one under another
     EventListenerTouchOneByOne* _touchListener = nullptr; // retained
     EventListenerKeyboard* _keyListener = nullptr;        // retained
     std::set<EventKeyboard::KeyCode> _keysTaken;          // pressed while a view was up, not yet released

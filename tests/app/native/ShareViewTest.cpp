@@ -4,6 +4,7 @@
 #include "app/native/desktop/Clipboard.h"
 #include "app/native/overlay/OverlayButton.h"
 #include "app/native/overlay/OverlayShareSheet.h"
+#include "app/native/overlay/ScreenContents.h"
 #include "app/native/overlay/SystemOverlayHost.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/Image.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -23,6 +25,8 @@ constexpr std::time_t kNoon = 1738326896;
 
 class ShareViewTest : public GameTest {
 protected:
+    explicit ShareViewTest(FrameSize frame = kFrameHd) : GameTest(frame) {}
+
     void SetUp() override {
         game.launch();
         picture = FileUtils::getInstance()->getWritablePath() + "sharePic.png";
@@ -81,6 +85,42 @@ TEST_F(ShareViewTest, SaveWritesAPictureThatDecodesIntoTheSharedFolder) {
     EXPECT_EQ(decoded.getHeight(), 8);
     EXPECT_EQ(view->getTexts().back(), "Saved to " + saved);
 }
+
+class ShareViewFrameTest : public ShareViewTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    ShareViewFrameTest() : ShareViewTest(GetParam()) {}
+};
+
+// However often it is pressed, one line says where, under the picture, over the buttons and inside the
+// panel, at every frame size.
+TEST_P(ShareViewFrameTest, SavingTwiceShowsOneLineUnderThePicture) {
+    ShareView* view = share(picture);
+    tapButton(view, "SAVE PICTURE");
+    tapButton(view, "SAVE PICTURE");
+    ASSERT_EQ(view->getTexts().size(), 3u);
+    EXPECT_EQ(view->getTexts().back(), "Saved to " + view->getSavedPath());
+    const ScreenContents shown = ScreenContents::ofScreen(false);
+    const auto saved =
+        std::find_if(shown.texts().begin(), shown.texts().end(), [](const ScreenContents::Text& text) {
+            return text.name.rfind("label \"Saved to", 0) == 0;
+        });
+    ASSERT_NE(saved, shown.texts().end());
+    const Rect area = ScreenContents::visibleArea();
+    EXPECT_GE(saved->box.getMinX(), area.getMinX());
+    EXPECT_LE(saved->box.getMaxX(), area.getMaxX());
+    for (const ScreenContents::Picture& picture : shown.pictures()) {
+        if (picture.layer != ScreenContents::kSystemView) {
+            continue;
+        }
+        EXPECT_FALSE(saved->box.intersectsRect(picture.box)) << picture.name;
+        if (picture.kind == ScreenContents::PictureKind::Icon) {
+            EXPECT_LT(saved->box.getMaxY(), picture.box.getMinY()) << "under the picture";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, ShareViewFrameTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 TEST_F(ShareViewTest, OpenLinkClosesThePanelAndOpensTheLink) {
     ShareView* view = share(picture);

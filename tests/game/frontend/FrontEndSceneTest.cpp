@@ -398,6 +398,27 @@ TEST_P(CoinCounterFrameTest, AnyBalanceStaysInsideTheWindow) {
     }
 }
 
+// Whatever the balance, the counter and its coin stay clear of the page's header, the longest ones
+// included; where they do not fit side by side they share the row.
+TEST_P(CoinCounterFrameTest, NoBalanceMeetsThePageHeader) {
+    launch();
+    for (const int coins : {0, 99, 140, 12345}) {
+        app().addToCoins(coins - app().coins, true);
+        for (const int state :
+             {kStateCustomiseHome, kStateCustomiseGlasses, kStateGetCoins, kStateWeaponSelectSingle}) {
+            changeTo(state);
+            const FrontEndScene* menu = frontEnd();
+            const Rect header = worldBox(storePage()->headerLabel);
+            const Rect counter = worldBox(menu->coinsLabel).unionWithRect(worldBox(menu->coinIcon));
+            EXPECT_LT(header.getMaxX(), counter.getMinX()) << coins << " coins on page " << state;
+            EXPECT_LE(counter.getMaxX(), menu->visibleSize.width) << coins << " coins on page " << state;
+            EXPECT_GE(header.getMinX(), worldBox(storePage()->headerIcon).getMaxX())
+                << "the title reads after its icon";
+            changeTo(kStateTitle);
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FrameSizes, CoinCounterFrameTest, testing::Values(kFrameIpad, kFrameHd, kFrameSd),
                          FrameSizeTestName());
 

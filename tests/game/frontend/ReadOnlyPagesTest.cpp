@@ -2,6 +2,7 @@
 // text is drawn, the wide-screen columns, the credits picture, and the way back to the settings.
 #include "game/frontend/ReadOnlyPages.h"
 
+#include "engine/math/AffineTransform.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
@@ -176,16 +177,25 @@ TEST_F(ReadOnlyPagesTest, TheCreditsPictureFillsFourFifthsOfTheWindowInItsMiddle
 }
 
 // On a wide screen (aspect 1.7 to 1.8) the columns stand one corner-piece width further in.
-class StatsColumnsTest : public testing::TestWithParam<FrameSize> {};
+class StatsColumnsTest : public testing::TestWithParam<FrameSize> {
+protected:
+    // The statistics page, opened from the title; null when it does not open.
+    StatsLayer* openStats() {
+        auto* menu = dynamic_cast<FrontEndScene*>(game.runningScene()->getChildByTag(kFrontEndLayerTag));
+        if (menu == nullptr) {
+            return nullptr;
+        }
+        menu->changeState(kStateTitle, kStateStats);
+        game.advance(kPageChange);
+        return dynamic_cast<StatsLayer*>(menu->currentPage);
+    }
+
+    GameHarness game{GetParam()};
+};
 
 TEST_P(StatsColumnsTest, TheColumnsStandHalfAPieceInOrOneAndAHalfOnAWideScreen) {
-    GameHarness game(GetParam());
     game.launch();
-    auto* menu = dynamic_cast<FrontEndScene*>(game.runningScene()->getChildByTag(kFrontEndLayerTag));
-    ASSERT_NE(menu, nullptr);
-    menu->changeState(kStateTitle, kStateStats);
-    game.advance(kPageChange);
-    auto* page = dynamic_cast<StatsLayer*>(menu->currentPage);
+    StatsLayer* page = openStats();
     ASSERT_NE(page, nullptr);
     const float aspect = static_cast<float>(GetParam().width) / static_cast<float>(GetParam().height);
     const float pieces = aspect >= 1.7f && aspect <= 1.8f ? 1.5f : 0.5f;
@@ -198,6 +208,35 @@ TEST_P(StatsColumnsTest, TheColumnsStandHalfAPieceInOrOneAndAHalfOnAWideScreen) 
 
 INSTANTIATE_TEST_SUITE_P(WideAndNot, StatsColumnsTest, testing::Values(kFrameHd, kFrameIpad, kFrameSd),
                          FrameSizeTestName());
+
+// The box of a label's printed letters, in world points.
+Rect inkOf(const DoubleLabel* pair) {
+    Label* label = pair->mainLabel;
+    Rect ink;
+    for (int i = 0; const Label::LetterInfo* letter = label->getLetterInfo(i); ++i) {
+        if (letter->def.validDefinition && letter->def.letterCharUTF16 != u' ') {
+            const Rect quad(letter->position.x, letter->position.y - letter->contentSize.height,
+                            letter->contentSize.width, letter->contentSize.height);
+            const Rect box = RectApplyAffineTransform(quad, label->getNodeToWorldAffineTransform());
+            ink = ink.size.width > 0.0f ? ink.unionWithRect(box) : box;
+        }
+    }
+    return ink;
+}
+
+// With the values of a long-time player, a caption and its value stand apart as words do, at least
+// the width of a space of our font (a third of the letters' printed height).
+TEST_P(StatsColumnsTest, ThreeDigitValuesStandASpaceFromTheirCaptions) {
+    game.launch();
+    saveStats({888, 345, 123, 456, 321, 999});
+    StatsLayer* page = openStats();
+    ASSERT_NE(page, nullptr);
+    for (std::size_t row = 0; row < kStatsRowCount; ++row) {
+        const Rect caption = inkOf(page->captionLabels[row]);
+        const Rect value = inkOf(page->valueLabels[row]);
+        EXPECT_GE(value.getMinX() - caption.getMaxX(), value.size.height / 3) << "row " << row;
+    }
+}
 
 class CreditsWithoutPictureTest : public testing::Test {};
 

@@ -2,9 +2,13 @@
 // store (an item bought with coins given to the save and worn), settings, statistics and credits, the
 // first round (the intro, then the waves) played by touches to game over, the score shared through
 // the share panel, free coins claimed, the mode and weapon pages, a match against one scripted opponent
-// (search, lobby, countdown, round, placings), and back to the title. Every screen
-// is saved into the gallery and probed: not blank, its own marks drawn, its key nodes inside the
-// window; the run must log no missing asset.
+// (search, lobby, countdown, round, placings), and back to the title. On the way it meets the long values
+// and the notices a player meets: a purchase refused, an achievement's banner, a round that earns
+// coins, a picture saved twice, a balance of five digits, a double-coins round made due, statistics
+// of three digits. Every screen is saved into the gallery and probed: not blank, its own marks drawn,
+// its key nodes inside the window, everything on it readable (ScreenFit.h); the run must log no
+// missing asset.
+#include "app/native/overlay/OverlayGameServiceViews.h"
 #include "app/native/overlay/ShareView.h"
 #include "app/native/overlay/UrlConfirmView.h"
 #include "engine/platform/FileUtils.h"
@@ -19,11 +23,13 @@
 #include "game/rounds/MissDisplay.h"
 #include "game/rounds/MultiScene.h"
 #include "game/rounds/PlayerCharacter.h"
+#include "game/rounds/RoundRules.h"
 #include "game/shell/ItemCatalogue.h"
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/game/frontend/StorePageProbes.h"
 #include "tests/game/playthrough/Gallery.h"
+#include "tests/game/playthrough/ScreenFit.h"
 #include "tests/support/MatchFakes.h"
 #include "tests/support/MissingAssetLog.h"
 #include "tests/support/PixelProbes.h"
@@ -84,6 +90,8 @@ protected:
     void SetUp() override {
         FrontEndTest::SetUp();
         matching = installFake<MatchingGameService>(game.app().platform.gameService);
+        // The game service's own panels and banners, as the host shows them.
+        game.app().platform.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*matching);
         gameService = matching;
         installFake<RecordingMatchmakerViews>(game.app().platform.matchmakerViews);
         launch();
@@ -109,6 +117,9 @@ protected:
             if (shown(node)) {
                 expectInsideWindow(name, worldBox(node));
             }
+        }
+        for (const std::string& fault : screenFitFaults()) {
+            ADD_FAILURE() << name << ": " << fault;
         }
         const std::vector<std::string> lines = game.logs().lines();
         const std::vector<std::string> fresh(
@@ -236,8 +247,15 @@ protected:
         pressAction();
         snapPopup("store-buy-confirm", "BUY ITEM? over the hats page", frontEnd(), "BUY ITEM?");
         pressPopup();
-        snapPopup("store-bought", "ITEM BOUGHT!: the hat is worn", frontEnd(), "ITEM BOUGHT!");
+        // The first purchase completes an achievement: the service says so and its banner shows.
+        matching->acknowledgeAchievements(true);
+        game.step();
+        snapPopup("store-bought", "ITEM BOUGHT!: the hat is worn; the achievement's banner", frontEnd(),
+                  "ITEM BOUGHT!");
         pressPopup();
+        snapStorePage("store-bought-banner", "the achievement's banner over the hats page", "HATS");
+        // The banner goes before the figure's head is looked at: it may stand over the figure.
+        game.advance(SystemOverlayHost::kToastSeconds);
         EXPECT_EQ(app().equipped.hat, hat->itemIndex);
         EXPECT_EQ(app().coins, 40);
         const std::string worn = attachmentIn(frontEnd()->figure, "hat");
@@ -260,7 +278,24 @@ protected:
         EXPECT_GE(changed, 8) << "the hat is drawn on the figure's head";
         snapStorePage("store-hat-worn", "the bought hat worn by the preview figure", "HATS");
         boughtHat = worn;
+        refuseADearerHat();
         shoot(storePage()->backButton);
+    }
+
+    // The 40 coins left do not buy another hat: asked to buy one, the store says so and offers more
+    // coins, declined.
+    void refuseADearerHat() {
+        const auto dearer =
+            std::find_if(app().hatsTable.begin(), app().hatsTable.end(), [this](const auto& item) {
+                return !item.isOwned() && item.price > app().coins && tileOf(item.itemIndex) != nullptr;
+            });
+        ASSERT_NE(dearer, app().hatsTable.end());
+        tapItem(dearer->itemIndex);
+        pressAction();
+        pressPopup(); // BUY ITEM?
+        snapPopup("store-too-few-coins", "ERROR PURCHASING: too few coins for another hat", frontEnd(),
+                  "ERROR PURCHASING");
+        pressPopup(false);
     }
 
     // Probes over the top third of the preview figure.
@@ -329,6 +364,35 @@ protected:
         ASSERT_EQ(frontEnd()->currentState, kStateCredits);
         snapStorePage("credits", "CREDITS", "CREDITS");
         shoot(storePage()->backButton);
+        visitRanks();
+        shoot(storePage()->backButton);
+    }
+
+    // RANKS opens the game service's leaderboards over the settings page.
+    void visitRanks() {
+        shoot(pageAs<SettingsLayer>()->buttonWithTag(SettingsLayer::kLeaderboards));
+        game.advance(kPageChange);
+        matching->boards.answerAll([](const std::string&) {
+            return std::vector<BoardRow>{{1, "Alpha", 2450, false}, {2, "Tester", 47, true}};
+        });
+        matching->ranks.answerAll([](const std::string& board) { return RankAnswer{board, 2, 47, 2}; });
+        game.step();
+        snapOverlay("settings-ranks", "RANKS: the game service's leaderboards over the settings page");
+        tapOverlayButton(game, "CLOSE");
+        game.advance(0.2f);
+        EXPECT_EQ(shownOverlayView(), nullptr);
+    }
+
+    // Statistics a long-time player has: three digits each.
+    void visitStatsWithLongValues() {
+        for (const auto& [key, value] :
+             {std::pair{"l1", 888}, {"l2", 345}, {"l3", 123}, {"l4", 456}, {"l5", 321}, {"l6", 999}}) {
+            saveInteger(key, value);
+        }
+        shoot(pageAs<SettingsLayer>()->buttonWithTag(SettingsLayer::kStats));
+        game.advance(kPageChange);
+        ASSERT_EQ(frontEnd()->currentState, kStateStats);
+        snapStorePage("stats-long-values", "STATS of a long-time player: three digits each", "STATS");
         shoot(storePage()->backButton);
     }
 
@@ -407,8 +471,16 @@ protected:
                 EXPECT_TRUE(drawnOver(game, round->scoreLabel, background)) << "score line";
             }
             shootPanels({panel});
+            if (!gradeSnapped && panel % 3 == 0) {
+                gradeSnapped = true;
+                snap("round-grade", "a hit on a top panel: its grade under the score line", roundNodes());
+            }
         }
         EXPECT_GE(round->kills, kills);
+        // The points of further perfect hits, until the round has earned ten coins.
+        while (round->roundCoins < 10) {
+            round->addToScore(gradeFor(0.0f).points);
+        }
         EXPECT_NE(round->scoreLabel->mainLabel->getString().find(std::to_string(round->score)),
                   std::string::npos)
             << round->scoreLabel->mainLabel->getString();
@@ -462,11 +534,16 @@ protected:
         game.step();
         ASSERT_NE(dynamic_cast<ShareView*>(shownOverlayView()), nullptr) << "the share panel";
         snapOverlay("share-panel", "the share panel: copy the text, save the picture, open the link");
-        tapOverlayButton(game, "SAVE PICTURE");
-        game.advance(0.2f);
+        for (int press = 0; press < 2; ++press) {
+            tapOverlayButton(game, "SAVE PICTURE");
+            game.advance(0.2f);
+        }
         const std::filesystem::path shared = FileUtils::getInstance()->getWritablePath() + "shared";
         EXPECT_TRUE(std::filesystem::exists(shared) && !std::filesystem::is_empty(shared))
             << "a picture saved";
+        snapOverlay("share-saved-twice", "the share panel after SAVE PICTURE was pressed twice");
+        tapOverlayButton(game, "COPY TEXT");
+        snapOverlay("share-copied", "the share panel with the notice that the text was copied");
         tapOverlayButton(game, "CLOSE");
         game.advance(0.2f);
         EXPECT_EQ(shownOverlayView(), nullptr);
@@ -578,6 +655,7 @@ protected:
     Color4B background;
     std::size_t logsChecked = 0;
     GameScene* round = nullptr;
+    bool gradeSnapped = false;
     std::string boughtHat;
     MatchingGameService* matching = nullptr;
 };
@@ -602,6 +680,8 @@ TEST_P(PlayThroughTest, EveryScreenFromAFreshStartToGameOverAndBack) {
     showGameOver();
     shareTheScore();
 
+    // A long-time player's balance: five digits.
+    app().addToCoins(12345 - app().coins, false);
     shoot(round->customiseButton);
     ASSERT_TRUE(game.stepUntil([this] { return frontEnd() != nullptr && page() != nullptr; }, 5.0f));
     game.advance(kPageChange);
@@ -616,7 +696,14 @@ TEST_P(PlayThroughTest, EveryScreenFromAFreshStartToGameOverAndBack) {
     for (int page = 0; page < 3 && frontEnd()->currentState != kStateTitle; ++page) {
         shoot(storePage() != nullptr ? storePage()->backButton : button(kStateTitle));
     }
+    // The bonus timer runs out while the player is on the menus.
+    app().enableBonusRound();
+    game.step();
+    snapPopup("bonus-round-due", "DOUBLE COINS ROUND! when the bonus timer runs out", frontEnd(),
+              "DOUBLE COINS ROUND!");
+    pressPopup();
     visitSettings("settings-after-round");
+    visitStatsWithLongValues();
     shoot(storePage()->backButton);
     visitTitle("title-end", "back on the title");
 }

@@ -48,6 +48,8 @@ int stored(const char* key) {
 
 class GameOverTest : public PlayRoundTest {
 protected:
+    explicit GameOverTest(FrameSize frame = kFrameHd) : PlayRoundTest(frame) {}
+
     void SetUp() override {
         ads = installFake<FakeAdService>(game.app().platform.ads);
         share = installFake<FakeShareSheet>(game.app().platform.share);
@@ -278,6 +280,52 @@ TEST_F(GameOverTest, TheCoinLineFollowsTheScoresLength) {
                   line->getPositionX() + line->getBoundingBox().size.width / 2);
     }
 }
+
+// The score's row on every screen: a score of three digits with a coin count of two (the first
+// round that earns coins), and one of five digits: caption, score, coin and count stay inside the
+// screen, and the coin stands in the place of its C.
+class GameOverFrameTest : public GameOverTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    GameOverFrameTest() : GameOverTest(GetParam()) {}
+};
+
+TEST_P(GameOverFrameTest, TheScoreRowStaysInsideTheScreenWithItsCoinInThePlaceOfItsC) {
+    for (const int points : {247, 12345}) {
+        SCOPED_TRACE(points);
+        if (launched) {
+            game.restart();
+        }
+        startWithRounds(4);
+        for (int given = 0; given < points; given += 5) {
+            round->addToScore(5);
+        }
+        ASSERT_GE(round->roundCoins, 10);
+        endRound();
+        waitUntilSeconds(kPanelDelay + kPanelFadeSeconds);
+        const auto* line = dynamic_cast<DoubleLabel*>(tagged(kCoinLineTag));
+        ASSERT_NE(line, nullptr);
+        Rect row = round->coinIcon->getBoundingBox();
+        for (const Node* node : std::initializer_list<const Node*>{
+                 round->getChildByName("SCORE:"), round->getChildByName("scoreValue"), line}) {
+            ASSERT_NE(node, nullptr);
+            row = row.unionWithRect(node->getBoundingBox());
+        }
+        EXPECT_GE(row.getMinX(), 0.0f);
+        EXPECT_LE(row.getMaxX(), round->visibleSize.width);
+        // The coin stands in the place of the C: centred on it, and the C not drawn beside it.
+        Sprite* c = line->mainLabel->getLetter(0);
+        ASSERT_NE(c, nullptr);
+        const Vec2 middle = round->convertToNodeSpace(line->mainLabel->convertToWorldSpace(c->getPosition()));
+        EXPECT_NEAR(round->coinIcon->getPositionX(), middle.x, 0.5f);
+        EXPECT_NEAR(round->coinIcon->getPositionY(), middle.y, 0.5f);
+        EXPECT_FALSE(c->isVisible());
+        EXPECT_FALSE(line->overlayLabel->getLetter(0)->isVisible());
+        launched = true;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, GameOverFrameTest,
+                         testing::Values(kFrameIpad, kFrameHd, kFrameSd, kFrameIpadHd), FrameSizeTestName());
 
 // ---- Statistics, the post and the once-only guard ----
 

@@ -2,6 +2,7 @@
 // end, the lobby and its figures, the countdown, the live place, the result lines and the end condition,
 // the match bonus and placings, leaving, and the records a peer may send that must not hurt.
 #include "game/rounds/MultiScene.h"
+#include "engine/math/AffineTransform.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/skeleton/SkeletonAnimation.h"
@@ -302,6 +303,12 @@ TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheF
         EXPECT_NEAR(figure->getChildByTag(2)->getScaleX(), 0.35f / figure->getScaleX(), 1e-4f) << i;
         EXPECT_EQ(static_cast<const Label*>(figure->getChildByTag(1))->getColor(),
                   MultiScene::getMultiColourWithPlayerNumber(static_cast<int>(i)));
+        // Our figures stand on their origin: the name goes under the feet, the wins under the name.
+        const AffineTransform toLobby = figure->getNodeToParentAffineTransform();
+        const Rect name = RectApplyAffineTransform(figure->getChildByTag(1)->getBoundingBox(), toLobby);
+        const Rect wins = RectApplyAffineTransform(figure->getChildByTag(2)->getBoundingBox(), toLobby);
+        EXPECT_LE(name.getMaxY(), figure->getBoundingBox().getMinY() + 0.5f) << i;
+        EXPECT_LT(wins.getMidY(), name.getMinY()) << i;
     }
     EXPECT_EQ(match->scoreEntries.size(), 4u);
 }

@@ -33,6 +33,8 @@ struct RoundStart {
 
 class PlayRoundTest : public GameTest {
 protected:
+    explicit PlayRoundTest(FrameSize frame = kFrameHd) : GameTest(frame) {}
+
     // Launches the game and starts a round as the front end does; the captures start empty.
     GameScene* start(RoundStart how = {}) {
         if (!launched) {

@@ -274,5 +274,36 @@ TEST_F(ShootingTest, ALazorzGunmanDiesOnce) {
     EXPECT_EQ(round->missDisplay->misses, 1);
 }
 
+// On every screen a grade on a top panel pops and drifts without reaching the score line or the miss
+// marks under it; the two top panels, left and right.
+class GradePlaceTest : public PlayRoundTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    GradePlaceTest() : PlayRoundTest(GetParam()) {}
+};
+
+TEST_P(GradePlaceTest, AGradeOnATopPanelStaysUnderTheScoreLine) {
+    startQuiet();
+    round->addToScore(995);
+    Rect hud = round->scoreLabel->getBoundingBox();
+    for (const Sprite* mark : round->missDisplay->marks) {
+        hud = hud.unionWithRect(mark->getBoundingBox());
+    }
+    for (const int panel : {0, 3}) {
+        sendOut({panel});
+        game.advance(0.3f);
+        shoot(panel);
+        const skel::SkeletonAnimation* grade = round->reactionTags[static_cast<std::size_t>(
+            (round->nextReactionTag + static_cast<int>(round->reactionTags.size()) - 1) %
+            static_cast<int>(round->reactionTags.size()))];
+        for (int frame = 0; frame < 45; ++frame) {
+            EXPECT_FALSE(grade->getBoundingBox().intersectsRect(hud)) << panel << " at frame " << frame;
+            game.step();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, GradePlaceTest, testing::Values(kFrameIpad, kFrameHd, kFrameSd),
+                         FrameSizeTestName());
+
 } // namespace
 } // namespace kovra::test

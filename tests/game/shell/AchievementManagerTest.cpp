@@ -124,9 +124,11 @@ TEST_F(AchievementManagerTest, GrantsShowOneAfterAnotherWithTheirSoundAndColour)
     EXPECT_EQ(service->reportedPercents, (std::vector<double>{100.0, 100.0}));
     game.step();
 
-    // The top band of the panel is drawn in the achievement orange (shaded by its frame).
+    // The top band of the panel is drawn in the achievement orange (shaded by its frame), seen left
+    // of the title standing on it.
     const Rect band = shown[0]->overlayPieces[0]->getBoundingBox();
-    const Color4B drawn = game.pixel(shown[0]->convertToWorldSpace(Vec2(band.getMidX(), band.getMidY())));
+    const float beside = (band.getMinX() + shown[0]->titleLabel->getBoundingBox().getMinX()) / 2;
+    const Color4B drawn = game.pixel(shown[0]->convertToWorldSpace(Vec2(beside, band.getMidY())));
     EXPECT_GT(drawn.r, 150);
     EXPECT_GT(drawn.r, drawn.g + 40);
     EXPECT_GT(drawn.g, drawn.b + 80);

@@ -15,6 +15,7 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/PopupRules.h"
 #include "tests/support/AssetTreeWithout.h"
 #include "tests/support/GameHarness.h"
 
@@ -126,10 +127,13 @@ TEST_F(PopupTest, WithoutAnIconTheMessageIsCentredInTheTintsShades) {
     for (const Sprite* piece : popup->overlayPieces) {
         EXPECT_EQ(piece->getColor(), kTint);
     }
-    for (const DoubleLabel* label : {popup->titleLabel, popup->messageLabel, popup->captionLabel}) {
+    for (const DoubleLabel* label : {popup->messageLabel, popup->captionLabel}) {
         EXPECT_EQ(label->mainLabel->getColor(), kPartner);
         EXPECT_EQ(label->overlayLabel->getColor(), kTint);
     }
+    // The yellow band is too light for white: the title's face is a deep yellow, outlined in white.
+    EXPECT_EQ(popup->titleLabel->overlayLabel->getColor(), titleShades(kTint).face);
+    EXPECT_EQ(popup->titleLabel->mainLabel->getColor(), Color3B::WHITE);
     EXPECT_EQ(popup->titleLabel->mainLabel->getString(), "HELLO");
     EXPECT_FALSE(popup->captionLabel->isVisible());
     EXPECT_FALSE(popup->icon->isVisible());
@@ -261,6 +265,40 @@ TEST_F(PopupTest, TheLargeIconLayoutShowsTheMessageAsTheCaption) {
                       "alertsIcon.png", "");
     EXPECT_FLOAT_EQ(alerts->icon->getScaleX(), 1.3f);
 }
+
+// The game's large-icon popups at every frame size: a message of two lines grows upwards from its
+// place, and the icon over it stands clear of it, and both between the title and button bands.
+class LargeIconPopupTest : public GameTestAtFrame {};
+
+TEST_P(LargeIconPopupTest, TheIconStandsClearOfTheMessageBetweenTheBands) {
+    game.launch();
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("s2.plist");
+    struct Case {
+        const char* title;
+        const char* message;
+        const char* icon;
+    };
+    for (const Case& c :
+         {Case{"VERSUS UNLOCKED!", "Try some multiplayer!\nTake on the world!",
+               "header buttons/HEADERmulti.png"},
+          Case{"DOUBLE COINS ROUND!", "Next round you'll earn\ndouble coins!", "bonusRoundIcon.png"},
+          Case{"ROUND COMPLETE!", "Play again now for\na special reward!", "playAgainIcon.png"},
+          Case{"SET ALERT?", "Get a reminder for\nyour next bonus!", "alertsIcon.png"}}) {
+        KovraPopup* popup = KovraPopup::create();
+        ASSERT_NE(popup, nullptr);
+        popup->setPurchaseMode();
+        popup->showPopup(KovraPopup::LargeIconOkNo, kTint, true, c.title, c.message, false, c.icon, "");
+        const Rect icon = popup->icon->getBoundingBox();
+        const Rect message = popup->captionLabel->getBoundingBox();
+        EXPECT_LE(message.getMaxY(), icon.getMinY()) << c.title;
+        EXPECT_LE(icon.getMaxY(), popup->overlayPieces[0]->getBoundingBox().getMinY()) << c.title;
+        EXPECT_GE(message.getMinY(), popup->overlayPieces[1]->getBoundingBox().getMaxY()) << c.title;
+        EXPECT_GT(icon.size.height, 0.5f * message.size.height) << c.title << ": the icon still shows";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, LargeIconPopupTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 TEST_F(PopupTest, ThePurchaseLayoutMovesTheIconAndHidesTheMessage) {
     KovraPopup* popup = KovraPopup::create();

@@ -31,6 +31,39 @@ TEST(PopupRules, EachFixedTintHasItsPartnerAndAnyOtherIsHalved) {
     }
 }
 
+// Every tint the game gives a popup, and two plain ones: the title reads on its band.
+TEST(PopupRules, ATitleStandsOutFromTheBandOfItsTint) {
+    const Color3B white = Color3B::WHITE;
+    struct Row {
+        Color3B tint;
+        Color3B face;
+        Color3B outline;
+    };
+    const std::vector<Row> rows{
+        {{13, 217, 2}, {3, 65, 0}, white},     {{252, 144, 3}, {75, 43, 0}, white},
+        {{255, 227, 64}, {76, 68, 19}, white}, {{52, 87, 233}, white, {15, 26, 69}},
+        {{148, 47, 254}, white, {44, 14, 76}}, {{85, 119, 252}, white, {25, 35, 75}},
+        {{176, 55, 253}, white, {52, 16, 75}}, {{104, 242, 255}, {31, 72, 76}, white},
+        {{63, 212, 234}, {18, 63, 70}, white}, {{249, 160, 20}, {74, 48, 6}, white},
+        {{0, 0, 0}, white, {0, 0, 0}},         {{255, 255, 255}, {76, 76, 76}, white},
+    };
+    for (const Row& row : rows) {
+        const TitleShades shades = titleShades(row.tint);
+        const std::string tint =
+            std::to_string(row.tint.r) + "," + std::to_string(row.tint.g) + "," + std::to_string(row.tint.b);
+        EXPECT_EQ(shades.face, row.face) << tint;
+        EXPECT_EQ(shades.outline, row.outline) << tint;
+        EXPECT_GE(contrastRatio(shades.face, row.tint), kLeastTitleContrast) << tint;
+    }
+}
+
+TEST(PopupRules, ContrastRunsFromOneForEqualColoursToTwentyOneForBlackOnWhite) {
+    EXPECT_FLOAT_EQ(contrastRatio({120, 40, 200}, {120, 40, 200}), 1.0f);
+    EXPECT_NEAR(contrastRatio(Color3B::BLACK, Color3B::WHITE), 21.0f, 0.01f);
+    EXPECT_FLOAT_EQ(contrastRatio(Color3B::WHITE, {52, 87, 233}),
+                    contrastRatio({52, 87, 233}, Color3B::WHITE));
+}
+
 TEST(PopupRules, CaptionsShrinkByTheirLengthInBytes) {
     const std::vector<std::pair<std::size_t, float>> cases{{0, 1.0f},  {16, 1.0f}, {17, 0.75f}, {20, 0.75f},
                                                            {21, 0.6f}, {30, 0.6f}, {31, 0.55f}, {200, 0.55f}};

@@ -1,15 +1,19 @@
 // The overlay host: views stay up across scene changes, take every touch and Escape while up (its release
-// too), show one at a time in order; toasts expire. One Escape over a panel of the game closes only it.
+// too), show one at a time in order; toasts expire, and stand where they hide nothing the screen shows.
+// One Escape over a panel of the game closes only it.
 #include "app/native/overlay/SystemOverlayHost.h"
 
 #include "app/native/overlay/OverlayButton.h"
+#include "app/native/overlay/OverlayStyle.h"
 #include "app/native/overlay/OverlayView.h"
+#include "app/native/overlay/ScreenContents.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "game/frontend/CustomiseIAPLayer.h"
@@ -17,13 +21,28 @@
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/PixelProbes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace kovra::test {
 namespace {
+
+// The box of a text shown (a toast's when notices is set), in world points; empty when none shows it.
+Rect textBox(const std::string& text, bool notices) {
+    const std::vector<ScreenContents::Text> texts = ScreenContents::ofScreen(notices).texts();
+    const auto found = std::find_if(texts.begin(), texts.end(), [&](const ScreenContents::Text& shown) {
+        return (shown.layer == ScreenContents::kNotice) == notices && shown.name == "label \"" + text + "\"";
+    });
+    return found != texts.end() ? found->box : Rect();
+}
+
+Rect toastTextBox(const std::string& text) {
+    return textBox(text, true);
+}
 
 class ProbeView : public OverlayView {
 public:
@@ -263,7 +282,76 @@ TEST_F(EscapeOverPanelsTest, OneEscapeClosesThePanelAndLeavesThePageUnderIt) {
         game.advance(kPageChange);
         EXPECT_NE(frontEnd()->currentState, c.page) << "the next Escape is the page's";
     }
-}
+
+    // ---- How a view reads ----
+
+    // Over a bright page the panel shows its own colour alone, and its letters have a dark outline round
+    // their light faces.
+    TEST_F(SystemOverlayHostTest, APanelHidesThePageUnderItAndItsLettersAreOutlined) {
+        const Size window = Director::getInstance()->getVisibleSize();
+        layer->addChild(LayerColor::create(Color4B(0, 255, 0, 255)), -1);
+        present("OUTLINED TITLE");
+        const Color4F panel = overlay::shade(overlay::kPanelTint, -0.1f);
+        const Color4B inside = game.pixel({window.width * 0.16f, window.height / 2});
+        EXPECT_NEAR(inside.r, panel.r * 255, 3);
+        EXPECT_NEAR(inside.g, panel.g * 255, 3) << "no green from the page";
+        EXPECT_NEAR(inside.b, panel.b * 255, 3);
+        const Rect title = textBox("OUTLINED TITLE", false);
+        ASSERT_GT(title.size.width, 0.0f);
+        int faces = 0;
+        int outlines = 0;
+        for (float x = title.getMinX(); x < title.getMaxX(); x += 1.0f) {
+            const Color4B p = game.pixel({x, title.getMidY()});
+            faces += p.r > 200 && p.g > 200 && p.b > 200 ? 1 : 0;
+            outlines += colourDistance(p, overlay::kOutlineColour) < 60 ? 1 : 0;
+        }
+        EXPECT_GT(faces, 10);
+        EXPECT_GT(outlines, 10);
+    }
+
+    // ---- Where toasts stand ----
+
+    Label* addTitle(Node * layer, const std::string& text, Vec2 where) {
+        Label* title = Label::createWithBMFont("mainFont.fnt", text);
+        title->setScale(0.6f);
+        title->setPosition(where);
+        layer->addChild(title);
+        return title;
+    }
+
+    TEST_F(SystemOverlayHostTest, AToastStandsClearOfTheTextsOnTheScreenAndMovesWhenOneComesUnderIt) {
+        const Size window = Director::getInstance()->getVisibleSize();
+        const Label* header = addTitle(layer, "HEADER", {window.width / 2, window.height * 0.92f});
+        game.step();
+        SystemOverlayHost::shared()->toast("Got 25 coins!");
+        game.step();
+        const Rect toast = toastTextBox("Got 25 coins!");
+        ASSERT_GT(toast.size.width, 0.0f);
+        EXPECT_FALSE(toast.intersectsRect(worldBox(header)));
+        EXPECT_GT(toast.getMidY(), window.height / 2) << "as high as it is clear";
+
+        const Label* below = addTitle(layer, "A PAGE COMES", {toast.getMidX(), toast.getMidY()});
+        game.step();
+        const Rect moved = toastTextBox("Got 25 coins!");
+        EXPECT_FALSE(moved.intersectsRect(worldBox(below)));
+        EXPECT_FALSE(moved.intersectsRect(worldBox(header)));
+    }
+
+    TEST_F(SystemOverlayHostTest, OnAScreenWithNoRoomLeftAToastStandsAtTheTop) {
+        const Size window = Director::getInstance()->getVisibleSize();
+        for (float y = 0.0f; y < window.height; y += window.height / 16) {
+            for (float x = 0.0f; x < window.width; x += window.width / 8) {
+                addTitle(layer, "WWW", {x, y});
+            }
+        }
+        game.step();
+        SystemOverlayHost::shared()->toast("Saved");
+        game.step();
+        const Rect toast = toastTextBox("Saved");
+        EXPECT_NEAR(toast.getMidX(), window.width / 2, 4.0f)
+            << "the ink of a short word is not quite centred";
+        EXPECT_GT(toast.getMinY(), 0.85f * window.height);
+    }
 
 } // namespace
 } // namespace kovra::test
