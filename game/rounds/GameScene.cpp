@@ -1,28 +1,20 @@
-// The round layer: set-up, the intro round and the round start, pause and resume, the HUD buttons,
-// restart and quit with the interstitial step, and the end of the round.
+// The round layer: creation and set-up (the panels, the figures, the shot marks, the HUD, the pause
+// menu, the prompts, the round's sounds and listeners) and the round start.
 #include "game/rounds/GameScene.h"
 
 #include "engine/audio/SimpleAudioEngine.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/Log.h"
-#include "engine/core/RandomHelper.h"
-#include "engine/core/Touch.h"
-#include "engine/scene/ActionInstant.h"
-#include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Label.h"
-#include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/skeleton/Animation.h"
 #include "engine/skeleton/SkeletonAnimation.h"
-#include "engine/skeleton/Slot.h"
 #include "game/rounds/BasicEnemy.h"
-#include "game/rounds/BoneEffects.h"
-#include "game/rounds/EnemyRules.h"
 #include "game/rounds/MissDisplay.h"
 #include "game/rounds/PanelTable.h"
 #include "game/rounds/PlayerCharacter.h"
@@ -33,8 +25,6 @@
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BgLayerColor.h"
 #include "game/shell/DoubleLabel.h"
-#include "game/shell/GameCenterIos.h"
-#include "game/shell/PlatformController.h"
 #include "game/shell/SceneTags.h"
 #include "game/shell/ShootButton.h"
 #include "game/shell/WeaponModes.h"
@@ -63,9 +53,6 @@ constexpr float kScoreScale = 0.85f;
 constexpr float kMenuButtonHeightShare = 0.2f;
 constexpr float kGradeHeightShare = 0.13f;
 constexpr float kGradeHeightShareFourThree = 0.11f;
-constexpr float kIntroCoinScale = 0.5f;
-constexpr float kBannerSlideSeconds = 0.25f;
-constexpr float kBannerHoldSeconds = 1.0f;
 constexpr GLubyte kDimmedRestart = 20;
 
 constexpr int kPanelZ = -1000;
@@ -78,20 +65,6 @@ constexpr int kCoinZ = 11;
 constexpr int kOverlayZ = 15;
 constexpr int kMenuZ = 20;
 constexpr int kUnpauserTag = 1;
-
-constexpr int kPauseTag = 0;
-constexpr int kRestartTag = 1;
-constexpr int kBackTag = 2;
-constexpr int kPlayTag = 3;
-
-constexpr int kPaintball = 1;
-constexpr int kShotgun = 2;
-constexpr int kLazorz = 3;
-constexpr int kUzi = 4;
-constexpr int kDeathParticleZ = -10;
-constexpr int kPaintDeathParticleZ = 2;
-constexpr float kUziParticleSeconds = 0.05f;
-constexpr float kEnemyFadeSeconds = 0.5f;
 
 std::uint64_t nextOfferToken() {
     static std::uint64_t last = 0;
@@ -480,311 +453,4 @@ void GameScene::setAnalyticsScene() {
     if (app != nullptr && app->crossPlat != nullptr) {
         app->crossPlat->setAnalyticsScreen(kAnalyticsScreen);
     }
-}
-
-// ---- Intro round and round start -------------------------------------------------------------------
-
-void GameScene::postTuteBeginGame(float) {
-    const float w = visibleSize.width;
-    coinIcon->setVisible(false);
-    promptLabel->setVisible(false);
-    promptLabel->setString("READY?");
-    promptLabel->setPositionX(-w / 2);
-    const float y = promptLabel->getPositionY();
-    promptLabel->runAction(Sequence::create(Show::create(),
-                                            MoveTo::create(kBannerSlideSeconds, Vec2(w / 2, y)),
-                                            DelayTime::create(kBannerHoldSeconds),
-                                            MoveTo::create(kBannerSlideSeconds, Vec2(1.5f * w, y)), nullptr));
-    shootingEnabled = false;
-    introRound = false;
-    if (skel::SkeletonAnimation* figure = player->currentFigure) {
-        figure->stopAllActions();
-        figure->addAnimation(0, player->modifyAnimName("ready"), true);
-        figure->setOpacity(255);
-    }
-    scheduleOnce(schedule_selector(GameScene::setupWave), kFirstWaveDelay);
-}
-
-void GameScene::spawnTuteDoubleEnemies(float) {
-    enemies[1]->spawnInTute();
-    enemies[4]->spawnInTute();
-    promptLabel->setString("Now shoot both at once!");
-    promptLabel->setVisible(true);
-}
-
-void GameScene::endTuteTransition() {
-    promptLabel->setString("100 points = " + std::to_string(kCoinUnitsPerAward * coinMultiplier) + "  C");
-    coinIcon->setScale(kIntroCoinScale);
-    placeCoinOverPrompt();
-    scheduleOnce(schedule_selector(GameScene::postTuteBeginGame), kIntroEndDelay);
-}
-
-void GameScene::placeCoinOverPrompt() {
-    Label* text = promptLabel->mainLabel;
-    const int last = text != nullptr ? static_cast<int>(text->getString().size()) - 1 : -1;
-    Sprite* letter = last >= 0 ? text->getLetter(last) : nullptr;
-    if (letter == nullptr || letter->getParent() == nullptr) {
-        log("GameScene: the prompt has no last letter to put the coin on");
-        return;
-    }
-    coinIcon->setPosition(
-        convertToNodeSpace(letter->getParent()->convertToWorldSpace(letter->getPosition())));
-}
-
-// ---- Pause and resume --------------------------------------------------------------------------------
-
-// A change under way has the round paused already and its menu switched off; a pause now would
-// switch the menu back on for a second press.
-void GameScene::localpause() {
-    if (gameOver || sceneChangePending) {
-        return;
-    }
-    if (Unpauser* countdown = unpauser()) {
-        countdown->cancelCountdown();
-    }
-    pause();
-    // The "READY?" banner slides by an action of its own.
-    promptLabel->pause();
-    player->pause();
-    missDisplay->pause();
-    for (BasicEnemy* enemy : enemies) {
-        enemy->pause();
-    }
-    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
-        engine->pauseBackgroundMusic();
-        engine->pauseAllEffects();
-    }
-    overlayBackground->setVisible(true);
-    for (ShootButton* button : {playButton, restartButton, backButton}) {
-        if (button != nullptr) {
-            button->setVisible(true);
-        }
-    }
-    centreLabel->setString("PAUSED");
-    centreLabel->setPosition(
-        Vec2(visibleSize.width / 2, visibleSize.height - centreLabel->getBoundingBox().size.height));
-    centreLabel->setVisible(true);
-    pauseButton->setVisible(false);
-    buttonsEnabled = true;
-    paused = true;
-}
-
-void GameScene::unpause() {
-    buttonsEnabled = !sceneChangePending;
-    for (ShootButton* button : {playButton, restartButton, backButton}) {
-        if (button != nullptr) {
-            button->setVisible(false);
-        }
-    }
-    overlayBackground->setVisible(false);
-    pauseButton->setVisible(true);
-    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
-        engine->resumeBackgroundMusic();
-        engine->resumeAllEffects();
-    }
-    player->resume();
-    missDisplay->resume();
-    for (BasicEnemy* enemy : enemies) {
-        enemy->resume();
-    }
-    promptLabel->resume();
-    resume();
-    paused = false;
-}
-
-// ---- HUD buttons -------------------------------------------------------------------------------------
-
-bool GameScene::hudButtonClaims(const Node* button, Vec2 point) const {
-    if (!buttonsEnabled || sceneChangePending || !button->isVisible() || button->getOpacity() != 255) {
-        return false;
-    }
-    Rect area = button->getBoundingBox();
-    if (button->getTag() == kPauseTag) {
-        const float width = area.size.width;
-        const float height = area.size.height;
-        area = Rect(visibleSize.width / 2 - 1.5f * width, 0.0f, 3.0f * width,
-                    button->getPositionY() + 1.5f * height);
-    }
-    return area.containsPoint(convertToNodeSpace(point));
-}
-
-bool GameScene::onHudTouch(Touch* touch, Event* event) {
-    Node* button = event->getCurrentTarget();
-    const Vec2 point = touch->getLocation();
-    if (button == nullptr || !hudButtonClaims(button, point)) {
-        return false;
-    }
-    auto* shootButton = dynamic_cast<ShootButton*>(button);
-    switch (button->getTag()) {
-    case kPauseTag:
-        localpause();
-        break;
-    case kRestartTag:
-        shootButton->shot(point);
-        restartPressed();
-        break;
-    case kBackTag:
-        shootButton->shot(point);
-        quitPressed();
-        break;
-    case kPlayTag:
-        if (paused) {
-            shootButton->shot(point);
-            buttonsEnabled = false;
-            unpauser()->beginUnpauseCountdown();
-        }
-        break;
-    default:
-        break;
-    }
-    return true;
-}
-
-// ---- Restart, quit and the interstitial --------------------------------------------------------------
-
-void GameScene::restartPressed() {
-    beginSceneChange(false);
-}
-
-void GameScene::quitPressed() {
-    beginSceneChange(true);
-}
-
-void GameScene::beginSceneChange(bool toStart) {
-    quitting = toStart;
-    buttonsEnabled = false;
-    sceneChangePending = true;
-    unpauser()->runAction(Sequence::create(DelayTime::create(kSceneChangeDelay),
-                                           CallFunc::create([this] { attemptSceneChange(); }), nullptr));
-}
-
-// The buttons stay off until the scene is replaced: a second press would count a second change.
-void GameScene::attemptSceneChange() {
-    const int changes = app->sceneChangeCount;
-    app->sceneChangeCount = changes + 1;
-    PlatformController* controller = app->platformController;
-    if (changes >= kScenesBetweenInterstitials && controller != nullptr &&
-        controller->hasAdmobInterstitial()) {
-        app->sceneChangeCount = 0;
-        controller->showAdmobInterstitial();
-        return;
-    }
-    didDismissAd(0);
-}
-
-// The sounds come back for the next scene; the round itself stays frozen until its scene goes, so
-// that nothing of it runs in the frames before the change.
-void GameScene::didDismissAd(int) {
-    if (!sceneChangePending || _sceneReplaced) {
-        log("GameScene: an interstitial closed with no change of scene waiting; ignored");
-        return;
-    }
-    _sceneReplaced = true;
-    if (paused) {
-        if (KovraAudio::SimpleAudioEngine* engine = audio()) {
-            engine->resumeBackgroundMusic();
-            engine->resumeAllEffects();
-        }
-    }
-    if (quitting) {
-        if (Scene* start = app->createStartScene()) {
-            Director::getInstance()->replaceScene(start);
-        }
-        return;
-    }
-    resetScene(0.0f);
-}
-
-void GameScene::cancelSceneChange() {
-    sceneChangePending = false;
-    _sceneReplaced = false;
-    buttonsEnabled = true;
-}
-
-void GameScene::resetScene(float) {
-    if (Scene* next = createScene()) {
-        Director::getInstance()->replaceScene(next);
-    }
-}
-
-// ---- End of the round --------------------------------------------------------------------------------
-
-void GameScene::enemyFired(BasicEnemy* enemy) {
-    if (gameOver || enemy == nullptr) {
-        return;
-    }
-    stopAllActions();
-    unscheduleAllCallbacks();
-    shootingEnabled = false;
-    gameOver = true;
-    pauseButton->setVisible(false);
-    app->roundsSinceMenu += 1;
-    GameCenterIos::shared()->postScore(leaderboardId, score);
-    freezeOtherEnemies(enemy);
-    app->playSfx(std::string(weaponRoundInfo(weaponMode).enemyFire).c_str());
-    if (weaponMode == kPaintball) {
-        app->playSfx("enemyHitPaintball1");
-    } else if (weaponMode == kLazorz) {
-        app->playSfx("enemyHitLazorz1");
-    }
-    playFigureDeath(enemy->panel);
-    showGameOver();
-}
-
-void GameScene::freezeOtherEnemies(const BasicEnemy* shooter) {
-    for (BasicEnemy* enemy : enemies) {
-        if (enemy == shooter) {
-            continue;
-        }
-        for (skel::SkeletonAnimation* figure : {enemy->skeleton, enemy->deathSkeleton}) {
-            if (figure != nullptr) {
-                figure->stopAllActions();
-                figure->clearTracks();
-                figure->runAction(FadeTo::create(kEnemyFadeSeconds, 0));
-            }
-        }
-        enemy->unscheduleAllCallbacks();
-    }
-}
-
-// With Lazorz the enemy's beam brings the death itself.
-void GameScene::playFigureDeath(int killerPanel) {
-    player->isAlive = false;
-    player->killerPanel = killerPanel;
-    if (player->weaponMode == kLazorz) {
-        return;
-    }
-    player->playDeathAnimation(killerPanel);
-    if (player->weaponMode == kUzi) {
-        player->uziParticleCount = 0;
-        player->uziDeathUpdate();
-        player->schedule(schedule_selector(PlayerCharacter::uziDeathUpdate), kUziParticleSeconds);
-        player->schedule(schedule_selector(PlayerCharacter::multiParticleUpdate));
-        return;
-    }
-    std::string letter = PlayerCharacter::getOppositeLetterAppendage(killerPanel);
-    if (player->weaponMode == kShotgun) {
-        letter = killerPanel >= 3 ? "B" : "E";
-    }
-    const int z = player->weaponMode == kPaintball ? kPaintDeathParticleZ : kDeathParticleZ;
-    ParticleSystemQuad* particle =
-        addParticle(player, weaponParticleFile(player->weaponMode, letter), app->resourceScale, z);
-    if (particle == nullptr) {
-        return;
-    }
-    if (player->weaponMode == kPaintball) {
-        const Color3B paint =
-            kPaintColours[static_cast<std::size_t>(random(0, int(kPaintColours.size()) - 1))];
-        if (skSlot* decal = player->currentFigure->findSlot("shot decal")) {
-            decal->r = paint.r / 255.0f;
-            decal->g = paint.g / 255.0f;
-            decal->b = paint.b / 255.0f;
-        }
-        const Color4F colour(paint.r / 255.0f, paint.g / 255.0f, paint.b / 255.0f, 1.0f);
-        particle->setStartColor(colour);
-        particle->setEndColor(colour);
-    }
-    player->deathParticle = particle;
-    player->particlePosUpdate();
-    player->schedule(schedule_selector(PlayerCharacter::particlePosUpdate));
 }

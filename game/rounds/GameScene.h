@@ -239,6 +239,11 @@ private:
     void placeCoinOverPrompt();
 
     // ---- Touches ----
+    // The HUD's buttons, children of the layer under these tags.
+    static constexpr int kPauseTag = 0;
+    static constexpr int kRestartTag = 1;
+    static constexpr int kBackTag = 2;
+    static constexpr int kPlayTag = 3;
     bool onPanelTouch(kovra::Touch* touch, kovra::Event* event);
     bool onHudTouch(kovra::Touch* touch, kovra::Event* event);
     bool hudButtonClaims(const kovra::Node* button, kovra::Vec2 point) const;

@@ -29,6 +29,7 @@ class FrontEndLayer;
 class KovraPopup;
 class PlatformController;
 class PlayLayer;
+class SaveFile;
 
 namespace kovra {
 class Node;
@@ -252,6 +253,9 @@ private:
     void signInToGameService();
     void runFirstScene();
 
+    // The save data over the key-value store, and the store written out.
+    static SaveFile saveFile();
+    static void flushStore();
     // Loads the save; resets it at most once, so a store that cannot keep a signed save never makes
     // loading go round for ever.
     void loadSave(bool mayReset);
@@ -273,6 +277,11 @@ private:
     void rebuildInventory();
     void rebuildThiefLists();
     StoreItemData drawThiefItem(const std::vector<StoreItemData>& list, const char* which);
+
+    // The values of currentMusic; start-up sets it to none, the music operations keep it.
+    static constexpr int kTitleMusic = 0;
+    static constexpr int kStoreMusic = 1;
+    static constexpr int kOtherMusic = -1;
 
     std::function<kovra::Scene*()> _firstSceneMaker; // empty: the front end
 
