@@ -10,6 +10,7 @@
 #include "engine/platform/GLViewImpl.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "game/frontend/GameScenes.h"
 #include "game/shell/AppDelegate.h"
 
 #include <unistd.h>
@@ -84,6 +85,7 @@ template <class Body> int runGame(int width, int height, const char* program, Bo
     int status = 0;
     {
         AppDelegate app;
+        installGameScenes(app);
         app.applicationDidFinishLaunching();
         RandomHelper::seedForTesting(1);
         status = body(app, clock);

@@ -74,7 +74,7 @@ Timing timeWeapon(AppDelegate& app, FrameClock& clock, int weapon, int frames) {
     std::vector<double> whole;
     double out = 0.0;
     for (int frame = 1; frame <= kWarmUpFrames + frames; ++frame) {
-        GameScene* round = AppDelegate::findPlayLayer();
+        GameScene* round = GameScene::running();
         if (round != nullptr) {
             round->kills = kHardestTierKills;
             shootOne(round);
@@ -106,7 +106,7 @@ int timeWeapons(AppDelegate& app, FrameClock& clock, int frames) {
     }
     std::printf("round tier=hardest size=%dx%d cpu_ms_per_frame=%.3f frame_ms=%.3f rss_mb=%.1f\n", kWidth,
                 kHeight, median(cpu), median(whole), bench::peakResidentMb());
-    const GameScene* round = AppDelegate::findPlayLayer();
+    const GameScene* round = GameScene::running();
     if (round == nullptr || round->gameOver) {
         std::fprintf(stderr, "RoundTiming: the round ended while it was timed\n");
         return 1;

@@ -1,6 +1,7 @@
 // The game's launch sequence, lifecycle, advertising flow, reminders' permission and rating prompt.
 #include "app/native/AppController.h"
 
+#include "app/native/ForegroundHttpFetch.h"
 #include "app/native/PlatformBackEnds.h"
 #include "app/native/PlatformConfig.h"
 #include "app/native/RatingPrompt.h"
@@ -16,15 +17,17 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
-#include "game/frontend/FrontEndScene.h"
-#include "game/frontend/FrontEndStates.h"
-#include "game/frontend/PageButtons.h"
-#include "game/frontend/SettingsLayer.h"
-#include "game/rounds/GameScene.h"
+#include "game/frontend/GameScenes.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BonusSchedule.h"
+#include "game/shell/FirstScreenAssets.h"
+#include "game/shell/FrontEndLayer.h"
 #include "game/shell/MakerLinks.h"
+#include "game/shell/PlayLayer.h"
 #include "game/shell/SaveKeys.h"
+
+#include <algorithm>
+#include <utility>
 
 using namespace kovra;
 
@@ -36,11 +39,17 @@ constexpr const char* kReminderSound = "shotgunReload";
 
 } // namespace
 
-AppController::AppController(AppDelegate& app) : _app(app), _clipboard(std::make_unique<SdlClipboard>()) {
+AppController::AppController(AppDelegate& app)
+    : _app(app), _clipboard(std::make_unique<SdlClipboard>()),
+      _platformState(FileUtils::getInstance()->getWritablePath() + std::string(PlatformState::kFileName)) {
     _app.platformController = this;
+    installGameScenes(_app);
 }
 
 AppController::~AppController() {
+    if (_audioStart.joinable()) {
+        _audioStart.join();
+    }
     waitForRatingMoment(false);
     if (_urls) {
         Application::setUrlOpener(_hostOpener);
@@ -60,12 +69,32 @@ std::function<void(bool)> AppController::whileAlive(void (AppController::*step)(
 
 // ---- Launch and lifecycle ----
 
+// The manager is made with the game's mode on the thread, and the title page's track loaded into it,
+// so that the first frame only starts it; the class lock keeps the main thread from making a second
+// manager meanwhile.
+void AppController::willCreateSurface(int width, int height) {
+    if (!_audioStart.joinable()) {
+        const std::string track = firstScreenTrackPath(static_cast<float>(width), static_cast<float>(height));
+        _audioStart = std::thread([track] {
+            KAAudioManager::configure(kAudioModeMusicUnlessOthersPlay);
+            KAAudioManager* manager = KAAudioManager::sharedManager();
+            if (!track.empty()) {
+                manager->preloadBackgroundMusic(track);
+            }
+        });
+    }
+    decodeFirstScreenArtAhead(static_cast<float>(width), static_cast<float>(height));
+}
+
 bool AppController::didFinishLaunching() {
+    if (_audioStart.joinable()) {
+        _audioStart.join();
+    }
     KAAudioManager::sharedManager()->setMode(kAudioModeMusicUnlessOthersPlay);
     const PlatformConfig config = PlatformConfig::load(FileUtils::getInstance()->getWritablePath());
     installPlatformServices(config);
     installUrlRouter(config);
-    _rewardDue = false;
+    _dueRewards.clear();
     createAndLoadAdmobInterstitial();
     _app.run();
     installRatingPrompt(config);
@@ -75,6 +104,9 @@ bool AppController::didFinishLaunching() {
 void AppController::installPlatformServices(const PlatformConfig& config) {
     installLinuxBackEnds(_app.platform, config, *_clipboard, FileUtils::getInstance()->getWritablePath());
     _app.platform.fillMissing();
+    auto http = std::make_unique<ForegroundHttpFetch>(std::move(_app.platform.http));
+    _http = http.get();
+    _app.platform.http = std::move(http);
     _app.platform.ads->setListener([this, alive = std::weak_ptr<bool>(_alive)](const AdEvent& event) {
         if (alive.lock()) {
             onAdEvent(event);
@@ -126,11 +158,17 @@ void AppController::didBecomeActive() {
 }
 
 void AppController::didEnterBackground() {
+    if (_http != nullptr) {
+        _http->setWindowShown(false);
+    }
     _app.applicationDidEnterBackground();
     beginNotification();
 }
 
 void AppController::willEnterForeground() {
+    if (_http != nullptr) {
+        _http->setWindowShown(true);
+    }
     _app.applicationWillEnterForeground();
     if (_rating) {
         _rating->appEnteredForeground(true);
@@ -143,7 +181,7 @@ void AppController::willTerminate() {}
 
 // Never over a round being played: the prompt waits, checked each frame, for a moment without one.
 bool AppController::presentRatingPrompt() {
-    const GameScene* round = AppDelegate::findPlayLayer();
+    const PlayLayer* round = AppDelegate::findPlayLayer();
     SystemOverlayHost* host = SystemOverlayHost::shared();
     if ((round != nullptr && !round->gameOver) || host == nullptr) {
         waitForRatingMoment(true);
@@ -180,7 +218,7 @@ bool AppController::hasAdmobInterstitial() {
 }
 
 void AppController::showAdmobInterstitial() {
-    const GameScene* round = AppDelegate::findPlayLayer();
+    const PlayLayer* round = AppDelegate::findPlayLayer();
     _app.platform.ads->show(AdSlot::Interstitial, round != nullptr ? round->getOfferToken() : 0);
 }
 
@@ -192,7 +230,7 @@ void AppController::dismissInterstitialResponse(std::string_view location) {
     if (location != kGameOverLocation) {
         return;
     }
-    if (GameScene* round = AppDelegate::findPlayLayer()) {
+    if (PlayLayer* round = AppDelegate::findPlayLayer()) {
         round->didDismissAd(0);
     }
 }
@@ -223,22 +261,29 @@ void AppController::dueReward(std::uint64_t offerToken) {
         log("Advertising: the offer already paid its reward; another is ignored");
         return;
     }
-    _rewardDue = true;
-    _rewardToken = offerToken;
+    if (std::find(_dueRewards.begin(), _dueRewards.end(), offerToken) == _dueRewards.end()) {
+        _dueRewards.push_back(offerToken);
+    }
 }
 
 void AppController::handOverReward() {
-    GameScene* round = AppDelegate::findPlayLayer();
-    if (!_rewardDue || round == nullptr) {
+    PlayLayer* round = AppDelegate::findPlayLayer();
+    if (round == nullptr) {
         return;
     }
-    _rewardDue = false;
-    _rewardedOffers.insert(_rewardToken);
-    if (round->getOfferToken() == _rewardToken) {
-        round->watchedVideo(false);
-        return;
+    const std::vector<std::uint64_t> due = std::exchange(_dueRewards, {});
+    for (const std::uint64_t offer : due) {
+        _rewardedOffers.insert(offer);
+        if (round->getOfferToken() == offer) {
+            round->watchedVideo(false);
+        } else {
+            creditRewardOfGoneRound();
+        }
     }
-    // The round that made the offer has gone: the coins are credited and no panel is touched.
+}
+
+// The round that made the offer has gone: the coins are credited and no panel is touched.
+void AppController::creditRewardOfGoneRound() {
     _app.addToCoins(kVideoRewardCoins, true);
     if (SystemOverlayHost* host = SystemOverlayHost::shared()) {
         host->toast("Got " + std::to_string(kVideoRewardCoins) + " coins!");
@@ -251,28 +296,28 @@ void AppController::checkNotificationPermissions() {
     _app.platform.notifications->checkPermission(whileAlive(&AppController::applyNotificationPermission));
 }
 
+// Alerts go on only when the permission is newly granted: refused, or never seen, at the last look,
+// which may have been in an earlier launch. A player's "off" stays off while the permission holds.
 void AppController::applyNotificationPermission(bool alertsAllowed) {
     if (!alertsAllowed) {
         _app.alertsPermitted = false;
         log("Notifications not Enabled ios 8");
     } else {
-        if (!_app.alertsPermitted) {
+        if (!_platformState.alertsPermitted()) {
             UserDefault::getInstance()->setBoolForKey(std::string(kAlertsKey).c_str(), true);
             UserDefault::getInstance()->flush();
         }
         _app.alertsPermitted = true;
         log("Notifications Enabled ios 8");
     }
+    _platformState.setAlertsPermitted(alertsAllowed);
     refreshAlertsSwitch();
 }
 
 // The settings page's alerts switch follows the permission read again.
 void AppController::refreshAlertsSwitch() {
-    FrontEndScene* menu = runningFrontEnd();
-    if (menu != nullptr && menu->currentState == kStateSettings) {
-        if (auto* settings = dynamic_cast<SettingsLayer*>(menu->currentPage)) {
-            settings->checkAlertsSettings();
-        }
+    if (FrontEndLayer* menu = AppDelegate::findFrontEndLayer()) {
+        menu->checkAlertsSettings();
     }
 }
 

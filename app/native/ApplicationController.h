@@ -3,12 +3,15 @@
 
 namespace kovra {
 
-// The host calls these in the platform's order: launch, then active; background; foreground, then
-// active again; termination before the engine ends. Main thread.
+// The host calls these in the platform's order: the surface to come, launch, then active; background;
+// foreground, then active again; termination before the engine ends. Main thread.
 class ApplicationController {
 public:
     virtual ~ApplicationController() = default;
 
+    // Before the host makes its surface, of this size in pixels: work that needs no GL context may
+    // start here, to run while the context is made. Nothing by default.
+    virtual void willCreateSurface(int width, int height) {}
     // The GL view is the director's: runs the application object. False ends the program.
     virtual bool didFinishLaunching() = 0;
     // Right after launch, and after each return from the background.

@@ -92,6 +92,10 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
     HostOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            return options;
+        }
         if (argument == "--headless") {
             options.headless = true;
         } else if (argument == "--demo") {
@@ -129,7 +133,34 @@ const char* hostUsage() {
            "[--demo [engine|widgets] | --demo-game dressing|service|round[:WEAPON]|intro[:WEAPON]] "
            "[--fixed-dt] [--seed N] [--record-touches FILE "
            "| --touches FILE] "
-           "[--console PORT [--console-address ADDRESS]]";
+           "[--console PORT [--console-address ADDRESS]] [--help]";
+}
+
+const char* hostHelp() {
+    return "usage: kovra [options]\n"
+           "Kovra, the game (in a window, or headless where there is no display).\n"
+           "\n"
+           "  --headless               run without a window (offscreen)\n"
+           "  --frames N               stop after N frames and print the measured frame rate\n"
+           "  --size WIDTHxHEIGHT      window size in pixels (default 1136x640); the height picks the art\n"
+           "  --screenshot FILE.png    save the last drawn frame\n"
+           "  --demo [engine|widgets]  the engine's demo scene (default), or the widget page\n"
+           "  --demo-game PAGE         a page of the game: dressing, service, round[:WEAPON] or\n"
+           "                           intro[:WEAPON] (WEAPON: pistols, paintball, shotgun, lazorz, uzi)\n"
+           "  --fixed-dt               frames back to back on a clock stepped by one frame interval\n"
+           "  --seed N                 seed the random engine\n"
+           "  --record-touches FILE    write every touch with its frame number and design point\n"
+           "  --touches FILE           replay such a file\n"
+           "  --console PORT           open the debug console on that TCP port (no login)\n"
+           "  --console-address ADDR   the console's numeric address (default 127.0.0.1)\n"
+           "  -h, --help               this text\n"
+           "\n"
+           "Settings from the environment: KOVRA_HOME (the save and every file the game writes),\n"
+           "KOVRA_ALIAS (the player's name online), KOVRA_SERVICE (the game service's HOST:PORT, or off).\n"
+           "Escape is the back key. Closing the window, Ctrl-C or SIGTERM end it, writing the save out.\n"
+           "\n"
+           "Exit codes: 0 done, 1 failure, 2 bad command line, touches file or test driver script, 3 a test\n"
+           "driver's wait ran out.\n";
 }
 
 } // namespace kovra

@@ -23,16 +23,19 @@ struct HostOptions {
     std::string replayTouches;                // a touches file to replay (empty: none)
     int consolePort = 0;                      // the debug console's TCP port (0: no console)
     std::string consoleAddress = "127.0.0.1"; // the numeric address it listens on
+    bool help = false;                        // print the options and exit
 };
 
 // Reads "--headless", "--frames N", "--size WxH", "--screenshot FILE", "--demo [PAGE]" (the engine
 // page when no page follows), "--demo-game PAGE", "--fixed-dt", "--seed N", "--record-touches FILE",
 // "--touches FILE",
-// "--console PORT" and "--console-address ADDRESS"; on a bad option returns nothing and fills the
-// error.
+// "--console PORT", "--console-address ADDRESS" and "--help" or "-h" (which ends the reading); on a
+// bad option returns nothing and fills the error.
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);
 
 // One line naming every option, for the usage message.
 const char* hostUsage();
+// The usage line, then every option with what it does, the main settings and the exit codes.
+const char* hostHelp();
 
 } // namespace kovra

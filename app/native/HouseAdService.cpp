@@ -4,6 +4,7 @@
 #include "app/native/overlay/HouseInterstitial.h"
 #include "app/native/overlay/HouseVideo.h"
 #include "app/native/overlay/SystemOverlayHost.h"
+#include "engine/core/Log.h"
 #include "engine/core/MainThreadQueue.h"
 
 namespace kovra {
@@ -48,6 +49,11 @@ bool HouseAdService::isReady(AdSlot slot) {
         return _providers.count(2) != 0;
     }
     return false;
+}
+
+void HouseAdService::setZone(AdSlot, std::string_view zone) {
+    log("House advertising: the zone %.*s is asked for; the house clip serves every zone",
+        static_cast<int>(zone.size()), zone.data());
 }
 
 bool HouseAdService::show(AdSlot slot, std::uint64_t offerToken) {

@@ -20,6 +20,8 @@ public:
 
     void setListener(Listener listener) override;
     bool isReady(AdSlot slot) override;
+    // The house clip serves every zone; the zone asked for is logged.
+    void setZone(AdSlot slot, std::string_view zone) override;
     bool show(AdSlot slot, std::uint64_t offerToken) override;
     void loadInterstitial() override;
 

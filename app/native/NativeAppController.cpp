@@ -34,8 +34,10 @@ void printFrameRate(int frames, std::chrono::steady_clock::duration elapsed) {
 }
 
 // The audio layer hears of the application's life through its notification bus, whose deliveries
-// from worker threads run on the main thread through the scheduler.
+// from worker threads run on the main thread through the scheduler. The director is made here, on
+// the main thread, before any worker posts.
 void installAudioNotifications() {
+    Director::getInstance();
     KANotificationCenter::getInstance()->setMainThreadRunner([](std::function<void()> function) {
         Director::getInstance()->getScheduler()->performFunctionInEngineThread(std::move(function));
     });
@@ -54,11 +56,7 @@ void installLifecycle(RunLoop& loop, ApplicationController& controller) {
         controller.willEnterForeground();
         controller.didBecomeActive();
     });
-    // Work handed to the main thread still runs while the frame loop is stopped.
-    loop.setIdleHandler([] {
-        MainThreadQueue::shared().drain();
-        Director::getInstance()->getScheduler()->performWaitingFunctions();
-    });
+    loop.setIdleHandler(&runWorkWhileStopped);
 }
 
 // A clock that moves on by exactly one animation interval before each frame.
@@ -78,6 +76,11 @@ private:
 };
 
 } // namespace
+
+void runWorkWhileStopped() {
+    MainThreadQueue::shared().drain();
+    Director::getInstance()->getScheduler()->performWaitingFunctions();
+}
 
 int NativeAppController::run() {
     std::optional<TouchReplay> replay;
@@ -99,6 +102,8 @@ int NativeAppController::run() {
         return 1;
     }
     application->initGLContextAttrs();
+    installAudioNotifications();
+    _controller.willCreateSurface(_options.width, _options.height);
 
     NativeSurfaceOptions surfaceOptions;
     surfaceOptions.width = _options.width;
@@ -110,6 +115,7 @@ int NativeAppController::run() {
     if (!surface) {
         return 1;
     }
+    const bool headless = surface->isHeadless();
     GLViewImpl* view = GLViewImpl::createWithSurface(std::move(surface));
     Director::getInstance()->setOpenGLView(view);
     Application::setUrlOpener(&openUrlWithXdgOpen);
@@ -117,7 +123,6 @@ int NativeAppController::run() {
     if (_options.fixedStep) {
         steppedClock.install();
     }
-    installAudioNotifications();
     startDeviceServices(_options);
     if (!_controller.didFinishLaunching()) {
         return 1;
@@ -125,6 +130,10 @@ int NativeAppController::run() {
     _controller.didBecomeActive();
 
     RunLoop::installSignalHandlers();
+    // Nothing on screen says how to stop a headless run that has no frame count.
+    if (headless && _options.frames == 0) {
+        log("Running headless with no frame count: Ctrl-C or SIGTERM ends it");
+    }
     RunLoop loop(*view);
     installLifecycle(loop, _controller);
     loop.setBackToBack(_options.fixedStep);

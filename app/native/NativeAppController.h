@@ -10,6 +10,10 @@ namespace kovra {
 
 class ApplicationController;
 
+// What the main thread runs while the frame loop is stopped (the window is minimised): the work handed
+// to it, and the scheduler's waiting functions. Match traffic and reminders go on meanwhile.
+void runWorkWhileStopped();
+
 // Builds the surface and the GL view with the application object's context attributes, hands the view
 // to the director, launches through the application controller and then runs the loop, telling the
 // controller of the application's life. Ends with the director purged. With the options it steps the

@@ -2,7 +2,7 @@
 #include "app/native/TestDriverScript.h"
 
 #include "app/native/ScriptText.h"
-#include "game/frontend/FrontEndStates.h"
+#include "game/shell/FrontEndStates.h"
 
 #include <cmath>
 

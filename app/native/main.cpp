@@ -8,6 +8,7 @@
 #include "app/native/RoundDemo.h"
 #include "app/native/ServiceDemoScene.h"
 #include "app/native/TestDriver.h"
+#include "engine/audio/linux/OpenALDevice.h"
 #include "engine/platform/linux/Allocator.h"
 #include "game/shell/AppDelegate.h"
 
@@ -56,12 +57,18 @@ int runGame(const kovra::HostOptions& options) {
 int main(int argc, char** argv) {
     // Before any GL call: large per-frame buffers must not go back to the kernel every frame.
     kovra::tuneAllocatorForFrames();
+    // Before any thread: it sets the environment.
+    kovra::OpenALDevice::quietOutputSearch();
 
     std::string error;
     const auto options = kovra::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
         std::fprintf(stderr, "%s\n%s\n", error.c_str(), kovra::hostUsage());
         return 2;
+    }
+    if (options->help) {
+        std::fputs(kovra::hostHelp(), stdout);
+        return 0;
     }
     return options->demo.empty() ? runGame(*options) : runDemo(*options);
 }

@@ -202,17 +202,22 @@ void FileUtils::clearCaches() {
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
     clearCaches();
-    _searchPaths.clear();
+    _searchPaths = completedSearchPaths(searchPaths);
+}
+
+std::vector<std::string> FileUtils::completedSearchPaths(const std::vector<std::string>& searchPaths) const {
+    std::vector<std::string> completed;
     bool hasDefaultRoot = false;
     for (const std::string& given : searchPaths) {
         std::string path = isAbsolutePath(given) ? given : _defaultResRootPath + given;
         path = withTrailingSlash(path);
         hasDefaultRoot = hasDefaultRoot || path == _defaultResRootPath;
-        _searchPaths.push_back(std::move(path));
+        completed.push_back(std::move(path));
     }
     if (!hasDefaultRoot) {
-        _searchPaths.push_back(_defaultResRootPath);
+        completed.push_back(_defaultResRootPath);
     }
+    return completed;
 }
 
 const std::vector<std::string>& FileUtils::getSearchPaths() const {
@@ -288,17 +293,35 @@ std::string FileUtils::fullPathForFilename(const std::string& filename) const {
     if (cached != _fullPathCache.end()) {
         return cached->second;
     }
+    std::string fullPath = findInSearchPaths(filename, _searchPaths);
+    if (fullPath.empty()) {
+        return filename;
+    }
+    _fullPathCache.emplace(filename, fullPath);
+    return fullPath;
+}
+
+std::string FileUtils::fullPathInSearchPaths(const std::string& filename,
+                                             const std::vector<std::string>& searchPaths) const {
+    if (filename.empty() || isAbsolutePath(filename)) {
+        return filename;
+    }
+    const std::string fullPath = findInSearchPaths(filename, completedSearchPaths(searchPaths));
+    return fullPath.empty() ? filename : fullPath;
+}
+
+std::string FileUtils::findInSearchPaths(const std::string& filename,
+                                         const std::vector<std::string>& searchPaths) const {
     const std::string replaced = getNewFilename(filename);
-    for (const std::string& searchPath : _searchPaths) {
+    for (const std::string& searchPath : searchPaths) {
         for (const std::string& resolution : _searchResolutionsOrder) {
             std::string fullPath = getPathForFilename(replaced, resolution, searchPath);
             if (!fullPath.empty()) {
-                _fullPathCache.emplace(filename, fullPath);
                 return fullPath;
             }
         }
     }
-    return filename;
+    return std::string();
 }
 
 std::string FileUtils::getNewFilename(const std::string& filename) const {

@@ -57,6 +57,10 @@ public:
     // The absolute path of the first candidate that exists; an absolute name as it is; the name
     // itself when nothing exists.
     virtual std::string fullPathForFilename(const std::string& filename) const;
+    // What fullPathForFilename would answer once these were the search paths, found now without
+    // changing the search paths or the cache: for work that starts before the paths are set.
+    std::string fullPathInSearchPaths(const std::string& filename,
+                                      const std::vector<std::string>& searchPaths) const;
     // Reads a lookup file: a dictionary with "metadata" → {"version": 1} and "filenames" →
     // {requested name: replacement}. Any other version leaves the current dictionary.
     virtual void loadFilenameLookupDictionaryFromFile(const std::string& filename);
@@ -131,6 +135,11 @@ protected:
     virtual std::string searchFullPathForFilename(const std::string& filename) const;
 
 private:
+    // The search paths as setSearchPaths keeps them.
+    std::vector<std::string> completedSearchPaths(const std::vector<std::string>& searchPaths) const;
+    // The first candidate that exists under the paths; empty when none does.
+    std::string findInSearchPaths(const std::string& filename,
+                                  const std::vector<std::string>& searchPaths) const;
     // The resolved path, or the empty string when it is still relative (not found).
     std::string resolvedPath(const std::string& filename) const;
     Data readWholeFile(const std::string& filename, bool text) const;

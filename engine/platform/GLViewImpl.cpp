@@ -31,15 +31,8 @@ GLViewImpl* GLViewImpl::createWithSurface(std::unique_ptr<NativeSurface> surface
         log("GLViewImpl: no native surface to wrap");
         return nullptr;
     }
-    const auto width = static_cast<float>(surface->getWidth());
-    const auto height = static_cast<float>(surface->getHeight());
     auto* view = new GLViewImpl(std::move(surface));
-    view->setFrameSize(width, height);
-    view->_textInput = std::make_unique<TextInputClient>(*view, [view](bool on) {
-        if (view->_surface != nullptr) {
-            view->_surface->setTextInputActive(on);
-        }
-    });
+    view->takeSurfaceSize();
     view->autorelease();
     return view;
 }
@@ -63,7 +56,15 @@ GLViewImpl* GLViewImpl::finishCreate(GLViewImpl* view, bool initialised) {
     return view;
 }
 
-GLViewImpl::GLViewImpl(std::unique_ptr<NativeSurface> surface) : _surface(std::move(surface)) {}
+GLViewImpl::GLViewImpl() : GLViewImpl(nullptr) {}
+
+// Every way of making a view gets the text-input client: touches and keyboard requests go through it.
+GLViewImpl::GLViewImpl(std::unique_ptr<NativeSurface> surface)
+    : _surface(std::move(surface)), _textInput(std::make_unique<TextInputClient>(*this, [this](bool on) {
+          if (_surface != nullptr) {
+              _surface->setTextInputActive(on);
+          }
+      })) {}
 
 bool GLViewImpl::initWithFullScreen(const std::string& viewName) {
     NativeSurfaceOptions options;
@@ -93,8 +94,13 @@ bool GLViewImpl::initWithSurfaceOptions(NativeSurfaceOptions options) {
     if (_surface == nullptr) {
         return false; // the factory said why
     }
-    setFrameSize(static_cast<float>(_surface->getWidth()), static_cast<float>(_surface->getHeight()));
+    takeSurfaceSize();
     return true;
+}
+
+void GLViewImpl::takeSurfaceSize() {
+    setFrameSize(static_cast<float>(_surface->getWidth()), static_cast<float>(_surface->getHeight()));
+    _textInput->recordOriginalFrame();
 }
 
 void GLViewImpl::convertAttrs() {

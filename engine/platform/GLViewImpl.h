@@ -65,20 +65,22 @@ public:
     NativeSurface* getSurface() const override;
 
 private:
-    GLViewImpl() = default;
+    GLViewImpl();
     explicit GLViewImpl(std::unique_ptr<NativeSurface> surface);
 
     // Autoreleases the view when init succeeded; deletes it and gives null otherwise.
     static GLViewImpl* finishCreate(GLViewImpl* view, bool initialised);
     bool initWithSurfaceOptions(NativeSurfaceOptions options);
+    // Frame and design size become the surface's, and the keyboard moves the view from that frame.
+    void takeSurfaceSize();
 
     static NativeSurfaceFactory s_surfaceFactory;
 
     static const char* _pixelFormat; // colour format name; the RGB565 one at start
     static uint32_t _depthFormat;    // GL enum; 16-bit depth at start
 
-    std::unique_ptr<NativeSurface> _surface; // null once ended
-    std::unique_ptr<TextInputClient> _textInput;
+    std::unique_ptr<NativeSurface> _surface;     // null once ended; made before the client, which asks it
+    std::unique_ptr<TextInputClient> _textInput; // made with the view, whichever way it is made
 };
 
 } // namespace kovra

@@ -67,6 +67,10 @@ void convertKeyboardFrames(Rect& begin, Rect& end, const KeyboardFrameSpace& spa
 
 TextInputClient::TextInputClient(GLView& view, TextInputSwitch textInputSwitch)
     : _view(view), _textInputSwitch(std::move(textInputSwitch)) {
+    recordOriginalFrame();
+}
+
+void TextInputClient::recordOriginalFrame() {
     const KeyboardFrameSpace space = getFrameSpace();
     _originalRect = Rect(0, 0, space.viewSize.width, space.viewSize.height);
     _viewFrame = _originalRect;

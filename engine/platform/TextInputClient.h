@@ -66,6 +66,10 @@ public:
     TextInputClient(const TextInputClient&) = delete;
     TextInputClient& operator=(const TextInputClient&) = delete;
 
+    // Takes the view's present size as the frame the keyboard moves it from: the view's native
+    // surface was (re)built.
+    void recordOriginalFrame();
+
     // ---- the view as first responder ----
 
     // Drops the marked text; false while a text field holds the keyboard.

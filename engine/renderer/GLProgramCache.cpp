@@ -61,6 +61,17 @@ std::span<const BuiltInProgram> builtInPrograms() {
 // This kind also takes its position under the name "aVertex".
 constexpr int kKindPositionUColor = 9;
 
+// The kind of the built-in program with the key; -1 for any other key.
+int builtInKind(const std::string& key) {
+    const std::span<const BuiltInProgram> programs = builtInPrograms();
+    for (std::size_t kind = 0; kind < programs.size(); ++kind) {
+        if (key == programs[kind].key) {
+            return static_cast<int>(kind);
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 GLProgramCache* GLProgramCache::s_sharedCache = nullptr;
@@ -68,7 +79,6 @@ GLProgramCache* GLProgramCache::s_sharedCache = nullptr;
 GLProgramCache* GLProgramCache::getInstance() {
     if (s_sharedCache == nullptr) {
         s_sharedCache = new GLProgramCache();
-        s_sharedCache->loadDefaultGLPrograms();
     }
     return s_sharedCache;
 }
@@ -85,16 +95,23 @@ GLProgramCache::~GLProgramCache() = default;
 void GLProgramCache::loadDefaultGLPrograms() {
     const std::span<const BuiltInProgram> programs = builtInPrograms();
     for (std::size_t kind = 0; kind < programs.size(); ++kind) {
-        auto* program = GLProgram::create();
-        loadDefaultGLProgram(program, static_cast<int>(kind));
-        addGLProgram(program, programs[kind].key);
+        if (_programs.at(programs[kind].key) == nullptr) {
+            buildDefaultGLProgram(kind);
+        }
     }
+}
+
+GLProgram* GLProgramCache::buildDefaultGLProgram(std::size_t kind) const {
+    auto* program = GLProgram::create();
+    loadDefaultGLProgram(program, static_cast<int>(kind));
+    _programs.insert(builtInPrograms()[kind].key, program);
+    return program;
 }
 
 void GLProgramCache::reloadDefaultGLPrograms() {
     const std::span<const BuiltInProgram> programs = builtInPrograms();
     for (std::size_t kind = 0; kind < programs.size(); ++kind) {
-        if (GLProgram* program = getGLProgram(programs[kind].key); program != nullptr) {
+        if (GLProgram* program = _programs.at(programs[kind].key); program != nullptr) {
             loadDefaultGLProgram(program, static_cast<int>(kind));
         }
     }
@@ -124,7 +141,11 @@ void GLProgramCache::loadDefaultGLProgram(GLProgram* program, int kind) {
 }
 
 GLProgram* GLProgramCache::getGLProgram(const std::string& key) const {
-    return _programs.at(key);
+    if (GLProgram* program = _programs.at(key)) {
+        return program;
+    }
+    const int kind = builtInKind(key);
+    return kind >= 0 ? buildDefaultGLProgram(static_cast<std::size_t>(kind)) : nullptr;
 }
 
 void GLProgramCache::addGLProgram(GLProgram* program, const std::string& key) {

@@ -45,6 +45,7 @@ TextureCache::TextureCache(Scheduler* scheduler) : _scheduler(scheduler) {
 }
 
 TextureCache::~TextureCache() {
+    forgetDecodesAhead();
     if (_loadingThread.joinable()) {
         waitForQuit();
     }
@@ -164,9 +165,8 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     if (Texture2D* stored = find(fullPath)) {
         return stored;
     }
-    // The image logs a file it can't read or decode.
-    const ImageHandle image(new Image());
-    if (!image->initWithImageFile(fullPath)) {
+    const ImageHandle image = decodedImage(fullPath);
+    if (!image) {
         return nullptr;
     }
     Texture2D* texture = makeTexture(image.get(), fullPath);
@@ -174,6 +174,18 @@ Texture2D* TextureCache::addImage(const std::string& path) {
         store(fullPath, texture);
     }
     return texture;
+}
+
+TextureCache::ImageHandle TextureCache::decodedImage(const std::string& fullPath) {
+    const auto ahead = _decodesAhead.find(fullPath);
+    if (ahead == _decodesAhead.end()) {
+        ImageHandle image(new Image());
+        return image->initWithImageFile(fullPath) ? std::move(image) : nullptr;
+    }
+    const std::unique_ptr<DecodeAhead> decode = std::move(ahead->second);
+    _decodesAhead.erase(ahead);
+    decode->worker.join();
+    return decode->decoded ? std::move(decode->image) : nullptr;
 }
 
 Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
@@ -192,6 +204,35 @@ Texture2D* TextureCache::addImage(Image* image, const std::string& key) {
     texture->retain();
     texture->autorelease();
     return texture;
+}
+
+// ---- Decoding ahead ----
+
+void TextureCache::decodeAhead(const std::vector<std::string>& fullPaths) {
+    const FileUtils* files = FileUtils::getInstance();
+    for (const std::string& fullPath : fullPaths) {
+        // A worker given a relative name would resolve it through the file layer's cache.
+        if (files == nullptr || !files->isAbsolutePath(fullPath)) {
+            log("TextureCache: %s is decoded ahead only by its full path", fullPath.c_str());
+            continue;
+        }
+        if (find(fullPath) != nullptr || _decodesAhead.count(fullPath) != 0) {
+            continue;
+        }
+        auto decode = std::make_unique<DecodeAhead>();
+        decode->image.reset(new Image());
+        DecodeAhead* job = decode.get();
+        job->worker = std::thread(
+            [job, fullPath] { job->decoded = job->image->initWithImageFileThreadSafe(fullPath); });
+        _decodesAhead.emplace(fullPath, std::move(decode));
+    }
+}
+
+void TextureCache::forgetDecodesAhead() {
+    for (auto& [fullPath, decode] : _decodesAhead) {
+        decode->worker.join();
+    }
+    _decodesAhead.clear();
 }
 
 // ---- Asynchronous loading: main thread ----

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace kovra {
 
@@ -45,6 +46,14 @@ public:
     // The texture stored under the key (used as given), or a new one made from the image and stored;
     // it is also autoreleased, so that after the frame only the cache's reference remains.
     Texture2D* addImage(Image* image, const std::string& key);
+
+    // Starts decoding each file (absolute paths; others are refused with a log line) on a thread of
+    // its own, so that decoding overlaps the caller's work; no GL context is needed yet. The first
+    // addImage of such a file waits for that decode alone and makes the texture from its image.
+    // Files stored or being decoded already are left out.
+    void decodeAhead(const std::vector<std::string>& fullPaths);
+    // Waits for the decodes ahead that no addImage took, and drops their images.
+    void forgetDecodesAhead();
 
     // Calls back at once when the texture is stored, else a frame or more later on the main thread.
     virtual void addImageAsync(const std::string& path, const Callback& callback);
@@ -87,10 +96,20 @@ private:
         bool decoded = false; // false also when the file was already stored or waiting
     };
 
+    // A file decoded ahead: the image and the result are its worker's until the worker is joined.
+    struct DecodeAhead {
+        ImageHandle image;
+        bool decoded = false;
+        std::thread worker;
+    };
+
     // The stored texture under exactly this key, or null.
     Texture2D* find(const std::string& key) const;
     // The full path of a name; the name itself when nothing resolves it.
     static std::string fullPathOf(const std::string& name);
+    // The file's pixels: the decode ahead, waited for, or a decode now. Null when the file cannot be
+    // read or decoded (the image logs it).
+    ImageHandle decodedImage(const std::string& fullPath);
     // A texture of the image, or null (logged) when it can't be made.
     static Texture2D* makeTexture(Image* image, const std::string& name);
     // The table changes under its lock, which the loader takes to read it.
@@ -117,6 +136,9 @@ private:
     std::condition_variable _sleepCondition; // waited on with _requestMutex
     bool _needQuit = false;                  // under _requestMutex
     int _asyncRefCount = 0;                  // requests not yet delivered; main thread only
+
+    std::unordered_map<std::string, std::unique_ptr<DecodeAhead>>
+        _decodesAhead; // by full path; main thread only
 
     std::unordered_map<std::string, Texture2D*> _textures; // written on the main thread under the lock
     mutable std::mutex _texturesMutex;

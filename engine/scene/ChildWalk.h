@@ -46,6 +46,14 @@ template <class Call> void forEachChild(const Vector<Node*>& children, Call&& ca
     });
 }
 
+// The node's ordinary children, then its protected ones: a walk over the whole tree below it.
+template <class Call> void forEachChildAndPart(const Node& node, Call&& call) {
+    forEachChild(node.getChildren(), call);
+    if (const Vector<Node*>* parts = node.getProtectedChildList()) {
+        forEachChild(*parts, call);
+    }
+}
+
 // Visits the children from index on, stopping at the first whose local Z order is not negative when
 // negativeOnly is set; returns where it stopped.
 inline ssize_t visitChildrenFrom(const Vector<Node*>& children, ssize_t index, Renderer* renderer,

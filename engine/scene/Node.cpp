@@ -14,6 +14,7 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
+#include "engine/scene/Scene.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -648,6 +649,12 @@ void Node::addChildHelper(Node* child, int localZOrder, int tag, const std::stri
     }
     child->setParent(this);
     child->setOrderOfArrival(nextOrderOfArrival());
+    if (Scene* scene = physicsScene()) {
+        child->updatePhysicsBodyScale(scene);
+        child->updatePhysicsBodyPosition(scene);
+        child->updatePhysicsBodyRotation(scene);
+        scene->addChildToPhysicsWorld(child);
+    }
     if (_running) {
         child->onEnter();
         if (_isTransitionFinished) {
@@ -1489,7 +1496,19 @@ void Node::setPhysicsBody(PhysicsBody* body) {
     }
     _physicsScaleStartX = _scaleX;
     _physicsScaleStartY = _scaleY;
+    if (Scene* scene = physicsScene()) {
+        scene->getPhysicsWorld()->addBody(body);
+    }
     updatePhysicsAfterScale();
+}
+
+// Without any body there is nothing to add, so the walk up is skipped.
+Scene* Node::physicsScene() const {
+    if (!physicsHooksNeeded()) {
+        return nullptr;
+    }
+    Scene* scene = getScene();
+    return scene != nullptr && scene->getPhysicsWorld() != nullptr ? scene : nullptr;
 }
 
 void Node::removeFromPhysicsWorld() {
@@ -1499,7 +1518,7 @@ void Node::removeFromPhysicsWorld() {
     if (_physicsBody != nullptr) {
         _physicsBody->removeFromWorld();
     }
-    forEachChild(_children, [](Node* child) { child->removeFromPhysicsWorld(); });
+    forEachChildAndPart(*this, [](Node* child) { child->removeFromPhysicsWorld(); });
 }
 
 // A body takes no pose in this engine (there is no world to place it in); the hooks pass the

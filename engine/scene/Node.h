@@ -333,14 +333,19 @@ public:
     virtual void setOpacityModifyRGB(bool value);
     virtual bool isOpacityModifyRGB() const;
 
-    // ---- physics (no world exists in this engine; the hooks only walk the tree) ----
-    // Retained; sets the anchor point to the middle.
+    // ---- physics (no world exists in this engine; an extension brings one to a scene) ----
+    // Retained; sets the anchor point to the middle. The body joins the world of the scene this
+    // node is in, and so do the bodies of every child added under such a scene.
     void setPhysicsBody(PhysicsBody* body);
     PhysicsBody* getPhysicsBody() const { return _physicsBody; }
+    // This node's body and those of every node below, protected children included, leave their world.
     void removeFromPhysicsWorld();
     virtual void updatePhysicsBodyPosition(Scene* scene);
     virtual void updatePhysicsBodyRotation(Scene* scene);
     virtual void updatePhysicsBodyScale(Scene* scene);
+    // The protected children (a composite node's parts), which walks over the whole tree reach too;
+    // null for a node that has none.
+    virtual const Vector<Node*>* getProtectedChildList() const { return nullptr; }
 
 protected:
     // Takes the director's scheduler, action manager and event dispatcher.
@@ -365,6 +370,8 @@ protected:
     bool offerEnterToScriptExtended();
     // Whether onEnterTransitionDidFinish has run since the last onEnter.
     bool isTransitionFinished() const { return _isTransitionFinished; }
+    // The scene this node is in when that scene has a physics world; null otherwise.
+    Scene* physicsScene() const;
 
     static int s_globalOrderOfArrival;
 

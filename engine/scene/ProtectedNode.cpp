@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/renderer/MatrixStack.h"
 #include "engine/scene/ChildWalk.h"
+#include "engine/scene/Scene.h"
 
 #include <algorithm>
 #include <new>
@@ -59,6 +60,9 @@ void ProtectedNode::addProtectedChild(Node* child, int localZOrder, int tag) {
     child->setTag(tag);
     child->setParent(this);
     child->setOrderOfArrival(nextOrderOfArrival());
+    if (Scene* scene = physicsScene()) {
+        scene->addChildToPhysicsWorld(child);
+    }
     if (isRunning()) {
         child->onEnter();
         if (isTransitionFinished()) {

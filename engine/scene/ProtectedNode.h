@@ -26,7 +26,8 @@ public:
     // The child's own local Z order and tag.
     virtual void addProtectedChild(Node* child);
     virtual void addProtectedChild(Node* child, int localZOrder);
-    // Refuses, with a log line, a null child, a child that has a parent and the node itself.
+    // Refuses, with a log line, a null child, a child that has a parent and the node itself. Under a
+    // scene with a physics world, the child's bodies and its descendants' join that world.
     virtual void addProtectedChild(Node* child, int localZOrder, int tag);
     // The first in the list's current order; null when none.
     virtual Node* getProtectedChildByTag(int tag);
@@ -39,6 +40,7 @@ public:
     // Sorts only when an add or a reorder marked the list.
     virtual void sortAllProtectedChildren();
     const Vector<Node*>& getProtectedChildren() const { return _protectedChildren; }
+    const Vector<Node*>* getProtectedChildList() const override { return &_protectedChildren; }
 
     // ---- node operations that also reach the protected children ----
     void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;

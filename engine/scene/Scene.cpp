@@ -7,6 +7,7 @@
 #include "engine/renderer/MatrixStack.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Camera.h"
+#include "engine/scene/ChildWalk.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Light.h"
@@ -97,16 +98,6 @@ Scene* Scene::getScene() const {
     return const_cast<Scene*>(this);
 }
 
-void Scene::addChild(Node* child, int localZOrder, int tag) {
-    Node::addChild(child, localZOrder, tag);
-    addChildToPhysicsWorld(child);
-}
-
-void Scene::addChild(Node* child, int localZOrder, const std::string& name) {
-    Node::addChild(child, localZOrder, name);
-    addChildToPhysicsWorld(child);
-}
-
 void Scene::update(float delta) {
     Node::update(delta);
     if (_physicsWorld != nullptr && _physicsWorld->isAutoStep()) {
@@ -128,9 +119,7 @@ void Scene::addChildToPhysicsWorld(Node* child) {
     if (PhysicsBody* body = child->getPhysicsBody()) {
         _physicsWorld->addBody(body);
     }
-    for (Node* descendant : child->getChildren()) {
-        addChildToPhysicsWorld(descendant);
-    }
+    forEachChildAndPart(*child, [this](Node* descendant) { addChildToPhysicsWorld(descendant); });
 }
 
 void Scene::onProjectionChanged(EventCustom*) {

@@ -31,10 +31,6 @@ public:
     std::string getDescription() const override;
     Scene* getScene() const override;
 
-    // Each adds the physics bodies of the child and its descendants to the physics world.
-    void addChild(Node* child, int localZOrder, int tag) override;
-    void addChild(Node* child, int localZOrder, const std::string& name) override;
-    using Node::addChild;
     // Then steps the physics world when it steps itself.
     void update(float delta) override;
 
@@ -54,8 +50,8 @@ public:
     // Takes the world over, deleting an earlier one; its bodies are not carried over.
     void setPhysicsWorld(PhysicsWorld* world);
     PhysicsWorld* getPhysicsWorld() const { return _physicsWorld; }
-    // Adds the bodies of the node and its descendants, each node before its children; nothing
-    // without a world.
+    // Adds the bodies of the node and its descendants (protected children included), each node before
+    // its children; nothing without a world. Adding a child anywhere in the scene calls it.
     void addChildToPhysicsWorld(Node* child);
 
 protected:

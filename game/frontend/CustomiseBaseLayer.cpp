@@ -14,16 +14,16 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/skeleton/SkeletonAnimation.h"
-#include "game/frontend/FrontEndPopups.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/FrontEndServices.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/frontend/PageButtons.h"
 #include "game/frontend/StoreItem.h"
 #include "game/frontend/StoreRules.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/EquipperNode.h"
+#include "game/shell/FrontEndStates.h"
+#include "game/shell/PopupContent.h"
 #include "game/shell/ShootButton.h"
 
 #include <algorithm>

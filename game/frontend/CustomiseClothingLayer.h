@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/frontend/CustomiseBaseLayer.h"
-#include "game/frontend/FrontEndStates.h"
+#include "game/shell/FrontEndStates.h"
 
 #include <vector>
 

@@ -4,12 +4,12 @@
 #include "engine/core/Touch.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/FrontEndServices.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/frontend/PageButtons.h"
 #include "game/frontend/StoreRules.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/EquipperNode.h"
+#include "game/shell/FrontEndStates.h"
 #include "game/shell/ShootButton.h"
 
 #include <array>

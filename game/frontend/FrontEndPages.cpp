@@ -6,12 +6,12 @@
 #include "game/frontend/CustomiseHomeLayer.h"
 #include "game/frontend/CustomiseIAPLayer.h"
 #include "game/frontend/FrontEndScene.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/frontend/ModeLayer.h"
 #include "game/frontend/ReadOnlyPages.h"
 #include "game/frontend/SettingsLayer.h"
 #include "game/frontend/TitleLayer.h"
 #include "game/frontend/WeaponSelectSingleLayer.h"
+#include "game/shell/FrontEndStates.h"
 #include "game/shell/SaveKeys.h"
 
 #include <string>

@@ -12,15 +12,16 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/frontend/FrontEndLogo.h"
 #include "game/frontend/FrontEndPages.h"
-#include "game/frontend/FrontEndPopups.h"
 #include "game/frontend/FrontEndServices.h"
-#include "game/frontend/FrontEndStates.h"
+#include "game/frontend/SettingsLayer.h"
 #include "game/rounds/GameScene.h"
 #include "game/rounds/RoundStart.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BgLayerColor.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/EquipperNode.h"
+#include "game/shell/FrontEndStates.h"
+#include "game/shell/PopupContent.h"
 #include "game/shell/SceneTags.h"
 #include "game/shell/ScreenShape.h"
 
@@ -438,4 +439,13 @@ void FrontEndScene::showNotLoggedInPopup() {
 
 void FrontEndScene::openDashboard() {
     FrontEndServices::showDashboard();
+}
+
+void FrontEndScene::checkAlertsSettings() {
+    if (currentState != kStateSettings) {
+        return;
+    }
+    if (auto* settings = dynamic_cast<SettingsLayer*>(currentPage)) {
+        settings->checkAlertsSettings();
+    }
 }

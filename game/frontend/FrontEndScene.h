@@ -5,8 +5,9 @@
 #include "engine/math/Rect.h"
 #include "engine/math/Size.h"
 #include "engine/scene/Layer.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/frontend/PoseStripRow.h"
+#include "game/shell/FrontEndLayer.h"
+#include "game/shell/FrontEndStates.h"
 
 #include <vector>
 
@@ -27,7 +28,7 @@ class SkeletonAnimation;
 // round or a match returns to the menus; it opens on the application object's frontEndStartPage.
 // Pages ask for a change with changeState (from, to); it is carried out 0.25 s later, and requests
 // made meanwhile are dropped. Main thread only.
-class FrontEndScene : public kovra::Layer {
+class FrontEndScene : public kovra::Layer, public FrontEndLayer {
 public:
     // A new scene holding a new front end under kFrontEndLayerTag; null when it cannot be built.
     static kovra::Scene* createScene();
@@ -47,12 +48,12 @@ public:
     void showStrips(bool shown);
     // The game service's dashboard, where a player signs in.
     void openDashboard();
+    void checkAlertsSettings() override;
     // Moves the pose strips by one frame.
     void stripUpdate(float dt);
 
     kovra::Size visibleSize;
     AppDelegate* app = nullptr;
-    int currentState = 0;                             // the page shown; 0 before the first page
     kovra::Layer* currentPage = nullptr;              // a child; null before the first page
     EquipperNode* outfitHelper = nullptr;             // a child
     kovra::skel::SkeletonAnimation* figure = nullptr; // the preview figure the store pages dress; null

@@ -2,11 +2,11 @@
 #include "game/frontend/ModeLayer.h"
 
 #include "engine/platform/UserDefault.h"
-#include "game/frontend/FrontEndPopups.h"
 #include "game/frontend/FrontEndScene.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/EquipperNode.h"
+#include "game/shell/FrontEndStates.h"
+#include "game/shell/PopupContent.h"
 
 #include <new>
 

@@ -7,10 +7,10 @@
 #include "engine/scene/Sprite.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/FrontEndServices.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/frontend/StoreRules.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/FrontEndStates.h"
 #include "game/shell/ShootButton.h"
 
 #include <string>

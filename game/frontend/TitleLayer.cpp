@@ -1,8 +1,8 @@
 // The title page.
 #include "game/frontend/TitleLayer.h"
 
-#include "game/frontend/FrontEndStates.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/FrontEndStates.h"
 #include "game/shell/ShootButton.h"
 
 #include <new>

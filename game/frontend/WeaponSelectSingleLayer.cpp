@@ -3,15 +3,15 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/UserDefault.h"
-#include "game/frontend/FrontEndPopups.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/FrontEndServices.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/frontend/StoreItem.h"
 #include "game/frontend/StoreRules.h"
 #include "game/frontend/WeaponPageRows.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/FrontEndStates.h"
+#include "game/shell/PopupContent.h"
 #include "game/shell/SaveKeys.h"
 #include "game/shell/ShootButton.h"
 #include "game/shell/WeaponModes.h"
@@ -84,6 +84,12 @@ bool WeaponSelectSingleLayer::initWithParent(Node* parent) {
     listenToBackButton(true);
     app->playBGM("title", true);
     return true;
+}
+
+void WeaponSelectSingleLayer::goBack() {
+    if (frontEnd != nullptr && backButton != nullptr) {
+        frontEnd->changeState(kStateWeaponSelectSingle, backButton->getTag());
+    }
 }
 
 void WeaponSelectSingleLayer::dress(Color3B windowColour, const char* headerIcon, Color3B headerMain) {

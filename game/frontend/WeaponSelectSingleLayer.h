@@ -18,6 +18,8 @@ public:
     void assignBuyLabel(StoreItem* tile) override;
     // Play: the mode is worn and saved, and the round (or match) asked for. Buy: the confirmation.
     void pressedBuyButton() override;
+    // From state 2 on both weapon pages, the match page too.
+    void goBack() override;
     virtual void setAnalyticsScene();
 
     void votedOption1();

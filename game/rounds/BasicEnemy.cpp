@@ -154,6 +154,7 @@ void BasicEnemy::reset(float) {
     dying = false;
     active = false;
     frameCount = 0.0f;
+    secondsOut = 0.0f;
     hitsLeft = 1;
     phase = 0;
     if (skeleton == nullptr) {
@@ -261,8 +262,11 @@ bool BasicEnemy::hasBeenHit() {
     if (hitsLeft > 0) {
         return true;
     }
-    reactionTime = frameCount * lastDelta;
+    // The frames' own lengths: frames times the last one's length would grade a slow last frame for
+    // every frame before it.
+    reactionTime = secondsOut;
     frameCount = 0.0f;
+    secondsOut = 0.0f;
     unscheduleAllCallbacks();
     // A death still showing ends here, so its Uzi particles never outnumber the figure's bones.
     removeParticles(extraParticles);
@@ -319,6 +323,7 @@ void BasicEnemy::killGunman() {
     dying = true;
     active = true;
     frameCount = 0.0f;
+    secondsOut = 0.0f;
     hitsLeft = 0;
     skeleton->stopAllActions();
     phase = 0;
@@ -510,6 +515,7 @@ void BasicEnemy::update(float dt) {
     lastDelta = dt;
     if (active) {
         frameCount += 1.0f;
+        secondsOut += dt;
     }
 }
 
@@ -532,7 +538,7 @@ void BasicEnemy::resume() {
 }
 
 GameScene* BasicEnemy::round() const {
-    GameScene* layer = AppDelegate::findPlayLayer();
+    GameScene* layer = GameScene::running();
     if (layer == nullptr) {
         log("BasicEnemy: no round is running");
     }

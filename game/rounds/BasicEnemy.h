@@ -72,7 +72,6 @@ public:
     void playLazorzDeathAnimWithName(const std::string& name, bool unused);
     // "enemyHit" + name + n, n uniform in 1 to count.
     void playHitSfx(int count, const char* name);
-    static void removeNode(kovra::Node* node);
     // The drop's sound and text: coins, an item, a rare item.
     void thiefItemSfx1(float = 0.0f);
     void thiefItemSfx2(float = 0.0f);
@@ -108,6 +107,7 @@ public:
     int hitsLeft = 1;
     bool active = false;       // out: sent out and not yet killed or back
     float frameCount = 0.0f;   // frames while out
+    float secondsOut = 0.0f;   // the lengths of those frames added up
     float reactionTime = 0.0f; // seconds from being sent out to the killing hit
     float moveTime;
     float fireDelay;

@@ -73,13 +73,18 @@ std::string videoRewardText(int coins) {
     return "Got " + std::to_string(coins) + " coins!";
 }
 
+// Built by appending: inserting into the digits trips a false -Wrestrict in GCC 12's optimised builds.
 std::string pointsText(int score) {
-    std::string digits = std::to_string(score);
-    const int firstDigit = digits.front() == '-' ? 1 : 0;
-    for (int i = static_cast<int>(digits.size()) - 3; i >= 1 + firstDigit; i -= 3) {
-        digits.insert(static_cast<std::size_t>(i), ",");
+    const std::string digits = std::to_string(score);
+    const std::size_t sign = digits.front() == '-' ? 1 : 0;
+    std::string grouped = digits.substr(0, sign);
+    for (std::size_t i = sign; i < digits.size(); ++i) {
+        if (i > sign && (digits.size() - i) % 3 == 0) {
+            grouped += ',';
+        }
+        grouped += digits[i];
     }
-    return digits + " pts.";
+    return grouped + " pts.";
 }
 
 std::string shareText(int score, std::string_view modeName) {

@@ -20,9 +20,6 @@ inline constexpr int kCustomiseTag = 8084;
 inline constexpr int kSharePopupTag = 8085;
 inline constexpr int kShareTag = 8086;
 
-// The front end's page the customise button opens: the store's home.
-inline constexpr int kStoreHomePage = 4;
-
 // Seconds after the enemy's shot.
 inline constexpr float kBackdropDelay = 2.0f;
 inline constexpr float kBackdropFadeSeconds = 1.0f;
@@ -91,6 +88,8 @@ inline constexpr int kVideoOfferScore = 751;
 inline constexpr int kVideoRewardUnits = 25;
 inline constexpr int kVideoProviderCount = 3;
 inline constexpr int kVideoAttempts = 6;
+// The zone the first rewarded-video client is given before it shows.
+inline constexpr std::string_view kRewardedVideoZone = "rewardedVideoZone";
 
 // Whether the counters (this round counted) earn an offer when a video is ready.
 bool videoOfferDue(int roundsSinceOffer, int scoreSinceOffer);

@@ -144,6 +144,10 @@ GameScene* GameScene::create() {
     return nullptr;
 }
 
+GameScene* GameScene::running() {
+    return dynamic_cast<GameScene*>(AppDelegate::findPlayLayer());
+}
+
 // ---- Set-up ----------------------------------------------------------------------------------------
 
 bool GameScene::init() {
@@ -513,6 +517,8 @@ void GameScene::localpause() {
         countdown->cancelCountdown();
     }
     pause();
+    // The "READY?" banner slides by an action of its own.
+    promptLabel->pause();
     player->pause();
     missDisplay->pause();
     for (BasicEnemy* enemy : enemies) {
@@ -555,6 +561,7 @@ void GameScene::unpause() {
     for (BasicEnemy* enemy : enemies) {
         enemy->resume();
     }
+    promptLabel->resume();
     resume();
     paused = false;
 }

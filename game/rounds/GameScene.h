@@ -8,6 +8,7 @@
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
 #include "engine/scene/Layer.h"
+#include "game/shell/PlayLayer.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,7 +40,7 @@ class SkeletonAnimation;
 // here). Every delay is a timer or action on this layer (paused with the round) or, for the resume
 // countdown and the delayed restart or quit, on the Unpauser, which is never paused. The round ends
 // when an enemy's shot goes off. Main thread only.
-class GameScene : public kovra::Layer {
+class GameScene : public kovra::Layer, public PlayLayer {
 public:
     GameScene();
 
@@ -49,6 +50,8 @@ public:
     static kovra::Scene* createScene();
     // An autoreleased, built round layer; null when the layer cannot be built.
     static GameScene* create();
+    // The running scene's play layer as the round it is; null when no round runs.
+    static GameScene* running();
     // Builds the round and starts it: the banner then the waves, or the intro round.
     bool init() override;
 
@@ -60,13 +63,13 @@ public:
     virtual void enemyFired(BasicEnemy* enemy);
     // Pauses a running round: the pause menu shows, a running resume countdown stops. Nothing after
     // the round has ended.
-    virtual void localpause();
+    void localpause() override;
     // A sign-in completed while this finished single-player round was on screen: the score is posted
     // again and the world rank looked up again.
-    virtual void lateCheckRank();
+    void lateCheckRank() override;
     // A rewarded video offered by this layer was watched (false; true does nothing): 25 coins to the
     // balance and, while the panel shows, to its coin line.
-    virtual void watchedVideo(bool skipped);
+    void watchedVideo(bool skipped) override;
     virtual void restartPressed();
     virtual void quitPressed();
     // Reports the analytics screen "Game Scene Singleplayer".
@@ -75,11 +78,12 @@ public:
     virtual void resetScene(float = 0.0f);
     // The interstitial of a pending restart or quit has been dismissed (or none was shown): the
     // change goes ahead. Ignored when no change is pending.
-    virtual void didDismissAd(int);
+    void didDismissAd(int) override;
 
     // Unique to this layer for the life of the process: a video reward is handed only to the layer
     // whose offer started the video.
-    std::uint64_t getOfferToken() const { return _offerToken; }
+    std::uint64_t getOfferToken() const override { return _offerToken; }
+    kovra::Node* popupLayer() override { return this; }
 
     // ---- Flow ----
 
@@ -180,7 +184,6 @@ public:
     ShootButton* backButton = nullptr;    // tag 2
     kovra::Node* overlayBackground = nullptr;
     bool quitting = false; // the pending change leads to the start scene, not a new round
-    bool gameOver = false;
     bool isMatch = false;
     std::string leaderboardId;
     std::string bestScoreKey;

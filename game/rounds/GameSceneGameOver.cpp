@@ -16,12 +16,13 @@
 #include "engine/scene/Sprite.h"
 #include "game/rounds/GameOverRules.h"
 #include "game/rounds/GameScene.h"
-#include "game/rounds/RoundResult.h"
 #include "game/shell/AchievementManager.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/FrontEndStates.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/KovraPopup.h"
+#include "game/shell/RoundResult.h"
 #include "game/shell/SaveFile.h"
 #include "game/shell/SaveKeys.h"
 #include "game/shell/ShootButton.h"
@@ -495,7 +496,7 @@ bool GameScene::onPanelButtonTouch(Touch* touch, Event* event) {
 }
 
 void GameScene::visitStore(float) {
-    app->frontEndStartPage = kStoreHomePage;
+    app->frontEndStartPage = kStateCustomiseHome;
     if (Scene* frontEnd = app->createStartScene()) {
         Director::getInstance()->replaceScene(frontEnd);
     }

@@ -92,13 +92,16 @@ bool GameScene::onEarnCoinsTouch(Touch* touch, Event* event) {
     return true;
 }
 
-// The house clips stand in for the three clients; they take the offer's token instead of a zone or a
-// location.
+// Each show carries the offer's token, so that its reward finds this round.
 bool GameScene::tryVideoProvider(int provider) {
     AdService& ads = *app->platform.ads;
     switch (provider) {
     case 0:
-        return ads.isReady(AdSlot::Video0) && ads.show(AdSlot::Video0, getOfferToken());
+        if (!ads.isReady(AdSlot::Video0)) {
+            return false;
+        }
+        ads.setZone(AdSlot::Video0, kRewardedVideoZone);
+        return ads.show(AdSlot::Video0, getOfferToken());
     case 1:
         return app->crossPlat->showVideoAdAdColony();
     case 2:

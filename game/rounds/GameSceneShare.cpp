@@ -33,8 +33,8 @@ constexpr int kPictureZ = 2;
 constexpr int kFrameZ = 10;
 constexpr int kPopupZ = 2000;
 // Where the frame's inner edges lie: right, of the picture's width; bottom, of its height.
-constexpr float kShareTextRightEdge = 0.93f;
-constexpr float kShareTextBottomEdge = 0.09f;
+constexpr float kFrameInnerRight = 0.93f;
+constexpr float kFrameInnerBottom = 0.09f;
 
 // A label of the picture: the HUD's colour, anchored and aligned left, scaled to a share of the logo's
 // height, or smaller when it would be wider than the room right of it.
@@ -56,21 +56,26 @@ DoubleLabel* pictureLabel(const std::string& text, Color3B colour, float height,
     return label;
 }
 
-// The figure posed and dressed for the picture; null (logged) without its skeleton.
-skel::SkeletonAnimation* pictureFigure(AppDelegate& app, const PlayerCharacter& player, float pictureWidth) {
+// The figure dressed and posed "ready" for the picture (every figure file holds that pose, in its own
+// weapon; dressing sets the weapon's own ready pose, so the pose comes after it); null (logged)
+// without its skeleton. It is measured dressed, since the outfit is part of what is drawn, and placed
+// by its box, since the skeleton's origin is not at its feet: centred 0.85 box widths from the left,
+// standing on the frame's inner edge, so the whole figure shows inside the frame.
+skel::SkeletonAnimation* pictureFigure(AppDelegate& app, const PlayerCharacter& player, Size picture) {
     auto* figure = skel::SkeletonAnimation::createWithData(app.getSkeletonData(player.skeletonFile));
     if (figure == nullptr) {
         log("GameScene: no figure %s for the share picture", player.skeletonFile.c_str());
         return nullptr;
     }
-    figure->setAnimation(0, player.modifyAnimName("ready"), true);
+    EquipperNode::equipAll(app.equipped, figure);
+    figure->setAnimation(0, "ready", true);
     figure->update(1.0f);
     const float box = figure->getBoundingBox().size.height;
-    figure->setScale(box > 0.0f ? 0.45f * pictureWidth / box : 1.0f);
+    figure->setScale(box > 0.0f ? 0.45f * picture.width / box : 1.0f);
     figure->update(0.0f);
-    const Size size = figure->getBoundingBox().size;
-    figure->setPosition(Vec2(0.85f * size.width, 0.5f * size.height));
-    EquipperNode::equipAll(app.equipped, figure);
+    const Rect drawn = figure->getBoundingBox();
+    figure->setPosition(Vec2(0.85f * drawn.size.width - drawn.getMidX(),
+                             kFrameInnerBottom * picture.height - drawn.getMinY()));
     return figure;
 }
 
@@ -93,7 +98,7 @@ void GameScene::shareScore() {
     Node* backdrop = background != nullptr ? background : this;
     removeSharePieces();
 
-    if (skel::SkeletonAnimation* figure = pictureFigure(*app, *player, pictureWidth)) {
+    if (skel::SkeletonAnimation* figure = pictureFigure(*app, *player, Size(pictureWidth, pictureHeight))) {
         addChild(figure, kFigureZ);
         _sharePieces.push_back(figure);
     }
@@ -111,7 +116,7 @@ void GameScene::shareScore() {
 
     // With wide letters the texts would run past the frame: they keep inside its inner edge.
     const float textX = logo->getPositionX() - 0.4f * logoBox.width;
-    const float textRoom = kShareTextRightEdge * pictureWidth - textX;
+    const float textRoom = kFrameInnerRight * pictureWidth - textX;
     DoubleLabel* mode = pictureLabel(app->getModeName(true, true, -10) + " MODE", scoreLabel->getColor(),
                                      0.55f * logoBox.height, textRoom);
     mode->setPosition(Vec2(textX, logo->getPositionY() - 1.15f * logoBox.height));
@@ -119,7 +124,7 @@ void GameScene::shareScore() {
         pictureLabel(pointsText(score), scoreLabel->getColor(), 0.85f * logoBox.height, textRoom);
     points->setPosition(
         Vec2(mode->getPositionX(), mode->getPositionY() - 1.1f * mode->getBoundingBox().size.height));
-    const float belowFrame = kShareTextBottomEdge * pictureHeight - points->getBoundingBox().getMinY();
+    const float belowFrame = kFrameInnerBottom * pictureHeight - points->getBoundingBox().getMinY();
     if (belowFrame > 0.0f) {
         for (DoubleLabel* label : {mode, points}) {
             label->setPositionY(label->getPositionY() + belowFrame);

@@ -10,8 +10,6 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/skeleton/SkeletonAnimation.h"
-#include "game/frontend/FrontEndPopups.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/rounds/BasicEnemy.h"
 #include "game/rounds/MatchRules.h"
 #include "game/rounds/NodeBoxes.h"
@@ -22,7 +20,9 @@
 #include "game/shell/CrossPlat.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/EquipperNode.h"
+#include "game/shell/FrontEndStates.h"
 #include "game/shell/GameCenterIos.h"
+#include "game/shell/PopupContent.h"
 #include "game/shell/SceneTags.h"
 #include "game/shell/ShootButton.h"
 
@@ -435,12 +435,16 @@ void MultiScene::startRunning() {
     setupWave();
 }
 
+// The figures were the lobby's children: the players stay, their figures go with it.
 void MultiScene::removeLobby() {
     if (lobby != nullptr) {
         removeChild(lobby, true);
         lobby = nullptr;
         lobbyStatusLabel = nullptr;
         lobbyBackdrop = nullptr;
+        for (auto& avatar : avatars) {
+            avatar.second = nullptr;
+        }
     }
 }
 

@@ -96,7 +96,7 @@ public:
     void sendScore(float = 0.0f);
     void workOutPositions();
     void sortOpponentScoreLabels();
-    // Books bonus and place once, after the local round ended.
+    // Books bonus and place once, after the local round ended, unless the player forfeited.
     void matchOverProcessing(bool = false);
     // The round's coin icon over the "C" of the local result line.
     void positionGameoverCoin();
@@ -128,6 +128,9 @@ public:
     bool resultSettled = false;
     bool localFinished = false;
     bool placeDecided = false;
+    // The player confirmed leaving early: the scene change may take a while (the wait, an
+    // interstitial), and a place decided meanwhile books nothing.
+    bool forfeited = false;
     bool lobbyShown = false;
     // The one-figure "ERROR" popup was queued; the start check and the timer may both ask for it.
     bool matchFailed = false;
@@ -136,7 +139,8 @@ public:
     float avatarScaleLarge = 1.0f;
     float avatarScaleSmall = 0.8f;
     std::vector<std::pair<std::string, int>> bestScores;
-    // The figure is null for a player who arrived once the countdown had begun.
+    // The figure is null for a player who arrived once the countdown had begun, and for every player
+    // once the lobby is gone.
     std::vector<std::pair<std::string, kovra::skel::SkeletonAnimation*>> avatars;
 
 private:

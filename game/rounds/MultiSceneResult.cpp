@@ -246,7 +246,7 @@ void MultiScene::positionGameoverCoin() {
 // ---- The result --------------------------------------------------------------------------------------
 
 void MultiScene::matchOverProcessing(bool) {
-    if (resultSettled || !localFinished) {
+    if (resultSettled || forfeited || !localFinished) {
         return;
     }
     resultSettled = true;
@@ -327,10 +327,12 @@ void MultiScene::warningPopup(CallFunc* action) {
 }
 
 void MultiScene::forfeitRestart() {
+    forfeited = true;
     GameScene::restartPressed();
 }
 
 void MultiScene::forfeitQuit() {
+    forfeited = true;
     GameScene::quitPressed();
 }
 

@@ -3,10 +3,11 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/UserDefault.h"
-#include "game/frontend/FrontEndScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/AwardRules.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/FrontEndLayer.h"
+#include "game/shell/FrontEndStates.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/KovraPopup.h"
 
@@ -33,7 +34,7 @@ void postComplete(std::string_view id) {
 
 // A weapon mode bought on the match weapon page is shown in that page's colour.
 Color3B bonusColour(Node* node) {
-    const auto* frontEnd = dynamic_cast<FrontEndScene*>(node);
+    const auto* frontEnd = dynamic_cast<FrontEndLayer*>(node);
     return frontEnd != nullptr && frontEnd->currentState == kStateWeaponSelectMulti
                ? kBonusItemMatchPageColour
                : kBonusItemColour;

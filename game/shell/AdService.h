@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 // The advertisements the game shows: the interstitial between scene changes, and the three rewarded-
 // video providers in the order the earn-coins offer tries them.
@@ -39,6 +40,9 @@ public:
 
     virtual void setListener(Listener listener) = 0;
     virtual bool isReady(AdSlot slot) = 0;
+    // The zone the slot's next videos come from, for a client that serves several (the first
+    // rewarded-video client is given one before each show).
+    virtual void setZone(AdSlot slot, std::string_view zone) = 0;
     // Starts showing; false (and no event) when the slot is not ready. The token comes back in the
     // show's events, so that a reward can be matched with the offer that led to it.
     virtual bool show(AdSlot slot, std::uint64_t offerToken) = 0;
@@ -51,6 +55,7 @@ class NullAdService : public AdService {
 public:
     void setListener(Listener) override {}
     bool isReady(AdSlot) override { return false; }
+    void setZone(AdSlot, std::string_view) override {}
     bool show(AdSlot, std::uint64_t) override { return false; }
     void loadInterstitial() override {}
 };

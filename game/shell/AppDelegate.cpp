@@ -11,13 +11,13 @@
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "game/frontend/FrontEndScene.h"
-#include "game/rounds/GameScene.h"
 #include "game/shell/BgLayerColor.h"
 #include "game/shell/BonusSchedule.h"
 #include "game/shell/BootClock.h"
+#include "game/shell/FrontEndLayer.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/KovraPopup.h"
+#include "game/shell/PlayLayer.h"
 #include "game/shell/ResolutionChoice.h"
 #include "game/shell/SaveFile.h"
 #include "game/shell/SaveKeys.h"
@@ -80,6 +80,12 @@ KovraAudio::SimpleAudioEngine* audio() {
     return KovraAudio::SimpleAudioEngine::getInstance();
 }
 
+// Null before a scene runs or when the running scene has no child under the tag.
+Node* runningSceneChild(int tag) {
+    const Scene* scene = Director::hasInstance() ? Director::getInstance()->getRunningScene() : nullptr;
+    return scene != nullptr ? scene->getChildByTag(tag) : nullptr;
+}
+
 } // namespace
 
 AppDelegate* AppDelegate::s_instance = nullptr;
@@ -122,7 +128,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
-    if (GameScene* round = findPlayLayer()) {
+    if (PlayLayer* round = findPlayLayer()) {
         round->localpause();
     }
     Director::getInstance()->stopAnimation();
@@ -133,9 +139,12 @@ void AppDelegate::applicationWillEnterForeground() {
     Director::getInstance()->startAnimation();
 }
 
-GameScene* AppDelegate::findPlayLayer() {
-    const Scene* scene = Director::hasInstance() ? Director::getInstance()->getRunningScene() : nullptr;
-    return scene != nullptr ? dynamic_cast<GameScene*>(scene->getChildByTag(kPlayLayerTag)) : nullptr;
+PlayLayer* AppDelegate::findPlayLayer() {
+    return dynamic_cast<PlayLayer*>(runningSceneChild(kPlayLayerTag));
+}
+
+FrontEndLayer* AppDelegate::findFrontEndLayer() {
+    return dynamic_cast<FrontEndLayer*>(runningSceneChild(kFrontEndLayerTag));
 }
 
 // ---- Start-up steps ----
@@ -223,7 +232,12 @@ void AppDelegate::runFirstScene() {
 }
 
 Scene* AppDelegate::createStartScene() {
-    return _firstSceneMaker ? _firstSceneMaker() : FrontEndScene::createScene();
+    const std::function<Scene*()>& maker = _firstSceneMaker ? _firstSceneMaker : sceneMakers.frontEnd;
+    if (!maker) {
+        log("AppDelegate: no start scene was installed");
+        return nullptr;
+    }
+    return maker();
 }
 
 // ---- Rounds ----
@@ -652,9 +666,9 @@ void AppDelegate::enableBonusRound() {
     if (scene == nullptr) {
         return;
     }
-    if (GameScene* round = findPlayLayer()) {
+    if (PlayLayer* round = findPlayLayer()) {
         if (round->gameOver) {
-            showPreBonusRoundPopup(round);
+            showPreBonusRoundPopup(round->popupLayer());
         }
         return;
     }

@@ -5,11 +5,12 @@
 
 #include "engine/math/Size.h"
 #include "engine/platform/Application.h"
-#include "game/rounds/RoundResult.h"
 #include "game/shell/CrossPlat.h"
 #include "game/shell/EquippedItems.h"
 #include "game/shell/ItemCatalogue.h"
 #include "game/shell/PlatformServices.h"
+#include "game/shell/RoundResult.h"
+#include "game/shell/SceneMakers.h"
 #include "game/shell/SkeletonCache.h"
 
 #include <array>
@@ -24,9 +25,10 @@
 #include <vector>
 
 class BgLayerColor;
-class GameScene;
+class FrontEndLayer;
 class KovraPopup;
 class PlatformController;
+class PlayLayer;
 
 namespace kovra {
 class Node;
@@ -58,10 +60,15 @@ public:
     // at the end of the same start-up. Before launching.
     void setFirstScene(std::function<kovra::Scene*()> maker) { _firstSceneMaker = std::move(maker); }
 
+    // The game's screens that the shell opens; the game installs them before launching.
+    SceneMakers sceneMakers;
+
     // The running scene's play layer, or null when no round runs.
-    static GameScene* findPlayLayer();
+    static PlayLayer* findPlayLayer();
+    // The running scene's front end, or null when the menu is not shown.
+    static FrontEndLayer* findFrontEndLayer();
     // The scene start-up runs first (the front end, or the host's developer page); a round that is
-    // left or over goes back to it. Null when it cannot be built.
+    // left or over goes back to it. Null when it cannot be built or none was installed.
     kovra::Scene* createStartScene();
 
     // ---- Rounds ----

@@ -3,11 +3,11 @@
 
 #include "engine/core/RandomHelper.h"
 #include "engine/platform/UserDefault.h"
-#include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BonusSchedule.h"
 #include "game/shell/PlatformController.h"
 #include "game/shell/PlatformServices.h"
+#include "game/shell/PlayLayer.h"
 #include "game/shell/SaveKeys.h"
 
 namespace {
@@ -67,7 +67,7 @@ bool CrossPlat::showVideoAdAdColony() {
     if (!_services.ads->isReady(AdSlot::Video1)) {
         return false;
     }
-    const GameScene* round = AppDelegate::findPlayLayer();
+    const PlayLayer* round = AppDelegate::findPlayLayer();
     return _services.ads->show(AdSlot::Video1, round != nullptr ? round->getOfferToken() : 0);
 }
 

@@ -2,12 +2,13 @@
 #include "game/shell/GameCenterIos.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Scheduler.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/Director.h"
-#include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/GameServiceViews.h"
+#include "game/shell/PlayLayer.h"
 
 #include <mutex>
 
@@ -75,7 +76,9 @@ AchievementCache GameCenterIos::achievementCache() const {
 
 // ---- Signing in ----
 
+// A match held from before is left on the service, not just forgotten: its players would wait for us.
 void GameCenterIos::login() {
+    disconnectMatch();
     _signInViewKept = false;
     GameServiceClient* service = client();
     if (service == nullptr) {
@@ -225,13 +228,20 @@ void GameCenterIos::postScore(std::string_view boardId, std::int64_t score) {
     GameServiceClient* service = client();
     if (service == nullptr || !service->isSignedIn()) {
         log("[GameCenter] postScore for %s failed: not signed in", board.c_str());
+        saveScoreToDevice(board, score);
         return;
     }
-    service->reportScore(board, score, [board](const GameServiceResult<GameServiceDone>& result) {
+    service->reportScore(board, score, [board, score](const GameServiceResult<GameServiceDone>& result) {
         if (!result.ok()) {
             log("[GameCenter] postScore for %s failed: %s", board.c_str(), result.error.text.c_str());
+            saveScoreToDevice(board, score);
         }
     });
+}
+
+void GameCenterIos::saveScoreToDevice(std::string_view boardId, std::int64_t score) {
+    log("[GameCenter] the score %lld for %.*s is dropped: scores are never cached",
+        static_cast<long long>(score), static_cast<int>(boardId.size()), boardId.data());
 }
 
 // ---- World rank ----
@@ -321,7 +331,7 @@ void GameCenterIos::checkRank() {
     if (app == nullptr || app->isMultiplayer) {
         return;
     }
-    GameScene* round = AppDelegate::findPlayLayer();
+    PlayLayer* round = AppDelegate::findPlayLayer();
     if (round != nullptr && round->gameOver) {
         round->lateCheckRank();
     }

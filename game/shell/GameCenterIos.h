@@ -65,8 +65,8 @@ public:
 
     // ---- Signing in ----
 
-    // Starts signing in (once); the outcome arrives later: signed in, a kept sign-in view, or a
-    // failure that is logged while the service keeps being tried.
+    // Leaves any match held, then starts signing in (once); the outcome arrives later: signed in, a kept
+    // sign-in view, or a failure that is logged while the service keeps being tried.
     void login();
     bool isLoggedIn() const;
     // Whether the service handed over a sign-in view that the dashboard has not shown yet.
@@ -112,6 +112,8 @@ public:
 
     // Keeps the highest percent per identifier.
     void saveAchievementToDevice(std::string_view id, double percent);
+    // Where a score the service did not take ends: dropped (logged), since scores are never cached.
+    static void saveScoreToDevice(std::string_view boardId, std::int64_t score);
     // Reports every cached achievement; each leaves the file once the service acknowledged it (or
     // refused its identifier for good). One re-send at a time.
     void retrieveAchievementsFromDevice();
@@ -132,8 +134,9 @@ public:
     using SceneMaker = std::function<kovra::Scene*()>;
 
     // The scenes the match half opens: the match scene, whose play layer is a MatchPlayLayer (unless
-    // set: MultiScene's), and the front end, opened on its match weapon page when matchmaking ends
-    // without a match (without a maker: the application object's start scene).
+    // set: the one the game installed in the application object), and the front end, opened on its
+    // match weapon page when matchmaking ends without a match (without a maker: the application
+    // object's start scene).
     void setMatchScenes(SceneMaker matchScene, SceneMaker frontEnd);
     // Drops any match, asks how many players are about and shows the matchmaker; once it is up the match
     // scene replaces the running one, and once that runs the search starts. Exactly one of cancelled,
@@ -152,7 +155,7 @@ public:
     void matchDidReceiveData(std::uint64_t matchId, const std::string& sender,
                              const std::vector<std::uint8_t>& bytes);
     void matchPlayerDidChangeState(std::uint64_t matchId, const std::string& player, MatchPlayerState state);
-    // The score's low 16 bits; the last score (not alive) is sent reliably.
+    // Held to 16 bits (65535 for anything higher); the last score (not alive) is sent reliably.
     void sendScore(int score, bool isAlive);
     void sendAvatar();
     void sendMatchReady();
@@ -203,7 +206,7 @@ private:
     MatchService* matchService();
     MatchmakerViews* matchmakerViews() const;
     static MatchPlayLayer* findMatchScene();
-    // The match scene the game hosts in: MultiScene's.
+    // The match scene the game installed in the application object; null without one.
     static kovra::Scene* makeMatchScene();
     void bindMatchEvents(MatchService& service);
     // Runs the event now, or holds it while the match scene is on its way.

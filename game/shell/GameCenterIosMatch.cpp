@@ -5,14 +5,13 @@
 #include "engine/core/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
-#include "game/frontend/FrontEndScene.h"
-#include "game/rounds/GameScene.h"
-#include "game/rounds/MultiScene.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/FrontEndStates.h"
 #include "game/shell/MatchMessages.h"
 #include "game/shell/MatchPlayLayer.h"
 #include "game/shell/MatchService.h"
 #include "game/shell/MatchmakerViews.h"
+#include "game/shell/PlayLayer.h"
 
 #include <cinttypes>
 
@@ -40,7 +39,8 @@ void GameCenterIos::setMatchScenes(SceneMaker matchScene, SceneMaker frontEnd) {
 }
 
 Scene* GameCenterIos::makeMatchScene() {
-    return MultiScene::createScene();
+    const AppDelegate* app = AppDelegate::get();
+    return app != nullptr && app->sceneMakers.match ? app->sceneMakers.match() : nullptr;
 }
 
 MatchService* GameCenterIos::matchService() {

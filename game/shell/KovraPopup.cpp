@@ -471,6 +471,15 @@ void KovraPopup::onEnter() {
 
 void KovraPopup::onExit() {
     Sprite::onExit();
+    leaveQueue();
+}
+
+void KovraPopup::cleanup() {
+    Sprite::cleanup();
+    leaveQueue();
+}
+
+void KovraPopup::leaveQueue() {
     if (AppDelegate* app = AppDelegate::get()) {
         app->popupLeftScene(this);
     }

@@ -77,6 +77,8 @@ public:
     // Entering the scene shows the queue's front; leaving it takes the popup out of the queue.
     void onEnter() override;
     void onExit() override;
+    // A scene replaced before it ever ran sends its popups no onExit, only this.
+    void cleanup() override;
 
     // ---- parts, for screens that adjust a popup ----
     kovra::Size visibleSize;
@@ -103,6 +105,8 @@ public:
 
 private:
     KovraPopup() = default;
+
+    void leaveQueue();
 
     // Each builds its parts; false (logged) when one cannot be made.
     bool addBackdrop();

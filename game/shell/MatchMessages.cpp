@@ -118,7 +118,8 @@ std::vector<std::uint8_t> encodeMatchScore(std::int64_t score, bool alive) {
     putI32(out, kMatchMessageScore);
     out.push_back(alive ? 1 : 0);
     out.push_back(0);
-    putU16(out, static_cast<std::uint16_t>(static_cast<std::uint64_t>(score) & 0xFFFF));
+    // A wrapped score would tell the others a high score is low.
+    putU16(out, static_cast<std::uint16_t>(std::clamp<std::int64_t>(score, 0, UINT16_MAX)));
     return out;
 }
 

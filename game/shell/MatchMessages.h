@@ -23,7 +23,7 @@ enum MatchMessageType : std::int32_t {
 // 8 bytes: type, alive u8, a padding byte, the score's low 16 bits.
 struct MatchScoreMessage {
     bool alive = false;      // the sender's round still runs
-    std::uint16_t score = 0; // 0 to 65535: a longer score arrives as its low 16 bits
+    std::uint16_t score = 0; // 0 to 65535: a higher score is sent as 65535
     bool operator==(const MatchScoreMessage&) const = default;
 };
 
@@ -64,7 +64,7 @@ inline constexpr std::size_t kMaxMatchAlias = 32;
 // No record is longer; the service's relay has the same cap.
 inline constexpr std::size_t kMaxMatchMessageBytes = 256;
 
-// The score's low 16 bits, as every peer reads them.
+// The score held to 0..65535, the 16 bits every peer reads.
 std::vector<std::uint8_t> encodeMatchScore(std::int64_t score, bool alive);
 // The alias is cut to kMaxMatchAlias bytes on a character boundary; nothing follows its NUL.
 std::vector<std::uint8_t> encodeMatchAvatar(const EquippedItems& outfit, std::int32_t wins,

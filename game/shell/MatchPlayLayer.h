@@ -1,6 +1,6 @@
 // What the game-service wrapper hands the running match scene: the lobby's waiting state, the other
 // players' figures and scores, and the start of the countdown. The match scene's play layer implements
-// it beside GameScene; the wrapper finds it under the play-layer tag and keeps no pointer to it.
+// it beside PlayLayer; the wrapper finds it under the play-layer tag and keeps no pointer to it.
 #pragma once
 
 #include "game/shell/EquippedItems.h"

@@ -21,6 +21,15 @@ inline constexpr std::array<std::string_view, 28> kPreloadedSkeletons{
     "singleplayerButton.json", "multiplayerButton.json", "scoreTag.json",           "restartButton.json",
 };
 
+// The images the first screen (the title page) shows, in its resolution folder: the sheets (the
+// skeletons' atlas among them), the fonts' pages and the background tile.
+inline constexpr std::array<std::string_view, 5> kFirstScreenImages{
+    "s1.png", "s2.png", "mainFont.png", "mainFontOverlay.png", "bgTile.png",
+};
+
+// The track the first screen (the title page) plays.
+inline constexpr std::string_view kFirstScreenTrack = "title";
+
 // Every skeleton of the game is packed into this one atlas.
 inline constexpr std::string_view kSkeletonAtlasFile = "s1.atlas";
 // Appended to a short name: effects, and the background tracks.

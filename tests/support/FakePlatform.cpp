@@ -42,7 +42,8 @@ bool FakeAdService::show(AdSlot slot, std::uint64_t offerToken) {
     if (!isReady(slot)) {
         return false;
     }
-    shows.push_back({slot, offerToken});
+    const auto zone = _zones.find(slot);
+    shows.push_back({slot, offerToken, zone != _zones.end() ? zone->second : std::string()});
     return true;
 }
 

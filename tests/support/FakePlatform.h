@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kovra::test {
@@ -49,10 +51,12 @@ public:
     struct Show {
         AdSlot slot;
         std::uint64_t offerToken;
+        std::string zone; // the slot's zone when it was shown; empty when none was given
     };
 
     void setListener(Listener listener) override { _listener = std::move(listener); }
     bool isReady(AdSlot slot) override { return _ready.count(slot) != 0; }
+    void setZone(AdSlot slot, std::string_view zone) override { _zones[slot] = zone; }
     bool show(AdSlot slot, std::uint64_t offerToken) override;
     void loadInterstitial() override { ++interstitialLoads; }
 
@@ -66,6 +70,7 @@ public:
 private:
     Listener _listener;
     std::set<AdSlot> _ready;
+    std::map<AdSlot, std::string> _zones;
 };
 
 class RecordingAnalytics : public AnalyticsSink {

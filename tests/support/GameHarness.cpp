@@ -129,6 +129,7 @@ AppController& GameHarness::controller() {
 }
 
 void GameHarness::launch() {
+    controller().willCreateSurface(_frame.width, _frame.height);
     EXPECT_TRUE(controller().didFinishLaunching());
     controller().didBecomeActive();
     step();

@@ -98,8 +98,8 @@ public:
     AppDelegate& app();
     // The native application controller over it; built on first use.
     AppController& controller();
-    // Launches as the host does (the controller's launch, then becoming active) and draws the first
-    // scene's first frame.
+    // Launches as the host does (the surface announced, the controller's launch, then becoming
+    // active) and draws the first scene's first frame.
     void launch();
     // The window is hidden; then shown again (foreground, then active), as the host reports them.
     void background();

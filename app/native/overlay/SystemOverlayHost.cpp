@@ -131,12 +131,15 @@ bool SystemOverlayHost::init() {
             return;
         }
         event->stopPropagation();
+        _keysTaken.insert(code);
         if (isBackKey(code)) {
             _current->cancel();
         }
     };
-    _keyListener->onKeyReleased = [this](EventKeyboard::KeyCode, Event* event) {
-        if (_current != nullptr) {
+    // A key whose press a view took is released after the view may have gone; the page under it must
+    // not take that release for a press of its own (Escape would go back twice).
+    _keyListener->onKeyReleased = [this](EventKeyboard::KeyCode code, Event* event) {
+        if (_keysTaken.erase(code) > 0 || _current != nullptr) {
             event->stopPropagation();
         }
     };

@@ -2,9 +2,11 @@
 // every scene and across scene changes.
 #pragma once
 
+#include "engine/core/EventKeyboard.h"
 #include "engine/core/Vector.h"
 #include "engine/scene/Node.h"
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,9 +18,10 @@ class EventListenerTouchOneByOne;
 class OverlayView;
 
 // Shows one view at a time, modally: while a view is up every touch goes to it and to nothing below,
-// and Escape cancels it. Views presented meanwhile wait in order. Toasts stand above everything for a
-// few seconds and take no touches. The host is a node of the overlay root, so it and its views live as
-// long as the director. Main thread only.
+// and Escape cancels it (nor does its release reach anything below once the view is gone). Views
+// presented meanwhile wait in order. Toasts stand above everything for a few seconds and take no
+// touches. The host is a node of the overlay root, so it and its views live as long as the director.
+// Main thread only.
 class SystemOverlayHost : public Node {
 public:
     static constexpr float kToastSeconds = 2.5f;
@@ -57,6 +60,7 @@ private:
     Node* _toasts = nullptr;                              // child; one child per toast
     EventListenerTouchOneByOne* _touchListener = nullptr; // retained
     EventListenerKeyboard* _keyListener = nullptr;        // retained
+    std::set<EventKeyboard::KeyCode> _keysTaken;          // pressed while a view was up, not yet released
 };
 
 template <class View> View* SystemOverlayHost::find() const {

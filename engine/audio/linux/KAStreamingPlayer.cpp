@@ -333,7 +333,12 @@ KAStreamingPlayer::KAStreamingPlayer(const std::string& path, OpenALDevice* devi
         _stream.reset();
         return;
     }
-    if (device == nullptr || !_stream->openOpenAL(*device)) {
+    // Without a device the sound engine has already said that the program runs without sound.
+    if (device == nullptr) {
+        _stream.reset();
+        return;
+    }
+    if (!_stream->openOpenAL(*device)) {
         log("KAStreamingPlayer: no OpenAL output for music file %s", path.c_str());
         _stream.reset();
         return;

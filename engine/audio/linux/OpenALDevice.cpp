@@ -7,6 +7,9 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <cstdlib>
+#include <dlfcn.h>
+
 namespace kovra {
 
 struct OpenALDevice::Handles {
@@ -41,6 +44,25 @@ const LoopbackFunctions& loopbackFunctions() {
     return functions;
 }
 
+// The ALSA library's error handler type; its header is not needed for one call.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error,
+                                  const char* format, ...);
+
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// OpenAL Soft loads the same library later and finds the handler set. The library stays loaded, so
+// the handler is never reset.
+void silenceAlsaErrors() {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) {
+        return;
+    }
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        setHandler(&ignoreAlsaError);
+    }
+}
+
 ALCenum channelLayout(int channels) {
     return channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT;
 }
@@ -57,11 +79,19 @@ bool createContext(ALCdevice* device, const ALCint* attributes, ALCcontext** con
 
 } // namespace
 
+void OpenALDevice::quietOutputSearch() {
+    if (std::getenv("ALSOFT_LOGLEVEL") != nullptr) {
+        return;
+    }
+    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+    silenceAlsaErrors();
+}
+
 std::unique_ptr<OpenALDevice> OpenALDevice::openDefault() {
     auto handles = std::make_unique<Handles>();
     handles->device = alcOpenDevice(nullptr);
     if (handles->device == nullptr) {
-        log("OpenAL: cannot open the default output device");
+        log("No sound output can be opened (no sound card?): running without sound");
         return nullptr;
     }
     if (!createContext(handles->device, nullptr, &handles->context)) {

@@ -19,9 +19,14 @@ public:
         int channels = 2; // 1 or 2
     };
 
-    // The default output device with a context of no attributes; null, logged, when either fails.
-    // Without a sound card OpenAL Soft's null output still opens (ALSOFT_DRIVERS=null).
+    // The default output device with a context of no attributes; null, logged in one line, when
+    // either fails. Without a sound card OpenAL Soft's null output still opens (ALSOFT_DRIVERS=null).
     static std::unique_ptr<OpenALDevice> openDefault();
+    // Keeps the search for an output off the terminal: OpenAL Soft's own log and the errors of the
+    // ALSA library it loads, a dozen lines on a machine without a sound card, unless the user set
+    // ALSOFT_LOGLEVEL. It sets the environment, so it runs before any other thread starts, and before
+    // the first device opens.
+    static void quietOutputSearch();
     // OpenAL Soft's loopback device, mixing only when asked to render; null, logged, on failure.
     // Without a format: stereo at 44100 Hz.
     static std::unique_ptr<OpenALDevice> openLoopback();

@@ -11,6 +11,7 @@ void tuneAllocatorForFrames() {
     mallopt(M_MMAP_THRESHOLD, kOneGiB);
     mallopt(M_TRIM_THRESHOLD, kOneGiB);
     mallopt(M_TOP_PAD, kTopPad);
+    mallopt(M_ARENA_MAX, 1);
 }
 
 } // namespace kovra

@@ -4,8 +4,9 @@
 namespace kovra {
 
 // Keeps the large per-draw buffers in the process instead of returning them to the kernel each frame
-// (the page faults that follow cost about two thirds of a software-rendered frame). Call first in main,
-// before any GL call.
+// (the page faults that follow cost about two thirds of a software-rendered frame), and every thread
+// in the one arena, so that what a worker frees (the images decoded at start-up) is reused by the
+// main thread rather than held in an arena of its own. Call first in main, before any thread starts.
 void tuneAllocatorForFrames();
 
 } // namespace kovra

@@ -129,7 +129,8 @@ bool SdlWindowSurface::startVideo() {
 
 bool SdlWindowSurface::openWindow(const NativeSurfaceOptions& options) {
     setContextAttributes(options.attributes);
-    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+    // Not resizable: the scene is laid out once, for the size the options give.
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
                          (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                options.width, options.height, flags);

@@ -17,10 +17,10 @@ struct SDL_WindowEvent;
 
 namespace kovra {
 
-// A resizable window presenting with swap interval 1. Fingers and the left mouse button are touches;
-// SDL's synthesis of one from the other is off, so one tap is one touch. Keys reach the listener
-// as the engine's key codes. Owns SDL's video subsystem
-// for as long as it lives.
+// A window of the fixed size asked for (the user cannot resize it), presenting with swap interval 1.
+// Fingers and the left mouse button are touches; SDL's synthesis of one from the other is off, so one
+// tap is one touch. Keys reach the listener as the engine's key codes. Owns SDL's video subsystem for
+// as long as it lives.
 class SdlWindowSurface final : public NativeSurface {
 public:
     // Leaves the context current and the GL table loaded. Null, with a log line, on failure;

@@ -130,6 +130,26 @@ TEST_F(RewardHandOverTest, ARewardForARoundThatHasGoneIsPaidInCoinsToTheNextAndO
     EXPECT_EQ(game.logs().count("the offer already paid its reward"), 1);
 }
 
+// Two offers' videos finish before either reward is handed over: each offer keeps its own, whichever
+// finished first.
+TEST_F(RewardHandOverTest, EachOfferHoldsItsOwnDueReward) {
+    for (const bool goneFirst : {true, false}) {
+        SCOPED_TRACE(goneFirst ? "the gone round's video first" : "the running round's video first");
+        const std::uint64_t gone = runRound()->getOfferToken();
+        RecordingPlayLayer* round = runRound();
+        const std::uint64_t running = round->getOfferToken();
+        const int coins = game.app().coins;
+        const AdEvent goneDone = event(AdEvent::Kind::VideoCompleted, AdSlot::Video0, gone);
+        const AdEvent runningDone = event(AdEvent::Kind::VideoCompleted, AdSlot::Video2, running);
+        report({goneFirst ? goneDone : runningDone, goneFirst ? runningDone : goneDone});
+        EXPECT_TRUE(game.controller().isRewardDue());
+        report({event(AdEvent::Kind::VideoHidden, AdSlot::Video2, running)});
+        EXPECT_EQ(round->watched, std::vector<bool>{false});
+        EXPECT_EQ(game.app().coins, coins + AppController::kVideoRewardCoins) << "the gone round's, in coins";
+        EXPECT_FALSE(game.controller().isRewardDue());
+    }
+}
+
 TEST_F(RewardHandOverTest, TheInterstitialsDismissalLoadsTheNextAndLetsTheRoundGoOn) {
     RecordingPlayLayer* round = runRound();
     const int loads = ads->interstitialLoads;

@@ -43,7 +43,7 @@ GameScene* finishRound(GameHarness& game, int score) {
     app.tutorialDue = 0;
     app.isMultiplayer = false;
     game.runScene(GameScene::createScene());
-    GameScene* round = AppDelegate::findPlayLayer();
+    GameScene* round = GameScene::running();
     round->unscheduleAllCallbacks();
     round->stopAllActions();
     round->score = score;

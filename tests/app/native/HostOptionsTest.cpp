@@ -69,6 +69,19 @@ TEST(HostOptions, RoundPages) {
     }
 }
 
+// Asking for help ends the reading: what follows is not read, so it cannot be refused.
+TEST(HostOptions, HelpEndsTheReading) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--headless", "-h", "--frames", "0"}}) {
+        std::string error;
+        const auto options = parseHostOptions(arguments, error);
+        ASSERT_TRUE(options) << arguments.back() << ": " << error;
+        EXPECT_TRUE(options->help);
+    }
+    std::string error;
+    EXPECT_FALSE(parseHostOptions({"--headless"}, error)->help);
+}
+
 TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
     struct Case {
         std::vector<std::string> arguments;

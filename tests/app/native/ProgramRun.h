@@ -67,10 +67,7 @@ protected:
                   bool headless = true) const {
         const fs::path home = folder / ("home-" + name);
         fs::create_directories(home);
-        std::vector<std::string> environment{"KOVRA_HOME=" + home.string(),
-                                             "KOVRA_ASSETS=" KOVRA_GENERATED_ASSETS, "ALSOFT_DRIVERS=null",
-                                             "LSAN_OPTIONS=detect_leaks=0"};
-        environment.insert(environment.end(), settings.begin(), settings.end());
+        std::vector<std::string> environment(settings);
         const auto isSet = [&environment](const std::string& entry) {
             const std::string name = entry.substr(0, entry.find('=') + 1);
             for (const std::string& set : environment) {
@@ -80,6 +77,13 @@ protected:
             }
             return false;
         };
+        for (const std::string& own :
+             {"KOVRA_HOME=" + home.string(), std::string("KOVRA_ASSETS=" KOVRA_GENERATED_ASSETS),
+              std::string("ALSOFT_DRIVERS=null"), std::string("LSAN_OPTIONS=detect_leaks=0")}) {
+            if (!isSet(own)) {
+                environment.push_back(own);
+            }
+        }
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string entry = *variable;
             if (entry.rfind("KOVRA_", 0) != 0 && entry.rfind("ALSOFT_", 0) != 0 &&

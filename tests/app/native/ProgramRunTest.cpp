@@ -1,16 +1,22 @@
-// The program itself, run headless: the same seed, touches and fixed step give the same frames, and a
-// touches file it cannot replay is refused before any frame.
+// The program itself, run headless: the same seed, touches and fixed step give the same frames, a
+// touches file it cannot replay is refused before any frame, and its command line helps a newcomer.
 #include "tests/app/native/ProgramRun.h"
+#include "app/native/HostOptions.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace kovra::test;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // Shots at the title page's settings and play buttons.
@@ -48,6 +54,96 @@ TEST_F(ProgramRunTest, AMalformedTouchesFileIsRefusedBeforeAnyFrame) {
         << result.output;
     EXPECT_EQ(result.output.find("frames="), std::string::npos);
     EXPECT_FALSE(fs::exists(picture));
+}
+
+TEST_F(ProgramRunTest, HelpListsEveryOptionAndExitsAtOnce) {
+    const char* const listed[] = {"--headless",
+                                  "--frames N",
+                                  "--size WIDTHxHEIGHT",
+                                  "--screenshot FILE.png",
+                                  "--demo [engine|widgets]",
+                                  "--demo-game PAGE",
+                                  "--fixed-dt",
+                                  "--seed N",
+                                  "--record-touches FILE",
+                                  "--touches FILE",
+                                  "--console PORT",
+                                  "--console-address ADDR",
+                                  "-h, --help",
+                                  "KOVRA_HOME",
+                                  "KOVRA_SERVICE",
+                                  "Exit codes"};
+    for (const char* option : {"--help", "-h"}) {
+        // A run that did start would end after its one frame.
+        const ProgramRun result = run(option, {"--frames", "1", option});
+        EXPECT_EQ(result.exitCode, 0) << option;
+        for (const char* entry : listed) {
+            EXPECT_NE(result.output.find(entry), std::string::npos) << option << " lacks " << entry;
+        }
+        EXPECT_EQ(result.output.find("Headless surface"), std::string::npos) << "nothing starts";
+    }
+}
+
+TEST_F(ProgramRunTest, AnUnknownOptionIsRefusedWithTheUsage) {
+    const ProgramRun result = run("unknown", {"--fast"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output, "unknown option --fast\n" + std::string(kovra::hostUsage()) + "\n");
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(ProgramRunTest, AHeadlessRunWithoutAFrameCountSaysOnceHowToEndIt) {
+    const std::string hint = "Ctrl-C or SIGTERM ends it";
+    const Started endless = start("endless", {});
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (running(endless) && readAll(endless.output).find(hint) == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ::kill(endless.pid, SIGTERM);
+    const ProgramRun stopped = finish(endless);
+    EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
+    EXPECT_EQ(occurrences(stopped.output, hint), 1u) << stopped.output;
+
+    const ProgramRun counted = run("counted", {"--frames", "2"});
+    EXPECT_EQ(counted.exitCode, 0) << counted.output;
+    EXPECT_EQ(occurrences(counted.output, hint), 0u) << "a run with a frame count ends by itself";
+}
+
+// An empty ALSA configuration has no default device, so OpenAL Soft finds no output through ALSA
+// whatever the machine has: a machine without a sound card.
+TEST_F(ProgramRunTest, WithoutASoundOutputOneLineSaysSoUnlessTheUserAsksOpenALForMore) {
+    const std::string noCard = "ALSA_CONFIG_PATH=" + write("asound.conf", "").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> settings;
+        std::size_t withoutSoundLines;
+        bool libraryLines; // OpenAL Soft's or ALSA's own
+    };
+    const Case cases[] = {
+        {"no-card", {"ALSOFT_DRIVERS=alsa", noCard}, 1, false},
+        {"no-card-logged", {"ALSOFT_DRIVERS=alsa", noCard, "ALSOFT_LOGLEVEL=1"}, 1, true},
+        {"null-output", {"ALSOFT_DRIVERS=null"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> settings = c.settings;
+        settings.push_back("KOVRA_SERVICE=off");
+        const ProgramRun result = finish(start(c.name, {"--frames", "2"}, settings));
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_EQ(occurrences(result.output, "running without sound"), c.withoutSoundLines) << result.output;
+        EXPECT_EQ(occurrences(result.output, "AL lib") > 0, c.libraryLines) << result.output;
+        if (!c.libraryLines) {
+            EXPECT_EQ(occurrences(result.output, "ALSA lib"), 0u) << result.output;
+        }
+        EXPECT_EQ(occurrences(result.output, "no OpenAL output"), 0u) << result.output;
+    }
 }
 
 TEST_F(ProgramRunTest, TheEngineDemoStillRuns) {

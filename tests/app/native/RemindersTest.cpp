@@ -1,6 +1,6 @@
-// The controller's side of reminders: the permission read on becoming active, the two bonus reminders
-// scheduled on going to the background, pending reminders cancelled, the alerts panel behind
-// "app-settings:", and a delivered reminder's sound.
+// The controller's side of reminders: the permission read on becoming active (and remembered across
+// launches), the two bonus reminders scheduled on going to the background, pending reminders
+// cancelled, the alerts panel behind "app-settings:", and a delivered reminder's sound.
 #include "app/native/AppController.h"
 #include "app/native/overlay/NotificationStatusView.h"
 #include "app/native/overlay/OverlayButton.h"
@@ -26,6 +26,14 @@ protected:
         notifications = installFake<FakeNotifications>(game.app().platform.notifications);
     }
     bool alertsKey() const { return UserDefault::getInstance()->getBoolForKey("alerts", false); }
+    // The program started again over the same home, the system answering the permission so.
+    void relaunch(bool allowed) {
+        game.restart();
+        notifications = installFake<FakeNotifications>(game.app().platform.notifications);
+        notifications->allowed = allowed;
+        game.launch();
+        game.step();
+    }
 
     FakeNotifications* notifications = nullptr;
 };
@@ -47,6 +55,34 @@ TEST_F(RemindersTest, BecomingActiveReadsThePermissionAndSwitchesAlertsOnOnce) {
     game.step();
     EXPECT_FALSE(game.app().alertsPermitted);
     EXPECT_EQ(game.logs().count("Notifications not Enabled ios 8"), 1);
+}
+
+struct RelaunchRow {
+    const char* name;
+    bool allowedBefore;
+    bool allowedAfter;
+    bool alertsAfter;
+};
+
+// The player turned alerts off; the next launch turns them on again only for a permission refused
+// before and granted now.
+TEST_F(RemindersTest, AlertsTurnedOffStayOffAtTheNextLaunchUnlessThePermissionIsNewlyGranted) {
+    const RelaunchRow rows[] = {
+        {"granted, then granted", true, true, false},
+        {"refused, then granted", false, true, true},
+        {"granted, then refused", true, false, false},
+        {"refused, then refused", false, false, false},
+    };
+    for (const RelaunchRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        relaunch(row.allowedBefore);
+        EXPECT_EQ(game.app().alertsPermitted, row.allowedBefore);
+        UserDefault::getInstance()->setBoolForKey("alerts", false);
+        UserDefault::getInstance()->flush();
+        relaunch(row.allowedAfter);
+        EXPECT_EQ(game.app().alertsPermitted, row.allowedAfter);
+        EXPECT_EQ(alertsKey(), row.alertsAfter);
+    }
 }
 
 TEST_F(RemindersTest, BecomingActiveCancelsPendingReminders) {

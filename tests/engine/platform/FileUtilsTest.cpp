@@ -118,7 +118,8 @@ protected:
 
 // ---- Resolution ----
 
-// Each file holds its own relative path, so what was read tells where it came from.
+// Each file holds its own relative path, so what was read tells where it came from. The same
+// answer is found ahead for search paths not set yet.
 TEST_F(FileUtilsTest, ResolutionOrder) {
     const Strings gameSearchPaths{"json", "common", "Defaults", "music", "sfx", "particles", "hd"};
     struct Case {
@@ -183,9 +184,14 @@ TEST_F(FileUtilsTest, ResolutionOrder) {
             put(file, file);
         }
         rebuild();
-        _files->setSearchPaths(c.searchPaths);
         _files->setSearchResolutionsOrder(c.resolutions);
         const std::string expectedPath = c.expected != nullptr ? _assets + c.expected : c.request;
+        // Found ahead, before the search paths are set, leaving the current ones and the cache alone.
+        const Strings current = _files->getSearchPaths();
+        EXPECT_EQ(_files->fullPathInSearchPaths(c.request, c.searchPaths), expectedPath);
+        EXPECT_EQ(_files->getSearchPaths(), current);
+        EXPECT_TRUE(_files->getFullPathCache().empty());
+        _files->setSearchPaths(c.searchPaths);
         EXPECT_EQ(_files->fullPathForFilename(c.request), expectedPath);
         EXPECT_EQ(_files->isFileExist(c.request), c.expected != nullptr);
         EXPECT_EQ(_files->getStringFromFile(c.request), c.expected != nullptr ? c.expected : "");

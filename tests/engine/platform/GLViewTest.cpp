@@ -489,6 +489,7 @@ TEST_F(GLViewTouches, AnEmptySlotSkipsOnlyItsEntry) {
 struct SurfaceProbe {
     int swaps = 0;
     bool destroyed = false;
+    bool textInput = false;
 };
 
 class StubSurface : public NativeSurface {
@@ -507,6 +508,7 @@ public:
         return true;
     }
     void pumpEvents(NativeSurfaceListener&) override {}
+    void setTextInputActive(bool active) override { _probe->textInput = active; }
 
 private:
     int _width;
@@ -579,6 +581,63 @@ TEST(GLViewImpl, ContentScale) {
     BareView bare;
     EXPECT_FALSE(bare.setContentScaleFactor(2.0f));
     EXPECT_EQ(bare.getScaleX(), 1.0f);
+}
+
+// What the installed factory's surfaces report to.
+SurfaceProbe factoryProbe;
+
+std::unique_ptr<NativeSurface> makeStubSurface(const NativeSurfaceOptions& options) {
+    const bool screenSized = options.fullScreen || options.width <= 0;
+    return std::make_unique<StubSurface>(screenSized ? 1136 : options.width,
+                                         screenSized ? 640 : options.height, 1.0f, &factoryProbe);
+}
+
+// A view made any way takes a touch, with the keyboard down and up, and a keyboard request; the keyboard
+// moves it from its own frame.
+TEST(GLViewImpl, EveryWayOfMakingAViewTakesTouchesAndTheKeyboard) {
+    struct Way {
+        const char* name;
+        GLViewImpl* (*make)();
+        Size frame;
+    };
+    const Way ways[] = {
+        {"createWithSurface",
+         [] {
+             return GLViewImpl::createWithSurface(
+                 std::make_unique<StubSurface>(480, 320, 1.0f, &factoryProbe));
+         },
+         Size(480, 320)},
+        {"create", [] { return GLViewImpl::create("full screen"); }, Size(1136, 640)},
+        {"createWithRect", [] { return GLViewImpl::createWithRect("window", Rect(0, 0, 320, 200)); },
+         Size(320, 200)},
+    };
+    GLViewImpl::setNativeSurfaceFactory(&makeStubSurface);
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        GLView::resetTouchSlots();
+        factoryProbe = {};
+        GLViewImpl* view = way.make();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view->getTextInputClient(), nullptr);
+        EXPECT_EQ(view->getTextInputClient()->getViewFrame(), Rect(0, 0, way.frame.width, way.frame.height));
+        const intptr_t id = 7;
+        const float x = 10.0f;
+        const float y = 20.0f;
+        view->handleTouchesBegin(1, &id, &x, &y);
+        view->handleTouchesEnd(1, &id, &x, &y);
+
+        view->setIMEKeyboardState(true);
+        EXPECT_TRUE(factoryProbe.textInput);
+        EXPECT_TRUE(view->getTextInputClient()->isKeyboardShown());
+        view->handleTouchesBegin(1, &id, &x, &y);
+        view->handleTouchesEnd(1, &id, &x, &y);
+        view->setIMEKeyboardState(false);
+        EXPECT_FALSE(factoryProbe.textInput);
+        EXPECT_FALSE(view->getTextInputClient()->isKeyboardShown());
+        currentPool()->clear(); // the view, and its surface, go before the probe is reset
+    }
+    GLViewImpl::setNativeSurfaceFactory(nullptr);
+    GLView::resetTouchSlots();
 }
 
 // The native formats start as RGB565 with 16-bit depth, follow a request for 8-bit channels and a

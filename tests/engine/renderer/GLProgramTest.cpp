@@ -179,6 +179,7 @@ TEST_F(GLProgramTest, EveryBuiltInProgramCompilesAndLinksOnMesa) {
         EXPECT_EQ(program->getUniformCount(), builtIn.uniforms.size());
     }
     EXPECT_EQ(cache->getGLProgram("ShaderUnknown"), nullptr);
+    EXPECT_TRUE(capture.lines().empty()) << capture.lines().front();
 }
 
 // Shape drawing feeds its texture coordinate through the fixed index 2.
@@ -221,13 +222,34 @@ TEST_F(GLProgramTest, TheLoaderNamesABuiltInProgramThatFails) {
         failure.inject();
         test::LogCapture capture;
         GLProgramCache* cache = GLProgramCache::getInstance();
+        for (const BuiltIn& builtIn : builtIns()) {
+            EXPECT_NE(cache->getGLProgram(builtIn.key), nullptr); // its users still find it
+        }
         gl() = g_driver;
         for (const BuiltIn& builtIn : builtIns()) {
             SCOPED_TRACE(builtIn.key);
             EXPECT_EQ(capture.count('"' + std::string(builtIn.key) + "\" failed to " + failure.stage), 1);
-            EXPECT_NE(cache->getGLProgram(builtIn.key), nullptr); // its users still find it
+            EXPECT_NE(cache->getGLProgram(builtIn.key), nullptr);
         }
     }
+}
+
+// A start-up pays only for the programs it draws with: each is built when first asked for, once.
+TEST_F(GLProgramTest, ABuiltInProgramIsBuiltWhenFirstAskedFor) {
+    using Links = Counted<&GLFunctions::LinkProgram>;
+    GLProgramCache::destroyInstance();
+    Links::install();
+    GLProgramCache* cache = GLProgramCache::getInstance();
+    EXPECT_EQ(Links::count, 0);
+    GLProgram* sprites = cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
+    ASSERT_NE(sprites, nullptr);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP), sprites);
+    EXPECT_EQ(Links::count, 1);
+    cache->reloadDefaultGLPrograms();
+    EXPECT_EQ(Links::count, 2) << "only what was built is built again";
+    cache->loadDefaultGLPrograms();
+    EXPECT_EQ(Links::count, 22);
+    EXPECT_EQ(cache->getGLProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP), sprites);
 }
 
 TEST_F(GLProgramTest, ReloadingRebuildsTheSameProgramObjects) {

@@ -1,5 +1,6 @@
 // TextureCache on an asset root made by the test: sharing by full path, files that can't become
-// textures, removal, the report, and the loader thread delivering through a scheduler the test steps.
+// textures, removal, the report, decoding ahead on workers, and the loader thread delivering through
+// a scheduler the test steps.
 #include "engine/renderer/TextureCache.h"
 
 #include "engine/core/AutoreleasePool.h"
@@ -172,6 +173,42 @@ TEST_F(TextureCacheTest, TheReportListsEachTextureAndTheTotal) {
               "\"" + fullPath("a.png") + "\" rc=1 id=" + std::to_string(a->getName()) +
                   " 4 x 4 @ 32 bpp => 0 KB\n"
                   "TextureCache dumpDebugInfo: 1 textures, for 0 KB (0.00 MB)\n");
+}
+
+// ---- Decoding ahead ----
+
+// A file decoded ahead is decoded once: its first addImage takes the worker's result, so a file
+// that does not decode is logged once, by the worker, and a good one becomes a texture as usual.
+TEST_F(TextureCacheTest, TheFirstUseTakesTheDecodeAhead) {
+    test::LogCapture capture;
+    cache->decodeAhead({fullPath("a.png"), fullPath("broken.png")});
+    cache->decodeAhead({fullPath("broken.png")}); // being decoded already
+    EXPECT_EQ(cache->addImage("broken.png"), nullptr);
+    EXPECT_EQ(capture.count("broken.png"), 1);
+    Texture2D* texture = cache->addImage("a.png");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getPixelsWide(), 4);
+    EXPECT_EQ(cache->getTextureForKey(fullPath("a.png")), texture);
+    EXPECT_EQ(cache->getDescription(), "<TextureCache | Number of textures = 1>");
+}
+
+TEST_F(TextureCacheTest, ForgottenOrRefusedDecodesAheadAreNotUsed) {
+    test::LogCapture capture;
+    cache->addImage("a.png");
+    cache->decodeAhead({fullPath("broken.png"), "ui/b.png", fullPath("a.png")});
+    EXPECT_EQ(capture.count("ui/b.png is decoded ahead only by its full path"), 1);
+    cache->forgetDecodesAhead();
+    EXPECT_EQ(capture.count("broken.png"), 1);
+    EXPECT_EQ(cache->addImage("broken.png"), nullptr);
+    EXPECT_EQ(capture.count("broken.png"), 2) << "decoded again";
+    EXPECT_NE(cache->addImage("ui/b.png"), nullptr);
+}
+
+// The cache waits for its workers when it goes, whether or not their images were taken.
+TEST_F(TextureCacheTest, AnUntakenDecodeAheadIsJoinedWhenTheCacheGoes) {
+    auto* own = new TextureCache(scheduler);
+    own->decodeAhead({fullPath("a.png"), fullPath("ui/b.png")});
+    own->release();
 }
 
 // ---- Asynchronous loading ----

@@ -1,5 +1,6 @@
 // Scene: its size and place, its render passes per camera (order, masks, flushing, cameras that come
-// and go during a pass), and a frame drawn through the director read back from the surface.
+// and go during a pass), a frame drawn through the director read back from the surface, and the
+// bodies its physics world hears of.
 #include "engine/scene/Scene.h"
 
 #include "engine/core/AutoreleasePool.h"
@@ -8,6 +9,7 @@
 #include "engine/renderer/Renderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/ProtectedNode.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/HeadlessGL.h"
 
@@ -266,6 +268,67 @@ TEST_F(SceneTest, APhysicsWorldHearsOfBodiesAndSteps) {
         }
         expected.insert(expected.end(), {"remove 1", "remove 2", "remove 3", "remove 4", "deleted"});
         EXPECT_EQ(calls, expected);
+    }
+}
+
+// Bodies join the world however they come under the scene: below one of its children, as a protected
+// child, or set on a node already there; and each leaves it before the scene deletes it. Outside a
+// scene with a world nothing is added.
+TEST_F(SceneTest, BodiesComingUnderAPhysicsSceneAnyWayJoinItsWorld) {
+    struct Way {
+        const char* name;
+        std::function<void(Node* inScene)> bring;
+        std::vector<std::string> added;
+    };
+    const Way ways[] = {
+        {"a child's child", [](Node* inScene) { inScene->addChild(nodeWithBody(1)); }, {"add 1"}},
+        {"a child with a child of its own",
+         [](Node* inScene) {
+             Node* parent = nodeWithBody(1);
+             parent->addChild(nodeWithBody(2));
+             inScene->addChild(parent, 0, "named");
+         },
+         {"add 1", "add 2"}},
+        {"a protected child",
+         [](Node* inScene) {
+             ProtectedNode* composite = ProtectedNode::create();
+             inScene->addChild(composite);
+             Node* part = nodeWithBody(1);
+             part->addChild(nodeWithBody(2));
+             composite->addProtectedChild(part);
+         },
+         {"add 1", "add 2"}},
+        {"a body set in place",
+         [](Node* inScene) {
+             auto* body = new TaggedBody(1);
+             inScene->setPhysicsBody(body);
+             body->release();
+         },
+         {"add 1"}},
+        {"outside the scene",
+         [](Node*) {
+             ProtectedNode* composite = ProtectedNode::create();
+             composite->addChild(nodeWithBody(1));
+             composite->addProtectedChild(nodeWithBody(2));
+         },
+         {}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        std::vector<std::string> calls;
+        Scene* scene = Scene::create();
+        scene->setPhysicsWorld(new RecordingWorld(calls, false));
+        Node* inScene = Node::create();
+        scene->addChild(inScene);
+        way.bring(inScene);
+        EXPECT_EQ(calls, way.added);
+        PoolManager::getInstance()->getCurrentPool()->clear();
+        std::vector<std::string> whole = way.added;
+        for (const std::string& added : way.added) {
+            whole.push_back("remove" + added.substr(std::string("add").size()));
+        }
+        whole.push_back("deleted");
+        EXPECT_EQ(calls, whole);
     }
 }
 

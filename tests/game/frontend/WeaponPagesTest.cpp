@@ -178,7 +178,7 @@ TEST_F(WeaponPagesTest, ABoughtModeIsPlayedOnThePageItWasBoughtOn) {
             EXPECT_EQ(services().matchesHosted, hosted + 1);
             // The lobby opens behind the matchmaker; cancelling it comes back to the match page.
             ASSERT_TRUE(game.stepUntil([] { return AppDelegate::findPlayLayer() != nullptr; }, 1.0f));
-            EXPECT_EQ(AppDelegate::findPlayLayer()->weaponMode, kUzis);
+            EXPECT_EQ(GameScene::running()->weaponMode, kUzis);
             matchmaker->cancel();
             game.step();
             game.step();
@@ -202,6 +202,25 @@ TEST_F(WeaponPagesTest, TheMatchPageIsPurpleAndNamedForAnalytics) {
     EXPECT_EQ(headers, 1);
     changeTo(kStateWeaponSelectSingle);
     EXPECT_EQ(storePage()->cornerTopLeft->getColor(), Color3B(74, 241, 65));
+}
+
+// The back button asks from state 2 on both weapon pages.
+TEST_F(WeaponPagesTest, BackAsksFromTheSinglePlayerPageOnBothWeaponPages) {
+    saveInteger("l2", 1);
+    for (const int page : {kStateWeaponSelectSingle, kStateWeaponSelectMulti}) {
+        SCOPED_TRACE(page);
+        changeTo(page);
+        ASSERT_EQ(frontEnd()->currentState, page);
+        while (pressShownPopup(nullptr)) {
+            // "VERSUS UNLOCKED!" greets the first visit to the match page.
+        }
+        game.tap(onScreen(storePage()->backButton));
+        ASSERT_TRUE(frontEnd()->changePending);
+        EXPECT_EQ(frontEnd()->fromState, kStateWeaponSelectSingle);
+        EXPECT_EQ(frontEnd()->targetState, kStateModeSelect);
+        game.advance(kPageChange);
+        EXPECT_EQ(frontEnd()->currentState, kStateModeSelect);
+    }
 }
 
 // ---- Touches while the page is leaving ----

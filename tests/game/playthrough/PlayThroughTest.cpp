@@ -595,7 +595,7 @@ TEST_P(PlayThroughTest, EveryScreenFromAFreshStartToGameOverAndBack) {
     tapItem(0);
     snapStorePage("weapons-first", "MODE SELECT on the first play: the Pistols", "MODE SELECT");
     pressAction();
-    ASSERT_TRUE(game.stepUntil([this] { return (round = AppDelegate::findPlayLayer()) != nullptr; }, 2.0f));
+    ASSERT_TRUE(game.stepUntil([this] { return (round = GameScene::running()) != nullptr; }, 2.0f));
     EXPECT_EQ(attachmentIn(round->player->currentFigure, "hat"), boughtHat) << "the round's figure wears it";
     playIntro();
     playWavesToGameOver(12);

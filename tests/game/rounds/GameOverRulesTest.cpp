@@ -96,6 +96,10 @@ TEST(GameOverRules, PointsAndShareTexts) {
     EXPECT_EQ(pointsText(1000), "1,000 pts.");
     EXPECT_EQ(pointsText(100000), "100,000 pts.");
     EXPECT_EQ(pointsText(1234567), "1,234,567 pts.");
+    EXPECT_EQ(pointsText(2147483647), "2,147,483,647 pts.");
+    EXPECT_EQ(pointsText(-999), "-999 pts.");
+    EXPECT_EQ(pointsText(-1000), "-1,000 pts.");
+    EXPECT_EQ(pointsText(-2147483647 - 1), "-2,147,483,648 pts.");
     EXPECT_EQ(shareText(1234567, "Uzi"), "I just scored 1234567 points in Uzi mode! #KovraWirebody2");
     EXPECT_EQ(shareText(0, "Pistols"), "I just scored 0 points in Pistols mode! #KovraWirebody2");
     EXPECT_EQ(videoRewardText(25), "Got 25 coins!");

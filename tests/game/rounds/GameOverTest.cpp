@@ -2,8 +2,11 @@
 // the statistics and best score saved, the score posted, the post-round popups and thief items, the
 // world rank line, retry, quit and customise, a video's reward, and the score picture shared.
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/Image.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/DrawNode.h"
+#include "engine/scene/RenderTexture.h"
+#include "engine/skeleton/Animation.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/rounds/GameOverRules.h"
 #include "game/shell/GameCenterIos.h"
@@ -95,6 +98,44 @@ protected:
             }
         }
         return false;
+    }
+
+    // The figure a share picture was drawn from: the round's skeleton child behind everything.
+    skel::SkeletonAnimation* shareFigure() const {
+        for (Node* child : round->getChildren()) {
+            if (auto* figure = dynamic_cast<skel::SkeletonAnimation*>(child);
+                figure != nullptr && child->getLocalZOrder() == -1999) {
+                return figure;
+            }
+        }
+        return nullptr;
+    }
+    // The pixels the node draws alone into a clear target of the size, moved by the offset, as the
+    // share picture draws it (scene points one to one from the target's corner).
+    int drawnPixels(Node* node, Size size, Vec2 offset) {
+        RenderTexture* target =
+            RenderTexture::create(static_cast<int>(size.width), static_cast<int>(size.height));
+        if (target == nullptr) {
+            ADD_FAILURE() << "no target";
+            return -1;
+        }
+        target->retain();
+        const Vec2 at = node->getPosition();
+        node->setPosition(at + offset);
+        target->beginWithClear(0, 0, 0, 0);
+        node->visit();
+        target->end();
+        game.step();
+        node->setPosition(at);
+        Image* image = target->newImage();
+        int drawn = 0;
+        const std::size_t pixels = static_cast<std::size_t>(image->getWidth()) * image->getHeight();
+        for (std::size_t i = 0; i < pixels; ++i) {
+            drawn += image->getData()[i * 4 + 3] > 0 ? 1 : 0;
+        }
+        image->release();
+        target->release();
+        return drawn;
     }
 
     FakeAdService* ads = nullptr;
@@ -466,7 +507,7 @@ TEST_F(GameOverTest, RetryQuitAndCustomiseActOnlyOnceFadedIn) {
         waitUntilSeconds(4.0f);
         tapNode(button);
         game.advance(0.4f);
-        GameScene* next = AppDelegate::findPlayLayer();
+        GameScene* next = GameScene::running();
         if (row.newRound) {
             ASSERT_NE(next, nullptr);
             EXPECT_NE(next, over);
@@ -550,6 +591,33 @@ TEST_F(GameOverTest, AWatchedVideoPaysItsRoundOnceAndTheProvidersRotate) {
     ads->emit({AdEvent::Kind::VideoHidden, AdSlot::Video0, false, round->getOfferToken()});
     game.step();
     EXPECT_EQ(game.app().coins, coins + 25);
+}
+
+// The first client is given its zone before it shows; the interstitial client's video gets none.
+TEST_F(GameOverTest, TheFirstVideoProviderIsGivenItsZone) {
+    struct Row {
+        int provider;
+        AdSlot slot;
+        std::string zone;
+    };
+    for (const Row& row : {Row{0, AdSlot::Video0, "rewardedVideoZone"}, Row{2, AdSlot::Video2, ""}}) {
+        SCOPED_TRACE(row.provider);
+        if (launched) {
+            game.restart();
+            ads = installFake<FakeAdService>(game.app().platform.ads);
+        }
+        ads->setReady(row.slot, true);
+        startWithRounds(4);
+        game.app().roundsSinceVideoOffer = 4;
+        game.app().scoreSinceVideoOffer = 800;
+        game.app().crossPlat->videoProvider = row.provider;
+        endRound();
+        waitUntilSeconds(3.8f);
+        tapNode(tagged(kEarnCoinsTag));
+        ASSERT_EQ(ads->shows.size(), 1u);
+        EXPECT_EQ(ads->shows[0].slot, row.slot);
+        EXPECT_EQ(ads->shows[0].zone, row.zone);
+    }
 }
 
 TEST_F(GameOverTest, ACancelledVideoPaysNothingAndARewardForAFreshRoundOnlyCredits) {
@@ -659,6 +727,40 @@ TEST_F(GameOverTest, TheSharePicturesTextsStayInsideItsFrame) {
             }
         }
         EXPECT_EQ(atTheEdges, 0);
+    }
+}
+
+// The picture's figure stands "ready" in its own weapon, and the whole of it in its outfit, shoes and
+// hat included, is drawn inside the picture above the frame's bottom band (its lowest 9 %): as many
+// pixels there as on a target three times the picture's size.
+TEST_F(GameOverTest, TheSharePictureShowsTheWholeFigureReady) {
+    struct Row {
+        int weapon;
+        int shoes;
+        int hat;
+    };
+    for (const Row& row : {Row{0, 6, 11}, Row{2, 15, 3}, Row{4, 14, 14}}) {
+        SCOPED_TRACE(row.weapon);
+        startWithRounds(4, {.weapon = row.weapon});
+        game.app().equipped.shoes = row.shoes;
+        game.app().equipped.hat = row.hat;
+        endRound();
+        waitUntilSeconds(3.8f);
+        tapNode(round->shareButton);
+        game.step();
+        skel::SkeletonAnimation* figure = shareFigure();
+        ASSERT_NE(figure, nullptr);
+        const skTrackEntry* pose = figure->getCurrent(0);
+        ASSERT_NE(pose, nullptr);
+        EXPECT_STREQ(pose->animation->name, "ready");
+        const float width = 0.5f * round->visibleSize.width;
+        const Size picture(width, width * kSharePictureAspect);
+        const int whole = drawnPixels(figure, Size(3 * picture.width, 3 * picture.height),
+                                      Vec2(picture.width, picture.height));
+        const float band = 0.09f * picture.height;
+        const int inside = drawnPixels(figure, Size(picture.width, picture.height - band), Vec2(0, -band));
+        EXPECT_GT(whole, 1000);
+        EXPECT_GE(inside, whole * 99 / 100);
     }
 }
 

@@ -36,6 +36,7 @@ protected:
         matching = installFake<MatchingGameService>(game.app().platform.gameService);
         gameService = matching;
         matchmaker = installFake<RecordingMatchmakerViews>(game.app().platform.matchmakerViews);
+        ads = installFake<FakeAdService>(game.app().platform.ads);
         launch();
         gameService->signIn({"Delta", "ABCD2345"});
         game.step();
@@ -140,6 +141,7 @@ protected:
 
     MatchingGameService* matching = nullptr;
     RecordingMatchmakerViews* matchmaker = nullptr;
+    FakeAdService* ads = nullptr;
 };
 
 // ---- From the front end to the settled result ----
@@ -374,6 +376,18 @@ TEST_F(MatchSceneTest, TheCountdownRunsTenToOneRemovesTheLobbyAndStartsTheRound)
     EXPECT_EQ(sentScores().front(), std::make_pair(0, true)) << "the score goes out once at the start";
 }
 
+// The figures went with the lobby; the players stay.
+TEST_F(MatchSceneTest, NoFigureIsPointedAtOnceTheLobbyIsGone) {
+    MultiScene* match = runningWith({kAlpha, kBravo});
+    ASSERT_NE(match, nullptr);
+    ASSERT_EQ(match->lobby, nullptr);
+    ASSERT_EQ(match->avatars.size(), 3u);
+    for (const auto& [id, figure] : match->avatars) {
+        EXPECT_EQ(figure, nullptr) << id;
+    }
+    EXPECT_EQ(match->matchStanding().figures.size(), 3u);
+}
+
 TEST_F(MatchSceneTest, TheTimerStartsTheCountdownWhenAFigureIsMissingAndTheStartCheckChangesNothing) {
     MultiScene* match = lobbyWith({kAlpha, kBravo}, false);
     ASSERT_NE(match, nullptr);
@@ -594,6 +608,23 @@ TEST_F(MatchSceneTest, TheBonusIsBookedOnceWithThePlacingAndAnEmptyCellIsWorthNo
     EXPECT_EQ(savedInteger("l11"), placings + 1);
 }
 
+// Scores are sent in 16 bits: anything higher goes out as 65535, never wrapped to a low score.
+TEST_F(MatchSceneTest, ScoresAbove65535AreSentAs65535) {
+    MultiScene* match = runningWith({kAlpha});
+    ASSERT_NE(match, nullptr);
+    struct Row {
+        int score;
+        int sent;
+    };
+    for (const Row& row : {Row{65534, 65534}, Row{65535, 65535}, Row{65536, 65535}, Row{70000, 65535},
+                           Row{2147483647, 65535}}) {
+        SCOPED_TRACE(row.score);
+        match->addToScore(row.score - match->score);
+        ASSERT_EQ(match->score, row.score);
+        EXPECT_EQ(sentScores().back(), std::make_pair(row.sent, true));
+    }
+}
+
 // ---- The reward, pausing and rank ----
 
 TEST_F(MatchSceneTest, TheVideoRewardIs25TimesTheMultiplierAndAMatchIsNeverPaused) {
@@ -654,6 +685,57 @@ TEST_F(MatchSceneTest, ConfirmingTheEarlyQuitForfeitsBonusAndPlacing) {
     EXPECT_EQ(app().coins, coins);
     EXPECT_EQ(savedInteger("l8"), 0);
 }
+
+// A confirmed forfeit books nothing, also when the place is decided before the scene has changed: in
+// the change's 0.25 s wait, or while its interstitial shows.
+struct ForfeitCase {
+    const char* name;
+    bool quit;
+    bool interstitial;
+};
+
+class MatchForfeitTest : public MatchSceneTest, public testing::WithParamInterface<ForfeitCase> {};
+
+TEST_P(MatchForfeitTest, APlaceDecidedAfterAConfirmedForfeitBooksNothing) {
+    const ForfeitCase& c = GetParam();
+    ads->setReady(AdSlot::Interstitial, c.interstitial);
+    MultiScene* match = runningWith({kAlpha});
+    ASSERT_NE(match, nullptr);
+    match->addToScore(300);
+    scores(kAlpha, 100, true);
+    localRoundEnds(match);
+    ASSERT_FALSE(match->resultSettled) << "Alpha still plays";
+    const int coins = app().coins;
+    const int firsts = savedInteger("l8");
+    app().sceneChangeCount = c.interstitial ? 2 : 0;
+    c.quit ? match->quitPressed() : match->restartPressed();
+    const std::vector<KovraPopup*> asked = popupsOn(match);
+    ASSERT_EQ(asked.size(), 1u);
+    game.tap(asked.front()->convertToWorldSpace(asked.front()->okButton->getPosition()));
+    if (c.interstitial) {
+        ASSERT_TRUE(game.stepUntil([&] { return !ads->shows.empty(); }, 1.0f));
+    }
+    scores(kAlpha, 100, false);
+    ASSERT_EQ(scene(), match) << "the scene has not changed yet";
+    EXPECT_FALSE(match->resultSettled);
+    EXPECT_EQ(match->matchStanding().matchBonus, 0);
+    EXPECT_EQ(app().coins, coins);
+    EXPECT_EQ(savedInteger("l8"), firsts);
+    if (c.interstitial) {
+        ads->emit(
+            {AdEvent::Kind::InterstitialDismissed, AdSlot::Interstitial, false, match->getOfferToken()});
+    }
+    ASSERT_TRUE(game.stepUntil([&] { return scene() != match; }, 1.0f));
+    EXPECT_EQ(app().coins, coins);
+    EXPECT_EQ(savedInteger("l8"), firsts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Leaving, MatchForfeitTest,
+                         testing::Values(ForfeitCase{"Quit", true, false},
+                                         ForfeitCase{"Restart", false, false},
+                                         ForfeitCase{"QuitPastAnInterstitial", true, true},
+                                         ForfeitCase{"RestartPastAnInterstitial", false, true}),
+                         [](const testing::TestParamInfo<ForfeitCase>& info) { return info.param.name; });
 
 TEST_F(MatchSceneTest, RetryWhileSignedOutShowsNotLoggedInAndTheButtonsWorkAgain) {
     MultiScene* match = runningWith({kAlpha});

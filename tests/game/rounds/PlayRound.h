@@ -49,7 +49,7 @@ protected:
         game.audio().clear();
         game.logs().clear();
         game.runScene(GameScene::createScene());
-        round = AppDelegate::findPlayLayer();
+        round = GameScene::running();
         return round;
     }
 

@@ -144,7 +144,7 @@ TEST_F(RoundFlowTest, TheDoubleCoinsRoundIsConsumedByOneRound) {
     round->quitting = false;
     round->restartPressed();
     game.advance(0.5f);
-    GameScene* next = AppDelegate::findPlayLayer();
+    GameScene* next = GameScene::running();
     ASSERT_NE(next, nullptr);
     ASSERT_NE(next, round);
     EXPECT_EQ(next->coinMultiplier, 1);

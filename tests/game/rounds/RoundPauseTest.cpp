@@ -132,6 +132,29 @@ TEST_F(RoundPauseTest, APauseFreezesSpawningAndAPendingShot) {
     EXPECT_EQ(round->pendingTapCount, 0);
 }
 
+// A pause while "READY?" slides in holds the banner where it stands; after the resume it slides on and
+// out, and only then do the waves begin.
+TEST_F(RoundPauseTest, APauseHoldsTheReadyBanner) {
+    start();
+    ASSERT_TRUE(game.stepUntil([&] { return round->promptLabel->isVisible(); }, 1.0f));
+    game.advance(0.1f);
+    game.tap(pauseButtonPoint());
+    ASSERT_TRUE(round->paused);
+    const Vec2 held = round->promptLabel->getPosition();
+    const float w = round->visibleSize.width;
+    ASSERT_GT(held.x, -w / 2);
+    ASSERT_LT(held.x, w / 2);
+    game.advance(3.0f);
+    EXPECT_EQ(round->promptLabel->getPosition(), held);
+    EXPECT_TRUE(round->promptLabel->isVisible());
+    game.tap(round->playButton->getPosition());
+    ASSERT_TRUE(game.stepUntil([&] { return !round->paused; }, 3.0f));
+    EXPECT_EQ(round->promptLabel->getPosition(), held);
+    EXPECT_FALSE(round->shootingEnabled);
+    EXPECT_TRUE(game.stepUntil([&] { return round->promptLabel->getPositionX() >= 1.5f * w; }, 1.6f));
+    EXPECT_TRUE(game.stepUntil([&] { return round->shootingEnabled; }, 0.5f));
+}
+
 // The pause strip: three button widths centred on the screen, from the bottom up to one and a half
 // button heights above the button's centre (a touch comes through the view's pixels, so "on the
 // edge" is half a point inside); the menu's buttons by their boxes, a dimmed or hidden

@@ -17,7 +17,7 @@ class RoundSceneChangeTest : public PlayRoundTest {
 protected:
     // Pauses the running round and presses the menu's button; the round that was pressed.
     GameScene* press(bool quit) {
-        GameScene* current = AppDelegate::findPlayLayer();
+        GameScene* current = GameScene::running();
         current->localpause();
         game.tap((quit ? current->backButton : current->restartButton)->getPosition());
         return current;
@@ -38,7 +38,7 @@ TEST_F(RoundSceneChangeTest, RestartAndQuitAfterTheirWait) {
     game.advance(0.2f);
     EXPECT_EQ(AppDelegate::findPlayLayer(), first);
     game.advance(0.15f);
-    GameScene* second = AppDelegate::findPlayLayer();
+    GameScene* second = GameScene::running();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->weaponMode, 2);
@@ -101,7 +101,7 @@ TEST_F(RoundSceneChangeTest, TheInterstitialComesWithEveryThirdChange) {
 TEST_F(RoundSceneChangeTest, NothingReachesARoundThatIsGoing) {
     start();
     game.advance(2.5f);
-    GameScene* first = AppDelegate::findPlayLayer();
+    GameScene* first = GameScene::running();
     first->didDismissAd(0);
     EXPECT_EQ(game.logs().count("no change of scene waiting"), 1);
     EXPECT_EQ(AppDelegate::findPlayLayer(), first);

@@ -131,6 +131,54 @@ TEST_F(ShootingTest, GradesOnTheTimingWindowsEdges) {
     }
 }
 
+// With uneven frames the grade goes by the time that really passed while the enemy was out: slow
+// frames at the shot count once, not once for every frame before them, and slow frames before quick
+// ones count in full.
+TEST_F(ShootingTest, UnevenFramesGradeTheTimeThatReallyPassed) {
+    startQuiet();
+    struct Row {
+        const char* name;
+        std::vector<float> before; // the frames from sending out to the tap
+        float atTheShot;           // each frame from the tap until the shot is resolved
+        const char* grade;
+    };
+    const auto frames = [](int count, float seconds) {
+        return std::vector<float>(count, seconds);
+    };
+    std::vector<float> mixed = frames(10, 0.05f);
+    mixed.insert(mixed.end(), 10, kFrameStep);
+    std::vector<float> quickThenSlow = frames(20, kFrameStep);
+    quickThenSlow.insert(quickThenSlow.end(), 5, 0.01f);
+    const Row rows[] = {{"quick frames, slow ones at the shot", frames(28, kFrameStep), 0.1f, "great"},
+                        {"slow frames, then quick ones", frames(5, 0.2f), kFrameStep, "ok"},
+                        {"steady 30 Hz", frames(15, 1.0f / 30.0f), 1.0f / 30.0f, "great"},
+                        {"slow, quick, slow", mixed, 0.1f, "good"},
+                        {"quick frames, slower ones at the shot", quickThenSlow, 0.05f, "perfect"}};
+    int tag = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        enemy(0)->moveTime = 0.2f;
+        enemy(0)->fireDelay = 5.0f;
+        enemy(0)->sendOut();
+        const float sentAt = game.elapsed();
+        for (const float seconds : row.before) {
+            game.step(seconds);
+        }
+        game.down(0, panelPoint(0));
+        game.step(row.atTheShot);
+        game.up(0, panelPoint(0));
+        while (round->pendingTapCount != 0 && game.elapsed() - sentAt < 3.0f) {
+            game.step(row.atTheShot);
+        }
+        const float passed = 100.0f * (game.elapsed() - sentAt);
+        ASSERT_EQ(round->kills, tag + 1);
+        EXPECT_NEAR(round->reactionTimes.back(), passed, 0.1f);
+        EXPECT_EQ(gradeShown(tag), row.grade) << round->reactionTimes.back();
+        tag += 1;
+        game.advance(0.5f);
+    }
+}
+
 // Every 100 points pay 5 coins times the multiplier, with their text and sound; 2001 points bring the
 // first extra thief, then every 1000.
 TEST_F(ShootingTest, PointsIntoCoinsAndThieves) {

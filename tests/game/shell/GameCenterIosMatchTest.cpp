@@ -121,7 +121,7 @@ TEST_F(GameCenterIosMatchTest, RecordsReachTheSceneWithTheSendersHandleAndTheSer
     deliver(kAlpha, avatarOf("Impostor", 2, 7));
     deliver(kBravo, encodeMatchReady());
     deliver(kBravo, encodeMatchScore(0, false));
-    EXPECT_EQ(scene()->calls, (std::vector<std::string>{"score paaaaaaaaaaaa: 4464 alive",
+    EXPECT_EQ(scene()->calls, (std::vector<std::string>{"score paaaaaaaaaaaa: 65535 alive",
                                                         "avatar paaaaaaaaaaaa Alpha weapon 2 wins 7",
                                                         "score pbbbbbbbbbbbb: 0 out"}));
 }
@@ -217,13 +217,13 @@ TEST_F(GameCenterIosMatchTest, AStartedMatchStartsNoMoreAndAMessageWithoutAMatch
     matchScene->release();
 }
 
-TEST_F(GameCenterIosMatchTest, ScoresGoOutAsTheirLow16BitsAndOnlyTheLastOneReliably) {
+TEST_F(GameCenterIosMatchTest, ScoresGoOutHeldTo16BitsAndOnlyTheLastOneReliably) {
     playMatch({kAlpha});
     matches().sent.clear();
     wrapper().sendScore(70000, true);
     wrapper().sendScore(70001, false);
     ASSERT_EQ(matches().sent.size(), 2u);
-    EXPECT_EQ(matches().sent[0].bytes, (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 0, 0x70, 0x11}));
+    EXPECT_EQ(matches().sent[0].bytes, (std::vector<std::uint8_t>{0, 0, 0, 0, 1, 0, 0xFF, 0xFF}));
     EXPECT_FALSE(matches().sent[0].reliable);
     EXPECT_TRUE(matches().sent[1].reliable);
 
@@ -234,6 +234,16 @@ TEST_F(GameCenterIosMatchTest, ScoresGoOutAsTheirLow16BitsAndOnlyTheLastOneRelia
 }
 
 // ---- Leaving ----
+
+// Signing in again leaves a match held from before: its players would wait for one who is gone.
+TEST_F(GameCenterIosMatchTest, LoginLeavesAMatchHeldFromBefore) {
+    playMatch({kAlpha});
+    wrapper().login();
+    EXPECT_EQ(wrapper().getMatch(), nullptr);
+    EXPECT_EQ(matches().left, std::vector<std::uint64_t>{kMatch});
+    game.step();
+    EXPECT_TRUE(wrapper().isLoggedIn());
+}
 
 TEST_F(GameCenterIosMatchTest, AnOldScenesEndLeavesItsOwnMatchButNeverANewerOne) {
     playMatch({kAlpha});

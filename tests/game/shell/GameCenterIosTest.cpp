@@ -317,6 +317,7 @@ TEST_F(GameCenterIosTest, APlantedScoresFileIsNeverPosted) {
 TEST_F(GameCenterIosTest, ScoresAreReportedWhenSignedInAndOtherwiseOnlyLogged) {
     wrapper().postScore(kUzis, 1200);
     EXPECT_EQ(game.logs().count("[GameCenter] postScore for kLeaderboardKVWB2Uzis failed: not signed in"), 1);
+    EXPECT_EQ(game.logs().count("the score 1200 for kLeaderboardKVWB2Uzis is dropped"), 1);
     signIn();
     wrapper().postScore(kUzis, 1200);
     wrapper().postScore(kLazorz, 0);
@@ -326,6 +327,8 @@ TEST_F(GameCenterIosTest, ScoresAreReportedWhenSignedInAndOtherwiseOnlyLogged) {
     service->scores.answer(0, {});
     game.step();
     EXPECT_EQ(game.logs().count("[GameCenter] postScore for kLeaderboardKVWB2Uzis failed: TIMEOUT"), 1);
+    EXPECT_EQ(game.logs().count("the score 1200 for kLeaderboardKVWB2Uzis is dropped"), 2);
+    EXPECT_EQ(game.logs().count("for kLeaderboardKVWB2Lazorz is dropped"), 0);
     EXPECT_FALSE(FileUtils::getInstance()->isFileExist(wrapper().getGameCenterSavePath("scores")))
         << "scores are never cached";
 }

@@ -4,6 +4,7 @@
 #include "game/shell/KovraPopup.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/scene/ActionInstant.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
@@ -482,6 +483,29 @@ TEST_F(PopupTest, ReplacingTheSceneWithPopupsQueuedBlocksNoLaterPopup) {
     // And a popup queued later shows at once.
     KovraPopup* later = queue(KovraPopup::Ok, nextScreen);
     EXPECT_TRUE(later->isVisible());
+    EXPECT_EQ(touchesBelow, 0);
+}
+
+// Two scenes replaced in one frame: the first never runs, so its popup never enters or leaves the
+// scene; it leaves the queue when that scene is dropped, and the second scene's popup shows.
+TEST_F(PopupTest, APopupOnASceneReplacedBeforeItRanBlocksNoLaterPopup) {
+    const auto sceneWith = [](LayerColor* layer) {
+        Scene* scene = Scene::create();
+        scene->addChild(layer);
+        return scene;
+    };
+    LayerColor* neverRun = newScreen();
+    LayerColor* shown = newScreen();
+    Director::getInstance()->replaceScene(sceneWith(neverRun));
+    queue(KovraPopup::Ok, neverRun);
+    Director::getInstance()->replaceScene(sceneWith(shown));
+    KovraPopup* later = queue(KovraPopup::Ok, shown);
+    game.step();
+    EXPECT_EQ(popupQueue().size(), 1u);
+    EXPECT_TRUE(later->isVisible());
+    game.tap(onScreen(later, later->okButton));
+    game.advance(0.2f);
+    EXPECT_TRUE(popupQueue().empty());
     EXPECT_EQ(touchesBelow, 0);
 }
 

@@ -32,9 +32,8 @@ template <class Message> Message decodedAs(const Bytes& bytes) {
 
 // ---- The bytes every peer reads ----
 
-TEST(MatchMessagesTest, AScoreKeepsItsLow16BitsInLittleEndianOrder) {
-    EXPECT_EQ(encodeMatchScore(70000, true), (Bytes{0, 0, 0, 0, 1, 0, 0x70, 0x11}));
-    EXPECT_EQ(decodedAs<MatchScoreMessage>(encodeMatchScore(70000, true)), (MatchScoreMessage{true, 4464}));
+TEST(MatchMessagesTest, AScoreIsHeldTo16BitsInLittleEndianOrder) {
+    EXPECT_EQ(encodeMatchScore(70000, true), (Bytes{0, 0, 0, 0, 1, 0, 0xFF, 0xFF}));
     EXPECT_EQ(encodeMatchScore(513, false), (Bytes{0, 0, 0, 0, 0, 0, 0x01, 0x02}));
 }
 
@@ -72,8 +71,8 @@ TEST(MatchMessagesTest, RecordsReadBackAsSent) {
     const Case cases[] = {
         {"score 0, out", encodeMatchScore(0, false), MatchScoreMessage{false, 0}},
         {"score 65535, alive", encodeMatchScore(65535, true), MatchScoreMessage{true, 65535}},
-        {"score 65536 wraps to 0", encodeMatchScore(65536, true), MatchScoreMessage{true, 0}},
-        {"a negative score keeps its low bits", encodeMatchScore(-1, false), MatchScoreMessage{false, 65535}},
+        {"score 65536 is sent as 65535", encodeMatchScore(65536, true), MatchScoreMessage{true, 65535}},
+        {"a negative score is sent as 0", encodeMatchScore(-1, false), MatchScoreMessage{false, 0}},
         {"every highest index", encodeMatchAvatar(fullOutfit, 99999, "Zed"),
          MatchAvatarMessage{fullOutfit, 99999, "Zed"}},
         {"an empty alias", encodeMatchAvatar({}, 0, ""), MatchAvatarMessage{{}, 0, ""}},

@@ -1,16 +1,22 @@
 // Start-up at every frame size (search paths, scales, preloads, the first scene, a clean log), the
-// session state it sets, missing assets, and the application's lifecycle.
+// session state it sets, the first frame and what was made on threads for it, missing assets, and
+// the application's lifecycle.
 #include "engine/audio/SimpleAudioEngine.h"
+#include "engine/audio/linux/KASoundEngine.h"
+#include "engine/audio/linux/OpenALDevice.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/renderer/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 #include "game/frontend/FrontEndScene.h"
-#include "game/frontend/FrontEndStates.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/ResolutionChoice.h"
+#include "game/shell/FrontEndStates.h"
 #include "game/shell/SceneTags.h"
 #include "game/shell/StartupAssets.h"
 #include "tests/support/AssetTreeWithout.h"
@@ -19,9 +25,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kovra::test {
@@ -38,6 +49,37 @@ int failureLines(const LogCapture& logs) {
 
 bool isAnimating() {
     return static_cast<DisplayLinkDirector*>(Director::getInstance())->isAnimationRunning();
+}
+
+std::vector<std::string> preloadedEffects(GameHarness& game) {
+    std::vector<std::string> preloaded;
+    for (const KovraAudio::AudioRequest& request : game.audio().requests()) {
+        if (request.kind == Kind::PreloadEffect) {
+            preloaded.push_back(request.file);
+        }
+    }
+    return preloaded;
+}
+
+std::vector<std::string> expectedEffects() {
+    std::vector<std::string> effects;
+    for (const std::string_view effect : kPreloadedEffects) {
+        effects.push_back(std::string(effect) + ".caf");
+    }
+    return effects;
+}
+
+// The keys of the stored textures made from PNG files: one per line of the cache's report, quoted.
+std::set<std::string> pngTextures() {
+    std::istringstream report(Director::getInstance()->getTextureCache()->getCachedTextureInfo());
+    std::set<std::string> keys;
+    for (std::string line; std::getline(report, line);) {
+        const std::size_t end = line.find('"', 1);
+        if (line.rfind('"', 0) == 0 && end != std::string::npos && line.compare(end - 4, 4, ".png") == 0) {
+            keys.insert(line.substr(1, end - 1));
+        }
+    }
+    return keys;
 }
 
 // ---- Start-up at each frame size ----
@@ -78,17 +120,7 @@ TEST_P(StartupAtFrame, LoadsEverythingFromItsFoldersAndRunsTheFrontEnd) {
         EXPECT_EQ(skeletons[i].first, kPreloadedSkeletons[i]);
         EXPECT_NE(skeletons[i].second, nullptr) << skeletons[i].first;
     }
-    std::vector<std::string> preloaded;
-    for (const KovraAudio::AudioRequest& request : game.audio().requests()) {
-        if (request.kind == Kind::PreloadEffect) {
-            preloaded.push_back(request.file);
-        }
-    }
-    std::vector<std::string> expectedEffects;
-    for (const std::string_view effect : kPreloadedEffects) {
-        expectedEffects.push_back(std::string(effect) + ".caf");
-    }
-    EXPECT_EQ(preloaded, expectedEffects);
+    EXPECT_EQ(preloadedEffects(game), expectedEffects());
 
     ASSERT_NE(game.runningScene(), nullptr);
     EXPECT_NE(game.runningScene()->getChildByTag(kFrontEndLayerTag), nullptr);
@@ -136,6 +168,63 @@ TEST_F(StartupTest, AFrameWithoutSizeIsLaidOutAsTheDefaultWindow) {
     EXPECT_EQ(game.logs().count("the frame is 0x0; laying out for 1136x640"), 1);
     EXPECT_FLOAT_EQ(game.app().screenAspect, 1136.0f / 640.0f);
     EXPECT_EQ(game.app().screenClass, 1);
+}
+
+// ---- The first frame ----
+
+// The first frame is the title page drawn with its art, and that art is exactly what was decoded
+// ahead while the surface was made: nothing the first frame shows waited for a decode on the main
+// thread, and nothing decoded ahead was left over.
+TEST_F(StartupTest, TheFirstFrameShowsTheTitlePageWithTheArtDecodedAhead) {
+    game.launch();
+    auto* frontEnd = dynamic_cast<FrontEndScene*>(game.runningScene()->getChildByTag(kFrontEndLayerTag));
+    ASSERT_NE(frontEnd, nullptr);
+    EXPECT_EQ(frontEnd->currentState, kStateTitle);
+    const Color4B tile = game.pixel({2, game.app().winSize.height / 2});
+    EXPECT_NE(tile, Color4B::BLACK) << "the background tile";
+    EXPECT_NE(game.pixel(frontEnd->logo->getPosition()), tile) << "the logo";
+
+    // Found as the host's announcement of the surface found them, before the search paths were set.
+    const std::vector<std::string> searchPaths =
+        searchPathsFor(chooseResolution(kFrameHd.width, kFrameHd.height));
+    std::set<std::string> decodedAhead;
+    for (const std::string_view image : kFirstScreenImages) {
+        decodedAhead.insert(FileUtils::getInstance()->fullPathInSearchPaths(std::string(image), searchPaths));
+    }
+    EXPECT_EQ(pngTextures(), decodedAhead);
+}
+
+// The audio manager (the OpenAL devices) is made on a thread while the surface is made, and launching
+// waits for it: with a device that takes its time to open, so that the thread finishes last, every
+// effect is still preloaded in order and sounds, and the title track plays from the first frame.
+TEST_F(StartupTest, SoundsAreInPlaceWhenTheAudioThreadFinishesLast) {
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<bool> openedOnAThread{false};
+    KASoundEngine::setDeviceOpener([mainThread, &openedOnAThread] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        openedOnAThread = std::this_thread::get_id() != mainThread;
+        return OpenALDevice::openLoopback();
+    });
+    game.launch();
+    EXPECT_TRUE(openedOnAThread);
+    EXPECT_EQ(preloadedEffects(game), expectedEffects());
+    EXPECT_EQ(game.audio().musicStarts("title.aifc"), 1);
+    EXPECT_GT(mixLoudness(), 0.0f) << "the title track";
+
+    KovraAudio::SimpleAudioEngine::getInstance()->setBackgroundMusicVolume(0.0f);
+    game.app().playSfx("buttonClick");
+    EXPECT_GT(mixLoudness(), 0.0f) << "the click";
+}
+
+// The shell names no screen: the host hands it the front end and the match scene before launch, and
+// without them start-up runs no scene and says so.
+TEST_F(StartupTest, WithoutTheGamesScreensStartUpRunsNoSceneAndSaysSo) {
+    game.controller();
+    ASSERT_TRUE(game.app().sceneMakers.frontEnd && game.app().sceneMakers.match) << "installed by the host";
+    game.app().sceneMakers = {};
+    game.launch();
+    EXPECT_EQ(game.runningScene(), nullptr);
+    EXPECT_EQ(game.logs().count("no start scene was installed"), 1);
 }
 
 // ---- Missing assets ----
@@ -215,6 +304,13 @@ TEST_F(LifecycleTest, AnotherNodeUnderThePlayLayerTagIsNotARound) {
     EXPECT_EQ(AppDelegate::findPlayLayer(), nullptr);
     game.background();
     EXPECT_FALSE(isAnimating());
+}
+
+// The front end is found as a round is: under its tag, and only when it is one.
+TEST_F(LifecycleTest, AnotherNodeUnderTheFrontEndTagIsNotAFrontEnd) {
+    EXPECT_NE(AppDelegate::findFrontEndLayer(), nullptr) << "the front end that start-up ran";
+    game.runNode(Layer::create(), kFrontEndLayerTag);
+    EXPECT_EQ(AppDelegate::findFrontEndLayer(), nullptr);
 }
 
 TEST_F(LifecycleTest, ForegroundRestartsTheFrames) {

@@ -1,18 +1,26 @@
-// The overlay host: views stay up across scene changes, take every touch and Escape while up, show one
-// at a time in order; toasts expire.
+// The overlay host: views stay up across scene changes, take every touch and Escape while up (its release
+// too), show one at a time in order; toasts expire. One Escape over a panel of the game closes only it.
 #include "app/native/overlay/SystemOverlayHost.h"
 
 #include "app/native/overlay/OverlayButton.h"
 #include "app/native/overlay/OverlayView.h"
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/GLView.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "game/frontend/CustomiseIAPLayer.h"
+#include "game/frontend/SettingsLayer.h"
 #include "tests/app/native/OverlayTesting.h"
+#include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kovra::test {
 namespace {
@@ -57,11 +65,15 @@ public:
         keys->onKeyPressed = [this](EventKeyboard::KeyCode, Event*) {
             ++keysSeen;
         };
+        keys->onKeyReleased = [this](EventKeyboard::KeyCode, Event*) {
+            ++releasesSeen;
+        };
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
         return true;
     }
     int touchesSeen = 0;
     int keysSeen = 0;
+    int releasesSeen = 0;
 };
 
 class SystemOverlayHostTest : public GameTest {
@@ -114,14 +126,31 @@ TEST_F(SystemOverlayHostTest, ATouchThatLeavesTheButtonDoesNotPressIt) {
     EXPECT_TRUE(trace.empty());
 }
 
-TEST_F(SystemOverlayHostTest, EscapeCancelsTheViewAndDoesNotReachTheScene) {
+// The release comes after the press closed the view: the scene must not see it either.
+TEST_F(SystemOverlayHostTest, EscapeCancelsTheViewAndNeitherItsPressNorItsReleaseReachTheScene) {
     present("FIRST");
     game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
     EXPECT_EQ(trace, std::vector<std::string>{"FIRST cancelled"});
     EXPECT_EQ(layer->keysSeen, 0);
+    EXPECT_EQ(layer->releasesSeen, 0);
     EXPECT_EQ(SystemOverlayHost::shared()->getCurrentView(), nullptr);
     game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
     EXPECT_EQ(layer->keysSeen, 1);
+    EXPECT_EQ(layer->releasesSeen, 1);
+}
+
+// A key held while a button closes the view is still the view's when it comes up.
+TEST_F(SystemOverlayHostTest, AKeyPressedOverAViewIsReleasedToNothingAfterTheViewCloses) {
+    GLView* view = Director::getInstance()->getOpenGLView();
+    ProbeView* probe = present("FIRST");
+    view->handleKeyEvent(EventKeyboard::KeyCode::KEY_A, true);
+    tapButton(probe, "OK");
+    view->handleKeyEvent(EventKeyboard::KeyCode::KEY_A, false);
+    EXPECT_EQ(layer->releasesSeen, 0);
+    view->handleKeyEvent(EventKeyboard::KeyCode::KEY_A, true);
+    view->handleKeyEvent(EventKeyboard::KeyCode::KEY_A, false);
+    EXPECT_EQ(layer->keysSeen, 1);
+    EXPECT_EQ(layer->releasesSeen, 1) << "only that one release was held back";
 }
 
 TEST_F(SystemOverlayHostTest, TheViewStaysUpAndModalWhenTheSceneIsReplaced) {
@@ -166,6 +195,74 @@ TEST_F(SystemOverlayHostTest, ToastsStackTakeNoTouchesAndExpire) {
     EXPECT_EQ(host->getToastTexts(), std::vector<std::string>{"Saved"});
     game.advance(1.0f);
     EXPECT_TRUE(host->getToastTexts().empty());
+}
+
+// ---- One Escape, one step back ----
+
+// The game's pages under its real panels, over the fake game service.
+class EscapeOverPanelsTest : public FrontEndTest {
+protected:
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        app().platform.gameServiceViews.reset();
+        gameServiceViews = nullptr;
+        launch();
+    }
+    void shootSettingsButton(int tag) { shoot(pageAs<SettingsLayer>()->buttonWithTag(tag)); }
+};
+
+struct PanelCase {
+    const char* panel;
+    int page; // the page the panel opens over
+    std::function<void()> open;
+};
+
+TEST_F(EscapeOverPanelsTest, OneEscapeClosesThePanelAndLeavesThePageUnderIt) {
+    const PanelCase cases[] = {
+        {"the service's dashboard, signed out", kStateSettings,
+         [this] {
+             shootSettingsButton(SettingsLayer::kLeaderboards);
+         }},
+        // Signed in from here on.
+        {"the service's ranks", kStateSettings,
+         [this] {
+             signIn();
+             shootSettingsButton(SettingsLayer::kLeaderboards);
+         }},
+        {"the service's achievements", kStateSettings,
+         [this] {
+             shootSettingsButton(SettingsLayer::kAchievements);
+         }},
+        {"the alerts panel", kStateSettings,
+         [] {
+             Application::getInstance()->openURL("app-settings:");
+         }},
+        {"the link question", kStateGetCoins,
+         [this] {
+             tapItem(CustomiseIAPLayer::kSocialPageItem);
+             pressAction();
+             game.step();
+             pressPopup();
+         }},
+        {"the share panel", kStateCustomiseHome,
+         [this] {
+             app().platform.share->show({"I just scored 12 points", "https://kovra.games/", ""});
+         }},
+    };
+    for (const PanelCase& c : cases) {
+        SCOPED_TRACE(c.panel);
+        changeTo(c.page);
+        ASSERT_EQ(frontEnd()->currentState, c.page);
+        c.open();
+        ASSERT_TRUE(game.stepUntil([] { return shownOverlayView() != nullptr; }, 2.0f));
+        game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+        game.advance(kPageChange);
+        EXPECT_EQ(shownOverlayView(), nullptr);
+        EXPECT_EQ(frontEnd()->currentState, c.page) << "the page under the panel stays";
+        game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+        game.advance(kPageChange);
+        EXPECT_NE(frontEnd()->currentState, c.page) << "the next Escape is the page's";
+    }
 }
 
 } // namespace

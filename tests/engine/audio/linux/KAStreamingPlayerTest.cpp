@@ -257,19 +257,20 @@ TEST_F(KAStreamingPlayerTest, AFileThatFailsToOpenLeavesAnEmptyPlayer) {
         const char* name;
         std::string path;
         bool withDevice;
+        int linesLogged; // naming the file; without a device the sound engine has said it once
     };
     const Case cases[] = {
-        {"missing", _assets.path("music/missing.aifc"), true},
-        {"garbage", garbage, true},
-        {"three channels", music("surround.aifc", {.channels = 3}), true},
-        {"no device", music("fine.aifc", {}), false},
+        {"missing", _assets.path("music/missing.aifc"), true, 1},
+        {"garbage", garbage, true, 1},
+        {"three channels", music("surround.aifc", {.channels = 3}), true, 1},
+        {"no device", music("fine.aifc", {}), false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::LogCapture capture;
         KAStreamingPlayer player(c.path, c.withDevice ? _device.get() : nullptr);
         EXPECT_FALSE(player.isOpen());
-        EXPECT_EQ(capture.count(c.path), 1);
+        EXPECT_EQ(capture.count(c.path), c.linesLogged);
         EXPECT_FALSE(player.prepareToPlay());
         EXPECT_FALSE(player.play());
         player.setNumberOfLoops(-1);

@@ -45,15 +45,19 @@ protected:
         }
     }
 
+    static NativeSurfaceOptions smallWindow() {
+        NativeSurfaceOptions options;
+        options.width = 320;
+        options.height = 200;
+        return options;
+    }
+
     test::LogCapture capture;
 };
 
 TEST_F(SdlWindowSurfaceTest, OpensAnES2WindowThatDrawsAndPresents) {
-    NativeSurfaceOptions options;
-    options.width = 320;
-    options.height = 200;
     bool videoUnavailable = true;
-    const auto surface = SdlWindowSurface::create(options, &videoUnavailable);
+    const auto surface = SdlWindowSurface::create(smallWindow(), &videoUnavailable);
     ASSERT_NE(surface, nullptr);
     EXPECT_FALSE(videoUnavailable);
     EXPECT_FALSE(surface->isHeadless());
@@ -72,6 +76,20 @@ TEST_F(SdlWindowSurfaceTest, OpensAnES2WindowThatDrawsAndPresents) {
     surface->pumpEvents(listener);
     EXPECT_EQ(listener.touches, 0);
     EXPECT_EQ(capture.count("OpenGL error"), 0);
+}
+
+// The scene is laid out once for the size given, so the user must not be able to change it.
+TEST_F(SdlWindowSurfaceTest, TheWindowKeepsTheSizeItWasOpenedAt) {
+    const auto surface = SdlWindowSurface::create(smallWindow());
+    ASSERT_NE(surface, nullptr);
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE, 0u);
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, 200);
 }
 
 void pushKey(Uint32 type, SDL_Keycode key, Uint8 repeat = 0) {
@@ -93,10 +111,7 @@ void pushWindowEvent(Uint8 windowEvent) {
 // Escape is the back key; repeats and keys without an engine code are not reported. Only hiding the
 // window is going to the background: another window taking the focus is not.
 TEST_F(SdlWindowSurfaceTest, KeysAndHidingReachTheListener) {
-    NativeSurfaceOptions options;
-    options.width = 320;
-    options.height = 200;
-    const auto surface = SdlWindowSurface::create(options);
+    const auto surface = SdlWindowSurface::create(smallWindow());
     ASSERT_NE(surface, nullptr);
     CountingListener drain;
     surface->pumpEvents(drain);

@@ -1,4 +1,4 @@
-// The front end's way of making a popup: filled, hidden, added to a layer at the popups' depth and
+// The screens' way of making a popup: filled, hidden, added to a layer at the popups' depth and
 // handed to the popup queue, which shows it in turn.
 #pragma once
 

@@ -1,5 +1,5 @@
-// Queuing a front-end popup.
-#include "game/frontend/FrontEndPopups.h"
+// Queuing a screen's popup.
+#include "game/shell/PopupContent.h"
 
 #include "engine/scene/ActionInstant.h"
 #include "game/shell/AppDelegate.h"

@@ -1,5 +1,6 @@
 // The front end's pages and actions by number: a page's buttons carry the number they lead to as
-// their tag, and the save keeps the page the next front end opens with.
+// their tag, and the application object keeps the page the next front end opens with, which a round
+// or a match also sets on its way back.
 #pragma once
 
 enum FrontEndStates : int {

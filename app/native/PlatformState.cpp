@@ -1,0 +1,35 @@
+// The platform layer's state file.
+#include "app/native/PlatformState.h"
+
+#include "engine/platform/AtomicFile.h"
+
+#include <fstream>
+
+namespace kovra {
+namespace {
+
+constexpr std::string_view kAlertsPermittedLine = "alerts_permitted=1";
+constexpr std::string_view kAlertsRefusedLine = "alerts_permitted=0";
+
+} // namespace
+
+PlatformState::PlatformState(std::string path) : _path(std::move(path)) {
+    std::ifstream file(_path);
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line == kAlertsPermittedLine) {
+            _alertsPermitted = true;
+        }
+    }
+}
+
+void PlatformState::setAlertsPermitted(bool permitted) {
+    if (permitted == _alertsPermitted) {
+        return;
+    }
+    _alertsPermitted = permitted;
+    const std::string text = std::string(permitted ? kAlertsPermittedLine : kAlertsRefusedLine) + "\n";
+    writeFileAtomically(_path, text.data(), text.size());
+}
+
+} // namespace kovra

@@ -1,0 +1,13 @@
+// The art and the track of the game's first screen, loaded ahead while the host makes the GL context.
+#pragma once
+
+#include <string>
+
+// Starts decoding the first screen's images on worker threads, found where start-up will find them for
+// a frame of this size in pixels; the texture cache hands each to its first user. Main thread, before
+// start-up (no GL context needed).
+void decodeFirstScreenArtAhead(float frameWidth, float frameHeight);
+
+// The full path of the track the first screen plays, for loading it ahead; empty when it is missing.
+// Main thread.
+std::string firstScreenTrackPath(float frameWidth, float frameHeight);
