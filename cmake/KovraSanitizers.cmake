@@ -11,3 +11,11 @@ endif()
 if(KOVRA_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# Test and benchmark programs call the libraries but are not fuzzed: their own code (compiled in this
+# folder and below) goes without the coverage instrumentation.
+macro(kovra_no_fuzzer_coverage)
+  get_directory_property(options COMPILE_OPTIONS)
+  list(REMOVE_ITEM options -fsanitize=fuzzer-no-link)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${options}")
+endmacro()
