@@ -1,290 +1,664 @@
-// The game service under load: one process drives many clients on loopback against kovra-svc run
-// in-process, with its session cap and rate limits raised out of the way (benchmark settings, not
-// the defaults). Prints
-//   clients=N sign_ins_per_s=… score_posts_per_s=… relay_msgs_per_s=… p99_ms=…
-// where relay messages are counted per delivery (a message to a match of four is three), the relay
-// rate is the most the service carried with the clients sending as fast as they can, and p99_ms is
-// the delivery latency with the clients offering 50,000 deliveries a second. --tiny runs a few.
+// The game service under load as players load it: kovra-svc runs as its own program (the one the
+// build made, with its documented options) and this process drives it over loopback.
+//
+// The relay run (the default): N clients sign in, meet in matches of four and send match data
+// paced so that the service has R deliveries a second to make (a message to a match of four is
+// three deliveries) for S seconds, then prints
+//   clients= offered_per_s= delivered_per_s= p50_ms= p99_ms= svc_cpu_pct= cpu_us_per_delivery= load1=
+// where delivered_per_s counts what reached the receivers within the S seconds, the latency runs
+// from the sender's send to the receiver's read, and the CPU is the service process's over the run.
+//   --clients N (default 1000)  --rate R (default 50000)  --seconds S (default 5)  --threads T (3, the
+//   driver's)  --write-threads W (default 0, passed to the service)  --lockstep (the members of a match
+//   send one after another instead of every player on its own)
+// --flood: 240 signed-in connections from four loopback addresses send requests flat out against the
+// service's default limits while one more player pings and posts scores, then prints
+//   flooders= ping_p50_ms= ping_p99_ms= score_p50_ms= score_p99_ms= unanswered= svc_cpu_pct= load1=
+// --tiny: a few clients for a second (CI).
 #include "svc/proto/Frame.h"
 #include "svc/proto/SignInProof.h"
-#include "svc/server/CommandLine.h"
-#include "svc/server/Server.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <numeric>
+#include <random>
+#include <span>
+#include <sstream>
+#include <stdexcept>
 #include <thread>
+
+extern char** environ;
 
 namespace {
 
 using namespace kovra::svc;
 using Clock = std::chrono::steady_clock;
 
+constexpr const char* kBoard = "kLeaderboardKVWB2Uzis";
+
+// Ends the run from the main thread: main reports it once the service has been stopped.
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what);
+}
+
 std::int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-struct Client {
-    int fd = -1;
-    FrameDecoder decoder;
-    std::vector<std::uint8_t> out;
-    std::optional<PlayerKey> key = PlayerKey::generate();
-    std::uint64_t matchId = 0;
-};
+// This process's CPU time so far, all threads.
+double driverCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
-class Driver {
+double loadAverage() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+// The value at the fraction (0.5, 0.99) of the samples, in place.
+double percentile(std::vector<float>& samples, double fraction) {
+    if (samples.empty()) {
+        return 0;
+    }
+    const auto at =
+        samples.begin() + static_cast<std::ptrdiff_t>(fraction * static_cast<double>(samples.size() - 1));
+    std::nth_element(samples.begin(), at, samples.end());
+    return *at;
+}
+
+// ---- The service as a program ----
+
+class ServiceProcess {
 public:
-    Driver(std::uint16_t port, int count)
-        : _clients(static_cast<std::size_t>(count)), _epoll(epoll_create1(0)) {
-        for (std::size_t i = 0; i < _clients.size(); ++i) {
-            Client& client = _clients[i];
-            client.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(port);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(client.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-                std::fprintf(stderr, "connect %zu failed: %s\n", i, std::strerror(errno));
-                std::exit(1);
-            }
-            const int on = 1;
-            setsockopt(client.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-            epoll_event event{EPOLLIN, {.u64 = i}};
-            epoll_ctl(_epoll, EPOLL_CTL_ADD, client.fd, &event);
+    explicit ServiceProcess(const std::vector<std::string>& options) {
+        std::vector<std::string> arguments = {KOVRA_SVC_PROGRAM, "--listen", "127.0.0.1:0",  "--port-file",
+                                              _port.string(),    "--data",   _data.string(), "--quiet"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
         }
+        argv.push_back(nullptr);
+        if (posix_spawn(&_pid, KOVRA_SVC_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) {
+            fail("cannot start " + std::string(KOVRA_SVC_PROGRAM));
+        }
+        waitForPort();
     }
-    ~Driver() {
-        for (Client& client : _clients) {
-            ::close(client.fd);
-        }
-        ::close(_epoll);
+    ~ServiceProcess() {
+        ::kill(_pid, SIGTERM);
+        ::waitpid(_pid, nullptr, 0);
+        std::filesystem::remove_all(_folder);
     }
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
 
-    std::vector<Client>& clients() { return _clients; }
+    std::uint16_t port() const { return _listening; }
+    pid_t pid() const { return _pid; }
 
-    template <class Message> void send(Client& client, const Message& message, std::uint16_t reqId = 1) {
-        appendFrame(client.out, message, reqId);
-        std::size_t sent = 0;
-        while (sent < client.out.size()) {
-            const ssize_t result =
-                ::send(client.fd, client.out.data() + sent, client.out.size() - sent, MSG_NOSIGNAL);
-            if (result <= 0) {
-                std::fprintf(stderr, "send failed\n");
-                std::exit(1);
-            }
-            sent += static_cast<std::size_t>(result);
+    // User and system time of all its threads so far.
+    double cpuSeconds() const {
+        std::ifstream file("/proc/" + std::to_string(_pid) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        // After the name come the state (field 3) and on to utime and stime (fields 14 and 15).
+        for (int index = 3; index < 14; ++index) {
+            fields >> field;
         }
-        client.out.clear();
-    }
-
-    // Reads whatever has arrived (waiting up to `waitMs` for the first of it) and hands each
-    // frame to `handle`.
-    void pump(int waitMs, const std::function<void(Client&, const AnyMessage&)>& handle) {
-        epoll_event events[256];
-        const int count = epoll_wait(_epoll, events, 256, waitMs);
-        for (int i = 0; i < count; ++i) {
-            Client& client = _clients[events[i].data.u64];
-            std::uint8_t buffer[kReadBufferBytes];
-            const ssize_t got = ::recv(client.fd, buffer, client.decoder.space(), MSG_DONTWAIT);
-            if (got <= 0) {
-                continue;
-            }
-            client.decoder.feed(buffer, static_cast<std::size_t>(got));
-            FrameView frame;
-            ErrorCode error = ErrorCode::None;
-            while (client.decoder.next(frame, error) == FrameDecoder::Status::Frame) {
-                const Decoded<AnyMessage> decoded = decodeAny(frame.type, frame.payload);
-                handle(client, decoded.message);
-            }
-        }
-    }
-
-    // Pumps until the count reaches the target; false when the deadline passes first.
-    bool pumpUntil(const std::size_t& count, std::size_t target,
-                   const std::function<void(Client&, const AnyMessage&)>& handle, int limitSeconds = 60) {
-        const auto deadline = Clock::now() + std::chrono::seconds(limitSeconds);
-        while (count < target && Clock::now() < deadline) {
-            pump(100, handle);
-        }
-        return count >= target;
+        double user = 0;
+        double system = 0;
+        fields >> user >> system;
+        return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
     }
 
 private:
-    std::vector<Client> _clients;
+    void waitForPort() {
+        for (int i = 0; i < 400; ++i) {
+            std::ifstream file(_port);
+            std::string text;
+            if (std::getline(file, text) && text.rfind("127.0.0.1:", 0) == 0) {
+                _listening = static_cast<std::uint16_t>(std::stoi(text.substr(10)));
+                return;
+            }
+            if (::waitpid(_pid, nullptr, WNOHANG) == _pid) {
+                fail("the service exited at start");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        ::kill(_pid, SIGKILL);
+        ::waitpid(_pid, nullptr, 0);
+        fail("the service did not start listening");
+    }
+
+    std::filesystem::path _folder =
+        std::filesystem::temp_directory_path() / ("kovra-svc-load-" + std::to_string(getpid()));
+    std::filesystem::path _data = _folder / "data";
+    std::filesystem::path _port = _folder / "port";
+    pid_t _pid = -1;
+    std::uint16_t _listening = 0;
+};
+
+// ---- Client connections ----
+
+struct Connection {
+    int fd = -1;
+    FrameDecoder decoder;
+    std::vector<std::uint8_t> unsent;
+    std::optional<PlayerKey> key;
+    std::uint64_t matchId = 0;
+};
+
+// A non-blocking connection from the loopback address `from`.
+Connection connectFrom(const std::string& from, std::uint16_t port) {
+    Connection connection;
+    connection.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &address.sin_addr);
+    // The port is then picked at connect, unique per peer: 10,000 clients, with the last run's
+    // closed ones waiting out TIME_WAIT, do not run out of ports that are unique on their own.
+    const int on = 1;
+    setsockopt(connection.fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+    if (::bind(connection.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        fail("cannot bind to " + from + ": " + std::strerror(errno));
+    }
+    address.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (::connect(connection.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        fail(std::string("cannot connect: ") + std::strerror(errno));
+    }
+    setsockopt(connection.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::fcntl(connection.fd, F_SETFL, O_NONBLOCK);
+    connection.key = PlayerKey::generate();
+    return connection;
+}
+
+// Sends what waits; true when nothing is left.
+bool flush(Connection& connection) {
+    while (!connection.unsent.empty()) {
+        const ssize_t sent =
+            ::send(connection.fd, connection.unsent.data(), connection.unsent.size(), MSG_NOSIGNAL);
+        if (sent <= 0) {
+            return false;
+        }
+        connection.unsent.erase(connection.unsent.begin(), connection.unsent.begin() + sent);
+    }
+    return true;
+}
+
+template <class Message> void send(Connection& connection, const Message& message, std::uint16_t reqId = 1) {
+    appendFrame(connection.unsent, message, reqId);
+    flush(connection);
+}
+
+// Reads what has arrived and hands each whole frame over; false when the service closed it.
+template <class Handle> bool readFrames(Connection& connection, Handle&& handle) {
+    std::uint8_t buffer[kReadBufferBytes];
+    const ssize_t got = ::recv(connection.fd, buffer, connection.decoder.space(), 0);
+    if (got == 0 || (got < 0 && errno != EAGAIN)) {
+        return false;
+    }
+    if (got > 0) {
+        connection.decoder.feed(buffer, static_cast<std::size_t>(got));
+    }
+    FrameView frame;
+    ErrorCode error = ErrorCode::None;
+    while (connection.decoder.next(frame, error) == FrameDecoder::Status::Frame) {
+        handle(frame);
+    }
+    return true;
+}
+
+// One epoll over a set of connections, for the phases that need no pacing.
+class Pump {
+public:
+    explicit Pump(std::span<Connection> connections) : _connections(connections), _epoll(epoll_create1(0)) {
+        for (std::size_t i = 0; i < connections.size(); ++i) {
+            epoll_event event{EPOLLIN, {.u64 = i}};
+            epoll_ctl(_epoll, EPOLL_CTL_ADD, connections[i].fd, &event);
+        }
+    }
+    ~Pump() { ::close(_epoll); }
+
+    using Handler = std::function<void(Connection&, const AnyMessage&)>;
+    // Hands every message over until `done` holds; fails the run after the time limit.
+    void until(const std::function<bool()>& done, const Handler& handle, const char* phase) {
+        const auto deadline = Clock::now() + std::chrono::seconds(120);
+        while (!done()) {
+            if (Clock::now() > deadline) {
+                fail(std::string(phase) + " did not finish");
+            }
+            for (Connection& connection : _connections) {
+                flush(connection);
+            }
+            epoll_event events[256];
+            const int count = epoll_wait(_epoll, events, 256, 100);
+            for (int i = 0; i < count; ++i) {
+                Connection& connection = _connections[events[i].data.u64];
+                const bool open = readFrames(connection, [&](const FrameView& frame) {
+                    handle(connection, decodeAny(frame.type, frame.payload).message);
+                });
+                if (!open) {
+                    fail(std::string("the service closed a connection during ") + phase);
+                }
+            }
+        }
+    }
+
+private:
+    std::span<Connection> _connections;
     int _epoll;
 };
 
-double seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
+void signInAll(std::span<Connection> connections) {
+    Pump pump(connections);
+    std::size_t signedIn = 0;
+    for (Connection& connection : connections) {
+        send(connection, Hello{kMagic, kProtocolVersion, "load"});
+    }
+    pump.until([&] { return signedIn == connections.size(); },
+               [&](Connection& connection, const AnyMessage& message) {
+                   if (const auto* hello = std::get_if<HelloOk>(&message)) {
+                       SignIn signIn{connection.key->publicKey(), {}, "Load"};
+                       signIn.signature = connection.key->sign(
+                           signInMessage(hello->serverId, hello->nonce, signIn.publicKey, signIn.alias));
+                       send(connection, signIn);
+                   } else if (std::holds_alternative<SignedIn>(message)) {
+                       ++signedIn;
+                   } else if (const auto* error = std::get_if<Error>(&message)) {
+                       fail(std::string("sign-in refused: ") + errorCodeName(error->code) + " " +
+                            error->detail);
+                   }
+               },
+               "sign-in");
 }
 
-void fail(const char* what) {
-    std::fprintf(stderr, "service load: %s did not finish\n", what);
-    std::exit(1);
-}
-
-double signInAll(Driver& driver) {
-    std::size_t done = 0;
-    const auto start = Clock::now();
-    for (Client& client : driver.clients()) {
-        driver.send(client, Hello{kMagic, kProtocolVersion, "bench"});
-    }
-    const bool finished =
-        driver.pumpUntil(done, driver.clients().size(), [&](Client& client, const AnyMessage& message) {
-            if (const auto* hello = std::get_if<HelloOk>(&message)) {
-                SignIn signIn{client.key->publicKey(), {}, "Bench"};
-                signIn.signature = client.key->sign(
-                    signInMessage(hello->serverId, hello->nonce, signIn.publicKey, signIn.alias));
-                driver.send(client, signIn);
-            } else if (std::holds_alternative<SignedIn>(message)) {
-                ++done;
-            }
-        });
-    if (!finished) {
-        fail("sign-in");
-    }
-    return static_cast<double>(done) / seconds(start);
-}
-
-double postScores(Driver& driver, int perClient) {
-    std::size_t done = 0;
-    const auto start = Clock::now();
-    for (int round = 0; round < perClient; ++round) {
-        for (Client& client : driver.clients()) {
-            driver.send(client, ReportScore{"kLeaderboardKVWB2Uzis", round * 10 + 1, 0});
-        }
-        driver.pump(0,
-                    [&](Client&, const AnyMessage& message) { done += std::holds_alternative<Ok>(message); });
-    }
-    if (!driver.pumpUntil(
-            done, driver.clients().size() * static_cast<std::size_t>(perClient),
-            [&](Client&, const AnyMessage& message) { done += std::holds_alternative<Ok>(message); })) {
-        fail("score posts");
-    }
-    return static_cast<double>(done) / seconds(start);
-}
-
-void matchAll(Driver& driver) {
+// Every connection into a match of four; the connections come back ordered by match.
+void matchAll(std::vector<Connection>& connections) {
     std::size_t found = 0;
-    for (Client& client : driver.clients()) {
-        driver.send(client, MatchRequest{4, 4});
+    std::size_t refused = 0;
+    std::string reason;
+    {
+        Pump pump(connections);
+        for (Connection& connection : connections) {
+            send(connection, MatchRequest{4, 4});
+        }
+        pump.until([&] { return found + refused == connections.size(); },
+                   [&](Connection& connection, const AnyMessage& message) {
+                       if (const auto* match = std::get_if<MatchFound>(&message)) {
+                           connection.matchId = match->matchId;
+                           ++found;
+                       } else if (const auto* failed = std::get_if<MatchFailed>(&message)) {
+                           reason = errorCodeName(failed->code) + (" \"" + failed->detail + "\"");
+                           ++refused;
+                       }
+                   },
+                   "matchmaking");
     }
-    if (!driver.pumpUntil(found, driver.clients().size(), [&](Client& client, const AnyMessage& message) {
-            if (const auto* match = std::get_if<MatchFound>(&message)) {
-                client.matchId = match->matchId;
-                ++found;
-            }
-        })) {
-        fail("matchmaking");
+    if (refused > 0) {
+        fail(std::to_string(refused) + " of " + std::to_string(connections.size()) +
+             " clients got MATCH_FAILED " + reason);
     }
+    std::stable_sort(connections.begin(), connections.end(),
+                     [](const Connection& a, const Connection& b) { return a.matchId < b.matchId; });
 }
 
-struct RelayRun {
-    double deliveriesPerSecond = 0;
-    double p99Ms = 0;
+// ---- The relay run ----
+
+struct RelayTally {
+    std::uint64_t offered = 0;           // messages due by the pace
+    std::uint64_t sent = 0;              // of them, those the connection could take
+    std::uint64_t deliveredInWindow = 0; // deliveries read before the run ended
+    std::uint64_t delivered = 0;         // and after it, until the last came in
+    std::vector<float> latenciesMs;
 };
 
-// Every client sends `rounds` messages to its match: flat out (a round of every client at once), or,
-// with a rate, one message at a time spread evenly so that the deliveries offered come to that many
-// a second.
-RelayRun relay(Driver& driver, int rounds, double deliveriesPerSecond) {
-    std::size_t delivered = 0;
-    std::vector<double> latenciesMs;
-    const std::size_t messages = driver.clients().size() * static_cast<std::size_t>(rounds);
-    latenciesMs.reserve(messages * 3);
-    auto handle = [&](Client&, const AnyMessage& message) {
-        if (const auto* data = std::get_if<MatchDataFrom>(&message)) {
-            std::int64_t sentNs = 0;
-            std::memcpy(&sentNs, data->payload.data(), sizeof sentNs);
-            latenciesMs.push_back(static_cast<double>(nowNs() - sentNs) / 1e6);
-            ++delivered;
-        }
-    };
-    auto sendFrom = [&](Client& client) {
-        std::vector<std::uint8_t> payload(8);
-        const std::int64_t sentNs = nowNs();
-        std::memcpy(payload.data(), &sentNs, sizeof sentNs);
-        driver.send(client, MatchData{client.matchId, payload}, 0);
-    };
-    const auto start = Clock::now();
-    const double gapSeconds = deliveriesPerSecond > 0 ? 3.0 / deliveriesPerSecond : 0;
-    for (std::size_t sent = 0; sent < messages;) {
-        if (gapSeconds == 0) {
-            for (Client& client : driver.clients()) {
-                sendFrom(client);
+// Sends for the clients at the pace, each in turn, and reads what reaches them. Whole matches share a
+// worker, so every delivery to its clients comes from its own sends.
+void relayWorker(std::span<Connection> clients, double messagesPerSecond, bool lockstep,
+                 Clock::time_point start, Clock::time_point end, RelayTally& tally) {
+    const int epoll = epoll_create1(0);
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+        epoll_event event{EPOLLIN, {.u64 = i}};
+        epoll_ctl(epoll, EPOLL_CTL_ADD, clients[i].fd, &event);
+    }
+    tally.latenciesMs.reserve(
+        static_cast<std::size_t>(messagesPerSecond * std::chrono::duration<double>(end - start).count() *
+                                 (kMaxMatchPlayers - 1) * 1.1));
+    const auto drainEnd = end + std::chrono::seconds(5);
+    std::vector<std::uint8_t> payload(sizeof(std::int64_t));
+    // Players send on their own, in no order; in lockstep the members of a match send one after
+    // another (the clients come ordered by match), so that a turn of the service has several frames
+    // for each of them.
+    std::vector<std::size_t> order(clients.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (!lockstep) {
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    }
+    std::this_thread::sleep_until(start);
+    for (Clock::time_point now = Clock::now(); now < drainEnd; now = Clock::now()) {
+        if (now < end) {
+            const auto due = static_cast<std::uint64_t>(std::chrono::duration<double>(now - start).count() *
+                                                        messagesPerSecond);
+            for (; tally.offered < due; ++tally.offered) {
+                Connection& client = clients[order[tally.offered % order.size()]];
+                if (!client.unsent.empty() && !flush(client)) {
+                    continue;
+                }
+                const std::int64_t sentNs = nowNs();
+                std::memcpy(payload.data(), &sentNs, sizeof sentNs);
+                send(client, MatchData{client.matchId, payload}, 0);
+                ++tally.sent;
             }
-            sent += driver.clients().size();
-        } else if (Clock::now() >=
-                   start + std::chrono::duration<double>(gapSeconds * static_cast<double>(sent))) {
-            sendFrom(driver.clients()[sent % driver.clients().size()]);
-            ++sent;
-            continue;
+        } else if (tally.delivered >= tally.sent * (kMaxMatchPlayers - 1)) {
+            break;
         }
-        driver.pump(0, handle);
+        epoll_event events[256];
+        const timespec wait{0, 200000};
+        const int count = epoll_pwait2(epoll, events, 256, &wait, nullptr);
+        const std::int64_t readNs = nowNs();
+        for (int i = 0; i < count; ++i) {
+            readFrames(clients[events[i].data.u64], [&](const FrameView& frame) {
+                if (frame.type != MessageType::MatchDataFrom) {
+                    return;
+                }
+                const Decoded<AnyMessage> decoded = decodeAny(frame.type, frame.payload);
+                std::int64_t sentNs = 0;
+                std::memcpy(&sentNs, std::get<MatchDataFrom>(decoded.message).payload.data(), sizeof sentNs);
+                tally.latenciesMs.push_back(static_cast<float>(readNs - sentNs) / 1e6f);
+                ++tally.delivered;
+                tally.deliveredInWindow += now < end;
+            });
+        }
     }
-    if (!driver.pumpUntil(delivered, messages * 3, handle)) {
-        fail("relay");
+    ::close(epoll);
+}
+
+struct Settings {
+    int clients = 1000;
+    double rate = 50000; // deliveries a second
+    double seconds = 5;
+    int threads = 3;      // the driver's, for the relay run
+    int writeThreads = 0; // the service's --write-threads
+    bool flood = false;
+    bool lockstep = false; // the members of a match send one after another
+};
+
+int relayRun(const Settings& settings) {
+    // Signing 10,000 clients in takes longer than a player is given.
+    ServiceProcess service({"--bench-limits", "--fill-window-ms", "0", "--sign-in-deadline-ms", "120000",
+                            "--silent-timeout-ms", "120000", "--max-sessions",
+                            std::to_string(settings.clients), "--write-threads",
+                            std::to_string(settings.writeThreads)});
+    std::vector<Connection> clients;
+    clients.reserve(static_cast<std::size_t>(settings.clients));
+    for (int i = 0; i < settings.clients; ++i) {
+        clients.push_back(connectFrom("127.0.0.1", service.port()));
     }
-    RelayRun run{static_cast<double>(delivered) / seconds(start), 0};
-    std::sort(latenciesMs.begin(), latenciesMs.end());
-    run.p99Ms = latenciesMs[latenciesMs.size() * 99 / 100];
-    return run;
+    signInAll(clients);
+    matchAll(clients);
+
+    const std::size_t matches = clients.size() / kMaxMatchPlayers;
+    const auto threads =
+        static_cast<std::size_t>(std::max(1, std::min<int>(settings.threads, static_cast<int>(matches))));
+    std::vector<RelayTally> tallies(threads);
+    std::vector<std::thread> workers;
+    const double messagesPerSecond = settings.rate / static_cast<double>(kMaxMatchPlayers - 1);
+    const auto start = Clock::now() + std::chrono::milliseconds(100);
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(settings.seconds));
+    for (std::size_t t = 0; t < threads; ++t) {
+        const std::size_t first = matches * t / threads * kMaxMatchPlayers;
+        const std::size_t last = matches * (t + 1) / threads * kMaxMatchPlayers;
+        const double share = messagesPerSecond * static_cast<double>(last - first) /
+                             static_cast<double>(matches * kMaxMatchPlayers);
+        workers.emplace_back(relayWorker, std::span(clients).subspan(first, last - first), share,
+                             settings.lockstep, start, end, std::ref(tallies[t]));
+    }
+    std::this_thread::sleep_until(start);
+    // For a profiler to attach to the service while the relay runs.
+    std::fprintf(stderr, "service load: relaying for %.0f s, service pid %d\n", settings.seconds,
+                 service.pid());
+    const double cpuBefore = service.cpuSeconds();
+    const double driverBefore = driverCpuSeconds();
+    std::this_thread::sleep_until(end);
+    const double cpu = service.cpuSeconds() - cpuBefore;
+    const double driverCpu = driverCpuSeconds() - driverBefore;
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    RelayTally total;
+    for (RelayTally& tally : tallies) {
+        total.offered += tally.offered;
+        total.sent += tally.sent;
+        total.delivered += tally.delivered;
+        total.deliveredInWindow += tally.deliveredInWindow;
+        total.latenciesMs.insert(total.latenciesMs.end(), tally.latenciesMs.begin(), tally.latenciesMs.end());
+    }
+    for (Connection& client : clients) {
+        ::close(client.fd);
+    }
+    const double deliveries = static_cast<double>(kMaxMatchPlayers - 1);
+    std::printf(
+        "clients=%d offered_per_s=%.0f delivered_per_s=%.0f p50_ms=%.2f p99_ms=%.2f svc_cpu_pct=%.0f "
+        "cpu_us_per_delivery=%.2f load1=%.1f (driver_cpu_pct=%.0f; not sent, the service not reading: "
+        "%llu; lost: %llu)\n",
+        settings.clients, static_cast<double>(total.offered) * deliveries / settings.seconds,
+        static_cast<double>(total.deliveredInWindow) / settings.seconds, percentile(total.latenciesMs, 0.5),
+        percentile(total.latenciesMs, 0.99), cpu / settings.seconds * 100,
+        total.deliveredInWindow > 0 ? cpu * 1e6 / static_cast<double>(total.deliveredInWindow) : 0.0,
+        loadAverage(), driverCpu / settings.seconds * 100,
+        static_cast<unsigned long long>(total.offered - total.sent),
+        static_cast<unsigned long long>(total.sent * (kMaxMatchPlayers - 1) - total.delivered));
+    return 0;
+}
+
+// ---- The flood run ----
+
+constexpr int kFloodAddresses = 4;
+constexpr int kFloodersPerAddress = 60;
+
+// Keeps every flooder's socket full of requests and throws the answers away.
+void flood(std::span<Connection> flooders, const std::atomic<bool>& stop) {
+    std::vector<std::uint8_t> requests;
+    while (requests.size() < 4096) {
+        appendFrame(requests, ReportScore{kBoard, 5, 0}, 7);
+        appendFrame(requests, RankQuery{kBoard}, 8);
+        appendFrame(requests, Activity{}, 9);
+    }
+    std::vector<std::size_t> offsets(flooders.size());
+    const int epoll = epoll_create1(0);
+    for (std::size_t i = 0; i < flooders.size(); ++i) {
+        epoll_event event{EPOLLIN | EPOLLOUT, {.u64 = i}};
+        epoll_ctl(epoll, EPOLL_CTL_ADD, flooders[i].fd, &event);
+    }
+    while (!stop) {
+        epoll_event events[256];
+        const int count = epoll_wait(epoll, events, 256, 50);
+        for (int i = 0; i < count; ++i) {
+            const std::size_t index = events[i].data.u64;
+            Connection& flooder = flooders[index];
+            if ((events[i].events & EPOLLOUT) != 0) {
+                // The requests repeat whole, so a send cut anywhere carries on at the same place.
+                const ssize_t sent = ::send(flooder.fd, requests.data() + offsets[index],
+                                            requests.size() - offsets[index], MSG_NOSIGNAL);
+                offsets[index] = sent > 0
+                                     ? (offsets[index] + static_cast<std::size_t>(sent)) % requests.size()
+                                     : offsets[index];
+            }
+            std::uint8_t sink[16384];
+            if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 &&
+                ::recv(flooder.fd, sink, sizeof sink, 0) == 0) {
+                epoll_ctl(epoll, EPOLL_CTL_DEL, flooder.fd, nullptr);
+            }
+        }
+    }
+    ::close(epoll);
+}
+
+// Round trips of one player's PINGs and score posts, one at a time.
+class Bystander {
+public:
+    explicit Bystander(Connection connection) : _connection(std::move(connection)), _epoll(epoll_create1(0)) {
+        epoll_event event{EPOLLIN, {.u64 = 0}};
+        epoll_ctl(_epoll, EPOLL_CTL_ADD, _connection.fd, &event);
+    }
+    ~Bystander() { ::close(_epoll); }
+    Bystander(const Bystander&) = delete;
+    Bystander& operator=(const Bystander&) = delete;
+
+    // Adds the round trip to `into` when the answer comes within 5 s; otherwise counts it unanswered.
+    template <class Answer, class Message> void ask(const Message& message, std::vector<float>& into) {
+        const std::uint16_t reqId = _nextReqId++;
+        const std::int64_t sentNs = nowNs();
+        send(_connection, message, reqId);
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        std::optional<MessageType> answer;
+        while (!answer && Clock::now() < deadline) {
+            epoll_event event{};
+            epoll_wait(_epoll, &event, 1, 50);
+            readFrames(_connection, [&](const FrameView& frame) {
+                if (frame.reqId == reqId) {
+                    answer = frame.type;
+                }
+            });
+        }
+        if (answer == Answer::kType) {
+            into.push_back(static_cast<float>(nowNs() - sentNs) / 1e6f);
+        } else {
+            ++unanswered;
+        }
+    }
+
+    std::vector<float> pingMs;
+    std::vector<float> scoreMs;
+    int unanswered = 0;
+
+private:
+    Connection _connection;
+    int _epoll;
+    std::uint16_t _nextReqId = 100;
+};
+
+int floodRun(double seconds) {
+    ServiceProcess service({});
+    std::vector<Connection> flooders;
+    for (int address = 0; address < kFloodAddresses; ++address) {
+        for (int i = 0; i < kFloodersPerAddress; ++i) {
+            flooders.push_back(connectFrom("127.0.0." + std::to_string(2 + address), service.port()));
+        }
+    }
+    signInAll(flooders);
+    Connection player = connectFrom("127.0.0.1", service.port());
+    signInAll(std::span(&player, 1));
+    Bystander bystander(std::move(player));
+
+    std::atomic<bool> stop = false;
+    const std::size_t half = flooders.size() / 2;
+    std::thread first(flood, std::span(flooders).subspan(0, half), std::cref(stop));
+    std::thread second(flood, std::span(flooders).subspan(half), std::cref(stop));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double cpuBefore = service.cpuSeconds();
+    const auto start = Clock::now();
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    for (std::int64_t score = 1; Clock::now() < end; ++score) {
+        bystander.ask<Pong>(Ping{static_cast<std::uint32_t>(score)}, bystander.pingMs);
+        bystander.ask<Ok>(ReportScore{kBoard, score, 0}, bystander.scoreMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = service.cpuSeconds() - cpuBefore;
+    stop = true;
+    first.join();
+    second.join();
+    std::printf("flooders=%zu addresses=%d ping_p50_ms=%.2f ping_p99_ms=%.2f score_p50_ms=%.2f "
+                "score_p99_ms=%.2f unanswered=%d svc_cpu_pct=%.0f load1=%.1f\n",
+                flooders.size(), kFloodAddresses, percentile(bystander.pingMs, 0.5),
+                percentile(bystander.pingMs, 0.99), percentile(bystander.scoreMs, 0.5),
+                percentile(bystander.scoreMs, 0.99), bystander.unanswered, cpu / elapsed * 100,
+                loadAverage());
+    for (Connection& connection : flooders) {
+        ::close(connection.fd);
+    }
+    return 0;
+}
+
+// 10,000 clients need more descriptors than the usual soft limit.
+void raiseDescriptorLimit() {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+}
+
+Settings readArguments(const std::vector<std::string>& arguments) {
+    Settings settings;
+    const std::map<std::string, int Settings::*> integers = {
+        {"--clients", &Settings::clients},
+        {"--threads", &Settings::threads},
+        {"--write-threads", &Settings::writeThreads},
+    };
+    const std::map<std::string, double Settings::*> reals = {
+        {"--rate", &Settings::rate},
+        {"--seconds", &Settings::seconds},
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& name = arguments[i];
+        const bool valued = i + 1 < arguments.size();
+        if (name == "--tiny") {
+            settings = Settings{8, 2000, 1, 1, settings.writeThreads, settings.flood, settings.lockstep};
+        } else if (name == "--flood") {
+            settings.flood = true;
+        } else if (name == "--lockstep") {
+            settings.lockstep = true;
+        } else if (valued && integers.contains(name)) {
+            settings.*integers.at(name) = std::stoi(arguments[++i]);
+        } else if (valued && reals.contains(name)) {
+            settings.*reals.at(name) = std::stod(arguments[++i]);
+        } else {
+            fail("unknown option " + name);
+        }
+    }
+    if (settings.clients < static_cast<int>(kMaxMatchPlayers) || settings.clients % kMaxMatchPlayers != 0 ||
+        settings.rate <= 0 || settings.seconds <= 0) {
+        fail("--clients takes a multiple of four; --rate and --seconds more than 0");
+    }
+    return settings;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool tiny = argc > 1 && std::strcmp(argv[1], "--tiny") == 0;
-    const int clients = tiny ? 8 : 1000;
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 16384);
-    setrlimit(RLIMIT_NOFILE, &files);
-
-    const std::filesystem::path data =
-        std::filesystem::temp_directory_path() / ("kovra-svc-bench-" + std::to_string(getpid()));
-    ServerConfig config;
-    config.listenPort = 0;
-    config.dataDir = data.string();
-    config.logToStderr = false;
-    config.fillWindowMs = 0;
-    config.maxSessions = 4096;
-    config.limits = benchmarkLimits();
-    Server server(config);
-    if (server.open() != 0) {
-        std::fprintf(stderr, "service load: the service did not open\n");
+    signal(SIGPIPE, SIG_IGN);
+    raiseDescriptorLimit();
+    try {
+        const Settings settings = readArguments(std::vector<std::string>(argv + 1, argv + argc));
+        return settings.flood ? floodRun(settings.seconds) : relayRun(settings);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "service load: %s\n", error.what());
         return 1;
     }
-    std::thread loop([&] { server.run(); });
-    RelayRun flat;
-    RelayRun paced;
-    double signIns = 0;
-    double posts = 0;
-    {
-        Driver driver(server.port(), clients);
-        signIns = signInAll(driver);
-        posts = postScores(driver, tiny ? 2 : 20);
-        matchAll(driver);
-        flat = relay(driver, tiny ? 5 : 100, 0);
-        paced = relay(driver, tiny ? 5 : 50, 50000);
-    }
-    server.stop();
-    loop.join();
-    std::filesystem::remove_all(data);
-    std::printf("clients=%d sign_ins_per_s=%.0f score_posts_per_s=%.0f relay_msgs_per_s=%.0f p99_ms=%.2f "
-                "(p99 at 50000 deliveries/s; flat-out p99_ms=%.2f)\n",
-                clients, signIns, posts, flat.deliveriesPerSecond, paced.p99Ms, flat.p99Ms);
-    return 0;
 }

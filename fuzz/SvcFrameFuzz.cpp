@@ -1,8 +1,29 @@
 // The service's frame decoder and every message reader: bytes arrive in pieces of sizes the input
-// picks; every frame that decodes must encode back to exactly the payload it came from.
+// picks; a peek sees what the next take hands out, and every frame that decodes must encode back to
+// exactly the payload it came from.
 #include "svc/proto/Frame.h"
 
 #include <cstdlib>
+
+namespace {
+
+kovra::svc::FrameDecoder::Status peekThenTake(kovra::svc::FrameDecoder& decoder, kovra::svc::FrameView& frame,
+                                              kovra::svc::ErrorCode& error) {
+    kovra::svc::FrameView peeked;
+    kovra::svc::ErrorCode peekError = kovra::svc::ErrorCode::None;
+    const auto seen = decoder.peek(peeked, peekError);
+    const auto taken = decoder.next(frame, error);
+    const bool same =
+        taken != kovra::svc::FrameDecoder::Status::Frame ||
+        (peeked.type == frame.type && peeked.reqId == frame.reqId &&
+         peeked.payload.data() == frame.payload.data() && peeked.payload.size() == frame.payload.size());
+    if (seen != taken || peekError != error || !same) {
+        std::abort();
+    }
+    return taken;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kovra::svc;
@@ -17,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FrameView frame;
         ErrorCode error = ErrorCode::None;
         FrameDecoder::Status status;
-        while ((status = decoder.next(frame, error)) == FrameDecoder::Status::Frame) {
+        while ((status = peekThenTake(decoder, frame, error)) == FrameDecoder::Status::Frame) {
             const Decoded<AnyMessage> decoded = decodeAny(frame.type, frame.payload);
             if (!decoded.ok()) {
                 continue;

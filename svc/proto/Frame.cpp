@@ -41,8 +41,16 @@ void FrameDecoder::compact() {
     }
 }
 
-// The header is judged as soon as it is in, so a bad frame is refused before its body arrives.
 FrameDecoder::Status FrameDecoder::next(FrameView& frame, ErrorCode& error) {
+    const Status status = peek(frame, error);
+    if (status == Status::Frame) {
+        _start += kHeaderBytes + frame.payload.size();
+    }
+    return status;
+}
+
+// The header is judged as soon as it is in, so a bad frame is refused before its body arrives.
+FrameDecoder::Status FrameDecoder::peek(FrameView& frame, ErrorCode& error) {
     const std::span<const std::uint8_t> waiting = pending();
     if (_error == ErrorCode::None && waiting.size() >= kLengthBytes) {
         _error = checkLength(readLength(waiting.data()));
@@ -62,7 +70,6 @@ FrameDecoder::Status FrameDecoder::next(FrameView& frame, ErrorCode& error) {
     frame.flags = waiting[5];
     frame.reqId = static_cast<std::uint16_t>(waiting[6] | waiting[7] << 8);
     frame.payload = waiting.subspan(kHeaderBytes, length - (kHeaderBytes - kLengthBytes));
-    _start += kLengthBytes + length;
     return Status::Frame;
 }
 

@@ -64,6 +64,8 @@ public:
     // a flag other than unreliable-on-MATCH_DATA) or TooLarge (a length over 4096). After an error
     // the connection is to be closed; the decoder stays in error.
     Status next(FrameView& frame, ErrorCode& error);
+    // The same without taking the frame: the next call hands out the same one again.
+    Status peek(FrameView& frame, ErrorCode& error);
     // The first bytes not yet taken as frames (for telling HTTP from frames).
     std::span<const std::uint8_t> pending() const { return {_bytes.data() + _start, _bytes.size() - _start}; }
 

@@ -1,6 +1,8 @@
 // Per-address limits.
 #include "svc/server/AddressLimits.h"
 
+#include <algorithm>
+
 namespace kovra::svc {
 namespace {
 
@@ -30,17 +32,33 @@ void AddressLimits::releaseConnection(const std::string& address) {
     }
 }
 
-bool AddressLimits::signInAllowed(const std::string& address, std::int64_t nowMs) {
-    return _states[address].lockedUntilMs <= nowMs;
+int AddressLimits::connections(const std::string& address) const {
+    const auto found = _states.find(address);
+    return found != _states.end() ? found->second.connections : 0;
 }
 
-void AddressLimits::signInFailed(const std::string& address, std::int64_t nowMs) {
-    State& state = _states[address];
-    dropOlder(state.signInFailures, nowMs - kMinuteMs);
-    state.signInFailures.push_back(nowMs);
-    if (static_cast<int>(state.signInFailures.size()) >= _limits.signInFailuresPerMinute) {
-        state.lockedUntilMs = nowMs + _limits.signInLockoutMs;
-        state.signInFailures.clear();
+std::string AddressLimits::busiest() const {
+    const auto most = std::max_element(_states.begin(), _states.end(), [](const auto& a, const auto& b) {
+        return a.second.connections < b.second.connections;
+    });
+    return most != _states.end() && most->second.connections > 0 ? most->first : std::string();
+}
+
+AddressLimits::Failures& AddressLimits::failuresOf(const std::string& address, const PublicKey* knownKey) {
+    return knownKey != nullptr ? _knownKeys[{address, *knownKey}] : _states[address].unknownKeys;
+}
+
+bool AddressLimits::signInAllowed(const std::string& address, const PublicKey* knownKey, std::int64_t nowMs) {
+    return failuresOf(address, knownKey).lockedUntilMs <= nowMs;
+}
+
+void AddressLimits::signInFailed(const std::string& address, const PublicKey* knownKey, std::int64_t nowMs) {
+    Failures& failures = failuresOf(address, knownKey);
+    dropOlder(failures.times, nowMs - kMinuteMs);
+    failures.times.push_back(nowMs);
+    if (static_cast<int>(failures.times.size()) >= _limits.signInFailuresPerMinute) {
+        failures.lockedUntilMs = nowMs + _limits.signInLockoutMs;
+        failures.times.clear();
     }
 }
 
@@ -66,14 +84,17 @@ bool AddressLimits::takeTimeRequest(const std::string& address, std::int64_t now
 // A time bucket refills within a second, so forgetting it with the rest loses nothing.
 void AddressLimits::prune(std::int64_t nowMs) {
     for (auto& [address, state] : _states) {
-        dropOlder(state.signInFailures, nowMs - kMinuteMs);
+        dropOlder(state.unknownKeys.times, nowMs - kMinuteMs);
         dropOlder(state.registrations, nowMs - kHourMs);
     }
     std::erase_if(_states, [&](const auto& entry) {
         const State& state = entry.second;
-        return state.connections == 0 && state.signInFailures.empty() && state.registrations.empty() &&
-               state.lockedUntilMs <= nowMs;
+        return state.connections == 0 && state.unknownKeys.forgotten(nowMs) && state.registrations.empty();
     });
+    for (auto& [key, failures] : _knownKeys) {
+        dropOlder(failures.times, nowMs - kMinuteMs);
+    }
+    std::erase_if(_knownKeys, [&](const auto& entry) { return entry.second.forgotten(nowMs); });
 }
 
 } // namespace kovra::svc

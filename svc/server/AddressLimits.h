@@ -1,14 +1,19 @@
 // Limits kept per remote address: open connections, failed sign-ins (then a lockout), new players
-// an hour, and the HTTP time requests.
+// an hour, and the HTTP time requests. Failed sign-ins with a key the service knows count for that
+// key from that address only, so one player's bad proofs never shut out the address's other
+// players; those with unknown keys count for the whole address.
 #pragma once
 
+#include "svc/proto/Messages.h"
 #include "svc/server/ServerConfig.h"
 #include "svc/server/TokenBucket.h"
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace kovra::svc {
 
@@ -19,30 +24,41 @@ public:
     // Counts a new connection; false (and not counted) when the address has too many.
     bool admitConnection(const std::string& address);
     void releaseConnection(const std::string& address);
+    int connections(const std::string& address) const;
+    // The address with the most connections (empty when there is none).
+    std::string busiest() const;
 
-    bool signInAllowed(const std::string& address, std::int64_t nowMs);
-    void signInFailed(const std::string& address, std::int64_t nowMs);
+    // `knownKey` is the key of a known player, or null for a key the service does not know.
+    bool signInAllowed(const std::string& address, const PublicKey* knownKey, std::int64_t nowMs);
+    void signInFailed(const std::string& address, const PublicKey* knownKey, std::int64_t nowMs);
     // Counts a registration; false when the address made too many this hour.
     bool takeRegistration(const std::string& address, std::int64_t nowMs);
     bool takeTimeRequest(const std::string& address, std::int64_t nowMs);
 
-    // Forgets addresses with no connection and nothing left to remember.
+    // Forgets addresses and keys with no connection and nothing left to remember.
     void prune(std::int64_t nowMs);
 
 private:
+    // Failures within the last minute; enough of them lock sign-in out for a while.
+    struct Failures {
+        std::deque<std::int64_t> times;
+        std::int64_t lockedUntilMs = 0;
+        bool forgotten(std::int64_t nowMs) const { return times.empty() && lockedUntilMs <= nowMs; }
+    };
     struct State {
         int connections = 0;
-        std::deque<std::int64_t> signInFailures;
-        std::int64_t lockedUntilMs = 0;
+        Failures unknownKeys;
         std::deque<std::int64_t> registrations;
         TokenBucket time;
         bool timeStarted = false;
     };
 
+    Failures& failuresOf(const std::string& address, const PublicKey* knownKey);
     static void dropOlder(std::deque<std::int64_t>& times, std::int64_t limitMs);
 
     RateLimits _limits;
     std::unordered_map<std::string, State> _states;
+    std::map<std::pair<std::string, PublicKey>, Failures> _knownKeys;
 };
 
 } // namespace kovra::svc

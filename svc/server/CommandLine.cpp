@@ -60,6 +60,10 @@ const std::map<std::string, Setter>& valueOptions() {
          [](ServerConfig& c, const std::string& v) {
              return parseNumber<std::size_t>(v, c.maxSessions, 1, 100000);
          }},
+        {"--write-threads",
+         [](ServerConfig& c, const std::string& v) {
+             return parseNumber(v, c.writeThreads, 0, 64);
+         }},
     };
     return options;
 }
@@ -139,6 +143,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         line.config.limits.connectionsPerAddress = 16;
         line.config.limits.newPlayersPerHour = 5;
     }
+    // No one address may take more than a quarter of the seats.
+    if (!benchLimits) {
+        const int quarter = static_cast<int>(std::max<std::size_t>(1, line.config.maxSessions / 4));
+        line.config.limits.connectionsPerAddress =
+            std::min(line.config.limits.connectionsPerAddress, quarter);
+    }
     return line;
 }
 
@@ -156,6 +166,10 @@ const char* commandLineHelp() {
            "  --insecure-lan           allow a listen address off loopback without TLS (trusted networks "
            "only)\n"
            "  --allow-reset            accept RESET_ACH (a player's own achievements), for debugging\n"
+           "  --max-sessions N         open connections at most (default 256; one address may hold a\n"
+           "                           quarter of them); open matches may number as many, or 1024\n"
+           "  --write-threads N        threads that write to the sockets besides the one that reads\n"
+           "                           (default 0: it writes too); for thousands of players\n"
            "  --quiet                  log to DIR/server.log only, not to standard error\n"
            "  --help                   this text\n"
            "\n"
@@ -165,11 +179,10 @@ const char* commandLineHelp() {
            "  --silent-timeout-ms MS   a session that sends nothing for this long is dropped (default "
            "20000)\n"
            "  --sign-in-deadline-ms MS a connection must sign in within (default 5000)\n"
-           "  --max-sessions N         open connections at most (default 256)\n"
            "  --bench-limits           raise every rate limit far out of the way (load benchmarks only)\n"
            "\n"
-           "Exit codes: 0 stopped (SIGTERM, idle), 1 failure, 2 bad command line or data folder, 3 another\n"
-           "kovra-svc holds the data folder.\n";
+           "Exit codes: 0 stopped (SIGTERM, idle), 1 failure, 2 bad command line, an unusable data folder\n"
+           "or too few descriptors for --max-sessions, 3 another kovra-svc holds the data folder.\n";
 }
 
 } // namespace kovra::svc

@@ -43,114 +43,111 @@ template <class Message> void Matchmaker::send(SessionId to, const Message& mess
 
 bool Matchmaker::request(SessionId session, const std::string& alias, int minPlayers, int maxPlayers,
                          std::int64_t nowMs) {
-    const bool queued = std::any_of(_forming.begin(), _forming.end(), [&](const Forming& forming) {
-        return std::any_of(forming.members.begin(), forming.members.end(),
-                           [&](const Candidate& c) { return c.session == session; });
-    });
-    if (queued) {
+    if (std::any_of(_queue.begin(), _queue.end(), [&](const Candidate& c) { return c.session == session; })) {
         return false;
     }
     leaveMatch(session);
-    const Candidate candidate{session, alias, minPlayers, maxPlayers, nowMs};
-    auto fits = [&](const Forming& forming) {
-        const int size = static_cast<int>(forming.members.size());
-        const bool roomForAll = std::all_of(forming.members.begin(), forming.members.end(),
-                                            [&](const Candidate& c) { return size + 1 <= c.maxPlayers; });
-        return roomForAll && size + 1 <= maxPlayers;
-    };
-    auto found = std::find_if(_forming.begin(), _forming.end(), fits);
-    Forming& forming = found != _forming.end() ? *found : _forming.emplace_back();
-    forming.members.push_back(candidate);
-    if (forming.members.size() == 2) {
-        forming.windowStartMs = nowMs;
-    }
+    _queue.push_back(Candidate{session, alias, minPlayers, maxPlayers, nowMs});
     return true;
 }
 
-bool Matchmaker::readyToSeal(const Forming& forming, std::int64_t nowMs) const {
-    const int size = static_cast<int>(forming.members.size());
-    int smallestMax = 4;
-    int largestMin = 2;
-    for (const Candidate& c : forming.members) {
-        smallestMax = std::min(smallestMax, c.maxPlayers);
-        largestMin = std::max(largestMin, c.minPlayers);
+std::vector<std::size_t> Matchmaker::groupFor(std::size_t first) const {
+    const Candidate& leader = _queue[first];
+    std::vector<std::size_t> group;
+    for (int size = leader.maxPlayers; size >= leader.minPlayers; --size) {
+        group.assign(1, first);
+        for (std::size_t i = 0; i < _queue.size() && static_cast<int>(group.size()) < size; ++i) {
+            if (i != first && _queue[i].minPlayers <= size && size <= _queue[i].maxPlayers) {
+                group.push_back(i);
+            }
+        }
+        if (static_cast<int>(group.size()) == size) {
+            return group;
+        }
     }
-    if (size < largestMin) {
-        return false;
-    }
-    return size >= smallestMax || nowMs - forming.windowStartMs >= _settings.fillWindowMs;
+    return {};
+}
+
+// A group as large as one of its members allows cannot grow, so it need not wait.
+bool Matchmaker::fullSize(const std::vector<std::size_t>& group) const {
+    return std::any_of(group.begin(), group.end(),
+                       [&](std::size_t i) { return _queue[i].maxPlayers == static_cast<int>(group.size()); });
 }
 
 void Matchmaker::fail(const Candidate& candidate, ErrorCode code, const char* detail) {
     send(candidate.session, MatchFailed{code, detail});
 }
 
-void Matchmaker::seal(Forming& forming) {
+void Matchmaker::seal(const std::vector<std::size_t>& group) {
     if (_matches.size() >= _settings.maxOpenMatches) {
-        for (const Candidate& c : forming.members) {
-            fail(c, ErrorCode::ServerFull, "too many open matches");
+        for (std::size_t i : group) {
+            fail(_queue[i], ErrorCode::ServerFull, "too many open matches");
         }
-        return;
-    }
-    std::uint64_t id = randomMatchId();
-    while (id == 0 || _matches.contains(id)) {
-        id = randomMatchId();
-    }
-    Match& match = _matches[id];
-    MatchFound found;
-    found.matchId = id;
-    for (const Candidate& c : forming.members) {
-        std::string handle = randomHandle();
-        while (std::any_of(match.members.begin(), match.members.end(),
-                           [&](const Member& m) { return m.handle == handle; })) {
-            handle = randomHandle();
+    } else {
+        std::uint64_t id = randomMatchId();
+        while (id == 0 || _matches.contains(id)) {
+            id = randomMatchId();
         }
-        match.members.push_back(Member{c.session, handle, c.alias});
-        found.roster.push_back(RosterEntry{handle, c.alias});
-        _matchOf[c.session] = id;
+        Match& match = _matches[id];
+        MatchFound found;
+        found.matchId = id;
+        for (std::size_t i : group) {
+            std::string handle = randomHandle();
+            while (std::any_of(match.members.begin(), match.members.end(),
+                               [&](const Member& m) { return m.handle == handle; })) {
+                handle = randomHandle();
+            }
+            match.members.push_back(Member{_queue[i].session, handle, _queue[i].alias});
+            found.roster.push_back(RosterEntry{handle, _queue[i].alias});
+            _matchOf[_queue[i].session] = id;
+        }
+        for (const Member& member : match.members) {
+            found.selfHandle = member.handle;
+            send(member.session, found);
+        }
     }
-    for (const Member& member : match.members) {
-        found.selfHandle = member.handle;
-        send(member.session, found);
+    std::vector<std::size_t> sealed = group;
+    std::sort(sealed.rbegin(), sealed.rend());
+    for (std::size_t i : sealed) {
+        _queue.erase(_queue.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 
-void Matchmaker::expire(Forming& forming, std::int64_t nowMs) {
-    std::erase_if(forming.members, [&](const Candidate& c) {
+void Matchmaker::expire(std::int64_t nowMs) {
+    std::erase_if(_queue, [&](const Candidate& c) {
         const bool late = nowMs - c.sinceMs >= _settings.timeoutMs;
         if (late) {
             fail(c, ErrorCode::Timeout, "no match found in time");
         }
         return late;
     });
-    if (forming.members.size() < 2) {
-        forming.windowStartMs = -1;
-    }
 }
 
+// Oldest first: a candidate whose group is full-sized, or has waited out the window, is sealed; the
+// next candidate then takes its place in the scan.
 void Matchmaker::tick(std::int64_t nowMs) {
-    for (Forming& forming : _forming) {
-        expire(forming, nowMs);
-        if (forming.members.size() >= 2 && readyToSeal(forming, nowMs)) {
-            seal(forming);
-            forming.members.clear();
+    expire(nowMs);
+    for (std::size_t i = 0; i < _queue.size();) {
+        const std::vector<std::size_t> group = groupFor(i);
+        Candidate& candidate = _queue[i];
+        if (group.empty()) {
+            candidate.groupSinceMs = -1;
+            ++i;
+            continue;
+        }
+        if (candidate.groupSinceMs < 0) {
+            candidate.groupSinceMs = nowMs;
+        }
+        if (fullSize(group) || nowMs - candidate.groupSinceMs >= _settings.fillWindowMs) {
+            seal(group);
+        } else {
+            ++i;
         }
     }
-    std::erase_if(_forming, [](const Forming& forming) { return forming.members.empty(); });
 }
 
 bool Matchmaker::removeFromQueue(SessionId session) {
-    for (Forming& forming : _forming) {
-        const auto removed =
-            std::erase_if(forming.members, [&](const Candidate& c) { return c.session == session; });
-        if (removed > 0) {
-            if (forming.members.size() < 2) {
-                forming.windowStartMs = -1;
-            }
-            return true;
-        }
-    }
-    return false;
+    return std::erase_if(_queue, [&](const Candidate& c) { return c.session == session; }) > 0;
 }
 
 void Matchmaker::cancel(SessionId session) {
@@ -202,11 +199,14 @@ ErrorCode Matchmaker::relay(SessionId from, std::uint64_t matchId, std::span<con
     const Match& match = _matches[matchId];
     const auto sender = std::find_if(match.members.begin(), match.members.end(),
                                      [&](const Member& m) { return m.session == from; });
-    MatchDataFrom data{matchId, sender->handle, std::vector<std::uint8_t>(payload.begin(), payload.end())};
-    const std::vector<std::uint8_t> frame = encodeFrame(data, 0);
+    _relayed.matchId = matchId;
+    _relayed.fromHandle = sender->handle;
+    _relayed.payload.assign(payload.begin(), payload.end());
+    _frame.clear();
+    appendFrame(_frame, _relayed, 0);
     for (const Member& member : match.members) {
         if (member.session != from) {
-            _output.deliver(member.session, frame, unreliable);
+            _output.deliver(member.session, _frame, unreliable);
         }
     }
     return ErrorCode::None;

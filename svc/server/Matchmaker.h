@@ -1,13 +1,15 @@
-// Matchmaking of 2-4 players and the match relay. Requests join the first forming match they fit;
-// a forming match of two opens a fill window and is sealed when it reaches its members' smallest
-// maximum or the window ends. A sealed match never gains a member. Members see random per-match
-// handles; relayed data is stamped with the sender's handle, taken from its session.
+// Matchmaking of 2-4 players and the match relay. Waiting requests are kept in arrival order; the
+// oldest is matched first, in the largest group that every member accepts. Such a group waits out a
+// fill window for more players (from when it became possible) unless it is as large as one of its
+// members allows; a request that cannot be served by the players present never holds back the
+// others. A sealed match never gains a member. Members see random per-match handles; relayed data is
+// stamped with the sender's handle, taken from its session.
 #pragma once
 
 #include "svc/proto/ErrorCode.h"
+#include "svc/proto/Messages.h"
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -59,10 +61,7 @@ private:
         int minPlayers = 2;
         int maxPlayers = 4;
         std::int64_t sinceMs = 0;
-    };
-    struct Forming {
-        std::vector<Candidate> members;
-        std::int64_t windowStartMs = -1; // when it reached two members
+        std::int64_t groupSinceMs = -1; // since a group for it has been possible
     };
     struct Member {
         SessionId session = 0;
@@ -73,19 +72,25 @@ private:
         std::vector<Member> members;
     };
 
-    bool readyToSeal(const Forming& forming, std::int64_t nowMs) const;
-    void seal(Forming& forming);
+    // Queue positions of the largest group the candidate at `first` can lead: it, then the oldest
+    // others who accept that size. Empty when no group is possible yet.
+    std::vector<std::size_t> groupFor(std::size_t first) const;
+    bool fullSize(const std::vector<std::size_t>& group) const;
+    void seal(const std::vector<std::size_t>& group);
     void fail(const Candidate& candidate, ErrorCode code, const char* detail);
-    void expire(Forming& forming, std::int64_t nowMs);
+    void expire(std::int64_t nowMs);
     bool removeFromQueue(SessionId session);
     void leaveMatch(SessionId session);
     template <class Message> void send(SessionId to, const Message& message);
 
     MatchOutput& _output;
     MatchmakerSettings _settings;
-    std::deque<Forming> _forming;
+    std::vector<Candidate> _queue; // arrival order
     std::unordered_map<std::uint64_t, Match> _matches;
     std::unordered_map<SessionId, std::uint64_t> _matchOf;
+    // Reused for every relayed frame, so the relay allocates nothing once warm.
+    MatchDataFrom _relayed;
+    std::vector<std::uint8_t> _frame;
 };
 
 } // namespace kovra::svc

@@ -1,23 +1,24 @@
-// The service's loop: data folder, listener, epoll, reading, writing, timers and closing.
+// The service's loop: opening (descriptors, data folder, lock, log, store, listener), the turns of
+// the loop, timers and closing. Connections themselves are in ServerSessions.cpp.
 #include "svc/server/Server.h"
 
 #include "engine/platform/AtomicFile.h"
 #include "svc/proto/Endpoint.h"
-#include "svc/server/CommandLine.h"
 #include "svc/server/SqliteStore.h"
 #include "svc/server/TimeRequest.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +31,9 @@ constexpr std::int64_t kHousekeepingMs = 60000;
 constexpr int kBusyTickMs = 50;
 constexpr int kIdleTickMs = 250;
 constexpr int kMaxEvents = 256;
+// Descriptors besides the sessions: standard streams, listener, epoll, event and signal
+// descriptors, lock, log, the database's files, the spare, and room for a refused connection.
+constexpr std::size_t kDescriptorsBesideSessions = 32;
 // Tags for the descriptors that are not sessions.
 constexpr std::uint64_t kListenTag = 0;
 constexpr std::uint64_t kStopTag = ~std::uint64_t{0};
@@ -42,7 +46,7 @@ std::string defaultDataDir() {
     return base + "/kovra2-svc";
 }
 
-// Creates the folder and any missing parents with mode 0700.
+// Creates the folder and any missing parents with mode 0700; errno tells why not.
 bool makeFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string prefix = path.substr(0, slash);
@@ -55,22 +59,20 @@ bool makeFolders(const std::string& path) {
     }
 }
 
-std::string addressText(const sockaddr_storage& address) {
-    char text[INET6_ADDRSTRLEN] = "?";
-    if (address.ss_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
-    } else if (address.ss_family == AF_INET6) {
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
+// Closing a socket with unread input resets the connection, and the reset can overtake the answer
+// still on its way; an HTTP client may have sent more than was read.
+void discardInput(int fd) {
+    std::uint8_t buffer[4096];
+    for (int i = 0; i < 16 && ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0; ++i) {
     }
-    return text;
 }
 
 } // namespace
 
 Server::Server(ServerConfig config)
     : _config(std::move(config)), _addresses(_config.limits),
-      _matchmaker(*this,
-                  MatchmakerSettings{_config.fillWindowMs, _config.matchTimeoutMs, _config.maxOpenMatches}) {
+      _matchmaker(*this, MatchmakerSettings{_config.fillWindowMs, _config.matchTimeoutMs,
+                                            std::max(_config.maxOpenMatches, _config.maxSessions)}) {
     if (_config.dataDir.empty()) {
         _config.dataDir = defaultDataDir();
     }
@@ -78,7 +80,7 @@ Server::Server(ServerConfig config)
 
 Server::~Server() {
     shutdown();
-    for (int fd : {_listenFd, _epollFd, _stopFd, _lockFd}) {
+    for (int fd : {_listenFd, _epollFd, _stopFd, _lockFd, _spareFd}) {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -91,29 +93,35 @@ std::int64_t wallMs() {
 }
 
 std::int64_t Server::nowMs() const {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    return ServerLog::steadyMs();
 }
 
 // ---- Opening ----
 
+// The second service on a folder must not touch the first one's log, so the lock comes first.
 int Server::open() {
-    if (!prepareDataDir()) {
+    if (!fitDescriptors() || !prepareDataDir()) {
         return kExitBadSetup;
     }
-    _log.open(_config.dataDir + "/server.log", _config.logToStderr);
-    if (!lockDataDir()) {
-        return kExitInUse;
+    if (const int locked = lockDataDir(); locked != 0) {
+        return locked;
     }
-    _store = SqliteStore::open(_config.dataDir + "/service.db", _log);
+    if (!_log.open(_config.dataDir + "/server.log", _config.logToStderr, _config.logCapBytes)) {
+        return kExitBadSetup;
+    }
+    _store = SqliteStore::open(_config.dataDir + "/service.db", _log, _config.storeMaxPages);
     if (_store == nullptr) {
         return kExitFailure;
     }
     if (const int result = listen(); result != 0) {
         return result;
     }
+    if (_config.writeThreads > 0) {
+        _writers = std::make_unique<SocketWriters>(_config.writeThreads);
+    }
     _epollFd = epoll_create1(EPOLL_CLOEXEC);
     _stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     epoll_event listenEvent{EPOLLIN, {.u64 = kListenTag}};
     epoll_event stopEvent{EPOLLIN, {.u64 = kStopTag}};
     if (_epollFd < 0 || _stopFd < 0 || epoll_ctl(_epollFd, EPOLL_CTL_ADD, _listenFd, &listenEvent) != 0 ||
@@ -122,19 +130,43 @@ int Server::open() {
         _log.write("error: cannot set up the event loop: %s", std::strerror(errno));
         return kExitFailure;
     }
-    writePortFile();
+    _listening = true;
     _log.write("listening on %s:%u, data in %s", _config.listenHost.c_str(), _port, _config.dataDir.c_str());
     if (_config.insecureLan) {
         _log.write("warning: --insecure-lan: traffic is not encrypted; use this on a trusted network only");
     }
+    writePortFile();
     return 0;
+}
+
+// Raises the soft limit on open descriptors to the hard one; false when the sessions cannot fit.
+bool Server::fitDescriptors() {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    getrlimit(RLIMIT_NOFILE, &files);
+    const std::size_t needed =
+        _config.maxSessions + kDescriptorsBesideSessions + 2 * static_cast<std::size_t>(_config.writeThreads);
+    if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= needed) {
+        return true;
+    }
+    std::fprintf(stderr,
+                 "kovra-svc: --max-sessions %zu needs %zu open files, but this process may open only %llu "
+                 "(ulimit -n); lower --max-sessions or raise the hard limit\n",
+                 _config.maxSessions, needed, static_cast<unsigned long long>(files.rlim_cur));
+    return false;
 }
 
 bool Server::prepareDataDir() {
     struct stat folder {};
-    if (!makeFolders(_config.dataDir) || ::stat(_config.dataDir.c_str(), &folder) != 0 ||
-        !S_ISDIR(folder.st_mode)) {
-        std::fprintf(stderr, "kovra-svc: cannot make the data folder %s\n", _config.dataDir.c_str());
+    if (!makeFolders(_config.dataDir) || ::stat(_config.dataDir.c_str(), &folder) != 0) {
+        std::fprintf(stderr, "kovra-svc: cannot make the data folder %s: %s\n", _config.dataDir.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+        std::fprintf(stderr, "kovra-svc: the data folder %s is not a folder\n", _config.dataDir.c_str());
         return false;
     }
     if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
@@ -145,13 +177,21 @@ bool Server::prepareDataDir() {
     return true;
 }
 
-bool Server::lockDataDir() {
-    _lockFd = ::open((_config.dataDir + "/svc.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (_lockFd < 0 || flock(_lockFd, LOCK_EX | LOCK_NB) != 0) {
-        _log.write("another kovra-svc holds %s; leaving it to that one", _config.dataDir.c_str());
-        return false;
+// 0 when locked; kExitInUse only when another process holds the lock, kExitBadSetup when the lock
+// file cannot be had at all (permissions, a read-only file system).
+int Server::lockDataDir() {
+    const std::string path = _config.dataDir + "/svc.lock";
+    _lockFd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (_lockFd >= 0 && flock(_lockFd, LOCK_EX | LOCK_NB) == 0) {
+        return 0;
     }
-    return true;
+    if (_lockFd >= 0 && errno == EWOULDBLOCK) {
+        std::fprintf(stderr, "kovra-svc: another kovra-svc holds %s; leaving it to that one\n",
+                     _config.dataDir.c_str());
+        return kExitInUse;
+    }
+    std::fprintf(stderr, "kovra-svc: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
+    return kExitBadSetup;
 }
 
 int Server::listen() {
@@ -193,8 +233,11 @@ int Server::run() {
     _idleSinceMs = _lastHousekeepingMs = nowMs();
     epoll_event events[kMaxEvents];
     while (!_stopping) {
-        const int count =
-            epoll_wait(_epollFd, events, kMaxEvents, _sessions.empty() ? kIdleTickMs : kBusyTickMs);
+        ++_turn;
+        std::vector<SessionId> leftovers;
+        leftovers.swap(_leftovers);
+        const int wait = !leftovers.empty() ? 0 : _sessions.empty() ? kIdleTickMs : kBusyTickMs;
+        const int count = epoll_wait(_epollFd, events, kMaxEvents, wait);
         for (int i = 0; i < count; ++i) {
             const std::uint64_t tag = events[i].data.u64;
             if (tag == kListenTag) {
@@ -211,17 +254,21 @@ int Server::run() {
             }
             Session& session = *found->second;
             if ((events[i].events & EPOLLOUT) != 0) {
-                writeTo(session);
+                flushSoon(session);
             }
-            if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0 && !session.closing) {
-                readFrom(session);
+            if (session.waitingForTokens && (events[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
+                close(session, "connection lost");
+            } else if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0) {
+                serve(session);
             }
         }
+        serve(leftovers);
         // Timers need no finer grain than the tick, and a sweep costs a look at every session.
         if (nowMs() - _lastTickMs >= kBusyTickMs) {
             tick();
         }
         reap();
+        flushQueued();
     }
     shutdown();
     return kExitStopped;
@@ -234,172 +281,15 @@ void Server::stop() {
     }
 }
 
-void Server::acceptAll() {
-    for (;;) {
-        sockaddr_storage address{};
-        socklen_t length = sizeof address;
-        const int fd =
-            accept4(_listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            return;
-        }
-        const std::string text = addressText(address);
-        if (_sessions.size() >= _config.maxSessions || !_addresses.admitConnection(text)) {
-            const std::vector<std::uint8_t> full =
-                encodeFrame(Error{ErrorCode::ServerFull, "server full"}, 0);
-            [[maybe_unused]] const ssize_t sent = ::send(fd, full.data(), full.size(), MSG_NOSIGNAL);
-            ::close(fd);
-            _log.write("refused a connection from %s: full", text.c_str());
-            continue;
-        }
-        // Replies and relayed frames are small and must not wait for the peer's delayed ACK.
-        const int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        if (_config.socketSendBuffer > 0) {
-            setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &_config.socketSendBuffer, sizeof _config.socketSendBuffer);
-        }
-        auto session = std::make_unique<Session>();
-        session->id = _nextSessionId++;
-        session->fd = fd;
-        session->address = text;
-        session->openedMs = session->lastHeardMs = nowMs();
-        session->requests =
-            TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session->openedMs);
-        session->matchData =
-            TokenBucket(_config.limits.matchDataBurst, _config.limits.matchDataPerSecond, session->openedMs);
-        epoll_event event{EPOLLIN, {.u64 = session->id}};
-        epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
-        if (_config.insecureLan) {
-            _log.write("warning: unencrypted connection from %s", text.c_str());
-        }
-        _sessions.emplace(session->id, std::move(session));
-    }
-}
-
-void Server::readFrom(Session& session) {
-    std::uint8_t buffer[kReadBufferBytes];
-    const std::size_t room = session.mode == SessionMode::Http ? sizeof buffer : session.decoder.space();
-    const ssize_t received = ::recv(session.fd, buffer, room, 0);
-    if (received == 0 || (received < 0 && errno != EAGAIN && errno != EINTR)) {
-        close(session, received == 0 ? "closed by the client" : "read error");
+void Server::watchListener(bool on) {
+    if (_listening == on) {
         return;
     }
-    if (received < 0) {
-        return;
-    }
-    if (session.mode == SessionMode::Http) {
-        session.httpHead.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(received));
-        takeHttp(session);
-        return;
-    }
-    session.decoder.feed(buffer, static_cast<std::size_t>(received));
-    if (session.mode == SessionMode::Opening && session.decoder.pending().size() >= kLengthBytes) {
-        const std::span<const std::uint8_t> first = session.decoder.pending();
-        if (looksLikeHttp(std::string_view(reinterpret_cast<const char*>(first.data()), first.size()))) {
-            session.mode = SessionMode::Http;
-            session.httpHead.assign(reinterpret_cast<const char*>(first.data()), first.size());
-            takeHttp(session);
-            return;
-        }
-        session.mode = SessionMode::Frames;
-    }
-    if (session.mode == SessionMode::Frames) {
-        takeFrames(session);
-    }
-}
-
-void Server::takeFrames(Session& session) {
-    FrameView frame;
-    ErrorCode error = ErrorCode::None;
-    while (!session.closing) {
-        const FrameDecoder::Status status = session.decoder.next(frame, error);
-        if (status == FrameDecoder::Status::NeedMore) {
-            return;
-        }
-        if (status == FrameDecoder::Status::Error) {
-            replyError(session, 0, error, "bad frame");
-            close(session, errorCodeName(error));
-            return;
-        }
-        session.lastHeardMs = nowMs();
-        handleFrame(session, frame);
-    }
-}
-
-void Server::takeHttp(Session& session) {
-    const RequestHead head = requestHeadStatus(session.httpHead);
-    if (head == RequestHead::Incomplete) {
-        return;
-    }
-    if (head == RequestHead::TooLarge) {
-        close(session, "HTTP request too large");
-        return;
-    }
-    const std::string answer = _addresses.takeTimeRequest(session.address, nowMs())
-                                   ? answerRequest(session.httpHead, std::time(nullptr))
-                                   : tooManyRequestsResponse();
-    queue(session, std::span(reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size()), false);
-    close(session, nullptr);
-}
-
-// ---- Writing ----
-
-void Server::deliver(SessionId to, std::span<const std::uint8_t> frame, bool unreliable) {
-    const auto found = _sessions.find(to);
-    if (found != _sessions.end()) {
-        queue(*found->second, frame, unreliable);
-    }
-}
-
-void Server::queue(Session& session, std::span<const std::uint8_t> bytes, bool unreliable) {
-    if (session.closing) {
-        return;
-    }
-    const std::size_t queued = session.queuedBytes();
-    if (unreliable && queued > _config.softQueueBytes) {
-        return;
-    }
-    if (queued + bytes.size() > _config.hardQueueBytes) {
-        close(session, "not reading (send queue full)");
-        return;
-    }
-    std::size_t sent = 0;
-    if (queued == 0) {
-        const ssize_t result = ::send(session.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        sent = result > 0 ? static_cast<std::size_t>(result) : 0;
-    }
-    if (sent < bytes.size()) {
-        session.out.insert(session.out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(sent), bytes.end());
-        watchWrites(session, true);
-    }
-}
-
-void Server::writeTo(Session& session) {
-    while (session.queuedBytes() > 0) {
-        const ssize_t result = ::send(session.fd, session.out.data() + session.outStart,
-                                      session.queuedBytes(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (result < 0 && errno == EINTR) {
-            continue;
-        }
-        if (result <= 0) {
-            if (errno != EAGAIN) {
-                close(session, "write error");
-            }
-            break;
-        }
-        session.outStart += static_cast<std::size_t>(result);
-    }
-    session.compactOut();
-    watchWrites(session, session.queuedBytes() > 0);
-}
-
-void Server::watchWrites(Session& session, bool on) {
-    if (session.watchingWrites == on) {
-        return;
-    }
-    session.watchingWrites = on;
-    epoll_event event{static_cast<std::uint32_t>(on ? EPOLLIN | EPOLLOUT : EPOLLIN), {.u64 = session.id}};
-    epoll_ctl(_epollFd, EPOLL_CTL_MOD, session.fd, &event);
+    _listening = on;
+    epoll_event event{on ? static_cast<std::uint32_t>(EPOLLIN) : 0u, {.u64 = kListenTag}};
+    epoll_ctl(_epollFd, EPOLL_CTL_MOD, _listenFd, &event);
+    _log.write(on ? "taking connections again"
+                  : "out of descriptors: not taking connections until one frees");
 }
 
 // ---- Timers ----
@@ -412,14 +302,22 @@ void Server::tick() {
             continue;
         }
         if (session->mode == SessionMode::Http && now - session->openedMs >= _config.httpDeadlineMs) {
-            close(*session, "HTTP request too slow");
+            answerHttp(*session, badRequestResponse(), "HTTP request too slow");
         } else if (!session->player && now - session->openedMs >= _config.signInDeadlineMs) {
             close(*session, "no sign-in in time");
         } else if (session->player && now - session->lastHeardMs >= _config.silentTimeoutMs) {
             close(*session, "silent");
         }
     }
+    resumeWaiting();
     _matchmaker.tick(now);
+    if (!_listening && _spareFd < 0) {
+        _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    if (!_listening && _spareFd >= 0) {
+        watchListener(true);
+    }
+    _log.tick();
     if (now - _lastHousekeepingMs >= kHousekeepingMs) {
         _lastHousekeepingMs = now;
         touchOnlinePlayers();
@@ -453,6 +351,12 @@ void Server::close(Session& session, const char* reason) {
     }
     session.closing = true;
     _closing.push_back(session.id);
+    _addresses.releaseConnection(session.address);
+    if (const auto mine =
+            session.player ? _sessionOfPlayer.find(session.player->pid) : _sessionOfPlayer.end();
+        mine != _sessionOfPlayer.end() && mine->second == session.id) {
+        _sessionOfPlayer.erase(mine);
+    }
     if (reason != nullptr) {
         _log.write("closed %s%s from %s: %s", session.player ? "code=" : "",
                    session.player ? session.player->code.c_str() : "", session.address.c_str(), reason);
@@ -468,19 +372,33 @@ void Server::reap() {
         }
         Session& session = *found->second;
         _matchmaker.depart(session.id);
-        if (session.queuedBytes() > 0) {
-            [[maybe_unused]] const ssize_t sent = ::send(session.fd, session.out.data() + session.outStart,
-                                                         session.queuedBytes(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
         if (session.player) {
             _store->touchPlayers({session.player->pid}, wallMs());
         }
-        _addresses.releaseConnection(session.address);
-        epoll_ctl(_epollFd, EPOLL_CTL_DEL, session.fd, nullptr);
-        ::close(session.fd);
+        release(session);
         _sessions.erase(found);
     }
     _closing.clear();
+}
+
+// What is queued goes out as far as the socket takes it, then the descriptor is closed (by its writer,
+// when there are writer threads).
+void Server::release(Session& session) {
+    epoll_ctl(_epollFd, EPOLL_CTL_DEL, session.fd, nullptr);
+    if (session.mode == SessionMode::Http) {
+        discardInput(session.fd);
+    }
+    if (_writers != nullptr) {
+        _writers->write(session.id, session.fd, std::span(session.out).subspan(session.outStart),
+                        session.unsent);
+        _writers->close(session.id, session.fd);
+        return;
+    }
+    if (session.outBytes() > 0) {
+        [[maybe_unused]] const ssize_t sent = ::send(session.fd, session.out.data() + session.outStart,
+                                                     session.outBytes(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    ::close(session.fd);
 }
 
 void Server::shutdown() {
@@ -493,6 +411,7 @@ void Server::shutdown() {
         close(*session, nullptr);
     }
     reap();
+    _writers.reset();
     _store.reset();
     if (!_config.portFile.empty() && _port != 0) {
         ::unlink(_config.portFile.c_str());

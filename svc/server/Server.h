@@ -1,6 +1,11 @@
 // The service: one process, one epoll loop. It owns the listening socket, the sessions, the store
 // and the matchmaker; everything runs on the thread that calls run(). Tests build it in-process on
 // port 0; main() wraps it with the command line and SIGTERM.
+//
+// Each loop turn serves every readable session a bounded share (one read, at most kFramesPerTurn
+// frames; what is left waits for the next turn), then writes each session's queued frames with one
+// system call, however many frames the turn gave it: itself, or through writer threads when it is
+// configured with them.
 #pragma once
 
 #include "svc/proto/Messages.h"
@@ -9,12 +14,13 @@
 #include "svc/server/ServerConfig.h"
 #include "svc/server/ServerLog.h"
 #include "svc/server/Session.h"
+#include "svc/server/SocketWriters.h"
 #include "svc/server/Store.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kovra::svc {
@@ -25,19 +31,21 @@ std::int64_t wallMs();
 enum ExitCode : int {
     kExitStopped = 0,
     kExitFailure = 1,
-    kExitBadSetup = 2, // bad command line, unsafe data folder
+    kExitBadSetup = 2, // bad command line, unsafe or unusable data folder, too few descriptors
     kExitInUse = 3,    // another service holds the data folder or the port
 };
 
 class Server final : private MatchOutput {
 public:
+    static constexpr int kFramesPerTurn = 64;
+
     explicit Server(ServerConfig config);
     ~Server() override;
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Prepares the data folder, log, lock, store and listener, and writes the port file: 0 when
-    // ready, else an ExitCode.
+    // Prepares the descriptors, data folder, lock, log, store and listener, and writes the port
+    // file: 0 when ready, else an ExitCode (the reason on standard error).
     int open();
     // Runs until stop(), a signal on the watched descriptor, or the idle exit; returns kExitStopped.
     int run();
@@ -50,36 +58,64 @@ public:
     const std::string& dataDir() const { return _config.dataDir; }
 
 private:
-    // ---- Loop and connections (Server.cpp) ----
+    enum class Admission { Handle, Refuse, Wait };
+
+    // ---- Opening (Server.cpp) ----
+    bool fitDescriptors();
     bool prepareDataDir();
-    bool lockDataDir();
+    int lockDataDir();
     int listen();
     void writePortFile();
+
+    // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
-    void readFrom(Session& session);
-    void writeTo(Session& session);
-    void takeFrames(Session& session);
+    bool seatFor(const std::string& address);
+    Session* longestIdle(const std::string& address);
+    void admit(int fd, const std::string& address);
+    void refuse(int fd, const std::string& address, const char* why);
+    bool refuseWithSpare();
+    std::size_t openSessions() const { return _sessions.size() - _closing.size(); }
+
+    // ---- Reading (ServerSessions.cpp) ----
+    void serve(Session& session);
+    bool readOnce(Session& session);
+    void takeFrames(Session& session, int& budget);
     void takeHttp(Session& session);
+    void answerHttp(Session& session, const std::string& answer, const char* reason);
+    void waitForTokens(Session& session);
+    void resumeWaiting();
+    void serve(const std::vector<SessionId>& leftovers);
+
+    // ---- Writing (ServerSessions.cpp) ----
+    void deliver(SessionId to, std::span<const std::uint8_t> frame, bool unreliable) override;
+    void queue(Session& session, std::span<const std::uint8_t> bytes, bool unreliable);
+    void flushSoon(Session& session);
+    void flushQueued();
+    void writeTo(Session& session);
+    void watch(Session& session);
+
+    // ---- The loop, timers and closing (Server.cpp) ----
+    void watchListener(bool on);
     void tick();
     void close(Session& session, const char* reason);
     void reap();
-    void watchWrites(Session& session, bool on);
-    void deliver(SessionId to, std::span<const std::uint8_t> frame, bool unreliable) override;
-    void queue(Session& session, std::span<const std::uint8_t> bytes, bool unreliable);
+    void release(Session& session);
     void touchOnlinePlayers();
     void shutdown();
     std::int64_t nowMs() const;
 
     template <class Message> void reply(Session& session, std::uint16_t reqId, const Message& message);
     void replyError(Session& session, std::uint16_t reqId, ErrorCode code, const char* detail = "");
+    void replyStoreFailure(Session& session, std::uint16_t reqId);
 
     // ---- Messages (ServerRequests.cpp) ----
+    Admission admission(Session& session, const FrameView& frame);
     void handleFrame(Session& session, const FrameView& frame);
-    bool admitRequest(Session& session, const FrameView& frame);
     void handleMatchDataLimit(Session& session, const FrameView& frame);
     void dispatch(Session& session, std::uint16_t reqId, std::uint8_t flags, AnyMessage& message);
     void onHello(Session& session, std::uint16_t reqId, const Hello& hello);
     void onSignIn(Session& session, std::uint16_t reqId, const SignIn& signIn);
+    void signInAsNew(Session& session, std::uint16_t reqId, const SignIn& signIn);
     void signedIn(Session& session, std::uint16_t reqId, const PlayerRecord& player, bool created);
     void onSignedInRequest(Session& session, std::uint16_t reqId, std::uint8_t flags, AnyMessage& message);
     void onTopScores(Session& session, std::uint16_t reqId, const TopScores& request);
@@ -87,17 +123,25 @@ private:
     ServerConfig _config;
     ServerLog _log;
     std::unique_ptr<Store> _store;
+    std::unique_ptr<SocketWriters> _writers; // null: the loop writes
     AddressLimits _addresses;
     Matchmaker _matchmaker;
-    std::map<SessionId, std::unique_ptr<Session>> _sessions;
+    std::unordered_map<SessionId, std::unique_ptr<Session>> _sessions;
+    std::unordered_map<PlayerId, SessionId> _sessionOfPlayer; // the open session of each signed-in player
     std::vector<SessionId> _closing;
+    std::vector<SessionId> _toFlush;   // sessions with frames queued this turn
+    std::vector<SessionId> _leftovers; // sessions with whole frames left by their budget, for the next turn
+    std::vector<SessionId> _waiting;   // sessions waiting for request tokens
     SessionId _nextSessionId = 1;
+    std::uint64_t _turn = 0;
 
     int _listenFd = -1;
     int _epollFd = -1;
     int _stopFd = -1;   // an eventfd written by stop()
     int _signalFd = -1; // not owned
     int _lockFd = -1;
+    int _spareFd = -1; // kept open to give up when descriptors run out
+    bool _listening = false;
     std::uint16_t _port = 0;
     bool _stopping = false;
     std::int64_t _idleSinceMs = 0;

@@ -41,10 +41,14 @@ struct ServerConfig {
     int heartbeatSeconds = 5; // told to clients in HELLO_OK
 
     std::size_t maxSessions = 256;
-    std::size_t maxOpenMatches = 1024;
-    std::size_t softQueueBytes = 64 * 1024;  // above it, unreliable frames to that client are dropped
-    std::size_t hardQueueBytes = 256 * 1024; // above it, the client is treated as dead
-    int socketSendBuffer = 0;                // SO_SNDBUF for client sockets; 0 keeps the kernel's
+    std::size_t maxOpenMatches = 1024; // or maxSessions, when that is more
+    std::int64_t storeMaxPages = 0;    // caps the database at that many SQLite pages; 0: the disk does
+    std::size_t logCapBytes = 8 * 1024 * 1024; // server.log is rotated past it
+    std::size_t softQueueBytes = 64 * 1024;    // above it, unreliable frames to that client are dropped
+    std::size_t hardQueueBytes = 256 * 1024;   // above it, the client is treated as dead
+    int socketSendBuffer = 0;                  // SO_SNDBUF for client sockets; 0 keeps the kernel's
+    int writeThreads = 0;                      // threads that write to the sockets; 0: the loop does
+    std::size_t writersTakeFrom = 64;          // sessions to write in one turn from which they do
     RateLimits limits;
 };
 

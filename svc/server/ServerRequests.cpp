@@ -32,7 +32,33 @@ void Server::replyError(Session& session, std::uint16_t reqId, ErrorCode code, c
     reply(session, reqId, Error{code, detail});
 }
 
+void Server::replyStoreFailure(Session& session, std::uint16_t reqId) {
+    replyError(session, reqId, ErrorCode::Internal, _store->full() ? "the service's storage is full" : "");
+}
+
 // ---- Admission: direction, sign-in and rate limits ----
+
+// A request over the bucket is refused once; until the bucket has been full again, later requests
+// wait unread for tokens rather than each costing an answer.
+Server::Admission Server::admission(Session& session, const FrameView& frame) {
+    const bool free = frame.type == MessageType::Ping || frame.type == MessageType::Pong ||
+                      frame.type == MessageType::MatchData;
+    if (isServerToClient(frame.type) || free || (!session.player && !allowedBeforeSignIn(frame.type))) {
+        return Admission::Handle;
+    }
+    const std::int64_t now = nowMs();
+    if (session.overRequestLimit && session.requests.full(now)) {
+        session.overRequestLimit = false;
+    }
+    if (session.requests.take(now)) {
+        return Admission::Handle;
+    }
+    if (session.overRequestLimit) {
+        return Admission::Wait;
+    }
+    session.overRequestLimit = true;
+    return Admission::Refuse;
+}
 
 void Server::handleFrame(Session& session, const FrameView& frame) {
     if (isServerToClient(frame.type)) {
@@ -48,22 +74,12 @@ void Server::handleFrame(Session& session, const FrameView& frame) {
         handleMatchDataLimit(session, frame);
         return;
     }
-    if (!admitRequest(session, frame)) {
-        replyError(session, frame.reqId, ErrorCode::RateLimited, "slow down");
-        return;
-    }
     Decoded<AnyMessage> decoded = decodeAny(frame.type, frame.payload);
     if (!decoded.ok()) {
         replyError(session, frame.reqId, decoded.error, messageTypeName(frame.type));
         return;
     }
     dispatch(session, frame.reqId, frame.flags, decoded.message);
-}
-
-bool Server::admitRequest(Session& session, const FrameView& frame) {
-    const bool free = frame.type == MessageType::Ping || frame.type == MessageType::Pong ||
-                      frame.type == MessageType::MatchData;
-    return free || session.requests.take(nowMs());
 }
 
 // An unreliable frame over the limit is dropped; a reliable one is refused, and the third refusal
@@ -123,33 +139,40 @@ void Server::onHello(Session& session, std::uint16_t reqId, const Hello& hello) 
     reply(session, reqId, ok);
 }
 
+// Failures with a known key count for that key from that address; those with unknown keys, for the
+// address. A known player's valid proof signs in whatever other keys did.
 void Server::onSignIn(Session& session, std::uint16_t reqId, const SignIn& signIn) {
     const std::int64_t now = nowMs();
     if (!session.nonce || session.player) {
         replyError(session, reqId, ErrorCode::BadField, session.player ? "signed in already" : "HELLO first");
         return;
     }
-    if (!_addresses.signInAllowed(session.address, now)) {
+    std::optional<PlayerRecord> player;
+    if (!_store->findPlayer(signIn.publicKey, player)) {
+        replyStoreFailure(session, reqId);
+        return;
+    }
+    const PublicKey* knownKey = player ? &signIn.publicKey : nullptr;
+    if (!_addresses.signInAllowed(session.address, knownKey, now)) {
         replyError(session, reqId, ErrorCode::RateLimited, "too many failed sign-ins; wait a minute");
         return;
     }
     const std::vector<std::uint8_t> signed_ =
         signInMessage(_store->serverId(), *session.nonce, signIn.publicKey, signIn.alias);
     if (!verifySignature(signIn.publicKey, signed_, signIn.signature)) {
-        _addresses.signInFailed(session.address, now);
+        _addresses.signInFailed(session.address, knownKey, now);
         _log.write("sign-in with a bad signature from %s", session.address.c_str());
         replyError(session, reqId, ErrorCode::BadSignature);
         return;
     }
-    std::optional<PlayerRecord> player;
-    if (!_store->findPlayer(signIn.publicKey, player)) {
-        replyError(session, reqId, ErrorCode::Internal);
-        return;
-    }
     if (player) {
         signedIn(session, reqId, *player, false);
-        return;
+    } else {
+        signInAsNew(session, reqId, signIn);
     }
+}
+
+void Server::signInAsNew(Session& session, std::uint16_t reqId, const SignIn& signIn) {
     if (signIn.alias.empty()) {
         replyError(session, reqId, ErrorCode::UnknownPlayer,
                    "no player has this key; give an alias to create one");
@@ -159,26 +182,26 @@ void Server::onSignIn(Session& session, std::uint16_t reqId, const SignIn& signI
         replyError(session, reqId, ErrorCode::RegistrationClosed);
         return;
     }
-    if (!_addresses.takeRegistration(session.address, now)) {
+    if (!_addresses.takeRegistration(session.address, nowMs())) {
         replyError(session, reqId, ErrorCode::RateLimited, "too many new players from this address");
         return;
     }
     PlayerRecord created;
     if (!_store->createPlayer(signIn.publicKey, signIn.alias, wallMs(), created)) {
-        replyError(session, reqId, ErrorCode::Internal);
+        replyStoreFailure(session, reqId);
         return;
     }
     signedIn(session, reqId, created, true);
 }
 
 void Server::signedIn(Session& session, std::uint16_t reqId, const PlayerRecord& player, bool created) {
-    for (auto& [id, other] : _sessions) {
-        if (other.get() != &session && !other->closing && other->player && other->player->pid == player.pid) {
-            reply(*other, 0, Superseded{});
-            close(*other, "superseded by a new sign-in");
-        }
+    if (const auto earlier = _sessionOfPlayer.find(player.pid); earlier != _sessionOfPlayer.end()) {
+        Session& other = *_sessions.at(earlier->second);
+        reply(other, 0, Superseded{});
+        close(other, "superseded by a new sign-in");
     }
     session.player = player;
+    _sessionOfPlayer[player.pid] = session.id;
     _store->touchPlayers({player.pid}, wallMs());
     _log.write("signed in code=%s alias=\"%s\"%s from %s", player.code.c_str(), player.alias.c_str(),
                created ? " (new player)" : "", session.address.c_str());
@@ -195,7 +218,7 @@ void Server::onSignedInRequest(Session& session, std::uint16_t reqId, std::uint8
         if (stored) {
             reply(session, reqId, result);
         } else {
-            replyError(session, reqId, ErrorCode::Internal);
+            replyStoreFailure(session, reqId);
         }
     };
     if (const auto* alias = std::get_if<SetAlias>(&message)) {
@@ -265,7 +288,7 @@ void Server::onSignedInRequest(Session& session, std::uint16_t reqId, std::uint8
 void Server::onTopScores(Session& session, std::uint16_t reqId, const TopScores& request) {
     std::vector<BoardRow> rows;
     if (!_store->top(request.boardId, request.fromRank, request.count, rows)) {
-        replyError(session, reqId, ErrorCode::Internal);
+        replyStoreFailure(session, reqId);
         return;
     }
     TopList list{request.boardId, {}};

@@ -4,6 +4,7 @@
 
 #include "svc/proto/Frame.h"
 #include "svc/server/Matchmaker.h"
+#include "svc/server/SocketWriters.h"
 #include "svc/server/Store.h"
 #include "svc/server/TokenBucket.h"
 
@@ -35,16 +36,30 @@ struct Session {
     TokenBucket requests;
     TokenBucket matchData;
     std::deque<std::int64_t> limitedReliableMs; // reliable match frames refused by the limit
+    bool overRequestLimit = false; // told RATE_LIMITED once; until the bucket is full again, requests
+                                   // wait for tokens unread
 
     std::int64_t openedMs = 0;
     std::int64_t lastHeardMs = 0;
+    std::int64_t lastActiveMs = 0; // the last frame other than PING and PONG
     bool closing = false;
-    bool watchingWrites = false;
+
+    // The loop's bookkeeping.
+    std::uint32_t watched = 0;      // the epoll events asked for
+    bool waitingForTokens = false;  // not read until its request bucket has a token
+    bool flushQueued = false;       // in the list of sessions to write at the end of the turn
+    std::uint64_t servedInTurn = 0; // the loop turn that last served it
 
     std::vector<std::uint8_t> out;
     std::size_t outStart = 0; // bytes before it have been sent
+    UnsentBytes unsent;       // with writer threads: what they hold for it
 
-    std::size_t queuedBytes() const { return out.size() - outStart; }
+    // What the loop holds for it.
+    std::size_t outBytes() const { return out.size() - outStart; }
+    // Everything not sent yet: the loop's and its writer's.
+    std::size_t queuedBytes() const {
+        return outBytes() + (unsent ? unsent->load(std::memory_order_relaxed) : 0);
+    }
     // Drops what has been sent once it is worth moving the rest.
     void compactOut() {
         if (outStart == out.size()) {

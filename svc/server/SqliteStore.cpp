@@ -162,7 +162,7 @@ bool precreate(const std::string& path) {
 
 // ---- Opening ----
 
-std::unique_ptr<Store> SqliteStore::open(const std::string& path, ServerLog& log) {
+std::unique_ptr<Store> SqliteStore::open(const std::string& path, ServerLog& log, std::int64_t maxPages) {
     sqlite3* db = nullptr;
     if (!precreate(path) || sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                             nullptr) != SQLITE_OK) {
@@ -171,8 +171,10 @@ std::unique_ptr<Store> SqliteStore::open(const std::string& path, ServerLog& log
         return nullptr;
     }
     std::unique_ptr<SqliteStore> store(new SqliteStore(db, log));
+    const std::string limit = "PRAGMA max_page_count=" + std::to_string(maxPages) + ";";
     if (!store->exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;") ||
-        !store->migrate() || !store->loadServerId() || !store->prepare()) {
+        !store->migrate() || !store->loadServerId() || !store->prepare() ||
+        (maxPages > 0 && !store->exec(limit.c_str()))) {
         return nullptr;
     }
     return store;
@@ -189,9 +191,28 @@ bool SqliteStore::exec(const char* sql) {
     return sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail("a schema statement");
 }
 
+// A full disk fails every write until space is freed: that is said once, not per request.
 bool SqliteStore::fail(const char* what) {
-    _log.write("error: database: %s failed: %s", what, sqlite3_errmsg(_db));
+    if (sqlite3_errcode(_db) != SQLITE_FULL) {
+        _log.write("error: database: %s failed: %s", what, sqlite3_errmsg(_db));
+    } else if (!_full) {
+        _full = true;
+        _log.write("error: the storage is full (%s failed: %s); writes fail until there is room", what,
+                   sqlite3_errmsg(_db));
+    }
     return false;
+}
+
+bool SqliteStore::wrote(bool ok, const char* what) {
+    return ok ? written() : fail(what);
+}
+
+bool SqliteStore::written() {
+    if (_full) {
+        _full = false;
+        _log.write("the storage takes writes again");
+    }
+    return true;
 }
 
 bool SqliteStore::migrate() {
@@ -258,7 +279,7 @@ bool SqliteStore::createPlayer(const PublicKey& key, const std::string& alias, s
         const std::string code = randomPlayerCode();
         if (_statements->createPlayer.with(key, alias, code, nowMs).run()) {
             created = PlayerRecord{sqlite3_last_insert_rowid(_db), alias, code};
-            return true;
+            return written();
         }
         if (sqlite3_extended_errcode(_db) != SQLITE_CONSTRAINT_UNIQUE) {
             break;
@@ -268,7 +289,7 @@ bool SqliteStore::createPlayer(const PublicKey& key, const std::string& alias, s
 }
 
 bool SqliteStore::setAlias(PlayerId pid, const std::string& alias) {
-    return _statements->setAlias.with(pid, alias).run() || fail("renaming a player");
+    return wrote(_statements->setAlias.with(pid, alias).run(), "renaming a player");
 }
 
 bool SqliteStore::touchPlayers(const std::vector<PlayerId>& pids, std::int64_t nowMs) {
@@ -281,7 +302,7 @@ bool SqliteStore::touchPlayers(const std::vector<PlayerId>& pids, std::int64_t n
             return fail("marking players seen");
         }
     }
-    return _statements->commit.run() || fail("committing");
+    return wrote(_statements->commit.run(), "committing");
 }
 
 bool SqliteStore::countActiveSince(std::int64_t sinceMs, std::uint32_t& count) {
@@ -306,7 +327,7 @@ bool SqliteStore::reportAchievement(PlayerId pid, const std::string& id, double 
     }
     outcome.percent = std::max(before, percent);
     outcome.newlyCompleted = before < 100.0 && percent >= 100.0;
-    return true;
+    return written();
 }
 
 bool SqliteStore::listAchievements(PlayerId pid, std::vector<AchEntry>& entries) {
@@ -320,14 +341,14 @@ bool SqliteStore::listAchievements(PlayerId pid, std::vector<AchEntry>& entries)
 }
 
 bool SqliteStore::resetAchievements(PlayerId pid) {
-    return _statements->resetAchievements.with(pid).run() || fail("resetting achievements");
+    return wrote(_statements->resetAchievements.with(pid).run(), "resetting achievements");
 }
 
 // ---- Scores ----
 
 bool SqliteStore::reportScore(PlayerId pid, const std::string& board, std::int64_t value,
                               std::int64_t nowMs) {
-    return _statements->reportScore.with(pid, board, value, nowMs).run() || fail("reporting a score");
+    return wrote(_statements->reportScore.with(pid, board, value, nowMs).run(), "reporting a score");
 }
 
 bool SqliteStore::rank(PlayerId pid, const std::string& board, RankRecord& record) {

@@ -16,13 +16,15 @@ namespace kovra::svc {
 class SqliteStore final : public Store {
 public:
     // Opens or creates the database (mode 0600) and brings its schema up to date; null, with a log
-    // line, on failure or when the file comes from a newer version of the service.
-    static std::unique_ptr<Store> open(const std::string& path, ServerLog& log);
+    // line, on failure or when the file comes from a newer version of the service. A page limit
+    // above 0 caps the file at that many pages (or at its size when it is larger already).
+    static std::unique_ptr<Store> open(const std::string& path, ServerLog& log, std::int64_t maxPages = 0);
     ~SqliteStore() override;
 
     static constexpr int kSchemaVersion = 1;
 
     const ServerId& serverId() const override { return _serverId; }
+    bool full() const override { return _full; }
     bool findPlayer(const PublicKey& key, std::optional<PlayerRecord>& found) override;
     bool createPlayer(const PublicKey& key, const std::string& alias, std::int64_t nowMs,
                       PlayerRecord& created) override;
@@ -47,10 +49,14 @@ private:
     bool prepare();
     bool exec(const char* sql);
     bool fail(const char* what);
+    // The outcome of a write: a success ends a full-storage episode, a failure is reported.
+    bool wrote(bool ok, const char* what);
+    bool written();
 
     sqlite3* _db;
     ServerLog& _log;
     ServerId _serverId{};
+    bool _full = false; // logged once when it starts, once when it ends
     struct Statements;
     std::unique_ptr<Statements> _statements;
 };

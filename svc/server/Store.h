@@ -43,6 +43,8 @@ public:
 
     // Fixed when the store was created.
     virtual const ServerId& serverId() const = 0;
+    // A write failed for want of space, and none has succeeded since.
+    virtual bool full() const = 0;
 
     virtual bool findPlayer(const PublicKey& key, std::optional<PlayerRecord>& found) = 0;
     virtual bool createPlayer(const PublicKey& key, const std::string& alias, std::int64_t nowMs,

@@ -56,7 +56,7 @@ bool parseRequestLine(std::string_view head, RequestLine& line) {
 std::string answerRequest(std::string_view head, std::time_t now) {
     RequestLine line;
     if (!parseRequestLine(head, line) || (line.version != "HTTP/1.0" && line.version != "HTTP/1.1")) {
-        return response("400 Bad Request", "bad request\n");
+        return badRequestResponse();
     }
     if (line.method != "GET") {
         return response("405 Method Not Allowed", "method not allowed\n");
@@ -69,6 +69,14 @@ std::string answerRequest(std::string_view head, std::time_t now) {
 
 std::string tooManyRequestsResponse() {
     return response("429 Too Many Requests", "too many requests\n");
+}
+
+std::string headTooLargeResponse() {
+    return response("431 Request Header Fields Too Large", "request header too large\n");
+}
+
+std::string badRequestResponse() {
+    return response("400 Bad Request", "bad request\n");
 }
 
 } // namespace kovra::svc

@@ -30,5 +30,8 @@ bool parseRequestLine(std::string_view head, RequestLine& line);
 // The whole response to a complete request head: 200 with the time, 404, 405, or 400.
 std::string answerRequest(std::string_view head, std::time_t now);
 std::string tooManyRequestsResponse();
+// A head past kMaxHttpRequestBytes gets 431; one that is malformed or never ended, 400.
+std::string headTooLargeResponse();
+std::string badRequestResponse();
 
 } // namespace kovra::svc

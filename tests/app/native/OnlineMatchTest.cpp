@@ -149,7 +149,7 @@ TEST_F(OnlineMatchTest, TwoPlayersFindEachOtherAndTheirRecordsGoBothWays) {
     wrapper().sendScore(70000, true);
     bravo->send(encodeMatchScore(321, false));
     ASSERT_TRUE(waitUntil([&] { return bravo->recordsFrom(selfHandle()).size() == 3; }));
-    EXPECT_EQ(bravo->recordsFrom(selfHandle())[2], MatchMessage(MatchScoreMessage{true, 4464}));
+    EXPECT_EQ(bravo->recordsFrom(selfHandle())[2], MatchMessage(MatchScoreMessage{true, 65535}));
     ASSERT_TRUE(waitUntil([this] { return !scene()->callsStartingWith("score").empty(); }));
     EXPECT_EQ(scene()->callsStartingWith("score"),
               std::vector<std::string>{"score " + bravo->handle() + ": 321 out"});

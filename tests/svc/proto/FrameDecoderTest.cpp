@@ -46,6 +46,25 @@ TEST(FrameDecoder, RefusesBadHeaders) {
     }
 }
 
+TEST(FrameDecoder, PeekLeavesTheFrameForNext) {
+    std::vector<std::uint8_t> stream;
+    appendFrame(stream, Ping{1}, 10);
+    appendFrame(stream, Pong{2}, 11);
+    FrameDecoder decoder;
+    decoder.feed(stream.data(), stream.size());
+    FrameView frame;
+    ErrorCode error = ErrorCode::None;
+    ASSERT_EQ(decoder.peek(frame, error), FrameDecoder::Status::Frame);
+    EXPECT_EQ(frame.reqId, 10);
+    ASSERT_EQ(decoder.peek(frame, error), FrameDecoder::Status::Frame);
+    EXPECT_EQ(frame.reqId, 10) << "peeking twice sees the same frame";
+    ASSERT_EQ(decoder.next(frame, error), FrameDecoder::Status::Frame);
+    EXPECT_EQ(frame.reqId, 10);
+    ASSERT_EQ(decoder.next(frame, error), FrameDecoder::Status::Frame);
+    EXPECT_EQ(frame.reqId, 11);
+    EXPECT_EQ(decoder.peek(frame, error), FrameDecoder::Status::NeedMore);
+}
+
 TEST(FrameDecoder, TakesFramesByteByByteAndBackToBack) {
     std::vector<std::uint8_t> stream;
     appendFrame(stream, Ping{1}, 10);

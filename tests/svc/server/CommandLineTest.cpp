@@ -71,5 +71,25 @@ TEST(CommandLine, OffLoopbackOnlyOnPurposeAndWithTighterLimits) {
     EXPECT_EQ(local.config.limits.connectionsPerAddress, 64);
 }
 
+TEST(CommandLine, NoAddressHoldsMoreThanAQuarterOfTheSeats) {
+    const struct Case {
+        std::vector<std::string> arguments;
+        int perAddress;
+    } cases[] = {
+        {{}, 64},
+        {{"--max-sessions", "100"}, 25},
+        {{"--max-sessions", "10000"}, 64},
+        {{"--max-sessions", "2"}, 1},
+        {{"--listen", "0.0.0.0:47100", "--insecure-lan", "--max-sessions", "40"}, 10},
+        {{"--bench-limits", "--max-sessions", "100"}, 1000000},
+    };
+    for (const Case& c : cases) {
+        const CommandLine line = parseCommandLine(c.arguments);
+        ASSERT_EQ(line.error, "");
+        EXPECT_EQ(line.config.limits.connectionsPerAddress, c.perAddress)
+            << ::testing::PrintToString(c.arguments);
+    }
+}
+
 } // namespace
 } // namespace kovra::svc

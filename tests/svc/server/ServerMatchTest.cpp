@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <set>
 
 namespace kovra::svc::test {
@@ -38,9 +40,27 @@ std::set<std::string> aliasesOf(const MatchFound& found) {
     return aliases;
 }
 
-ServerConfig windowOf(std::int64_t fillWindowMs) {
+// Who writes to the sockets: the loop, writer threads, or writer threads for the turns with at
+// least `takeFrom` sessions to write and the loop for the others.
+struct Writing {
+    int threads = 0;
+    std::size_t takeFrom = 1;
+};
+
+// The relay's tests run with each way of writing.
+void withEachWayOfWriting(const std::function<void(const Writing& writing)>& test) {
+    for (const Writing writing : {Writing{0, 1}, Writing{2, 1}, Writing{2, 3}}) {
+        SCOPED_TRACE(std::to_string(writing.threads) + " writer threads from " +
+                     std::to_string(writing.takeFrom) + " sessions a turn");
+        test(writing);
+    }
+}
+
+ServerConfig windowOf(std::int64_t fillWindowMs, const Writing& writing = {}) {
     ServerConfig config = RunningServer::quickConfig();
     config.fillWindowMs = fillWindowMs;
+    config.writeThreads = writing.threads;
+    config.writersTakeFrom = writing.takeFrom;
     config.limits.matchDataBurst = 5000;
     config.limits.matchDataPerSecond = 5000;
     return config;
@@ -104,6 +124,51 @@ TEST(ServerMatch, CancelledPlayersAreNeverMatchedAndSecondRequestsRefused) {
     EXPECT_TRUE(players[0].client->silentFor(200));
 }
 
+// A request that the players present cannot serve never holds back a group that the others make.
+TEST(ServerMatch, UnservableRequestsDoNotHoldOthersBack) {
+    const struct Case {
+        const char* what;
+        std::vector<std::pair<std::uint8_t, std::uint8_t>> requests; // (min, max) in arrival order
+        std::set<int> meet;                                          // who are matched together
+    } cases[] = {
+        {"four wanted, then two who take two to four", {{4, 4}, {2, 4}, {2, 4}}, {1, 2}},
+        {"four wanted, then two who want two", {{4, 4}, {2, 2}, {2, 2}}, {1, 2}},
+        {"three or four wanted, then two and two to four", {{3, 4}, {2, 2}, {2, 4}}, {1, 2}},
+        {"four wanted, then three who take two to four", {{4, 4}, {2, 4}, {2, 4}, {2, 4}}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        // A match of four seals at once; the window is long enough that the last one comes within it.
+        RunningServer server(windowOf(c.meet.size() == 4 ? 3000 : 300));
+        std::vector<Player> players = signedInPlayers(server.port(), static_cast<int>(c.requests.size()));
+        for (std::size_t i = 0; i < c.requests.size(); ++i) {
+            requestMatch(*players[i].client, c.requests[i].first, c.requests[i].second);
+        }
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            if (!c.meet.contains(static_cast<int>(i))) {
+                EXPECT_TRUE(players[i].client->silentFor(600)) << c.what << ", player " << i;
+                continue;
+            }
+            const std::optional<MatchFound> found = players[i].client->expect<MatchFound>(2000);
+            ASSERT_TRUE(found) << c.what << ", player " << i;
+            EXPECT_EQ(found->roster.size(), c.meet.size()) << c.what;
+        }
+    }
+}
+
+TEST(ServerMatch, OpenMatchesFollowTheSessionCap) {
+    ServerConfig config = windowOf(0);
+    config.maxSessions = 8;
+    config.maxOpenMatches = 1;
+    RunningServer server(config);
+    std::vector<Player> players = signedInPlayers(server.port(), 8);
+    for (Player& player : players) {
+        requestMatch(*player.client, 2, 2);
+    }
+    for (Player& player : players) {
+        EXPECT_TRUE(player.client->expect<MatchFound>()) << player.alias;
+    }
+}
+
 TEST(ServerMatch, WaitingTooLongFails) {
     ServerConfig config = windowOf(0);
     config.matchTimeoutMs = 300;
@@ -132,8 +197,8 @@ Three matchOfThree(std::uint16_t port, int lastReceiveBuffer = 0) {
     return three;
 }
 
-TEST(ServerMatch, RelayDeliversInOrderStampedWithTheSender) {
-    RunningServer server(windowOf(0));
+void relayInOrder(const Writing& writing) {
+    RunningServer server(windowOf(0, writing));
     Three three = matchOfThree(server.port());
     const std::uint64_t id = three.found[0].matchId;
     constexpr int kCount = 1000;
@@ -174,9 +239,49 @@ TEST(ServerMatch, RelayDeliversInOrderStampedWithTheSender) {
     EXPECT_EQ(three.players[1].client->expectError(), ErrorCode::NotInMatch);
 }
 
+TEST(ServerMatch, RelayDeliversInOrderStampedWithTheSender) {
+    withEachWayOfWriting(relayInOrder);
+}
+
+// Two senders at once make turns of two and of three sessions to write, so with writers taking
+// from three the receiver's frames go now through the loop, now through its writer; the receiver
+// reads only once both are done, so that its writer holds a backlog while the loop could write.
+void twoSendersInOrder(const Writing& writing) {
+    ServerConfig config = windowOf(0, writing);
+    config.socketSendBuffer = 4096;
+    RunningServer server(config);
+    Three three = matchOfThree(server.port(), 4096);
+    const std::uint64_t id = three.found[0].matchId;
+    constexpr int kCount = 2000;
+    std::vector<std::thread> senders;
+    for (std::size_t sender = 0; sender < 2; ++sender) {
+        senders.emplace_back([&, sender] {
+            for (int i = 0; i < kCount; ++i) {
+                three.players[sender].client->send(
+                    MatchData{id, {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8)}}, 0);
+            }
+        });
+    }
+    for (std::thread& sender : senders) {
+        sender.join();
+    }
+    std::map<std::string, int> next; // the count expected next from each sender's handle
+    for (int i = 0; i < 2 * kCount; ++i) {
+        const std::optional<MatchDataFrom> data = three.players[2].client->expect<MatchDataFrom>();
+        ASSERT_TRUE(data) << i;
+        ASSERT_EQ(data->payload.size(), 2u);
+        const int count = data->payload[0] | data->payload[1] << 8;
+        ASSERT_EQ(count, next[data->fromHandle]++) << "from handle " << data->fromHandle;
+    }
+}
+
+TEST(ServerMatch, RelayKeepsEachSendersOrderWhoeverWrites) {
+    withEachWayOfWriting(twoSendersInOrder);
+}
+
 // Each way of going: the others hear of it exactly once.
-TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
-    ServerConfig config = windowOf(0);
+void departuresAnnouncedOnce(const Writing& writing) {
+    ServerConfig config = windowOf(0, writing);
     config.silentTimeoutMs = 500;
     RunningServer server(config);
     enum class Way { Close, Leave, Silence };
@@ -211,8 +316,12 @@ TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
     }
 }
 
-TEST(ServerMatch, SlowReaderLosesUnreliableFramesThenItsConnection) {
-    ServerConfig config = windowOf(0);
+TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
+    withEachWayOfWriting(departuresAnnouncedOnce);
+}
+
+void slowReaderLosesFramesThenConnection(const Writing& writing) {
+    ServerConfig config = windowOf(0, writing);
     config.socketSendBuffer = 4096;
     RunningServer server(config);
     Three three = matchOfThree(server.port(), 4096);
@@ -249,6 +358,10 @@ TEST(ServerMatch, SlowReaderLosesUnreliableFramesThenItsConnection) {
         ++delivered;
     }
     EXPECT_LT(delivered, 3000u + 2000u) << "the stalled reader did not get everything";
+}
+
+TEST(ServerMatch, SlowReaderLosesUnreliableFramesThenItsConnection) {
+    withEachWayOfWriting(slowReaderLosesFramesThenConnection);
 }
 
 TEST(ServerMatch, ReliableFloodOverTheLimitIsRefusedThenClosed) {

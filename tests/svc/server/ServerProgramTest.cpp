@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -23,7 +24,8 @@ using namespace std::chrono_literals;
 
 class Program {
 public:
-    explicit Program(std::vector<std::string> arguments) {
+    // Its standard error goes to `errors` when a file is named.
+    explicit Program(std::vector<std::string> arguments, const std::string& errors = {}) {
         arguments.insert(arguments.begin(), KOVRA_SVC_PROGRAM);
         arguments.push_back("--quiet");
         std::vector<char*> argv;
@@ -31,7 +33,13 @@ public:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&_pid, KOVRA_SVC_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errors.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        EXPECT_EQ(posix_spawn(&_pid, KOVRA_SVC_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~Program() {
         if (_pid > 0) {
@@ -115,13 +123,54 @@ TEST(ServerProgram, RefusesUnsafeOrUnknownCommandLines) {
     EXPECT_EQ(Program({"--help"}).exitWithin(5s), 0);
 }
 
+std::string contentsOf(const std::string& path) {
+    std::ifstream file(path);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The second service on a folder says so with exit code 3 and leaves the first one's log alone.
 TEST(ServerProgram, OneServicePerDataFolder) {
     Folder folder;
     Program first(folder.arguments());
     ASSERT_NE(waitForPort(folder.port), 0);
-    Folder other;
-    Program second({"--listen", "127.0.0.1:0", "--data", folder.data});
+    const std::string log = contentsOf(folder.data + "/server.log");
+    const std::string errors = (folder.folder.path() / "errors").string();
+    Program second({"--listen", "127.0.0.1:0", "--data", folder.data}, errors);
     EXPECT_EQ(second.exitWithin(5s), 3);
+    EXPECT_NE(contentsOf(errors).find("another kovra-svc holds"), std::string::npos) << contentsOf(errors);
+    EXPECT_EQ(contentsOf(folder.data + "/server.log"), log);
+}
+
+// A data folder the service cannot use is exit code 2 with what failed, not "another service".
+TEST(ServerProgram, UnusableDataFoldersSayWhatFailed) {
+    Folder folder;
+    const std::filesystem::path root = folder.folder.path();
+    std::ofstream(root / "file") << "not a folder";
+    std::filesystem::create_directories(root / "lockless" / "svc.lock");
+    std::filesystem::create_directories(root / "logless" / "server.log");
+    std::filesystem::permissions(root / "lockless", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(root / "logless", std::filesystem::perms::owner_all);
+    struct Case {
+        std::string data;
+        std::string said;
+    };
+    std::vector<Case> cases = {
+        {(root / "file" / "data").string(), "Not a directory"},
+        {(root / "lockless").string(), "svc.lock: Is a directory"},
+        {(root / "logless").string(), "server.log: Is a directory"},
+    };
+    if (geteuid() != 0) { // the superuser writes anywhere
+        std::filesystem::create_directories(root / "readonly");
+        std::filesystem::permissions(root / "readonly",
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        cases.push_back({(root / "readonly").string(), "Permission denied"});
+    }
+    for (const Case& c : cases) {
+        const std::string errors = (root / "errors").string();
+        Program program({"--listen", "127.0.0.1:0", "--data", c.data}, errors);
+        EXPECT_EQ(program.exitWithin(5s), 2) << c.data;
+        EXPECT_NE(contentsOf(errors).find(c.said), std::string::npos) << contentsOf(errors);
+    }
 }
 
 TEST(ServerProgram, IdleExitWaitsForTheLastConnection) {

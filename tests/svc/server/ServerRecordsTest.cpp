@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 namespace kovra::svc::test {
 namespace {
 
@@ -143,6 +145,51 @@ TEST(ServerRecords, ResetIsOffUnlessAllowed) {
     const std::optional<AchList> list = client.expect<AchList>();
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->entries.empty());
+}
+
+int linesWith(const std::string& path, const std::string& text) {
+    std::ifstream file(path);
+    int count = 0;
+    for (std::string line; std::getline(file, line);) {
+        count += line.find(text) != std::string::npos;
+    }
+    return count;
+}
+
+// A full disk is named in the answer and logged once when it starts, not once per request.
+TEST(ServerRecords, FullStorageIsNamedAndLoggedOncePerEpisode) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.storeMaxPages = 1; // no larger than it is when made
+    config.limits.newPlayersPerHour = 1000;
+    RunningServer server(config);
+    std::vector<std::unique_ptr<TestClient>> players;
+    auto registerOne = [&]() -> std::optional<Error> {
+        players.push_back(std::make_unique<TestClient>(server.port()));
+        const std::optional<Received> reply =
+            players.back()->signIn("Player" + std::to_string(players.size()));
+        const Error* error = reply ? std::get_if<Error>(&reply->message) : nullptr;
+        return error != nullptr ? std::optional<Error>(*error) : std::nullopt;
+    };
+    std::optional<Error> refused;
+    while (players.size() < 300 && !(refused = registerOne())) {
+    }
+    ASSERT_TRUE(refused) << "the pages filled up";
+    EXPECT_EQ(refused->code, ErrorCode::Internal);
+    EXPECT_EQ(refused->detail, "the service's storage is full");
+    for (int i = 0; i < 3; ++i) {
+        const std::optional<Error> again = registerOne();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->detail, "the service's storage is full");
+    }
+    const std::string log = server.dataDir() + "/server.log";
+    EXPECT_EQ(linesWith(log, "the storage is full"), 1);
+
+    // A write that needs no new page ends the episode; the next failure starts another.
+    players.front()->send(SetAlias{"Player2"}, 9);
+    EXPECT_TRUE(players.front()->expect<Ok>());
+    EXPECT_EQ(linesWith(log, "the storage takes writes again"), 1);
+    EXPECT_TRUE(registerOne());
+    EXPECT_EQ(linesWith(log, "the storage is full"), 2);
 }
 
 mode_t modeOf(const std::string& path) {

@@ -172,26 +172,66 @@ TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
     EXPECT_TRUE(talking.expect<Pong>()) << "heartbeats keep a session";
 }
 
-TEST(ServerSignIn, RequestBucketLimitsBursts) {
+ServerConfig requestBucket(double burst, double perSecond) {
     ServerConfig config = RunningServer::quickConfig();
-    config.limits.requestBurst = 5;
-    config.limits.requestsPerSecond = 0.01;
-    RunningServer server(config);
+    config.limits.requestBurst = burst;
+    config.limits.requestsPerSecond = perSecond;
+    return config;
+}
+
+// Past its bucket a connection is told once; the requests after it wait unread for tokens and are
+// answered in order as the bucket refills.
+TEST(ServerSignIn, RequestBucketLimitsBursts) {
+    RunningServer server(requestBucket(5, 10));
     TestClient client(server.port());
     ASSERT_TRUE(client.signInAs("Burst")); // two requests
-    int limited = 0;
-    for (int i = 0; i < 10; ++i) {
+    for (std::uint16_t i = 0; i < 20; ++i) {
         client.send(Activity{}, static_cast<std::uint16_t>(10 + i));
     }
-    for (int i = 0; i < 10; ++i) {
-        std::optional<Received> reply = client.receive();
-        ASSERT_TRUE(reply);
-        limited += std::holds_alternative<Error>(reply->message) &&
-                   std::get<Error>(reply->message).code == ErrorCode::RateLimited;
+    int limited = 0;
+    for (std::uint16_t i = 0; i < 20; ++i) {
+        const std::optional<Received> reply = client.receive();
+        ASSERT_TRUE(reply) << i;
+        EXPECT_EQ(reply->reqId, 10 + i) << "in order";
+        const Error* error = std::get_if<Error>(&reply->message);
+        limited += error != nullptr && error->code == ErrorCode::RateLimited;
+        EXPECT_TRUE(error != nullptr || std::holds_alternative<ActivityCount>(reply->message)) << i;
     }
-    EXPECT_EQ(limited, 7);
+    EXPECT_EQ(limited, 1);
     client.send(Ping{1}, 30);
     EXPECT_TRUE(client.expect<Pong>()) << "heartbeats are never limited";
+}
+
+// A flood past the bucket costs the service one answer, not one per request.
+TEST(ServerSignIn, FloodPastTheBucketIsAnsweredOnce) {
+    RunningServer server(requestBucket(5, 2));
+    TestClient flooder(server.port());
+    ASSERT_TRUE(flooder.signInAs("Flooder"));
+    std::vector<std::uint8_t> flood;
+    for (int i = 0; i < 2000; ++i) {
+        appendFrame(flood, Activity{}, 5);
+    }
+    flooder.sendRaw(flood);
+    int limited = 0;
+    int answered = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
+        const std::optional<Received> reply = flooder.receive(static_cast<int>(left.count()) + 1);
+        if (!reply) {
+            break;
+        }
+        const Error* error = std::get_if<Error>(&reply->message);
+        limited += error != nullptr && error->code == ErrorCode::RateLimited;
+        answered += std::holds_alternative<ActivityCount>(reply->message);
+    }
+    EXPECT_EQ(limited, 1);
+    EXPECT_GE(answered, 3) << "the burst's share";
+    EXPECT_LE(answered, 3 + 2 * 2 + 2) << "then two a second, as tokens come";
+    TestClient bystander(server.port());
+    ASSERT_TRUE(bystander.signInAs("Bystander"));
+    bystander.send(Ping{2}, 7);
+    EXPECT_TRUE(bystander.expect<Pong>());
 }
 
 TEST(ServerSignIn, FailedSignInsLockTheAddressOut) {
@@ -209,6 +249,60 @@ TEST(ServerSignIn, FailedSignInsLockTheAddressOut) {
     }
     client.send(client.makeSignIn(*helloOk, "Alpha"), 3);
     EXPECT_EQ(client.expectError(), ErrorCode::RateLimited) << "even a good proof waits out the lockout";
+}
+
+// Players of one address, as every game on one machine is: bad proofs lock out only the key they
+// were made with, or, with keys the service does not know, the address's new keys.
+TEST(ServerSignIn, LockoutsSpareOtherPlayersOfTheAddress) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.limits.signInFailuresPerMinute = 3;
+    enum class Forger { UnknownKeys, KnownKey };
+    const struct Case {
+        const char* what;
+        Forger forger;
+        bool knownPlayerSignsIn;
+        bool newPlayerSignsIn;
+    } cases[] = {
+        {"proofs forged with unknown keys", Forger::UnknownKeys, true, false},
+        {"proofs forged with another player's key", Forger::KnownKey, true, true},
+    };
+    for (const Case& c : cases) {
+        RunningServer server(config);
+        TestClient known(server.port());
+        ASSERT_TRUE(known.signInAs("Known"));
+        TestClient victim(server.port());
+        ASSERT_TRUE(victim.signInAs("Victim"));
+        for (int i = 0; i < 3; ++i) {
+            TestClient forger(server.port());
+            if (c.forger == Forger::KnownKey) {
+                forger.useKey(victim.key());
+            }
+            const std::optional<HelloOk> helloOk = forger.hello();
+            ASSERT_TRUE(helloOk);
+            SignIn forged = forger.makeSignIn(*helloOk, c.forger == Forger::KnownKey ? "" : "Forger");
+            forged.signature[7] ^= 1;
+            forger.send(forged, 2);
+            EXPECT_EQ(forger.expectError(), ErrorCode::BadSignature) << c.what;
+        }
+        TestClient again(server.port());
+        again.useKey(known.key());
+        const std::optional<Received> knownReply = again.signIn("");
+        ASSERT_TRUE(knownReply);
+        EXPECT_EQ(std::holds_alternative<SignedIn>(knownReply->message), c.knownPlayerSignsIn) << c.what;
+        TestClient newcomer(server.port());
+        const std::optional<Received> newReply = newcomer.signIn("Newcomer");
+        ASSERT_TRUE(newReply);
+        EXPECT_EQ(std::holds_alternative<SignedIn>(newReply->message), c.newPlayerSignsIn) << c.what;
+        if (c.forger == Forger::KnownKey) {
+            TestClient victimAgain(server.port());
+            victimAgain.useKey(victim.key());
+            const std::optional<Received> victimReply = victimAgain.signIn("");
+            ASSERT_TRUE(victimReply);
+            const Error* error = std::get_if<Error>(&victimReply->message);
+            EXPECT_TRUE(error != nullptr && error->code == ErrorCode::RateLimited)
+                << "that key waits a minute";
+        }
+    }
 }
 
 TEST(ServerSignIn, NewPlayersPerAddressAreLimited) {

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -11,8 +12,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,21 @@ inline std::uint16_t freePort() {
     return ntohs(address.sin_port);
 }
 
+// A file of /proc as far as it can be read: the process may end while it is read.
+inline std::string procText(const std::string& path) {
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return text;
+}
+
 // Live kovra-svc processes whose command line names the folder.
 inline std::vector<pid_t> servicesUsing(const std::string& folder) {
     std::vector<pid_t> found;
@@ -43,11 +57,8 @@ inline std::vector<pid_t> servicesUsing(const std::string& folder) {
         if (pid <= 0) {
             continue;
         }
-        std::ifstream cmdline("/proc/" + std::string(entry->d_name) + "/cmdline");
-        const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string statText;
-        std::getline(stat, statText);
+        const std::string text = procText("/proc/" + std::string(entry->d_name) + "/cmdline");
+        const std::string statText = procText("/proc/" + std::string(entry->d_name) + "/stat");
         const bool zombie = statText.find(") Z ") != std::string::npos;
         if (!zombie && text.find("kovra-svc") != std::string::npos &&
             text.find(folder) != std::string::npos) {

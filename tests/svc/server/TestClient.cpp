@@ -23,13 +23,18 @@ std::string pick(const std::string& given, const kovra::test::TemporaryFolder& f
 
 } // namespace
 
-TestClient::TestClient(std::uint16_t port, int receiveBuffer) : _key(PlayerKey::generate()) {
+TestClient::TestClient(std::uint16_t port, int receiveBuffer, const std::string& from)
+    : _key(PlayerKey::generate()) {
     _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (receiveBuffer > 0) {
         setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    if (!from.empty()) {
+        inet_pton(AF_INET, from.c_str(), &address.sin_addr);
+        ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {

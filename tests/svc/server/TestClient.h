@@ -24,7 +24,8 @@ struct Received {
 
 class TestClient {
 public:
-    explicit TestClient(std::uint16_t port, int receiveBuffer = 0);
+    // Connects from `from` (a loopback address) when one is given.
+    explicit TestClient(std::uint16_t port, int receiveBuffer = 0, const std::string& from = {});
     ~TestClient();
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;

@@ -81,8 +81,33 @@ TEST(TimeRequest, ServedOnTheServicePort) {
 
     EXPECT_EQ(fetch(server.port(), "GET /other HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 404", 0), 0u);
     EXPECT_EQ(fetch(server.port(), "POST /utc/now HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 405", 0), 0u);
-    const std::string huge = "GET /utc/now HTTP/1.1\r\nX-Long: " + std::string(3000, 'a') + "\r\n\r\n";
-    EXPECT_EQ(fetch(server.port(), huge), "") << "a 3 KB head is cut off";
+}
+
+// A head that cannot be served is still answered, as every other bad request is, before the close.
+TEST(TimeRequest, UnservableHeadsAreAnsweredBeforeTheClose) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.httpDeadlineMs = 300;
+    RunningServer server(config);
+    const struct Case {
+        const char* what;
+        std::string request;
+        bool stopsSending;
+        const char* status;
+    } cases[] = {
+        {"a 3 KB head", "GET /utc/now HTTP/1.1\r\nX-Long: " + std::string(3000, 'a') + "\r\n\r\n", false,
+         "HTTP/1.1 431 "},
+        {"a head cut short", "GET /utc/now HTTP/1.1\r\nHost: x\r\n", true, "HTTP/1.1 400 "},
+        {"a head that never ends", "GET /utc/now HTTP/1.1\r\nHost: x\r\n", false, "HTTP/1.1 400 "},
+    };
+    for (const Case& c : cases) {
+        TestClient client(server.port());
+        sendRequest(client, c.request);
+        if (c.stopsSending) {
+            ::shutdown(client.fd(), SHUT_WR);
+        }
+        const std::string answer = answerOn(client);
+        EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.what << ": " << answer;
+    }
 }
 
 TEST(TimeRequest, RequestsFromOneAddressAreLimited) {

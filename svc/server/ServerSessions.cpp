@@ -1,0 +1,398 @@
+// The loop's side of each connection: taking it (or refusing it, or giving it another's seat),
+// reading it within a budget, and writing what each turn queued for it.
+#include "svc/server/Server.h"
+
+#include "svc/server/TimeRequest.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kovra::svc {
+namespace {
+
+std::string addressText(const sockaddr_storage& address) {
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (address.ss_family == AF_INET) {
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
+    } else if (address.ss_family == AF_INET6) {
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
+    }
+    return text;
+}
+
+int acceptFrom(int listenFd, std::string& address) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int fd =
+        accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd >= 0) {
+        address = addressText(peer);
+    }
+    return fd;
+}
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+} // namespace
+
+// ---- Connections ----
+
+void Server::acceptAll() {
+    for (;;) {
+        std::string address;
+        const int fd = acceptFrom(_listenFd, address);
+        if (fd < 0 && (errno == EINTR || errno == ECONNABORTED)) {
+            continue;
+        }
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && refuseWithSpare()) {
+            continue;
+        }
+        if (fd < 0) {
+            return;
+        }
+        if (!seatFor(address)) {
+            refuse(fd, address, "full");
+            continue;
+        }
+        admit(fd, address);
+    }
+}
+
+// When every seat is taken, a newcomer from an address with fewer seats takes the seat of the
+// longest-idle session of the address that holds the most (fewer by two, so that seats never move
+// back and forth between two addresses).
+bool Server::seatFor(const std::string& address) {
+    if (openSessions() < _config.maxSessions) {
+        return _addresses.admitConnection(address);
+    }
+    const std::string busiest = _addresses.busiest();
+    if (busiest.empty() || _addresses.connections(address) + 2 > _addresses.connections(busiest)) {
+        return false;
+    }
+    Session* idle = longestIdle(busiest);
+    if (idle == nullptr || !_addresses.admitConnection(address)) {
+        return false;
+    }
+    replyError(*idle, 0, ErrorCode::ServerFull, "server full");
+    close(*idle, "its seat went to a newcomer from another address");
+    return true;
+}
+
+Session* Server::longestIdle(const std::string& address) {
+    Session* idle = nullptr;
+    for (auto& [id, session] : _sessions) {
+        if (!session->closing && session->address == address &&
+            (idle == nullptr || session->lastActiveMs < idle->lastActiveMs)) {
+            idle = session.get();
+        }
+    }
+    return idle;
+}
+
+void Server::admit(int fd, const std::string& address) {
+    // Replies and relayed frames are small and must not wait for the peer's delayed ACK.
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (_config.socketSendBuffer > 0) {
+        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &_config.socketSendBuffer, sizeof _config.socketSendBuffer);
+    }
+    auto session = std::make_unique<Session>();
+    session->id = _nextSessionId++;
+    session->fd = fd;
+    session->address = address;
+    session->openedMs = session->lastHeardMs = session->lastActiveMs = nowMs();
+    session->requests =
+        TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session->openedMs);
+    session->matchData =
+        TokenBucket(_config.limits.matchDataBurst, _config.limits.matchDataPerSecond, session->openedMs);
+    session->watched = EPOLLIN;
+    if (_writers != nullptr) {
+        session->unsent = std::make_shared<std::atomic<std::size_t>>(0);
+    }
+    epoll_event event{EPOLLIN, {.u64 = session->id}};
+    epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
+    if (_config.insecureLan) {
+        _log.write("warning: unencrypted connection from %s", address.c_str());
+    }
+    _sessions.emplace(session->id, std::move(session));
+}
+
+void Server::refuse(int fd, const std::string& address, const char* why) {
+    const std::vector<std::uint8_t> full = encodeFrame(Error{ErrorCode::ServerFull, "server full"}, 0);
+    [[maybe_unused]] const ssize_t sent = ::send(fd, full.data(), full.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::close(fd);
+    _log.write("refused a connection from %s: %s", address.c_str(), why);
+}
+
+// Out of descriptors, the waiting connection is taken with the spare one and refused, so that the
+// listener does not stay readable; with no spare the listener is left alone until one comes back.
+bool Server::refuseWithSpare() {
+    if (_spareFd < 0) {
+        watchListener(false);
+        return false;
+    }
+    ::close(_spareFd);
+    std::string address;
+    const int fd = acceptFrom(_listenFd, address);
+    if (fd >= 0) {
+        refuse(fd, address, "out of descriptors");
+    }
+    _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (_spareFd < 0) {
+        watchListener(false);
+    }
+    return fd >= 0 && _spareFd >= 0;
+}
+
+// ---- Reading ----
+
+// One read and at most kFramesPerTurn frames a turn; a session with whole frames left comes back
+// next turn, before the loop waits again.
+void Server::serve(Session& session) {
+    if (session.closing || session.waitingForTokens || session.servedInTurn == _turn) {
+        return;
+    }
+    session.servedInTurn = _turn;
+    int budget = kFramesPerTurn;
+    for (bool read = false;; read = true) {
+        if (session.mode == SessionMode::Frames) {
+            takeFrames(session, budget);
+        } else if (session.mode == SessionMode::Http) {
+            takeHttp(session);
+        }
+        if (session.closing || session.waitingForTokens) {
+            return;
+        }
+        if (budget == 0) {
+            _leftovers.push_back(session.id);
+            return;
+        }
+        if (read || !readOnce(session)) {
+            return;
+        }
+    }
+}
+
+// Those with frames left from the last turn that no event brought back this turn.
+void Server::serve(const std::vector<SessionId>& leftovers) {
+    for (SessionId id : leftovers) {
+        if (const auto found = _sessions.find(id); found != _sessions.end()) {
+            serve(*found->second);
+        }
+    }
+}
+
+// True when bytes arrived.
+bool Server::readOnce(Session& session) {
+    std::uint8_t buffer[kReadBufferBytes];
+    const std::size_t room = session.mode == SessionMode::Http ? sizeof buffer : session.decoder.space();
+    const ssize_t received = ::recv(session.fd, buffer, room, 0);
+    if (received < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return false;
+    }
+    if (received <= 0) {
+        if (received == 0 && session.mode == SessionMode::Http) {
+            answerHttp(session, badRequestResponse(), "HTTP request cut short");
+        } else {
+            close(session, received == 0 ? "closed by the client" : "read error");
+        }
+        return false;
+    }
+    if (session.mode == SessionMode::Http) {
+        session.httpHead.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(received));
+        return true;
+    }
+    session.decoder.feed(buffer, static_cast<std::size_t>(received));
+    if (session.mode == SessionMode::Opening && session.decoder.pending().size() >= kLengthBytes) {
+        const std::span<const std::uint8_t> first = session.decoder.pending();
+        const std::string_view text(reinterpret_cast<const char*>(first.data()), first.size());
+        session.mode = looksLikeHttp(text) ? SessionMode::Http : SessionMode::Frames;
+        if (session.mode == SessionMode::Http) {
+            session.httpHead.assign(text);
+        }
+    }
+    return true;
+}
+
+void Server::takeFrames(Session& session, int& budget) {
+    FrameView frame;
+    ErrorCode error = ErrorCode::None;
+    while (!session.closing && budget > 0) {
+        const FrameDecoder::Status status = session.decoder.peek(frame, error);
+        if (status == FrameDecoder::Status::NeedMore) {
+            return;
+        }
+        if (status == FrameDecoder::Status::Error) {
+            replyError(session, 0, error, "bad frame");
+            close(session, errorCodeName(error));
+            return;
+        }
+        const Admission admitted = admission(session, frame);
+        if (admitted == Admission::Wait) {
+            waitForTokens(session);
+            return;
+        }
+        session.decoder.next(frame, error);
+        --budget;
+        session.lastHeardMs = nowMs();
+        if (frame.type != MessageType::Ping && frame.type != MessageType::Pong) {
+            session.lastActiveMs = session.lastHeardMs;
+        }
+        if (admitted == Admission::Refuse) {
+            replyError(session, frame.reqId, ErrorCode::RateLimited, "slow down");
+        } else {
+            handleFrame(session, frame);
+        }
+    }
+}
+
+void Server::takeHttp(Session& session) {
+    const RequestHead head = requestHeadStatus(session.httpHead);
+    if (head == RequestHead::Incomplete) {
+        return;
+    }
+    if (head == RequestHead::TooLarge) {
+        answerHttp(session, headTooLargeResponse(), "HTTP request too large");
+        return;
+    }
+    const std::string answer = _addresses.takeTimeRequest(session.address, nowMs())
+                                   ? answerRequest(session.httpHead, std::time(nullptr))
+                                   : tooManyRequestsResponse();
+    answerHttp(session, answer, nullptr);
+}
+
+void Server::answerHttp(Session& session, const std::string& answer, const char* reason) {
+    queue(session, bytesOf(answer), false);
+    close(session, reason);
+}
+
+// Not read at all until a token is there: a flood then costs the service nothing, and the client's
+// own socket buffers hold it back.
+void Server::waitForTokens(Session& session) {
+    session.waitingForTokens = true;
+    _waiting.push_back(session.id);
+    watch(session);
+}
+
+void Server::resumeWaiting() {
+    const std::int64_t now = nowMs();
+    std::erase_if(_waiting, [&](SessionId id) {
+        const auto found = _sessions.find(id);
+        if (found == _sessions.end()) {
+            return true;
+        }
+        Session& session = *found->second;
+        if (session.closing || !session.requests.ready(now)) {
+            return session.closing;
+        }
+        session.waitingForTokens = false;
+        watch(session);
+        _leftovers.push_back(id);
+        return true;
+    });
+}
+
+// ---- Writing ----
+
+void Server::deliver(SessionId to, std::span<const std::uint8_t> frame, bool unreliable) {
+    const auto found = _sessions.find(to);
+    if (found != _sessions.end()) {
+        queue(*found->second, frame, unreliable);
+    }
+}
+
+// Frames only gather here; flushQueued() writes them at the end of the turn.
+void Server::queue(Session& session, std::span<const std::uint8_t> bytes, bool unreliable) {
+    if (session.closing) {
+        return;
+    }
+    const std::size_t queued = session.queuedBytes();
+    if (unreliable && queued > _config.softQueueBytes) {
+        return;
+    }
+    if (queued + bytes.size() > _config.hardQueueBytes) {
+        close(session, "not reading (send queue full)");
+        return;
+    }
+    session.out.insert(session.out.end(), bytes.begin(), bytes.end());
+    flushSoon(session);
+}
+
+void Server::flushSoon(Session& session) {
+    if (!session.flushQueued) {
+        session.flushQueued = true;
+        _toFlush.push_back(session.id);
+    }
+}
+
+// A turn with few sessions to write is written by the loop, as waking a writer would cost more than
+// the writes; a busy turn goes to the writers. A session whose writer still holds bytes for it
+// always goes to that writer, so that its bytes stay in order.
+void Server::flushQueued() {
+    const bool busy = _writers != nullptr && _toFlush.size() >= _config.writersTakeFrom;
+    for (SessionId id : _toFlush) {
+        const auto found = _sessions.find(id);
+        if (found == _sessions.end()) {
+            continue;
+        }
+        Session& session = *found->second;
+        session.flushQueued = false;
+        if (session.closing) {
+            continue;
+        }
+        if (_writers == nullptr || (!busy && session.unsent->load(std::memory_order_relaxed) == 0)) {
+            writeTo(session);
+        } else {
+            _writers->write(session.id, session.fd, std::span(session.out).subspan(session.outStart),
+                            session.unsent);
+            session.out.clear();
+            session.outStart = 0;
+            watch(session);
+        }
+    }
+    _toFlush.clear();
+    if (_writers != nullptr) {
+        _writers->handOver();
+    }
+}
+
+void Server::writeTo(Session& session) {
+    while (session.outBytes() > 0) {
+        const ssize_t result = ::send(session.fd, session.out.data() + session.outStart, session.outBytes(),
+                                      MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            if (errno != EAGAIN) {
+                close(session, "write error");
+            }
+            break;
+        }
+        session.outStart += static_cast<std::size_t>(result);
+    }
+    session.compactOut();
+    watch(session);
+}
+
+void Server::watch(Session& session) {
+    const std::uint32_t wanted = (session.waitingForTokens ? 0u : static_cast<std::uint32_t>(EPOLLIN)) |
+                                 (session.outBytes() > 0 ? static_cast<std::uint32_t>(EPOLLOUT) : 0u);
+    if (session.closing || session.watched == wanted) {
+        return;
+    }
+    session.watched = wanted;
+    epoll_event event{wanted, {.u64 = session.id}};
+    epoll_ctl(_epollFd, EPOLL_CTL_MOD, session.fd, &event);
+}
+
+} // namespace kovra::svc

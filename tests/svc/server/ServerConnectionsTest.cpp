@@ -1,0 +1,130 @@
+// Connections to a service under pressure: descriptors for its sessions, running out of them, the
+// seats of a full service, and a log that many short connections do not flood.
+#include "tests/svc/server/TestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
+
+namespace kovra::svc::test {
+namespace {
+
+double processCpuSeconds() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
+TEST(ServerConnections, SessionsMustFitTheDescriptorLimitAtStart) {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    ASSERT_NE(files.rlim_max, RLIM_INFINITY);
+    rlimit lowered = files;
+    lowered.rlim_cur = std::min<rlim_t>(files.rlim_max, 256);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+    kovra::test::TemporaryFolder folder("kovra-svc-descriptors");
+    ServerConfig config = RunningServer::quickConfig();
+    config.dataDir = (folder.path() / "data").string();
+    config.maxSessions = files.rlim_max;
+    EXPECT_EQ(Server(config).open(), kExitBadSetup) << "as many sessions as descriptors cannot fit";
+    config.maxSessions = files.rlim_max - 64;
+    EXPECT_EQ(Server(config).open(), 0);
+    getrlimit(RLIMIT_NOFILE, &lowered);
+    EXPECT_EQ(lowered.rlim_cur, files.rlim_max) << "the soft limit is raised to the hard one";
+}
+
+// With every descriptor taken, a connection is refused with SERVER_FULL and the listener, which
+// stays readable, does not keep the loop busy.
+TEST(ServerConnections, OutOfDescriptorsRefusesWithoutSpinning) {
+    RunningServer server;
+    TestClient first(server.port());
+    ASSERT_TRUE(first.signInAs("First"));
+    std::vector<int> taken;
+    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0; fd = ::open("/dev/null", O_RDONLY)) {
+        taken.push_back(fd);
+    }
+    ASSERT_FALSE(taken.empty());
+    ::close(taken.back());
+    taken.pop_back();
+    TestClient refused(server.port());
+    const double cpuBefore = processCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double cpu = processCpuSeconds() - cpuBefore;
+    const ErrorCode code = refused.expectError();
+    const bool closed = refused.closedWithin(2000);
+    for (int fd : taken) {
+        ::close(fd);
+    }
+    EXPECT_LT(cpu, 0.1) << "the loop spun";
+    EXPECT_EQ(code, ErrorCode::ServerFull);
+    EXPECT_TRUE(closed);
+    TestClient later(server.port());
+    EXPECT_TRUE(later.signInAs("Later")) << "connections are taken again";
+    first.send(Ping{1}, 3);
+    EXPECT_TRUE(first.expect<Pong>());
+}
+
+// A full service: a newcomer from an address with fewer seats takes the seat of the busiest
+// address's longest-idle session (one that only pings); one from the busiest address is refused.
+TEST(ServerConnections, NewcomersTakeTheLongestIdleSeatOfTheBusiestAddress) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.maxSessions = 6;
+    config.limits.connectionsPerAddress = 3;
+    RunningServer server(config);
+    std::vector<std::unique_ptr<TestClient>> busy;
+    for (int i = 0; i < 3; ++i) {
+        busy.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.2"));
+        ASSERT_TRUE(busy.back()->signInAs("Busy" + std::to_string(i)));
+    }
+    TestClient other1(server.port(), 0, "127.0.0.3");
+    TestClient other2(server.port(), 0, "127.0.0.3");
+    TestClient other3(server.port(), 0, "127.0.0.4");
+    for (TestClient* client : {&other1, &other2, &other3}) {
+        ASSERT_TRUE(client->signInAs("Other"));
+    }
+    // The first of the busy address only pings from now on; the others keep asking.
+    for (int round = 0; round < 2; ++round) {
+        busy[0]->send(Ping{1}, 4);
+        ASSERT_TRUE(busy[0]->expect<Pong>());
+        for (int i = 1; i < 3; ++i) {
+            busy[static_cast<std::size_t>(i)]->send(Activity{}, 5);
+            ASSERT_TRUE(busy[static_cast<std::size_t>(i)]->expect<ActivityCount>());
+        }
+    }
+    TestClient newcomer(server.port(), 0, "127.0.0.5");
+    EXPECT_TRUE(newcomer.signInAs("Newcomer"));
+    EXPECT_EQ(busy[0]->expectError(), ErrorCode::ServerFull);
+    EXPECT_TRUE(busy[0]->closedWithin(2000));
+    for (int i = 1; i < 3; ++i) {
+        busy[static_cast<std::size_t>(i)]->send(Ping{2}, 6);
+        EXPECT_TRUE(busy[static_cast<std::size_t>(i)]->expect<Pong>()) << "the active keep their seats";
+    }
+    TestClient fromTheBusiest(server.port(), 0, "127.0.0.3");
+    EXPECT_EQ(fromTheBusiest.expectError(), ErrorCode::ServerFull);
+}
+
+// The log keeps a summary, not a line per connection, when connections come and go by the hundred.
+TEST(ServerConnections, ShortConnectionsDoNotFloodTheLog) {
+    RunningServer server;
+    for (int i = 0; i < 300; ++i) {
+        TestClient client(server.port());
+        client.send(Ping{1}, 1);
+        ASSERT_TRUE(client.expect<Pong>());
+    }
+    TestClient last(server.port());
+    ASSERT_TRUE(last.signInAs("Last"));
+    std::ifstream file(server.dataDir() + "/server.log");
+    int closedLines = 0;
+    for (std::string line; std::getline(file, line);) {
+        closedLines += line.find(" closed ") != std::string::npos;
+    }
+    EXPECT_LE(closedLines, ServerLog::kLinesPerKind);
+}
+
+} // namespace
+} // namespace kovra::svc::test
