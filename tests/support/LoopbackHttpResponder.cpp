@@ -116,7 +116,7 @@ void LoopbackHttpResponder::answer(int connection) {
     }
     ++_requests;
     const auto route = _routes.find(head.substr(pathStart + 1, pathEnd - pathStart - 1));
-    const Reply reply = route != _routes.end() ? route->second : Reply{404, "not here"};
+    const Reply reply = route != _routes.end() ? route->second : Reply{.status = 404, .body = "not here"};
     const auto until = std::chrono::steady_clock::now() + reply.delay;
     while (!_stopping && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMilliseconds));

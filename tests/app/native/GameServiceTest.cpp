@@ -68,7 +68,7 @@ TEST_F(GameServiceTest, StartUpSignsInAndAchievementsScoresAndRankGoThroughTheSe
     EXPECT_EQ(service().player()->alias, "Alpha");
 
     wrapper().postAchievement(kUziPro, 100);
-    EXPECT_TRUE(waitUntil([this] { return !SystemOverlayHost::shared()->getToastTexts().empty(); }));
+    EXPECT_TRUE(waitUntil([] { return !SystemOverlayHost::shared()->getToastTexts().empty(); }));
     EXPECT_EQ(SystemOverlayHost::shared()->getToastTexts(),
               std::vector<std::string>{"ACHIEVEMENT EARNED: UZIS PRO"});
     EXPECT_EQ(achievementsOnService(), (std::map<std::string, double>{{kUziPro, 100}}));

@@ -47,9 +47,8 @@ TEST(ObjectFactory, TheFirstRegistrationOfANameStays) {
 }
 
 TEST(ObjectFactory, AFunctionObjectCreatorIsUsed) {
-    const char maker = 'F';
     const ObjectFactory::TInfo info("ObjectFactoryTest.Function",
-                                    [maker]() -> Ref* { return new Made(maker); });
+                                    [maker = 'F']() -> Ref* { return new Made(maker); });
     EXPECT_EQ(makerOf("ObjectFactoryTest.Function"), 'F');
 }
 

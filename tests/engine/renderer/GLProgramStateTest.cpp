@@ -187,10 +187,14 @@ TEST_F(GLProgramStateTest, EachSamplerGetsATextureUnitOfItsOwn) {
 
     EXPECT_EQ(uniformInt(state, "u_first"), 1);
     EXPECT_EQ(uniformInt(state, "u_second"), 2);
-    for (const auto& [unit, texture] : {std::pair{1, textures[1]}, std::pair{2, textures[1]}}) {
-        SCOPED_TRACE(unit);
-        KV_GL(ActiveTexture(GL_TEXTURE0 + unit));
-        EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), static_cast<GLint>(texture));
+    struct Bound {
+        int unit;
+        GLuint texture;
+    };
+    for (const Bound& bound : {Bound{1, textures[1]}, Bound{2, textures[1]}}) {
+        SCOPED_TRACE(bound.unit);
+        KV_GL(ActiveTexture(GL_TEXTURE0 + bound.unit));
+        EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), static_cast<GLint>(bound.texture));
     }
     KV_GL(ActiveTexture(GL_TEXTURE0));
     GL::invalidateStateCache();

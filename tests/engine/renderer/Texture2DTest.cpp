@@ -30,7 +30,6 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-constexpr int kSide = test::kHeadlessGLWidth;
 constexpr Color4B kRed(255, 0, 0, 255);
 constexpr Color4B kGreen(0, 255, 0, 255);
 constexpr Color4B kBlue(0, 0, 255, 255);

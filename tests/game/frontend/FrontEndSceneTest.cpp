@@ -101,8 +101,9 @@ TEST_P(PageStateTest, BuildsThePageWithItsBackTargetAndMusic) {
     signIn();
     saveInteger("l2", c.roundsPlayed);
     changeTo(c.state);
-    ASSERT_NE(page(), nullptr);
-    EXPECT_EQ(typeid(*page()), *c.page);
+    const Layer* shown = page();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(typeid(*shown), *c.page);
     EXPECT_EQ(frontEnd()->currentState, c.shownState);
     EXPECT_EQ(backTag(), c.backTag);
     EXPECT_EQ(app().currentMusic, c.music);

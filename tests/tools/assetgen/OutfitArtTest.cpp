@@ -303,19 +303,16 @@ TEST_F(OutfitArtTest, GeneratingComplainsOfNothing) {
 TEST_F(OutfitArtTest, EverySlotOffersEveryAttachmentAsARegionOfItsOwnSize) {
     std::size_t expected = 0;
     const std::vector<RegionSet::Entry> entries = s_atlas->entries();
-    for (const auto& [slot, attachments] : outfitAttachmentsBySlot()) {
-        for (std::string_view attachment : attachments) {
+    for (const auto& bySlot : outfitAttachmentsBySlot()) {
+        const std::string_view slot = bySlot.first;
+        for (std::string_view attachment : bySlot.second) {
             SCOPED_TRACE(std::string(slot) + " " + std::string(attachment));
             ++expected;
-            const auto count =
-                std::count_if(s_regions->begin(), s_regions->end(), [&](const OutfitRegion& region) {
-                    return region.slot == slot && region.region.name == attachment;
-                });
-            ASSERT_EQ(count, 1);
-            const OutfitRegion& region =
-                *std::find_if(s_regions->begin(), s_regions->end(), [&](const OutfitRegion& r) {
-                    return r.slot == slot && r.region.name == attachment;
-                });
+            const auto isThisOne = [&](const OutfitRegion& r) {
+                return r.slot == slot && r.region.name == attachment;
+            };
+            ASSERT_EQ(std::count_if(s_regions->begin(), s_regions->end(), isThisOne), 1);
+            const OutfitRegion& region = *std::find_if(s_regions->begin(), s_regions->end(), isThisOne);
             EXPECT_EQ(region.region.path, "outfit/" + std::string(attachment));
             EXPECT_EQ(region.region.rotation, 0.0f);
             const Bitmap* image = find(entries, region.region.path);

@@ -35,11 +35,11 @@ protected:
     }
 
     LoopbackHttpResponder responder{{
-        {"/utc/now", {200, "2024-03-05T14:07:09+00:00"}},
-        {"/at-cap", {200, std::string(64, 'x')}},
-        {"/over-cap", {200, std::string(65, 'x')}},
-        {"/slow", {200, "late", 1500ms}},
-        {"/moved", {302, "", 0ms, "Location: /utc/now\r\n"}},
+        {"/utc/now", {.body = "2024-03-05T14:07:09+00:00"}},
+        {"/at-cap", {.body = std::string(64, 'x')}},
+        {"/over-cap", {.body = std::string(65, 'x')}},
+        {"/slow", {.body = "late", .delay = 1500ms}},
+        {"/moved", {.status = 302, .headers = "Location: /utc/now\r\n"}},
     }};
 };
 
