@@ -18,6 +18,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -109,7 +111,9 @@ TEST_F(GameServiceTest, TheServiceDownCachesAndRetryBringsItAllOver) {
     tapButton(status, "RETRY");
     EXPECT_TRUE(waitUntil([this] { return wrapper().isLoggedIn() && cached().empty(); }));
     EXPECT_EQ(shown<ServiceStatusView>(), nullptr) << "the page closes once signed in";
-    EXPECT_EQ(SystemOverlayHost::shared()->getToastTexts().front(), "Signed in to Kovra Online as Alpha");
+    const std::vector<std::string> toasts = SystemOverlayHost::shared()->getToastTexts();
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.front(), "Signed in to Kovra Online as Alpha");
     EXPECT_EQ(achievementsOnService(),
               (std::map<std::string, double>{{"kAchKVWB2PistolPro", 100}, {"kAchKVWB2Play2Pistols", 100}}));
     EXPECT_FALSE(FileUtils::getInstance()->isFileExist(wrapper().getGameCenterSavePath("achievements")));
