@@ -396,6 +396,10 @@ void disposeFFDTimeline(skTimeline* timeline) {
 }
 
 void mixVertices(float* vertices, const float* target, int count, float alpha) {
+    // A deform key with no vertices leaves both buffers unallocated.
+    if (count <= 0) {
+        return;
+    }
     if (alpha < 1.0f) {
         for (int i = 0; i < count; ++i) {
             vertices[i] += (target[i] - vertices[i]) * alpha;
