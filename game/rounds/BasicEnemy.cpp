@@ -27,9 +27,7 @@ using namespace kovra;
 
 namespace {
 
-constexpr int kPaintball = 1;
-constexpr int kLazorz = 3;
-constexpr int kUzi = 4;
+using namespace kovra::weapons;
 
 const PanelInfo& panelInfo(int panel) {
     return kPanels[static_cast<std::size_t>(panel)];

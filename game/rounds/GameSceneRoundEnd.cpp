@@ -14,6 +14,7 @@
 #include "game/rounds/RoundRules.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/GameCenterIos.h"
+#include "game/shell/WeaponModes.h"
 
 #include <string>
 
@@ -21,10 +22,8 @@ using namespace kovra;
 
 namespace {
 
-constexpr int kPaintball = 1;
-constexpr int kShotgun = 2;
-constexpr int kLazorz = 3;
-constexpr int kUzi = 4;
+using namespace kovra::weapons;
+
 constexpr int kDeathParticleZ = -10;
 constexpr int kPaintDeathParticleZ = 2;
 constexpr float kUziParticleSeconds = 0.05f;

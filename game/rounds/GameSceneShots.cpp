@@ -29,10 +29,10 @@ using namespace kovra;
 
 namespace {
 
+using namespace kovra::weapons;
+
 constexpr Color3B kCoinTextColour{253, 203, 0};
 constexpr Color3B kFailColour{255, 0, 0};
-constexpr int kShotgun = 2;
-constexpr int kLazorz = 3;
 constexpr int kLeftGun = 0;
 constexpr int kRightGun = 1;
 

@@ -17,6 +17,7 @@
 #include "game/shell/AppDelegate.h"
 #include "game/shell/EquipperNode.h"
 #include "game/shell/ItemCatalogue.h"
+#include "game/shell/WeaponModes.h"
 
 #include <cassert>
 #include <new>
@@ -25,7 +26,7 @@ using namespace kovra;
 
 namespace {
 
-constexpr int kPaintball = 1;
+using namespace kovra::weapons;
 
 } // namespace
 

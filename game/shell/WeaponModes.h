@@ -5,6 +5,14 @@
 #include <string>
 #include <string_view>
 
+// The modes a round's figures and enemies branch on.
+namespace kovra::weapons {
+inline constexpr int kPaintball = 1;
+inline constexpr int kShotgun = 2;
+inline constexpr int kLazorz = 3;
+inline constexpr int kUzi = 4;
+} // namespace kovra::weapons
+
 // By weapon mode, 0 to 4.
 inline constexpr std::array<std::string_view, 5> kWeaponModeNames{"Pistols", "Paintball", "Shotgun", "Lazorz",
                                                                   "Uzi"};
