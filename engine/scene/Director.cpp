@@ -367,26 +367,18 @@ void Director::drawScene() {
         _scheduler->update(_deltaTime);
         dispatchDirectorEvent(_eventAfterUpdate);
     }
-    if (_openGLView != nullptr) {
-        KV_GL(Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
-    }
+    clearFrame();
     if (_nextScene != nullptr) {
         setNextScene();
     }
     pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
     GLProgram::setFrameTime(static_cast<float>(_totalFrames * _animationInterval));
-    if (_runningScene != nullptr || _overlayRoot != nullptr) {
-        _renderer->clearDrawStats();
-        if (_runningScene != nullptr) {
-            _runningScene->render(_renderer);
-        }
-        if (_overlayRoot != nullptr) {
-            _overlayRoot->render(_renderer);
-        }
+    if (renderScenes()) {
         dispatchDirectorEvent(_eventAfterVisit);
     }
     if (_displayStats) {
-        showStats();
+        countStatsFrame();
+        drawStats();
     }
     _renderer->render();
     dispatchDirectorEvent(_eventAfterDraw);
@@ -399,6 +391,37 @@ void Director::drawScene() {
         const std::chrono::duration<float> work = _clock() - _lastUpdate;
         _secondsPerFrame = work.count();
     }
+}
+
+void Director::redrawFrame() {
+    clearFrame();
+    pushMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+    renderScenes();
+    if (_displayStats) {
+        drawStats();
+    }
+    _renderer->render();
+    popMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);
+}
+
+void Director::clearFrame() {
+    if (_openGLView != nullptr) {
+        KV_GL(Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
+    }
+}
+
+bool Director::renderScenes() {
+    if (_runningScene == nullptr && _overlayRoot == nullptr) {
+        return false;
+    }
+    _renderer->clearDrawStats();
+    if (_runningScene != nullptr) {
+        _runningScene->render(_renderer);
+    }
+    if (_overlayRoot != nullptr) {
+        _overlayRoot->render(_renderer);
+    }
+    return true;
 }
 
 // No transition scenes exist in this engine, so both sides always get their full lifecycle calls.
@@ -646,10 +669,10 @@ void Director::releaseStatsLabels() {
     }
 }
 
-void Director::showStats() {
+void Director::countStatsFrame() {
     ++_framesSinceRefresh;
     _accumDt += _deltaTime;
-    if (!_displayStats || _frameRateLabel == nullptr) {
+    if (_frameRateLabel == nullptr) {
         return;
     }
     if (_accumDt > kStatsRefreshInterval) {
@@ -667,6 +690,12 @@ void Director::showStats() {
         _shownVertices = _renderer->getDrawnVertices();
         _vertexLabel->setString(
             StringUtils::format("GL verts:%6lu", static_cast<unsigned long>(_shownVertices)));
+    }
+}
+
+void Director::drawStats() {
+    if (_frameRateLabel == nullptr) {
+        return;
     }
     _vertexLabel->visit(_renderer, Mat4::IDENTITY, 0);
     _drawCallLabel->visit(_renderer, Mat4::IDENTITY, 0);

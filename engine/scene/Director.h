@@ -65,6 +65,9 @@ public:
     // One frame: the work waiting in MainThreadQueue::shared(), input, the scheduler (unless
     // paused), a waiting scene, drawing. A step too small to measure skips the whole frame.
     void drawScene();
+    // The last frame's picture drawn again into the bound frame buffer, advancing and announcing
+    // nothing: for a drawable that did not keep it.
+    void redrawFrame();
     void setClock(Clock clock);
     // Marks the director for teardown at the next main-loop call.
     void end();
@@ -173,8 +176,14 @@ private:
     // visible origin. Nothing without a GL view, which the texture needs.
     void createStatsLabel();
     void releaseStatsLabels();
-    // Counts the frame, refreshes the texts that changed and queues the labels' commands.
-    void showStats();
+    void clearFrame();
+    // Queues the running scene's and the overlay's commands (each scene renders its own); false when
+    // there is neither.
+    bool renderScenes();
+    // Counts the frame and refreshes the texts that changed.
+    void countStatsFrame();
+    // Queues the labels' commands.
+    void drawStats();
 
     Scheduler* _scheduler = nullptr;             // owned
     ActionManager* _actionManager = nullptr;     // owned; stepped before every other update

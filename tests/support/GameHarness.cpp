@@ -13,6 +13,7 @@
 #include "engine/core/RandomHelper.h"
 #include "engine/platform/DirectorCaller.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GLFunctions.h"
 #include "engine/platform/GLView.h"
 #include "engine/platform/Image.h"
 #include "engine/platform/UserDefault.h"
@@ -37,6 +38,25 @@ namespace {
 
 constexpr int kTapTouchId = 0;
 
+// A one-pixel frame buffer, or 0 (and nothing made) when the driver refuses it.
+void makeScratchFramebuffer(GLuint& framebuffer, GLuint& colour) {
+    KV_GL(GenRenderbuffers(1, &colour));
+    KV_GL(BindRenderbuffer(GL_RENDERBUFFER, colour));
+    KV_GL(RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA4, 1, 1));
+    KV_GL(GenFramebuffers(1, &framebuffer));
+    KV_GL(BindFramebuffer(GL_FRAMEBUFFER, framebuffer));
+    KV_GL(FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour));
+    const bool complete = KV_GL(CheckFramebufferStatus(GL_FRAMEBUFFER)) == GL_FRAMEBUFFER_COMPLETE;
+    KV_GL(BindFramebuffer(GL_FRAMEBUFFER, headlessGL().getFramebuffer()));
+    if (!complete) {
+        ADD_FAILURE() << "the driver refuses a one-pixel frame buffer; every step draws in full";
+        KV_GL(DeleteFramebuffers(1, &framebuffer));
+        KV_GL(DeleteRenderbuffers(1, &colour));
+        framebuffer = 0;
+        colour = 0;
+    }
+}
+
 } // namespace
 
 GameHarness::GameHarness(FrameSize frame, std::string assetRoot)
@@ -47,6 +67,7 @@ GameHarness::GameHarness(FrameSize frame, std::string assetRoot)
     _audio = std::make_unique<AudioLog>();
     KASoundEngine::setDeviceOpener([] { return OpenALDevice::openLoopback(); });
     setUpDirector();
+    makeScratchFramebuffer(_scratchFramebuffer, _scratchColour);
 }
 
 GameHarness::~GameHarness() {
@@ -55,6 +76,10 @@ GameHarness::~GameHarness() {
     _audio.reset();
     _logs.reset();
     headlessGL().resize(kHeadlessGLWidth, kHeadlessGLHeight);
+    if (_scratchFramebuffer != 0) {
+        KV_GL(DeleteFramebuffers(1, &_scratchFramebuffer));
+        KV_GL(DeleteRenderbuffers(1, &_scratchColour));
+    }
     for (auto entry = _previousEnvironment.rbegin(); entry != _previousEnvironment.rend(); ++entry) {
         if (entry->second) {
             ::setenv(entry->first.c_str(), entry->second->c_str(), 1);
@@ -180,6 +205,9 @@ void GameHarness::step(float dt) {
     const auto tick =
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(dt));
     const unsigned before = _director->getTotalFrames();
+    if (_scratchFramebuffer != 0) {
+        KV_GL(BindFramebuffer(GL_FRAMEBUFFER, _scratchFramebuffer));
+    }
     _now += tick;
     _director->mainLoop();
     const auto* displayLink = static_cast<DisplayLinkDirector*>(_director);
@@ -187,6 +215,8 @@ void GameHarness::step(float dt) {
         _now += tick;
         _director->mainLoop();
     }
+    KV_GL(BindFramebuffer(GL_FRAMEBUFFER, headlessGL().getFramebuffer()));
+    _lastFrameShown = _scratchFramebuffer == 0;
     _elapsed += dt;
 }
 
@@ -268,8 +298,17 @@ void GameHarness::pressKey(EventKeyboard::KeyCode code) {
 
 // ---- Seeing ----
 
+void GameHarness::showLastFrame() const {
+    if (_lastFrameShown || !Director::hasInstance()) {
+        return;
+    }
+    _director->redrawFrame();
+    _lastFrameShown = true;
+}
+
 // A point drawn just outside the frame (see designToFramePixels) reads the nearest pixel.
 Color4B GameHarness::pixel(Vec2 point) const {
+    showLastFrame();
     const Vec2 framePixel = designToFramePixels(point);
     const int x = std::clamp(static_cast<int>(std::floor(framePixel.x)), 0, _frame.width - 1);
     const int row = std::clamp(static_cast<int>(std::floor(framePixel.y)), 0, _frame.height - 1);
@@ -277,6 +316,7 @@ Color4B GameHarness::pixel(Vec2 point) const {
 }
 
 bool GameHarness::saveFrame(const std::string& path) const {
+    showLastFrame();
     const std::vector<unsigned char> pixels = readFrame(_frame.width, _frame.height);
     Image* image = new Image();
     const bool saved = image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()),

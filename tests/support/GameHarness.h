@@ -83,7 +83,10 @@ inline constexpr float kFrameStep = 1.0f / 60.0f;
 // the asset root, a GL view of the frame size over the binary's shared headless context, the director
 // on a scripted clock, the sound engine on the loopback device, and captures of the sound requests and
 // log lines. Tears every singleton down at the end, so game tests run in any order in one binary.
-// Frames are drawn only by step and the calls built on it.
+// Frames are drawn only by step and the calls built on it, into a one-pixel scratch target that costs
+// the software rasteriser next to nothing; the frame a test looks at (pixel, saveFrame) is drawn in
+// full when first looked at, as the last step left it. Offscreen targets (render textures) are drawn
+// in full at every step.
 class GameHarness {
 public:
     // The asset root is the generated tree unless another is given (ending in "/").
@@ -168,6 +171,8 @@ public:
 private:
     void setUpEnvironment();
     void setUpDirector();
+    // The last step's frame drawn into the shared surface, once per step.
+    void showLastFrame() const;
     // Tears the game and the engine down, leaving the environment and the captures.
     void tearDownGame();
 
@@ -183,6 +188,11 @@ private:
     Director* _director = nullptr;
     std::chrono::steady_clock::time_point _now{std::chrono::seconds(1000)};
     float _elapsed = 0.0f;
+    // The one-pixel frame buffer steps draw into (its colour render buffer beside it); 0 when none
+    // could be made, and steps then draw into the shared surface.
+    unsigned int _scratchFramebuffer = 0;
+    unsigned int _scratchColour = 0;
+    mutable bool _lastFrameShown = false;
 };
 
 // Every engine and game singleton torn down, and the shared state they leave behind (touch slots,

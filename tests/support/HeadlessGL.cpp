@@ -69,6 +69,18 @@ Color4B readPixel(int x, int y) {
     return Color4B(rgba[0], rgba[1], rgba[2], rgba[3]);
 }
 
+bool anyPixelLit(int x, int y, int width, int height) {
+    for (int row = y; row < y + height; ++row) {
+        for (int column = x; column < x + width; ++column) {
+            const Color4B pixel = readPixel(column, row);
+            if (pixel.r > 0 || pixel.g > 0 || pixel.b > 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::vector<unsigned char> readFrame(int width, int height) {
     const std::size_t row = static_cast<std::size_t>(width) * 4;
     std::vector<unsigned char> bottomUp(row * static_cast<std::size_t>(height));

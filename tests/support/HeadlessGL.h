@@ -37,6 +37,9 @@ void usePixelProjection(int width, int height);
 // The pixel at (x, y) of the bound frame buffer, counted from the bottom left as glReadPixels does.
 Color4B readPixel(int x, int y);
 
+// Whether any pixel of the rectangle (counted as readPixel counts) is brighter than black.
+bool anyPixelLit(int x, int y, int width, int height);
+
 // The bound frame buffer's pixels from (0, 0) to (width, height) as RGBA rows, top row first.
 std::vector<unsigned char> readFrame(int width, int height);
 

@@ -28,19 +28,6 @@ std::array<LabelAtlas*, 3> statsLabels(const Director* director) {
     return {director->getFrameRateLabel(), director->getDrawCallLabel(), director->getVertexLabel()};
 }
 
-// Whether any pixel of the rectangle is brighter than the black clear colour.
-bool anyLit(int x, int y, int width, int height) {
-    for (int row = y; row < y + height; ++row) {
-        for (int column = x; column < x + width; ++column) {
-            const Color4B pixel = test::readPixel(column, row);
-            if (pixel.r > 0 || pixel.g > 0 || pixel.b > 0) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 class DirectorStatsTest : public test::SceneFixture {
 protected:
     void TearDown() override {
@@ -133,7 +120,7 @@ TEST_F(DirectorStatsTest, LabelsShowTheLastFrameAndDrawIntoThisOne) {
     runAndDraw(scene);
     const Renderer* renderer = director->getRenderer();
     EXPECT_EQ(renderer->getDrawnBatches(), 1);
-    EXPECT_FALSE(anyLit(0, 0, 60, 96));
+    EXPECT_FALSE(test::anyPixelLit(0, 0, 60, 96));
 
     director->setDisplayStats(true);
     frame();
@@ -144,14 +131,14 @@ TEST_F(DirectorStatsTest, LabelsShowTheLastFrameAndDrawIntoThisOne) {
     EXPECT_EQ(director->getVertexLabel()->getString(), "GL verts:    18");
     // One frame in the quarter second since the last refresh; the scripted clock stood still in it.
     EXPECT_EQ(director->getFrameRateLabel()->getString(), "4.0 / 0.000");
-    EXPECT_TRUE(anyLit(0, 0, 60, 32));
-    EXPECT_TRUE(anyLit(0, 22, 60, 32));
-    EXPECT_TRUE(anyLit(0, 44, 60, 32));
+    EXPECT_TRUE(test::anyPixelLit(0, 0, 60, 32));
+    EXPECT_TRUE(test::anyPixelLit(0, 22, 60, 32));
+    EXPECT_TRUE(test::anyPixelLit(0, 44, 60, 32));
 
     director->setDisplayStats(false);
     frame();
     EXPECT_EQ(renderer->getDrawnBatches(), 1);
-    EXPECT_FALSE(anyLit(0, 0, 60, 96));
+    EXPECT_FALSE(test::anyPixelLit(0, 0, 60, 96));
 }
 
 } // namespace
