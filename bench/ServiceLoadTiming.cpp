@@ -6,7 +6,9 @@
 // three deliveries) for S seconds, then prints
 //   clients= offered_per_s= delivered_per_s= p50_ms= p99_ms= svc_cpu_pct= cpu_us_per_delivery= load1=
 // where delivered_per_s counts what reached the receivers within the S seconds, the latency runs
-// from the sender's send to the receiver's read, and the CPU is the service process's over the run.
+// from the sender's send to the receiver's read, and the CPU is the service process's over the run;
+// after them, in brackets, the driver's CPU and the time the service's and the driver's threads spent
+// runnable but waiting for a core (as a share of one core).
 //   --clients N (default 1000)  --rate R (default 50000)  --seconds S (default 5)  --threads T (3, the
 //   driver's)  --write-threads W (default 0, passed to the service)  --lockstep (the members of a match
 //   send one after another instead of every player on its own)
@@ -69,6 +71,23 @@ double driverCpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// How long the threads of a process have been runnable but waiting for a core, so far: with more
+// runnable threads than free cores, the relay's latency is mostly that wait.
+double secondsWaitingForACore(pid_t pid) {
+    double waiting = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream file(task.path() / "schedstat");
+        double running = 0;
+        double waited = 0;
+        if (file >> running >> waited) {
+            waiting += waited / 1e9;
+        }
+    }
+    return waiting;
 }
 
 double loadAverage() {
@@ -443,9 +462,13 @@ int relayRun(const Settings& settings) {
                  service.pid());
     const double cpuBefore = service.cpuSeconds();
     const double driverBefore = driverCpuSeconds();
+    const double serviceWaitBefore = secondsWaitingForACore(service.pid());
+    const double driverWaitBefore = secondsWaitingForACore(getpid());
     std::this_thread::sleep_until(end);
     const double cpu = service.cpuSeconds() - cpuBefore;
     const double driverCpu = driverCpuSeconds() - driverBefore;
+    const double serviceWait = secondsWaitingForACore(service.pid()) - serviceWaitBefore;
+    const double driverWait = std::max(0.0, secondsWaitingForACore(getpid()) - driverWaitBefore);
     for (std::thread& worker : workers) {
         worker.join();
     }
@@ -463,14 +486,14 @@ int relayRun(const Settings& settings) {
     const double deliveries = static_cast<double>(kMaxMatchPlayers - 1);
     std::printf(
         "clients=%d offered_per_s=%.0f delivered_per_s=%.0f p50_ms=%.2f p99_ms=%.2f svc_cpu_pct=%.0f "
-        "cpu_us_per_delivery=%.2f load1=%.1f (driver_cpu_pct=%.0f; not sent, the service not reading: "
-        "%llu; lost: %llu)\n",
+        "cpu_us_per_delivery=%.2f load1=%.1f (driver_cpu_pct=%.0f; waiting for a core: svc_wait_pct=%.0f "
+        "driver_wait_pct=%.0f; not sent, the service not reading: %llu; lost: %llu)\n",
         settings.clients, static_cast<double>(total.offered) * deliveries / settings.seconds,
         static_cast<double>(total.deliveredInWindow) / settings.seconds, percentile(total.latenciesMs, 0.5),
         percentile(total.latenciesMs, 0.99), cpu / settings.seconds * 100,
         total.deliveredInWindow > 0 ? cpu * 1e6 / static_cast<double>(total.deliveredInWindow) : 0.0,
-        loadAverage(), driverCpu / settings.seconds * 100,
-        static_cast<unsigned long long>(total.offered - total.sent),
+        loadAverage(), driverCpu / settings.seconds * 100, serviceWait / settings.seconds * 100,
+        driverWait / settings.seconds * 100, static_cast<unsigned long long>(total.offered - total.sent),
         static_cast<unsigned long long>(total.sent * (kMaxMatchPlayers - 1) - total.delivered));
     return 0;
 }
