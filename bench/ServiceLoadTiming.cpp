@@ -6,10 +6,12 @@
 // three deliveries) for S seconds, then prints
 //   clients= offered_per_s= delivered_per_s= p50_ms= p99_ms= svc_cpu_pct= cpu_us_per_delivery= load1=
 // where delivered_per_s counts what reached the receivers within the S seconds, the latency runs
-// from the sender's send to the receiver's read, and the CPU is the service process's over the run.
+// from the sender's send to the receiver's read, and the CPU is the service process's over the run;
+// after them, in brackets, the service's threads, the driver's CPU and the time the service's and the
+// driver's threads spent runnable but waiting for a core (as a share of one core).
 //   --clients N (default 1000)  --rate R (default 50000)  --seconds S (default 5)  --threads T (3, the
-//   driver's)  --write-threads W (default 0, passed to the service)  --lockstep (the members of a match
-//   send one after another instead of every player on its own)
+//   driver's)  --write-threads W (passed to the service; default: the service's own)  --lockstep (the members
+//   of a match send one after another instead of every player on its own)
 // --flood: 240 signed-in connections from four loopback addresses send requests flat out against the
 // service's default limits while one more player pings and posts scores, then prints
 //   flooders= ping_p50_ms= ping_p99_ms= score_p50_ms= score_p99_ms= unanswered= svc_cpu_pct= load1=
@@ -69,6 +71,29 @@ double driverCpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// How long the threads of a process have been runnable but waiting for a core, so far: with more
+// runnable threads than free cores, the relay's latency is mostly that wait.
+double secondsWaitingForACore(pid_t pid) {
+    double waiting = 0;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream file(task.path() / "schedstat");
+        double running = 0;
+        double waited = 0;
+        if (file >> running >> waited) {
+            waiting += waited / 1e9;
+        }
+    }
+    return waiting;
+}
+
+int threadCount(pid_t pid) {
+    std::error_code error;
+    const std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+    return static_cast<int>(std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks)));
 }
 
 double loadAverage() {
@@ -400,18 +425,27 @@ struct Settings {
     int clients = 1000;
     double rate = 50000; // deliveries a second
     double seconds = 5;
-    int threads = 3;      // the driver's, for the relay run
-    int writeThreads = 0; // the service's --write-threads
+    int threads = 3;       // the driver's, for the relay run
+    int writeThreads = -1; // the service's --write-threads; -1: its default
     bool flood = false;
     bool lockstep = false; // the members of a match send one after another
 };
 
 int relayRun(const Settings& settings) {
     // Signing 10,000 clients in takes longer than a player is given.
-    ServiceProcess service({"--bench-limits", "--fill-window-ms", "0", "--sign-in-deadline-ms", "120000",
-                            "--silent-timeout-ms", "120000", "--max-sessions",
-                            std::to_string(settings.clients), "--write-threads",
-                            std::to_string(settings.writeThreads)});
+    std::vector<std::string> options = {"--bench-limits",
+                                        "--fill-window-ms",
+                                        "0",
+                                        "--sign-in-deadline-ms",
+                                        "120000",
+                                        "--silent-timeout-ms",
+                                        "120000",
+                                        "--max-sessions",
+                                        std::to_string(settings.clients)};
+    if (settings.writeThreads >= 0) {
+        options.insert(options.end(), {"--write-threads", std::to_string(settings.writeThreads)});
+    }
+    ServiceProcess service(options);
     std::vector<Connection> clients;
     clients.reserve(static_cast<std::size_t>(settings.clients));
     for (int i = 0; i < settings.clients; ++i) {
@@ -443,9 +477,13 @@ int relayRun(const Settings& settings) {
                  service.pid());
     const double cpuBefore = service.cpuSeconds();
     const double driverBefore = driverCpuSeconds();
+    const double serviceWaitBefore = secondsWaitingForACore(service.pid());
+    const double driverWaitBefore = secondsWaitingForACore(getpid());
     std::this_thread::sleep_until(end);
     const double cpu = service.cpuSeconds() - cpuBefore;
     const double driverCpu = driverCpuSeconds() - driverBefore;
+    const double serviceWait = secondsWaitingForACore(service.pid()) - serviceWaitBefore;
+    const double driverWait = std::max(0.0, secondsWaitingForACore(getpid()) - driverWaitBefore);
     for (std::thread& worker : workers) {
         worker.join();
     }
@@ -461,17 +499,19 @@ int relayRun(const Settings& settings) {
         ::close(client.fd);
     }
     const double deliveries = static_cast<double>(kMaxMatchPlayers - 1);
-    std::printf(
-        "clients=%d offered_per_s=%.0f delivered_per_s=%.0f p50_ms=%.2f p99_ms=%.2f svc_cpu_pct=%.0f "
-        "cpu_us_per_delivery=%.2f load1=%.1f (driver_cpu_pct=%.0f; not sent, the service not reading: "
-        "%llu; lost: %llu)\n",
-        settings.clients, static_cast<double>(total.offered) * deliveries / settings.seconds,
-        static_cast<double>(total.deliveredInWindow) / settings.seconds, percentile(total.latenciesMs, 0.5),
-        percentile(total.latenciesMs, 0.99), cpu / settings.seconds * 100,
-        total.deliveredInWindow > 0 ? cpu * 1e6 / static_cast<double>(total.deliveredInWindow) : 0.0,
-        loadAverage(), driverCpu / settings.seconds * 100,
-        static_cast<unsigned long long>(total.offered - total.sent),
-        static_cast<unsigned long long>(total.sent * (kMaxMatchPlayers - 1) - total.delivered));
+    std::printf("clients=%d offered_per_s=%.0f delivered_per_s=%.0f p50_ms=%.2f p99_ms=%.2f svc_cpu_pct=%.0f "
+                "cpu_us_per_delivery=%.2f load1=%.1f (svc_threads=%d driver_cpu_pct=%.0f; waiting for a "
+                "core: svc_wait_pct=%.0f "
+                "driver_wait_pct=%.0f; not sent, the service not reading: %llu; lost: %llu)\n",
+                settings.clients, static_cast<double>(total.offered) * deliveries / settings.seconds,
+                static_cast<double>(total.deliveredInWindow) / settings.seconds,
+                percentile(total.latenciesMs, 0.5), percentile(total.latenciesMs, 0.99),
+                cpu / settings.seconds * 100,
+                total.deliveredInWindow > 0 ? cpu * 1e6 / static_cast<double>(total.deliveredInWindow) : 0.0,
+                loadAverage(), threadCount(service.pid()), driverCpu / settings.seconds * 100,
+                serviceWait / settings.seconds * 100, driverWait / settings.seconds * 100,
+                static_cast<unsigned long long>(total.offered - total.sent),
+                static_cast<unsigned long long>(total.sent * (kMaxMatchPlayers - 1) - total.delivered));
     return 0;
 }
 

@@ -3,6 +3,8 @@
 
 #include "svc/proto/Endpoint.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <charconv>
 #include <functional>
@@ -115,7 +117,21 @@ std::string takeOption(const std::vector<std::string>& arguments, std::size_t& i
     return found->second(line.config, value) ? std::string() : "bad value for " + name + ": " + value;
 }
 
+// The cores this process may run on (taskset and cgroups' cpusets included).
+int usableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+}
+
 } // namespace
+
+int defaultWriteThreads(std::size_t maxSessions, int cores) {
+    constexpr std::size_t kSeatsPerWriter = 2500;
+    constexpr int kMostWriters = 4;
+    const int wanted = static_cast<int>(std::min<std::size_t>(maxSessions / kSeatsPerWriter, kMostWriters));
+    return std::min(wanted, cores / 2);
+}
 
 RateLimits benchmarkLimits() {
     RateLimits limits;
@@ -129,6 +145,7 @@ RateLimits benchmarkLimits() {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
+    line.config.writeThreads = -1; // not given yet
     const bool benchLimits =
         std::find(arguments.begin(), arguments.end(), "--bench-limits") != arguments.end();
     for (std::size_t index = 0; index < arguments.size() && line.error.empty(); ++index) {
@@ -142,6 +159,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     if (!loopback && !benchLimits) {
         line.config.limits.connectionsPerAddress = 16;
         line.config.limits.newPlayersPerHour = 5;
+    }
+    if (line.config.writeThreads < 0) {
+        line.config.writeThreads = defaultWriteThreads(line.config.maxSessions, usableCores());
     }
     // No one address may take more than a quarter of the seats.
     if (!benchLimits) {
@@ -169,7 +189,8 @@ const char* commandLineHelp() {
            "  --max-sessions N         open connections at most (default 256; one address may hold a\n"
            "                           quarter of them); open matches may number as many, or 1024\n"
            "  --write-threads N        threads that write to the sockets besides the one that reads\n"
-           "                           (default 0: it writes too); for thousands of players\n"
+           "                           (default: one per 2,500 sessions, at most 4 and at most half the\n"
+           "                           cores; 0: the one thread writes too)\n"
            "  --quiet                  log to DIR/server.log only, not to standard error\n"
            "  --help                   this text\n"
            "\n"

@@ -7,13 +7,28 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace kovra::svc {
 namespace {
 
 constexpr std::uint64_t kWakeTag = ~std::uint64_t{0};
 constexpr int kMaxEvents = 256;
+
+// The pieces left once `count` bytes of them have gone; the first may be cut.
+std::span<iovec> advance(std::span<iovec> pieces, std::size_t count) {
+    while (!pieces.empty() && count >= pieces.front().iov_len) {
+        count -= pieces.front().iov_len;
+        pieces = pieces.subspan(1);
+    }
+    if (!pieces.empty()) {
+        pieces.front().iov_base = static_cast<std::uint8_t*>(pieces.front().iov_base) + count;
+        pieces.front().iov_len -= count;
+    }
+    return pieces;
+}
 
 } // namespace
 
@@ -94,9 +109,7 @@ void SocketWriters::run(Writer& writer) {
     epoll_event events[kMaxEvents];
     for (;;) {
         const bool stopping = takeHanded(writer, turn);
-        for (const Job& job : turn.jobs) {
-            perform(writer, job, std::span(turn.bytes).subspan(job.offset, job.length));
-        }
+        performTurn(writer, turn);
         turn.clear();
         if (stopping) {
             break;
@@ -121,46 +134,88 @@ bool SocketWriters::takeHanded(Writer& writer, Turn& turn) {
     return writer.stopping;
 }
 
-void SocketWriters::perform(Writer& writer, const Job& job, std::span<const std::uint8_t> bytes) {
-    const auto found = writer.sockets.find(job.session);
-    if (job.close) {
-        if (found != writer.sockets.end()) {
-            sendBacklog(writer, job.session, found->second);
-            watch(writer, job.session, found->second, false);
-            writer.sockets.erase(found);
+// Each session's jobs, in the order they came, make one send; a close comes last for its session, as
+// the loop never hands a closed session anything more.
+void SocketWriters::performTurn(Writer& writer, Turn& turn) {
+    writer.order.clear();
+    for (std::size_t index = 0; index < turn.jobs.size(); ++index) {
+        writer.order.emplace_back(turn.jobs[index].session, index);
+    }
+    std::sort(writer.order.begin(), writer.order.end());
+    for (std::size_t first = 0; first < writer.order.size();) {
+        const Job& job = turn.jobs[writer.order[first].second];
+        bool closing = false;
+        writer.pieces.clear();
+        std::size_t next = first;
+        for (; next < writer.order.size() && writer.order[next].first == job.session; ++next) {
+            const Job& each = turn.jobs[writer.order[next].second];
+            closing = closing || each.close;
+            if (each.length > 0) {
+                writer.pieces.push_back(iovec{turn.bytes.data() + each.offset, each.length});
+            }
         }
-        ::close(job.fd);
-        return;
-    }
-    Socket& socket = found != writer.sockets.end() ? found->second : writer.sockets[job.session];
-    if (socket.fd < 0) {
-        socket.fd = job.fd;
-        socket.unsent = job.unsent;
-    }
-    if (socket.backlog.empty() && !socket.broken) {
-        bytes = bytes.subspan(sendNow(socket, bytes));
-    }
-    if (socket.broken) {
-        socket.unsent->fetch_sub(bytes.size(), std::memory_order_relaxed);
-        return;
-    }
-    if (!bytes.empty()) {
-        socket.backlog.erase(socket.backlog.begin(),
-                             socket.backlog.begin() + static_cast<std::ptrdiff_t>(socket.sent));
-        socket.sent = 0;
-        socket.backlog.insert(socket.backlog.end(), bytes.begin(), bytes.end());
-        watch(writer, job.session, socket, true);
+        perform(writer, job, writer.pieces, closing);
+        first = next;
     }
 }
 
-// What the socket takes at once; a failed send breaks the socket (the loop sees the connection go).
-std::size_t SocketWriters::sendNow(Socket& socket, std::span<const std::uint8_t> bytes) {
+void SocketWriters::perform(Writer& writer, const Job& first, std::span<iovec> pieces, bool closing) {
+    auto found = writer.sockets.find(first.session);
+    if (found == writer.sockets.end() && first.unsent != nullptr) {
+        found = writer.sockets.emplace(first.session, Socket{first.fd, {}, 0, first.unsent}).first;
+    }
+    if (found != writer.sockets.end()) {
+        send(writer, first.session, found->second, pieces);
+    }
+    if (!closing) {
+        return;
+    }
+    if (found != writer.sockets.end()) {
+        sendBacklog(writer, first.session, found->second);
+        watch(writer, first.session, found->second, false);
+        writer.sockets.erase(found);
+    }
+    ::close(first.fd);
+}
+
+// Sends what the socket takes at once and keeps the rest until it is writable.
+void SocketWriters::send(Writer& writer, std::uint64_t session, Socket& socket, std::span<iovec> pieces) {
+    if (socket.backlog.empty() && !socket.broken) {
+        sendNow(socket, pieces);
+    }
+    std::size_t left = 0;
+    for (const iovec& piece : pieces) {
+        left += piece.iov_len;
+    }
+    if (socket.broken) {
+        socket.unsent->fetch_sub(left, std::memory_order_relaxed);
+        return;
+    }
+    if (left == 0) {
+        return;
+    }
+    socket.backlog.erase(socket.backlog.begin(),
+                         socket.backlog.begin() + static_cast<std::ptrdiff_t>(socket.sent));
+    socket.sent = 0;
+    for (const iovec& piece : pieces) {
+        const auto* bytes = static_cast<const std::uint8_t*>(piece.iov_base);
+        socket.backlog.insert(socket.backlog.end(), bytes, bytes + piece.iov_len);
+    }
+    watch(writer, session, socket, true);
+}
+
+// What the socket takes at once; `pieces` is left with the rest. A failed send breaks the socket
+// (the loop sees the connection go).
+std::size_t SocketWriters::sendNow(Socket& socket, std::span<iovec>& pieces) {
     std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t result =
-            ::send(socket.fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (!pieces.empty()) {
+        msghdr message{};
+        message.msg_iov = pieces.data();
+        message.msg_iovlen = std::min<std::size_t>(pieces.size(), IOV_MAX);
+        const ssize_t result = ::sendmsg(socket.fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (result > 0) {
             sent += static_cast<std::size_t>(result);
+            pieces = advance(pieces, static_cast<std::size_t>(result));
         } else if (result == 0 || (errno != EINTR && errno != EAGAIN)) {
             socket.broken = true;
             break;
@@ -174,7 +229,9 @@ std::size_t SocketWriters::sendNow(Socket& socket, std::span<const std::uint8_t>
 
 void SocketWriters::sendBacklog(Writer& writer, std::uint64_t session, Socket& socket) {
     if (!socket.broken) {
-        socket.sent += sendNow(socket, std::span(socket.backlog).subspan(socket.sent));
+        iovec rest{socket.backlog.data() + socket.sent, socket.backlog.size() - socket.sent};
+        std::span<iovec> pieces(&rest, 1);
+        socket.sent += sendNow(socket, pieces);
     }
     if (socket.broken) {
         socket.unsent->fetch_sub(socket.backlog.size() - socket.sent, std::memory_order_relaxed);

@@ -1,9 +1,13 @@
 // Writing the sessions' frames to their sockets on threads of their own, for a service whose one
 // loop cannot also make every send (on loopback each send carries the receiving end's work too).
 // The loop hands each session's bytes over once a turn, a lock per writer per turn and never one
-// per frame; a session always goes to the same writer, so its bytes stay in order. A writer owns a
-// socket's descriptor from its session's last bytes on and closes it.
+// per frame; a session always goes to the same writer, so its bytes stay in order. A writer that fell
+// behind takes several turns at once and sends each session's bytes from all of them with one call,
+// so that it catches up instead of falling further behind. A writer owns a socket's descriptor from
+// its session's last bytes on and closes it.
 #pragma once
+
+#include <sys/uio.h>
 
 #include <atomic>
 #include <cstddef>
@@ -13,6 +17,7 @@
 #include <span>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kovra::svc {
@@ -72,12 +77,16 @@ private:
         int epoll = -1;
         bool stopping = false; // under the mutex
         std::unordered_map<std::uint64_t, Socket> sockets;
+        std::vector<std::pair<std::uint64_t, std::size_t>> order; // a turn's jobs by session, reused
+        std::vector<iovec> pieces;                                // one session's bytes in a turn, reused
     };
 
     void run(Writer& writer);
     bool takeHanded(Writer& writer, Turn& turn);
-    void perform(Writer& writer, const Job& job, std::span<const std::uint8_t> bytes);
-    std::size_t sendNow(Socket& socket, std::span<const std::uint8_t> bytes);
+    void performTurn(Writer& writer, Turn& turn);
+    void perform(Writer& writer, const Job& first, std::span<iovec> pieces, bool closing);
+    void send(Writer& writer, std::uint64_t session, Socket& socket, std::span<iovec> pieces);
+    std::size_t sendNow(Socket& socket, std::span<iovec>& pieces);
     void sendBacklog(Writer& writer, std::uint64_t session, Socket& socket);
     void watch(Writer& writer, std::uint64_t session, Socket& socket, bool on);
     Writer& writerOf(std::uint64_t session) { return *_writers[session % _writers.size()]; }

@@ -91,5 +91,27 @@ TEST(CommandLine, NoAddressHoldsMoreThanAQuarterOfTheSeats) {
     }
 }
 
+TEST(CommandLine, WriterThreadsFollowTheSeatsAndTheCores) {
+    const struct Case {
+        std::size_t maxSessions;
+        int cores;
+        int writers;
+    } cases[] = {
+        {256, 8, 0},   {2499, 8, 0},  {2500, 8, 1},    {5000, 8, 2},
+        {10000, 8, 4}, {10000, 6, 3}, {100000, 64, 4}, {10000, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(defaultWriteThreads(c.maxSessions, c.cores), c.writers)
+            << c.maxSessions << " seats on " << c.cores << " cores";
+    }
+}
+
+TEST(CommandLine, WriterThreadsGivenWinOverTheDefault) {
+    EXPECT_EQ(parseCommandLine({}).config.writeThreads, 0);
+    EXPECT_EQ(parseCommandLine({"--max-sessions", "10000", "--write-threads", "0"}).config.writeThreads, 0);
+    EXPECT_EQ(parseCommandLine({"--write-threads", "2"}).config.writeThreads, 2);
+    EXPECT_GE(parseCommandLine({"--max-sessions", "10000"}).config.writeThreads, 0);
+}
+
 } // namespace
 } // namespace kovra::svc
