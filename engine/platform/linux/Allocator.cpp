@@ -12,8 +12,9 @@ namespace kovra {
 namespace {
 
 constexpr std::uintptr_t kHugePage = 2 << 20;
-// More than start-up and a round hold; address space only until touched.
-constexpr std::size_t kHugePageHeap = 256 << 20;
+// More than start-up holds; beyond it the heap grows in small pages, which a long run fills more
+// sparsely. Address space only until touched.
+constexpr std::size_t kHugePageHeap = 128 << 20;
 
 std::uintptr_t programBreak() {
     return reinterpret_cast<std::uintptr_t>(sbrk(0));
