@@ -1,15 +1,16 @@
 // The floor of the game's start-up: the least a program can do to show the game's first screen on
 // this GL stack. It makes the same headless EGL context, compiles one textured program, decodes and
 // uploads with libpng the images the game's first screen shows, draws one quad and waits for it, all
-// in series and without engine code. With --bare it loads no image: the GL stack's own set-up.
-// Prints the moment of that frame on the monotonic clock and the process's CPU time and peak memory
-// then; the start-up timing runs it beside the game. The images come from KOVRA_ASSETS.
+// in series. Of the engine it takes only the allocator tuning that every program here shares. With
+// --bare it loads no image: the GL stack's own set-up. Prints the moment of that frame on the
+// monotonic clock and the process's CPU time and peak memory then; the start-up timing runs it beside
+// the game. The images come from KOVRA_ASSETS.
 #include "bench/FirstFrameReport.h"
+#include "engine/platform/linux/Allocator.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
-#include <malloc.h>
 #include <png.h>
 
 #include <cstdio>
@@ -182,10 +183,7 @@ void drawQuad(const Gl& gl) {
 
 int main(int argc, char** argv) {
     // The allocator as every benchmark and the game tune it.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 64 << 20);
-    mallopt(M_ARENA_MAX, 1);
+    kovra::tuneAllocatorForFrames();
     const bool bare = argc > 1 && std::strcmp(argv[1], "--bare") == 0;
     const char* assets = std::getenv("KOVRA_ASSETS");
     if (!bare && assets == nullptr) {

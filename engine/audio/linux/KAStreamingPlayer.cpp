@@ -3,6 +3,7 @@
 #include "engine/audio/linux/KAStreamingPlayer.h"
 
 #include "engine/audio/linux/KANotificationCenter.h"
+#include "engine/audio/linux/OpenALContext.h"
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/audio/linux/SndFileFrames.h"
 #include "engine/core/Log.h"
@@ -61,7 +62,7 @@ ALCdevice* alcDeviceOf(OpenALDevice& device) {
 // A loopback device accepts a context only with its render format; others take none.
 ALCcontext* createContext(ALCdevice* device, bool loopback) {
     if (!loopback) {
-        return alcCreateContext(device, nullptr);
+        return createContextWithoutSends(device);
     }
     ALCint channels = 0;
     ALCint type = 0;
@@ -72,9 +73,8 @@ ALCcontext* createContext(ALCdevice* device, bool loopback) {
     if (alcGetError(device) != ALC_NO_ERROR) {
         return nullptr;
     }
-    const ALCint attributes[] = {
-        ALC_FORMAT_CHANNELS_SOFT, channels, ALC_FORMAT_TYPE_SOFT, type, ALC_FREQUENCY, frequency, 0};
-    return alcCreateContext(device, attributes);
+    return createContextWithoutSends(
+        device, {ALC_FORMAT_CHANNELS_SOFT, channels, ALC_FORMAT_TYPE_SOFT, type, ALC_FREQUENCY, frequency});
 }
 
 // Runs the operation on the stream with its lock held and its context current; an empty player

@@ -1,6 +1,7 @@
 // The OpenAL device layer: the default output device or OpenAL Soft's loopback device.
 #include "engine/audio/linux/OpenALDevice.h"
 
+#include "engine/audio/linux/OpenALContext.h"
 #include "engine/core/Log.h"
 
 #include <AL/al.h>
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <utility>
 
 namespace kovra {
 
@@ -68,8 +70,8 @@ ALCenum channelLayout(int channels) {
 }
 
 // Creates the context; on failure closes the device too, so that nothing is left open.
-bool createContext(ALCdevice* device, const ALCint* attributes, ALCcontext** context) {
-    *context = alcCreateContext(device, attributes);
+bool createContext(ALCdevice* device, std::vector<ALCint> attributes, ALCcontext** context) {
+    *context = createContextWithoutSends(device, std::move(attributes));
     if (*context != nullptr) {
         return true;
     }
@@ -94,7 +96,7 @@ std::unique_ptr<OpenALDevice> OpenALDevice::openDefault() {
         log("No sound output can be opened (no sound card?): running without sound");
         return nullptr;
     }
-    if (!createContext(handles->device, nullptr, &handles->context)) {
+    if (!createContext(handles->device, {}, &handles->context)) {
         log("OpenAL: cannot create a context on the default output device");
         return nullptr;
     }
@@ -129,14 +131,13 @@ std::unique_ptr<OpenALDevice> OpenALDevice::openLoopback(const LoopbackFormat& f
         log("OpenAL: the loopback device cannot render %d Hz float", format.frequency);
         return nullptr;
     }
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
-                                 channelLayout(format.channels),
-                                 ALC_FORMAT_TYPE_SOFT,
-                                 ALC_FLOAT_SOFT,
-                                 ALC_FREQUENCY,
-                                 format.frequency,
-                                 0};
-    if (!createContext(handles->device, attributes, &handles->context)) {
+    std::vector<ALCint> attributes{ALC_FORMAT_CHANNELS_SOFT,
+                                   channelLayout(format.channels),
+                                   ALC_FORMAT_TYPE_SOFT,
+                                   ALC_FLOAT_SOFT,
+                                   ALC_FREQUENCY,
+                                   format.frequency};
+    if (!createContext(handles->device, std::move(attributes), &handles->context)) {
         log("OpenAL: cannot create a context on the loopback device");
         return nullptr;
     }

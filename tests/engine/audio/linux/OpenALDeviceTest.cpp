@@ -1,13 +1,18 @@
-// The OpenAL device layer when a context cannot be made: the device it opened is closed again.
+// The OpenAL device layer: the contexts it asks for, and when a context cannot be made, the device it
+// opened is closed again.
 #include "engine/audio/linux/OpenALDevice.h"
 
+#include "engine/audio/linux/KAStreamingPlayer.h"
+#include "tests/engine/audio/linux/AudioTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <AL/alc.h>
+#include <AL/efx.h>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <map>
 #include <vector>
 
 namespace {
@@ -16,6 +21,8 @@ namespace {
 bool g_refuseContexts = false;
 std::vector<ALCdevice*> g_refusedDevices;
 std::vector<ALCdevice*> g_closedDevices;
+// The attributes of every context asked for, name to value.
+std::vector<std::map<ALCint, ALCint>> g_contextAttributes;
 
 template <class Function> Function real(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -27,6 +34,10 @@ template <class Function> Function real(const char* name) {
 // call on to them, except the contexts a test refuses.
 extern "C" ALCcontext* alcCreateContext(ALCdevice* device, const ALCint* attributes) {
     static const auto create = real<ALCcontext* (*)(ALCdevice*, const ALCint*)>("alcCreateContext");
+    std::map<ALCint, ALCint>& asked = g_contextAttributes.emplace_back();
+    for (const ALCint* pair = attributes; pair != nullptr && pair[0] != 0; pair += 2) {
+        asked[pair[0]] = pair[1];
+    }
     if (g_refuseContexts) {
         g_refusedDevices.push_back(device);
         return nullptr;
@@ -72,6 +83,28 @@ TEST(OpenALDevice, ADeviceWhoseContextFailsIsClosedAgain) {
     g_closedDevices.clear();
     EXPECT_NE(OpenALDevice::openLoopback(), nullptr);
     EXPECT_EQ(g_closedDevices.size(), 1u);
+}
+
+// The engine uses no effect sends; each send OpenAL Soft would otherwise set up for every voice of a
+// context makes that context larger to allocate and clear.
+TEST(OpenALDevice, EveryContextAsksForNoEffectSends) {
+    g_contextAttributes.clear();
+    const std::unique_ptr<OpenALDevice> output = OpenALDevice::openDefault();
+    const std::unique_ptr<OpenALDevice> loopback = OpenALDevice::openLoopback();
+    ASSERT_NE(loopback, nullptr);
+    test::AudioAssets assets;
+    const std::string track = assets.path("music/track.aifc");
+    test::writeTone(track, test::kAifcFormat, {});
+    KAStreamingPlayer player(track, loopback.get());
+
+    // The default output (when this machine opens one), the loopback device, the player's own.
+    ASSERT_EQ(g_contextAttributes.size(), output != nullptr ? 3u : 2u);
+    for (const std::map<ALCint, ALCint>& asked : g_contextAttributes) {
+        ASSERT_EQ(asked.count(ALC_MAX_AUXILIARY_SENDS), 1u);
+        EXPECT_EQ(asked.at(ALC_MAX_AUXILIARY_SENDS), 0);
+    }
+    // The loopback contexts keep the render format the device needs.
+    EXPECT_EQ(g_contextAttributes.back().count(ALC_FREQUENCY), 1u);
 }
 
 } // namespace
