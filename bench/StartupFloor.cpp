@@ -1,8 +1,9 @@
 // The floor of the game's start-up: the least a program can do to show the game's first screen on
 // this GL stack. It makes the same headless EGL context, compiles one textured program, decodes and
 // uploads with libpng the images the game's first screen shows, draws one quad and waits for it, all
-// in series. Of the engine it takes only the allocator tuning that every program here shares. With
-// --bare it loads no image: the GL stack's own set-up. Prints the moment of that frame on the
+// in series, with the allocator as it comes: what a plain program would do. With --tuned it first
+// tunes the allocator as the game does (compiled in; the floor loads no engine library), a stricter
+// floor. With --bare it loads no image: the GL stack's own set-up. Prints the moment of that frame on the
 // monotonic clock and the process's CPU time and peak memory then; the start-up timing runs it beside
 // the game. The images come from KOVRA_ASSETS.
 #include "bench/FirstFrameReport.h"
@@ -15,7 +16,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -182,9 +182,11 @@ void drawQuad(const Gl& gl) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // The allocator as every benchmark and the game tune it.
-    kovra::tuneAllocatorForFrames();
-    const bool bare = argc > 1 && std::strcmp(argv[1], "--bare") == 0;
+    const std::string option = argc > 1 ? argv[1] : "";
+    if (option == "--tuned") {
+        kovra::tuneAllocatorForFrames();
+    }
+    const bool bare = option == "--bare";
     const char* assets = std::getenv("KOVRA_ASSETS");
     if (!bare && assets == nullptr) {
         std::fprintf(stderr, "StartupFloor: KOVRA_ASSETS names no asset tree\n");

@@ -2,9 +2,11 @@
 // outside: from just before the process is spawned to its first drawn frame, and the CPU time of all
 // its threads to that frame. The game runs with every preload, a fresh home, no service and null
 // audio; the floor (StartupFloor beside this program) makes the same EGL context, compiles one
-// program, decodes and uploads the images of the game's first screen and draws one quad, in series;
-// the bare context is the floor without images. The three take turns after a warm-up, so that all
-// see the same load; prints one line per run, then the medians and the game's ratios to the floor.
+// program, decodes and uploads the images of the game's first screen and draws one quad, in series,
+// with the allocator as it comes; the tuned floor is the same with the allocator tuned as the game
+// tunes it; the bare context is the floor without images. The four take turns after a warm-up, so
+// that all see the same load; prints one line per run, then the medians and the game's ratios to the
+// floor and to the tuned floor.
 // --tiny measures each once without a warm-up. The asset tree comes from KOVRA_ASSETS.
 #include "app/native/AppController.h"
 #include "app/native/NativeAppController.h"
@@ -161,7 +163,8 @@ double medianRatio(const std::vector<double>& game, const std::vector<double>& f
 
 int measureAll(const std::string& self, bool tiny) {
     const std::string floor = (std::filesystem::path(self).parent_path() / "StartupFloor").string();
-    const std::vector<std::vector<std::string>> commands{{self, "--child"}, {floor}, {floor, "--bare"}};
+    const std::vector<std::vector<std::string>> commands{
+        {self, "--child"}, {floor}, {floor, "--tuned"}, {floor, "--bare"}};
     const int warmUps = tiny ? 0 : 1;
     const int runs = tiny ? 1 : 9;
     const char* threads = std::getenv("LP_NUM_THREADS");
@@ -186,13 +189,16 @@ int measureAll(const std::string& self, bool tiny) {
         }
         std::printf(
             "run=%d game_ms=%.1f game_cpu_ms=%.1f game_main_cpu_ms=%.1f floor_ms=%.1f floor_cpu_ms=%.1f "
-            "floor_main_cpu_ms=%.1f bare_ms=%.1f bare_cpu_ms=%.1f\n",
+            "floor_main_cpu_ms=%.1f tuned_floor_ms=%.1f tuned_floor_cpu_ms=%.1f bare_ms=%.1f "
+            "bare_cpu_ms=%.1f\n",
             run, reports[0].frameMs, reports[0].cpuMs, reports[0].mainCpuMs, reports[1].frameMs,
-            reports[1].cpuMs, reports[1].mainCpuMs, reports[2].frameMs, reports[2].cpuMs);
+            reports[1].cpuMs, reports[1].mainCpuMs, reports[2].frameMs, reports[2].cpuMs, reports[3].frameMs,
+            reports[3].cpuMs);
     }
     const Series& game = series[0];
     const Series& floorSeries = series[1];
-    const Series& bare = series[2];
+    const Series& tuned = series[2];
+    const Series& bare = series[3];
     std::printf("startup_ms=%.1f floor_ms=%.1f bare_ms=%.1f ratio=%.2f startup_cpu_ms=%.1f floor_cpu_ms=%.1f "
                 "bare_cpu_ms=%.1f cpu_ratio=%.2f main_cpu_ms=%.1f floor_main_cpu_ms=%.1f main_cpu_ratio=%.2f "
                 "peak_mb=%.1f floor_peak_mb=%.1f\n",
@@ -201,6 +207,11 @@ int measureAll(const std::string& self, bool tiny) {
                 median(bare.cpuMs), medianRatio(game.cpuMs, floorSeries.cpuMs), median(game.mainCpuMs),
                 median(floorSeries.mainCpuMs), medianRatio(game.mainCpuMs, floorSeries.mainCpuMs),
                 median(game.peakMb), median(floorSeries.peakMb));
+    std::printf("tuned_floor_ms=%.1f tuned_ratio=%.2f tuned_floor_cpu_ms=%.1f tuned_cpu_ratio=%.2f "
+                "tuned_floor_main_cpu_ms=%.1f tuned_main_cpu_ratio=%.2f tuned_floor_peak_mb=%.1f\n",
+                median(tuned.frameMs), medianRatio(game.frameMs, tuned.frameMs), median(tuned.cpuMs),
+                medianRatio(game.cpuMs, tuned.cpuMs), median(tuned.mainCpuMs),
+                medianRatio(game.mainCpuMs, tuned.mainCpuMs), median(tuned.peakMb));
     return 0;
 }
 
