@@ -1,7 +1,7 @@
 // libcurl through dlopen.
 #include "app/native/desktop/CurlLibrary.h"
 
-#include "engine/platform/linux/SharedLibrary.h"
+#include "engine/platform/SharedLibrary.h"
 
 #include <map>
 #include <mutex>

@@ -2,7 +2,7 @@
 // Its headers still give the types and constants; no macro that calls into it may be used.
 #pragma once
 
-#include "engine/platform/linux/SharedLibrary.h"
+#include "engine/platform/SharedLibrary.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>

@@ -2,7 +2,7 @@
 // nor the window-system libraries it pulls in. Its headers still give the types and constants.
 #pragma once
 
-#include "engine/platform/linux/SharedLibrary.h"
+#include "engine/platform/SharedLibrary.h"
 
 #include <SDL.h>
 

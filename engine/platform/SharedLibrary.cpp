@@ -1,5 +1,5 @@
 // Libraries opened with dlopen.
-#include "engine/platform/linux/SharedLibrary.h"
+#include "engine/platform/SharedLibrary.h"
 
 #include <dlfcn.h>
 
