@@ -35,13 +35,17 @@ private:
     std::string _error;
 };
 
-// A table of entry points listed once with an X-macro: a member per entry point, named and typed as
-// the entry point itself, and its resolution from the SharedLibrary named `library`.
+// The members of a table of entry points listed once with an X-macro (`list`): a pointer per entry
+// point, named and typed as the entry point itself, and resolve(SharedLibrary&), which fills them.
 #define KOVRA_LIBRARY_ENTRY(name) decltype(&::name) name = nullptr;
 #define KOVRA_LIBRARY_RESOLVE(name) library.resolve(#name, name);
+#define KOVRA_LIBRARY_FUNCTIONS(list)                                                                        \
+    list(KOVRA_LIBRARY_ENTRY) void resolve(SharedLibrary& library) {                                         \
+        list(KOVRA_LIBRARY_RESOLVE)                                                                          \
+    }
 
 // The table of a library opened at the first load(), once for the process. `Table` names its files
-// (kFiles), what is lost without it (kLoss), and fills itself with resolve(SharedLibrary&).
+// (kFiles) and what is lost without it (kLoss), and has KOVRA_LIBRARY_FUNCTIONS.
 template <class Table> class LazyLibrary {
 public:
     // The table; null, logged the first time, when a library or an entry point is missing.

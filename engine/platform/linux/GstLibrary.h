@@ -46,9 +46,7 @@ struct GstFunctions {
     static constexpr const char* kFiles[] = {"libgstapp-1.0.so.0", "libgstvideo-1.0.so.0"};
     static constexpr const char* kLoss = "Video: GStreamer is unavailable, so no video plays";
 
-    KOVRA_GST_FUNCTIONS(KOVRA_LIBRARY_ENTRY)
-
-    void resolve(SharedLibrary& library) { KOVRA_GST_FUNCTIONS(KOVRA_LIBRARY_RESOLVE) }
+    KOVRA_LIBRARY_FUNCTIONS(KOVRA_GST_FUNCTIONS)
 };
 
 using GstLibrary = LazyLibrary<GstFunctions>;

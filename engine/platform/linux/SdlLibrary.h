@@ -47,9 +47,7 @@ struct SdlFunctions {
     static constexpr const char* kFiles[] = {"libSDL2-2.0.so.0"};
     static constexpr const char* kLoss = "SDL2 is unavailable, so no window, clipboard or motion sensor";
 
-    KOVRA_SDL_FUNCTIONS(KOVRA_LIBRARY_ENTRY)
-
-    void resolve(SharedLibrary& library) { KOVRA_SDL_FUNCTIONS(KOVRA_LIBRARY_RESOLVE) }
+    KOVRA_LIBRARY_FUNCTIONS(KOVRA_SDL_FUNCTIONS)
 };
 
 using SdlLibrary = LazyLibrary<SdlFunctions>;

@@ -53,15 +53,13 @@ TEST(SharedLibraryTest, NamesWhatIsMissing) {
 struct PresentTable {
     static constexpr const char* kFiles[] = {kPresent};
     static constexpr const char* kLoss = "zlib is unavailable";
-    TEST_ZLIB_FUNCTIONS(KOVRA_LIBRARY_ENTRY)
-    void resolve(SharedLibrary& library) { TEST_ZLIB_FUNCTIONS(KOVRA_LIBRARY_RESOLVE) }
+    KOVRA_LIBRARY_FUNCTIONS(TEST_ZLIB_FUNCTIONS)
 };
 
 struct AbsentTable {
     static constexpr const char* kFiles[] = {kAbsent};
     static constexpr const char* kLoss = "the absent library is unavailable, so nothing";
-    TEST_ZLIB_FUNCTIONS(KOVRA_LIBRARY_ENTRY)
-    void resolve(SharedLibrary& library) { TEST_ZLIB_FUNCTIONS(KOVRA_LIBRARY_RESOLVE) }
+    KOVRA_LIBRARY_FUNCTIONS(TEST_ZLIB_FUNCTIONS)
 };
 
 TEST(LazyLibraryTest, LoadsOnceAndIsThenKnownToBeLoaded) {
