@@ -59,6 +59,9 @@ public:
     // The table when an earlier load() gave it; null, without loading anything, otherwise.
     static const Table* ifLoaded() { return loaded().load(std::memory_order_acquire); }
 
+    // The table, for code that only runs once load() has given it (it holds what the library made).
+    static const Table& get() { return *ifLoaded(); }
+
 private:
     static std::atomic<const Table*>& loaded() {
         static std::atomic<const Table*> table{nullptr};
