@@ -2,11 +2,10 @@
 #include "engine/platform/ImageReaderJpeg.h"
 
 #include "engine/core/Limits.h"
+#include "engine/platform/JpegLibrary.h"
 
 #include <csetjmp>
 #include <cstdio>
-
-#include <jpeglib.h>
 
 #include <jerror.h>
 
@@ -61,9 +60,13 @@ void inksToRgb(const JSAMPLE* inks, unsigned char* rgb, int width, bool inverted
 } // namespace
 
 bool readJpeg(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
+    const JpegFunctions* jpeg = JpegLibrary::load();
+    if (jpeg == nullptr) {
+        return false;
+    }
     jpeg_decompress_struct decoder{};
     JpegErrors errors{};
-    decoder.err = jpeg_std_error(&errors.manager);
+    decoder.err = jpeg->jpeg_std_error(&errors.manager);
     errors.manager.error_exit = onJpegError;
     errors.manager.emit_message = onJpegMessage;
     errors.manager.output_message = onJpegOutput;
@@ -71,16 +74,16 @@ bool readJpeg(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     progress.progress_monitor = onJpegProgress;
     // Only plain data lives across the jump: no destructor may be skipped by it.
     if (setjmp(errors.jump) != 0) {
-        jpeg_destroy_decompress(&decoder);
+        jpeg->jpeg_destroy_decompress(&decoder);
         out.release();
         return false;
     }
-    jpeg_create_decompress(&decoder);
+    jpeg->jpeg_CreateDecompress(&decoder, JPEG_LIB_VERSION, sizeof(decoder));
     // Whole-image buffers (progressive files) stay under the cap of any other unpacked data.
     decoder.mem->max_memory_to_use = static_cast<long>(limits::kMaxInflatedSize);
     decoder.progress = &progress;
-    jpeg_mem_src(&decoder, bytes, static_cast<unsigned long>(size));
-    jpeg_read_header(&decoder, TRUE);
+    jpeg->jpeg_mem_src(&decoder, bytes, static_cast<unsigned long>(size));
+    jpeg->jpeg_read_header(&decoder, TRUE);
     const bool grey = decoder.jpeg_color_space == JCS_GRAYSCALE;
     // libjpeg turns YCCK into CMYK but CMYK into nothing else: the inks are converted here.
     const bool inks = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
@@ -88,7 +91,7 @@ bool readJpeg(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     if (decoder.image_width > limits::kMaxImageSide || decoder.image_height > limits::kMaxImageSide) {
         onJpegError(reinterpret_cast<j_common_ptr>(&decoder));
     }
-    jpeg_start_decompress(&decoder);
+    jpeg->jpeg_start_decompress(&decoder);
     const auto width = static_cast<int>(decoder.output_width);
     const auto height = static_cast<int>(decoder.output_height);
     const int components = inks ? 3 : decoder.output_components;
@@ -103,14 +106,14 @@ bool readJpeg(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     while (decoder.output_scanline < decoder.output_height) {
         JSAMPROW row = out.data + decoder.output_scanline * stride;
         JSAMPROW target = inks ? inkRow[0] : row;
-        if (jpeg_read_scanlines(&decoder, &target, 1) != 1 || errors.inputEnded) {
+        if (jpeg->jpeg_read_scanlines(&decoder, &target, 1) != 1 || errors.inputEnded) {
             onJpegError(reinterpret_cast<j_common_ptr>(&decoder));
         }
         if (inks) {
             inksToRgb(target, row, width, decoder.saw_Adobe_marker);
         }
     }
-    jpeg_destroy_decompress(&decoder);
+    jpeg->jpeg_destroy_decompress(&decoder);
     out.premultiplied = false;
     return true;
 }

@@ -2,8 +2,7 @@
 #include "engine/platform/ImageReaderTiff.h"
 
 #include "engine/core/Limits.h"
-
-#include <tiffio.h>
+#include "engine/platform/TiffLibrary.h"
 
 #include <bit>
 #include <cstdarg>
@@ -95,25 +94,25 @@ int onTiffMessage(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
-TIFF* openSource(TiffSource& source) {
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+TIFF* openSource(const TiffFunctions& tiff, TiffSource& source) {
+    TIFFOpenOptions* options = tiff.TIFFOpenOptionsAlloc();
     if (options == nullptr) {
         return nullptr;
     }
-    TIFFOpenOptionsSetErrorHandlerExtR(options, onTiffMessage, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, onTiffMessage, nullptr);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(limits::kMaxInflatedSize));
-    TIFF* tiff = TIFFClientOpenExt("file.tif", "r", &source, readSource, writeSource, seekSource, closeSource,
-                                   sizeOfSource, mapSource, unmapSource, options);
-    TIFFOpenOptionsFree(options);
-    return tiff;
+    tiff.TIFFOpenOptionsSetErrorHandlerExtR(options, onTiffMessage, nullptr);
+    tiff.TIFFOpenOptionsSetWarningHandlerExtR(options, onTiffMessage, nullptr);
+    tiff.TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(limits::kMaxInflatedSize));
+    TIFF* opened = tiff.TIFFClientOpenExt("file.tif", "r", &source, readSource, writeSource, seekSource,
+                                          closeSource, sizeOfSource, mapSource, unmapSource, options);
+    tiff.TIFFOpenOptionsFree(options);
+    return opened;
 }
 
-bool readFirstImage(TIFF* tiff, DecodedImage& out) {
+bool readFirstImage(const TiffFunctions& tiff, TIFF* image, DecodedImage& out) {
     uint32_t width = 0;
     uint32_t height = 0;
-    if (TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
-        TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height) != 1 || width > limits::kMaxImageSide ||
+    if (tiff.TIFFGetField(image, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+        tiff.TIFFGetField(image, TIFFTAG_IMAGELENGTH, &height) != 1 || width > limits::kMaxImageSide ||
         height > limits::kMaxImageSide) {
         return false;
     }
@@ -122,7 +121,7 @@ bool readFirstImage(TIFF* tiff, DecodedImage& out) {
     }
     auto* raster = reinterpret_cast<uint32_t*>(out.data);
     // Stop at the first damaged strip: going on would report success over pixels never written.
-    if (TIFFReadRGBAImageOriented(tiff, width, height, raster, ORIENTATION_TOPLEFT, 1) != 1) {
+    if (tiff.TIFFReadRGBAImageOriented(image, width, height, raster, ORIENTATION_TOPLEFT, 1) != 1) {
         out.release();
         return false;
     }
@@ -134,13 +133,17 @@ bool readFirstImage(TIFF* tiff, DecodedImage& out) {
 } // namespace
 
 bool readTiff(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
-    TiffSource source{bytes, size, 0};
-    TIFF* tiff = openSource(source);
+    const TiffFunctions* tiff = TiffLibrary::load();
     if (tiff == nullptr) {
         return false;
     }
-    const bool read = readFirstImage(tiff, out);
-    TIFFClose(tiff);
+    TiffSource source{bytes, size, 0};
+    TIFF* image = openSource(*tiff, source);
+    if (image == nullptr) {
+        return false;
+    }
+    const bool read = readFirstImage(*tiff, image, out);
+    tiff->TIFFClose(image);
     return read;
 }
 

@@ -1,13 +1,19 @@
 // WebP decoding through libwebp, from memory.
 #include "engine/platform/ImageReaderWebp.h"
 
-#include <webp/decode.h>
+#include "engine/platform/WebpLibrary.h"
 
 namespace kovra {
 
 bool readWebp(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
+    const WebpFunctions* webp = WebpLibrary::load();
+    if (webp == nullptr) {
+        return false;
+    }
     WebPDecoderConfig config;
-    if (WebPInitDecoderConfig(&config) == 0 || WebPGetFeatures(bytes, size, &config.input) != VP8_STATUS_OK) {
+    if (webp->WebPInitDecoderConfigInternal(&config, WEBP_DECODER_ABI_VERSION) == 0 ||
+        webp->WebPGetFeaturesInternal(bytes, size, &config.input, WEBP_DECODER_ABI_VERSION) !=
+            VP8_STATUS_OK) {
         return false;
     }
     if (!out.allocate(config.input.width, config.input.height, 4, PixelFormat::RGBA8888)) {
@@ -19,7 +25,7 @@ bool readWebp(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     config.output.u.RGBA.rgba = out.data;
     config.output.u.RGBA.stride = out.width * 4;
     config.output.u.RGBA.size = out.size;
-    if (WebPDecode(bytes, size, &config) != VP8_STATUS_OK) {
+    if (webp->WebPDecode(bytes, size, &config) != VP8_STATUS_OK) {
         out.release();
         return false;
     }

@@ -2,6 +2,7 @@
 #include "engine/platform/ImageWriter.h"
 
 #include "engine/core/Limits.h"
+#include "engine/platform/JpegLibrary.h"
 
 #include <png.h>
 
@@ -11,8 +12,6 @@
 #include <cstdio>
 #include <new>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace kovra {
 namespace {
@@ -133,9 +132,13 @@ void finishSink(j_compress_ptr encoder) {
 }
 
 bool writeJpegRows(const unsigned char* rgb, int width, int height, std::vector<unsigned char>& encoded) {
+    const JpegFunctions* jpeg = JpegLibrary::load();
+    if (jpeg == nullptr) {
+        return false;
+    }
     jpeg_compress_struct encoder{};
     JpegErrors errors{};
-    encoder.err = jpeg_std_error(&errors.manager);
+    encoder.err = jpeg->jpeg_std_error(&errors.manager);
     errors.manager.error_exit = onJpegError;
     errors.manager.output_message = onJpegOutput;
     JpegSink sink{};
@@ -145,26 +148,26 @@ bool writeJpegRows(const unsigned char* rgb, int width, int height, std::vector<
     sink.bytes = &encoded;
     // Only plain data lives across the jump: the output vector belongs to the caller.
     if (setjmp(errors.jump) != 0) {
-        jpeg_destroy_compress(&encoder);
+        jpeg->jpeg_destroy_compress(&encoder);
         return false;
     }
-    jpeg_create_compress(&encoder);
+    jpeg->jpeg_CreateCompress(&encoder, JPEG_LIB_VERSION, sizeof(encoder));
     encoder.dest = &sink.manager;
     encoder.image_width = static_cast<JDIMENSION>(width);
     encoder.image_height = static_cast<JDIMENSION>(height);
     encoder.input_components = 3;
     encoder.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&encoder);
-    jpeg_set_quality(&encoder, kJpegQuality, TRUE);
-    jpeg_start_compress(&encoder, TRUE);
+    jpeg->jpeg_set_defaults(&encoder);
+    jpeg->jpeg_set_quality(&encoder, kJpegQuality, TRUE);
+    jpeg->jpeg_start_compress(&encoder, TRUE);
     const std::size_t stride = static_cast<std::size_t>(width) * 3;
     while (encoder.next_scanline < encoder.image_height) {
         // The library's row type is not const, but it only reads input rows.
         JSAMPROW row = const_cast<unsigned char*>(rgb + encoder.next_scanline * stride);
-        jpeg_write_scanlines(&encoder, &row, 1);
+        jpeg->jpeg_write_scanlines(&encoder, &row, 1);
     }
-    jpeg_finish_compress(&encoder);
-    jpeg_destroy_compress(&encoder);
+    jpeg->jpeg_finish_compress(&encoder);
+    jpeg->jpeg_destroy_compress(&encoder);
     return true;
 }
 

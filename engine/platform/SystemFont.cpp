@@ -4,12 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/math/Saturate.h"
 #include "engine/platform/FileUtils.h"
-
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_GLYPH_H
-#include FT_STROKER_H
+#include "engine/platform/FontconfigLibrary.h"
+#include "engine/platform/FreeTypeLibrary.h"
 
 #include <algorithm>
 #include <array>
@@ -32,13 +28,14 @@ FT_Library freeTypeLibrary() {
     struct Library {
         FT_Library handle = nullptr;
         Library() {
-            if (FT_Init_FreeType(&handle) != 0) {
+            const FreeTypeFunctions* freeType = FreeTypeLibrary::load();
+            if (freeType == nullptr || freeType->FT_Init_FreeType(&handle) != 0) {
                 handle = nullptr;
             }
         }
         ~Library() {
             if (handle != nullptr) {
-                FT_Done_FreeType(handle);
+                FreeTypeLibrary::get().FT_Done_FreeType(handle);
             }
         }
     };
@@ -46,8 +43,12 @@ FT_Library freeTypeLibrary() {
     return library.handle;
 }
 
-bool fontconfigReady() {
-    static const bool ready = FcInit() == FcTrue;
+// Loaded and started once for the process; null when it can't be.
+const FontconfigFunctions* fontconfig() {
+    static const FontconfigFunctions* const ready = [] {
+        const FontconfigFunctions* fc = FontconfigLibrary::load();
+        return fc != nullptr && fc->FcInit() == FcTrue ? fc : nullptr;
+    }();
     return ready;
 }
 
@@ -77,10 +78,10 @@ std::string familyOf(const std::string& fontName) {
     return family;
 }
 
-bool isGenericFamily(const std::string& family) {
+bool isGenericFamily(const FontconfigFunctions& fc, const std::string& family) {
     for (std::string_view generic : kGenericFamilies) {
-        if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(family.c_str()),
-                               reinterpret_cast<const FcChar8*>(std::string(generic).c_str())) == 0) {
+        if (fc.FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(family.c_str()),
+                                  reinterpret_cast<const FcChar8*>(std::string(generic).c_str())) == 0) {
             return true;
         }
     }
@@ -89,10 +90,11 @@ bool isGenericFamily(const std::string& family) {
 
 // True when one of the match's names in the object (family, full name, PostScript name) is the one
 // asked for.
-bool matchHasName(FcPattern* match, const char* object, const FcChar8* requested) {
+bool matchHasName(const FontconfigFunctions& fc, FcPattern* match, const char* object,
+                  const FcChar8* requested) {
     FcChar8* name = nullptr;
-    for (int index = 0; FcPatternGetString(match, object, index, &name) == FcResultMatch; ++index) {
-        if (FcStrCmpIgnoreCase(name, requested) == 0) {
+    for (int index = 0; fc.FcPatternGetString(match, object, index, &name) == FcResultMatch; ++index) {
+        if (fc.FcStrCmpIgnoreCase(name, requested) == 0) {
             return true;
         }
     }
@@ -103,33 +105,36 @@ bool matchHasName(FcPattern* match, const char* object, const FcChar8* requested
 // match is the family asked for or a substitute.
 std::string matchFontFile(const std::string& patternText, bool& known) {
     known = false;
-    if (!fontconfigReady()) {
+    const FontconfigFunctions* ready = fontconfig();
+    if (ready == nullptr) {
         return "";
     }
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(patternText.c_str()));
+    const FontconfigFunctions& fc = *ready;
+    FcPattern* pattern = fc.FcNameParse(reinterpret_cast<const FcChar8*>(patternText.c_str()));
     if (pattern == nullptr) {
         return "";
     }
     FcChar8* requestedName = nullptr;
-    const bool namesFamily = FcPatternGetString(pattern, FC_FAMILY, 0, &requestedName) == FcResultMatch;
+    const bool namesFamily = fc.FcPatternGetString(pattern, FC_FAMILY, 0, &requestedName) == FcResultMatch;
     const std::string requested = namesFamily ? reinterpret_cast<const char*>(requestedName) : "";
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
+    fc.FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc.FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
+    FcPattern* match = fc.FcFontMatch(nullptr, pattern, &result);
+    fc.FcPatternDestroy(pattern);
     if (match == nullptr) {
         return "";
     }
     std::string file;
     FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
+    if (fc.FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch) {
         file = reinterpret_cast<const char*>(path);
     }
     const auto* wanted = reinterpret_cast<const FcChar8*>(requested.c_str());
-    known = requested.empty() || isGenericFamily(requested) || matchHasName(match, FC_FAMILY, wanted) ||
-            matchHasName(match, FC_FULLNAME, wanted) || matchHasName(match, FC_POSTSCRIPT_NAME, wanted);
-    FcPatternDestroy(match);
+    known = requested.empty() || isGenericFamily(fc, requested) ||
+            matchHasName(fc, match, FC_FAMILY, wanted) || matchHasName(fc, match, FC_FULLNAME, wanted) ||
+            matchHasName(fc, match, FC_POSTSCRIPT_NAME, wanted);
+    fc.FcPatternDestroy(match);
     return file;
 }
 
@@ -183,14 +188,16 @@ std::unique_ptr<SystemFont> SystemFont::create(const std::string& fontName, int 
     const std::string file = findFontFile(fontName);
     FT_Library library = freeTypeLibrary();
     FT_Face face = nullptr;
-    if (file.empty() || library == nullptr || FT_New_Face(library, file.c_str(), 0, &face) != 0) {
+    if (file.empty() || library == nullptr ||
+        FreeTypeLibrary::get().FT_New_Face(library, file.c_str(), 0, &face) != 0) {
         log("SystemFont: cannot open a face for \"%s\"", fontName.c_str());
         return nullptr;
     }
-    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-    if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(pixelSize) * 64, 72, 72) != 0) {
+    FreeTypeLibrary::get().FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    if (FreeTypeLibrary::get().FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(pixelSize) * 64, 72, 72) !=
+        0) {
         log("SystemFont: %s has no size %d", file.c_str(), pixelSize);
-        FT_Done_Face(face);
+        FreeTypeLibrary::get().FT_Done_Face(face);
         return nullptr;
     }
     return std::unique_ptr<SystemFont>(new SystemFont(face, file));
@@ -205,11 +212,12 @@ SystemFont::SystemFont(FT_FaceRec_* face, std::string fontFile)
 }
 
 SystemFont::~SystemFont() {
-    FT_Done_Face(_face);
+    FreeTypeLibrary::get().FT_Done_Face(_face);
 }
 
 long SystemFont::getAdvance(char32_t code) const {
-    if (FT_Load_Glyph(_face, FT_Get_Char_Index(_face, code), FT_LOAD_TARGET_LIGHT) != 0) {
+    if (FreeTypeLibrary::get().FT_Load_Glyph(_face, FreeTypeLibrary::get().FT_Get_Char_Index(_face, code),
+                                             FT_LOAD_TARGET_LIGHT) != 0) {
         return 0;
     }
     return _face->glyph->advance.x;
@@ -220,8 +228,9 @@ long SystemFont::getKerning(char32_t left, char32_t right) const {
         return 0;
     }
     FT_Vector kerning{};
-    if (FT_Get_Kerning(_face, FT_Get_Char_Index(_face, left), FT_Get_Char_Index(_face, right),
-                       FT_KERNING_DEFAULT, &kerning) != 0) {
+    if (FreeTypeLibrary::get().FT_Get_Kerning(_face, FreeTypeLibrary::get().FT_Get_Char_Index(_face, left),
+                                              FreeTypeLibrary::get().FT_Get_Char_Index(_face, right),
+                                              FT_KERNING_DEFAULT, &kerning) != 0) {
         return 0;
     }
     return kerning.x;
@@ -230,24 +239,26 @@ long SystemFont::getKerning(char32_t left, char32_t right) const {
 bool SystemFont::renderGlyph(char32_t code, float strokeWidth, GlyphCoverage& coverage) const {
     coverage = GlyphCoverage();
     FT_Glyph glyph = nullptr;
-    if (FT_Load_Glyph(_face, FT_Get_Char_Index(_face, code), FT_LOAD_TARGET_LIGHT) != 0 ||
-        FT_Get_Glyph(_face->glyph, &glyph) != 0) {
+    if (FreeTypeLibrary::get().FT_Load_Glyph(_face, FreeTypeLibrary::get().FT_Get_Char_Index(_face, code),
+                                             FT_LOAD_TARGET_LIGHT) != 0 ||
+        FreeTypeLibrary::get().FT_Get_Glyph(_face->glyph, &glyph) != 0) {
         return false;
     }
     bool rendered = true;
     if (strokeWidth > 0.0f) {
         FT_Stroker stroker = nullptr;
-        rendered =
-            glyph->format == FT_GLYPH_FORMAT_OUTLINE && FT_Stroker_New(freeTypeLibrary(), &stroker) == 0;
+        rendered = glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
+                   FreeTypeLibrary::get().FT_Stroker_New(freeTypeLibrary(), &stroker) == 0;
         if (rendered) {
             // Centred on the outline, like a stroked path: half the width on each side.
-            FT_Stroker_Set(stroker, truncateSaturating<FT_Fixed>(strokeWidth * 32.0f),
-                           FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
-            rendered = FT_Glyph_Stroke(&glyph, stroker, 1) == 0;
-            FT_Stroker_Done(stroker);
+            FreeTypeLibrary::get().FT_Stroker_Set(stroker, truncateSaturating<FT_Fixed>(strokeWidth * 32.0f),
+                                                  FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+            rendered = FreeTypeLibrary::get().FT_Glyph_Stroke(&glyph, stroker, 1) == 0;
+            FreeTypeLibrary::get().FT_Stroker_Done(stroker);
         }
     }
-    if (rendered && FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+    if (rendered &&
+        FreeTypeLibrary::get().FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
         const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
         rendered = copyGlyphCoverage(bitmapGlyph->bitmap, coverage);
         coverage.left = bitmapGlyph->left;
@@ -255,7 +266,7 @@ bool SystemFont::renderGlyph(char32_t code, float strokeWidth, GlyphCoverage& co
     } else {
         rendered = false;
     }
-    FT_Done_Glyph(glyph);
+    FreeTypeLibrary::get().FT_Done_Glyph(glyph);
     return rendered;
 }
 

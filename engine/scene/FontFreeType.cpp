@@ -7,15 +7,10 @@
 #include "engine/core/StringUtils.h"
 #include "engine/math/Saturate.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/FreeTypeLibrary.h"
 #include "engine/platform/GlyphCoverage.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/FontAtlas.h"
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_GLYPH_H
-#include FT_OUTLINE_H
-#include FT_STROKER_H
 
 #include <algorithm>
 #include <unordered_map>
@@ -108,15 +103,16 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
         return;
     }
     _outlineSize *= contentScaleFactor();
-    if (initFreeType() && FT_Stroker_New(_FTlibrary, &_stroker) == 0) {
-        FT_Stroker_Set(_stroker, truncateSaturating<FT_Fixed>(_outlineSize * 64.0f), FT_STROKER_LINECAP_ROUND,
-                       FT_STROKER_LINEJOIN_ROUND, 0);
+    if (initFreeType() && FreeTypeLibrary::get().FT_Stroker_New(_FTlibrary, &_stroker) == 0) {
+        FreeTypeLibrary::get().FT_Stroker_Set(_stroker, truncateSaturating<FT_Fixed>(_outlineSize * 64.0f),
+                                              FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
     }
 }
 
 bool FontFreeType::initFreeType() {
     if (!_FTInitialized) {
-        _FTInitialized = FT_Init_FreeType(&_FTlibrary) == 0;
+        const FreeTypeFunctions* freeType = FreeTypeLibrary::load();
+        _FTInitialized = freeType != nullptr && freeType->FT_Init_FreeType(&_FTlibrary) == 0;
     }
     return _FTInitialized;
 }
@@ -129,7 +125,7 @@ void FontFreeType::shutdownFreeType() {
         log("FontFreeType: %d outline fonts are still in use; FreeType stays initialised", s_liveFonts);
         return;
     }
-    FT_Done_FreeType(_FTlibrary);
+    FreeTypeLibrary::get().FT_Done_FreeType(_FTlibrary);
     _FTlibrary = nullptr;
     _FTInitialized = false;
 }
@@ -159,14 +155,14 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize) {
     const Data& bytes = cached->second.bytes;
     FT_Face face = nullptr;
     if (fontSize <= 0 || charSize <= 0 || !initFreeType() ||
-        FT_New_Memory_Face(_FTlibrary, bytes.getBytes(), static_cast<FT_Long>(bytes.getSize()), 0, &face) !=
-            0) {
+        FreeTypeLibrary::get().FT_New_Memory_Face(_FTlibrary, bytes.getBytes(),
+                                                  static_cast<FT_Long>(bytes.getSize()), 0, &face) != 0) {
         log("FontFreeType: cannot open %s at size %d", fontName.c_str(), fontSize);
         return false;
     }
     _fontRef = face;
-    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
-        FT_Set_Char_Size(face, charSize, charSize, 72, 72) != 0) {
+    if (FreeTypeLibrary::get().FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0 ||
+        FreeTypeLibrary::get().FT_Set_Char_Size(face, charSize, charSize, 72, 72) != 0) {
         log("FontFreeType: %s has no Unicode map or no size %d", fontName.c_str(), fontSize);
         return false;
     }
@@ -176,10 +172,10 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize) {
 FontFreeType::~FontFreeType() {
     --s_liveFonts;
     if (_stroker != nullptr) {
-        FT_Stroker_Done(_stroker);
+        FreeTypeLibrary::get().FT_Stroker_Done(_stroker);
     }
     if (_fontRef != nullptr) {
-        FT_Done_Face(_fontRef);
+        FreeTypeLibrary::get().FT_Done_Face(_fontRef);
     }
     if (!_holdsFontData) {
         return;
@@ -217,11 +213,12 @@ int FontFreeType::getFontAscender() const {
 }
 
 int FontFreeType::getHorizontalKerningForChars(char16_t first, char16_t second) const {
-    const FT_UInt firstIndex = FT_Get_Char_Index(_fontRef, first);
-    const FT_UInt secondIndex = FT_Get_Char_Index(_fontRef, second);
+    const FT_UInt firstIndex = FreeTypeLibrary::get().FT_Get_Char_Index(_fontRef, first);
+    const FT_UInt secondIndex = FreeTypeLibrary::get().FT_Get_Char_Index(_fontRef, second);
     FT_Vector kerning{};
     if (firstIndex == 0 || secondIndex == 0 ||
-        FT_Get_Kerning(_fontRef, firstIndex, secondIndex, FT_KERNING_DEFAULT, &kerning) != 0) {
+        FreeTypeLibrary::get().FT_Get_Kerning(_fontRef, firstIndex, secondIndex, FT_KERNING_DEFAULT,
+                                              &kerning) != 0) {
         return 0;
     }
     return static_cast<int>(kerning.x >> 6);
@@ -254,9 +251,9 @@ bool FontFreeType::fitsAtlasPage(int width, int height) const {
 
 bool FontFreeType::getGlyphBitmap(char16_t unit, GlyphBitmap& glyph) const {
     glyph = GlyphBitmap();
-    const FT_UInt glyphIndex = FT_Get_Char_Index(_fontRef, unit);
+    const FT_UInt glyphIndex = FreeTypeLibrary::get().FT_Get_Char_Index(_fontRef, unit);
     const FT_Int32 flags = FT_LOAD_NO_AUTOHINT | (_distanceFieldEnabled ? FT_LOAD_NO_HINTING : 0);
-    if (glyphIndex == 0 || FT_Load_Glyph(_fontRef, glyphIndex, flags) != 0) {
+    if (glyphIndex == 0 || FreeTypeLibrary::get().FT_Load_Glyph(_fontRef, glyphIndex, flags) != 0) {
         return false;
     }
     const FT_GlyphSlot slot = _fontRef->glyph;
@@ -266,8 +263,8 @@ bool FontFreeType::getGlyphBitmap(char16_t unit, GlyphBitmap& glyph) const {
     const bool fits = fitsAtlasPage(static_cast<int>(slot->metrics.width >> 6) + outlineGrowth,
                                     static_cast<int>(slot->metrics.height >> 6) + outlineGrowth);
     GlyphCoverage fill;
-    if (fits &&
-        (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || !copyGlyphCoverage(slot->bitmap, fill))) {
+    if (fits && (FreeTypeLibrary::get().FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 ||
+                 !copyGlyphCoverage(slot->bitmap, fill))) {
         glyph.xAdvance = 0;
         return false;
     }
@@ -297,20 +294,21 @@ bool FontFreeType::getGlyphBitmap(char16_t unit, GlyphBitmap& glyph) const {
 }
 
 bool FontFreeType::renderOutline(unsigned int glyphIndex, GlyphCoverage& outline) const {
-    if (_stroker == nullptr || FT_Load_Glyph(_fontRef, glyphIndex, FT_LOAD_NO_BITMAP) != 0 ||
+    if (_stroker == nullptr ||
+        FreeTypeLibrary::get().FT_Load_Glyph(_fontRef, glyphIndex, FT_LOAD_NO_BITMAP) != 0 ||
         _fontRef->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
         return false;
     }
     FT_Glyph stroked = nullptr;
-    if (FT_Get_Glyph(_fontRef->glyph, &stroked) != 0) {
+    if (FreeTypeLibrary::get().FT_Get_Glyph(_fontRef->glyph, &stroked) != 0) {
         return false;
     }
-    bool rendered =
-        FT_Glyph_StrokeBorder(&stroked, _stroker, 0, 1) == 0 && stroked->format == FT_GLYPH_FORMAT_OUTLINE;
+    bool rendered = FreeTypeLibrary::get().FT_Glyph_StrokeBorder(&stroked, _stroker, 0, 1) == 0 &&
+                    stroked->format == FT_GLYPH_FORMAT_OUTLINE;
     if (rendered) {
         FT_Outline* path = &reinterpret_cast<FT_OutlineGlyph>(stroked)->outline;
         FT_BBox box{};
-        FT_Glyph_Get_CBox(stroked, FT_GLYPH_BBOX_GRIDFIT, &box);
+        FreeTypeLibrary::get().FT_Glyph_Get_CBox(stroked, FT_GLYPH_BBOX_GRIDFIT, &box);
         outline.width = static_cast<int>((box.xMax - box.xMin) >> 6);
         outline.height = static_cast<int>((box.yMax - box.yMin) >> 6);
         outline.left = static_cast<int>(box.xMin >> 6);
@@ -325,14 +323,14 @@ bool FontFreeType::renderOutline(unsigned int glyphIndex, GlyphCoverage& outline
             target.buffer = outline.pixels.data();
             target.num_grays = 256;
             target.pixel_mode = FT_PIXEL_MODE_GRAY;
-            FT_Outline_Translate(path, -box.xMin, -box.yMin);
+            FreeTypeLibrary::get().FT_Outline_Translate(path, -box.xMin, -box.yMin);
             FT_Raster_Params params{};
             params.target = &target;
             params.flags = FT_RASTER_FLAG_AA;
-            rendered = FT_Outline_Render(_FTlibrary, path, &params) == 0;
+            rendered = FreeTypeLibrary::get().FT_Outline_Render(_FTlibrary, path, &params) == 0;
         }
     }
-    FT_Done_Glyph(stroked);
+    FreeTypeLibrary::get().FT_Done_Glyph(stroked);
     return rendered;
 }
 

@@ -2,39 +2,42 @@
 #include "app/native/desktop/Clipboard.h"
 
 #include "engine/core/Log.h"
-
-#include <SDL.h>
+#include "engine/platform/linux/SdlLibrary.h"
 
 namespace kovra {
 namespace {
 
-bool hasWindowSystem() {
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0;
+// SDL only when a window loaded it: the clipboard alone is no reason to load it.
+const SdlFunctions* windowSystem() {
+    const SdlFunctions* sdl = SdlLibrary::ifLoaded();
+    return sdl != nullptr && sdl->SDL_WasInit(SDL_INIT_VIDEO) != 0 ? sdl : nullptr;
 }
 
 } // namespace
 
 void SdlClipboard::setText(const std::string& text) {
     _kept = text;
-    if (!hasWindowSystem()) {
+    const SdlFunctions* sdl = windowSystem();
+    if (sdl == nullptr) {
         if (!_toldHeadless) {
             log("Clipboard: no window, so copied text stays within the game");
             _toldHeadless = true;
         }
         return;
     }
-    if (SDL_SetClipboardText(text.c_str()) != 0) {
-        log("Clipboard: %s", SDL_GetError());
+    if (sdl->SDL_SetClipboardText(text.c_str()) != 0) {
+        log("Clipboard: %s", sdl->SDL_GetError());
     }
 }
 
 std::string SdlClipboard::getText() const {
-    if (!hasWindowSystem() || !SDL_HasClipboardText()) {
+    const SdlFunctions* sdl = windowSystem();
+    if (sdl == nullptr || !sdl->SDL_HasClipboardText()) {
         return _kept;
     }
-    char* text = SDL_GetClipboardText();
+    char* text = sdl->SDL_GetClipboardText();
     std::string copy = text != nullptr ? text : "";
-    SDL_free(text);
+    sdl->SDL_free(text);
     return copy;
 }
 

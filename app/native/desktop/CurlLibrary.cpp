@@ -1,18 +1,13 @@
 // libcurl through dlopen.
 #include "app/native/desktop/CurlLibrary.h"
 
-#include <dlfcn.h>
+#include "engine/platform/SharedLibrary.h"
 
 #include <map>
 #include <mutex>
 
 namespace kovra {
 namespace {
-
-template <class Function> bool resolve(void* library, const char* symbol, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, symbol));
-    return function != nullptr;
-}
 
 // What opening a name gave: the library, or why not. Kept so that a missing library is looked for once.
 struct Opened {
@@ -23,22 +18,18 @@ struct Opened {
 
 Opened openNamed(const std::string& name) {
     Opened opened;
-    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = dlerror();
-        opened.error = "libcurl cannot be loaded: " + std::string(reason != nullptr ? reason : name);
-        return opened;
-    }
+    SharedLibrary library({name});
     CURLcode (*globalInit)(long) = nullptr;
     CurlLibrary& curl = opened.library;
-    if (!resolve(handle, "curl_global_init", globalInit) ||
-        !resolve(handle, "curl_easy_init", curl.easyInit) ||
-        !resolve(handle, "curl_easy_setopt", curl.easySetopt) ||
-        !resolve(handle, "curl_easy_perform", curl.easyPerform) ||
-        !resolve(handle, "curl_easy_getinfo", curl.easyGetinfo) ||
-        !resolve(handle, "curl_easy_cleanup", curl.easyCleanup) ||
-        !resolve(handle, "curl_easy_strerror", curl.easyStrerror)) {
-        opened.error = "libcurl " + name + " lacks an entry point";
+    library.resolve("curl_global_init", globalInit);
+    library.resolve("curl_easy_init", curl.easyInit);
+    library.resolve("curl_easy_setopt", curl.easySetopt);
+    library.resolve("curl_easy_perform", curl.easyPerform);
+    library.resolve("curl_easy_getinfo", curl.easyGetinfo);
+    library.resolve("curl_easy_cleanup", curl.easyCleanup);
+    library.resolve("curl_easy_strerror", curl.easyStrerror);
+    if (!library.isComplete()) {
+        opened.error = "libcurl cannot be loaded: " + library.getError();
         return opened;
     }
     if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {

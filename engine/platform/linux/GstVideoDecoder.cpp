@@ -3,65 +3,67 @@
 #include "engine/platform/VideoDecoder.h"
 
 #include "engine/core/Log.h"
-
-#include <gst/app/gstappsink.h>
-#include <gst/gst.h>
-#include <gst/video/video.h>
+#include "engine/platform/linux/GstLibrary.h"
 
 #include <cstring>
 
 namespace kovra {
 namespace {
 
-// Started once for the process; false (logged) when GStreamer can't start.
-bool startGStreamer() {
-    static const bool started = [] {
-        GError* error = nullptr;
-        if (!gst_init_check(nullptr, nullptr, &error)) {
-            log("Video: GStreamer can't start: %s", error != nullptr ? error->message : "unknown error");
-            g_clear_error(&error);
-            return false;
+// Loaded and started once for the process; null (logged) when GStreamer is missing or can't start.
+const GstFunctions* startGStreamer() {
+    static const GstFunctions* const started = []() -> const GstFunctions* {
+        const GstFunctions* gst = GstLibrary::load();
+        if (gst == nullptr) {
+            return nullptr;
         }
-        return true;
+        GError* error = nullptr;
+        if (!gst->gst_init_check(nullptr, nullptr, &error)) {
+            log("Video: GStreamer can't start: %s", error != nullptr ? error->message : "unknown error");
+            gst->g_clear_error(&error);
+            return nullptr;
+        }
+        return gst;
     }();
     return started;
 }
 
 // Sound stays with the engine's own audio; pictures are kept two at most, older ones dropped.
-GstElement* makePlaybin(GstElement*& appsink) {
-    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    appsink = gst_element_factory_make("appsink", nullptr);
-    GstElement* silence = gst_element_factory_make("fakesink", nullptr);
+GstElement* makePlaybin(const GstFunctions& gst, GstElement*& appsink) {
+    GstElement* playbin = gst.gst_element_factory_make("playbin", nullptr);
+    appsink = gst.gst_element_factory_make("appsink", nullptr);
+    GstElement* silence = gst.gst_element_factory_make("fakesink", nullptr);
     if (playbin == nullptr || appsink == nullptr || silence == nullptr) {
         for (GstElement* element : {playbin, appsink, silence}) {
             if (element != nullptr) {
-                gst_object_unref(element);
+                gst.gst_object_unref(element);
             }
         }
         return nullptr;
     }
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr);
-    g_object_set(appsink, "caps", caps, "max-buffers", 2, "drop", TRUE, "sync", TRUE, nullptr);
-    gst_caps_unref(caps);
-    g_object_set(silence, "sync", TRUE, nullptr);
-    g_object_set(playbin, "video-sink", appsink, "audio-sink", silence, nullptr);
+    GstCaps* caps = gst.gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "RGBA", nullptr);
+    gst.g_object_set(appsink, "caps", caps, "max-buffers", 2, "drop", TRUE, "sync", TRUE, nullptr);
+    gst.gst_caps_unref(caps);
+    gst.g_object_set(silence, "sync", TRUE, nullptr);
+    gst.g_object_set(playbin, "video-sink", appsink, "audio-sink", silence, nullptr);
     return playbin;
 }
 
 class GstVideoDecoder final : public VideoDecoder {
 public:
+    explicit GstVideoDecoder(const GstFunctions& gst) : _gst(gst) {}
     ~GstVideoDecoder() override { close(); }
 
     bool open(const std::string& uri) override {
         close();
-        _playbin = makePlaybin(_appsink);
+        _playbin = makePlaybin(_gst, _appsink);
         if (_playbin == nullptr) {
             log("Video: GStreamer's playbin or appsink is missing");
             return false;
         }
-        g_object_set(_playbin, "uri", uri.c_str(), nullptr);
+        _gst.g_object_set(_playbin, "uri", uri.c_str(), nullptr);
         // Paused: the first picture is decoded and the stream checked before anything plays.
-        if (gst_element_set_state(_playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        if (_gst.gst_element_set_state(_playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
             log("Video: can't open %s", uri.c_str());
             close();
             return false;
@@ -83,9 +85,9 @@ public:
         if (_playbin == nullptr || !(seconds >= 0.0)) {
             return;
         }
-        gst_element_seek_simple(_playbin, GST_FORMAT_TIME,
-                                static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
-                                static_cast<gint64>(seconds * GST_SECOND));
+        _gst.gst_element_seek_simple(_playbin, GST_FORMAT_TIME,
+                                     static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                                     static_cast<gint64>(seconds * GST_SECOND));
     }
 
     State getState() const override { return _state; }
@@ -94,22 +96,22 @@ public:
         if (_playbin == nullptr) {
             return false;
         }
-        GstBus* bus = gst_element_get_bus(_playbin);
+        GstBus* bus = _gst.gst_element_get_bus(_playbin);
         bool ended = false;
         bool failed = false;
-        while (GstMessage* message = gst_bus_pop_filtered(
+        while (GstMessage* message = _gst.gst_bus_pop_filtered(
                    bus, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
             ended = true;
             if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR && !failed) {
                 failed = true;
                 logError(message);
             }
-            gst_message_unref(message);
+            _gst.gst_message_unref(message);
         }
-        gst_object_unref(bus);
+        _gst.gst_object_unref(bus);
         if (failed) {
             // A failed stream plays no more until it is opened again.
-            gst_element_set_state(_playbin, GST_STATE_NULL);
+            _gst.gst_element_set_state(_playbin, GST_STATE_NULL);
             _state = State::Stopped;
         } else if (ended) {
             stop();
@@ -122,9 +124,10 @@ public:
             return false;
         }
         GstSample* newest = nullptr;
-        while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(_appsink), 0)) {
+        while (GstSample* sample =
+                   _gst.gst_app_sink_try_pull_sample(reinterpret_cast<GstAppSink*>(_appsink), 0)) {
             if (newest != nullptr) {
-                gst_sample_unref(newest);
+                _gst.gst_sample_unref(newest);
             }
             newest = sample;
         }
@@ -135,7 +138,7 @@ public:
             return false;
         }
         const bool copied = copyPicture(newest, frame);
-        gst_sample_unref(newest);
+        _gst.gst_sample_unref(newest);
         return copied;
     }
 
@@ -145,20 +148,20 @@ private:
         if (_prerollTaken || _state != State::Stopped) {
             return nullptr;
         }
-        GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(_appsink), 0);
+        GstSample* sample = _gst.gst_app_sink_try_pull_preroll(reinterpret_cast<GstAppSink*>(_appsink), 0);
         _prerollTaken = sample != nullptr;
         return sample;
     }
 
-    static bool copyPicture(GstSample* sample, Frame& frame) {
+    bool copyPicture(GstSample* sample, Frame& frame) const {
         GstVideoInfo info;
-        GstCaps* caps = gst_sample_get_caps(sample);
-        GstBuffer* buffer = gst_sample_get_buffer(sample);
-        if (caps == nullptr || buffer == nullptr || !gst_video_info_from_caps(&info, caps)) {
+        GstCaps* caps = _gst.gst_sample_get_caps(sample);
+        GstBuffer* buffer = _gst.gst_sample_get_buffer(sample);
+        if (caps == nullptr || buffer == nullptr || !_gst.gst_video_info_from_caps(&info, caps)) {
             return false;
         }
         GstVideoFrame mapped;
-        if (!gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ)) {
+        if (!_gst.gst_video_frame_map(&mapped, &info, buffer, GST_MAP_READ)) {
             return false;
         }
         const int width = GST_VIDEO_FRAME_WIDTH(&mapped);
@@ -173,7 +176,7 @@ private:
             std::memcpy(frame.rgba.data() + rowBytes * static_cast<std::size_t>(row),
                         pixels + static_cast<std::ptrdiff_t>(stride) * row, rowBytes);
         }
-        gst_video_frame_unmap(&mapped);
+        _gst.gst_video_frame_unmap(&mapped);
         return true;
     }
 
@@ -181,7 +184,7 @@ private:
         if (_playbin == nullptr) {
             return;
         }
-        if (gst_element_set_state(_playbin, gstState) == GST_STATE_CHANGE_FAILURE) {
+        if (_gst.gst_element_set_state(_playbin, gstState) == GST_STATE_CHANGE_FAILURE) {
             log("Video: %s refused to change state", _uri.c_str());
             return;
         }
@@ -190,15 +193,15 @@ private:
 
     void logError(GstMessage* message) const {
         GError* error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
+        _gst.gst_message_parse_error(message, &error, nullptr);
         log("Video: %s failed: %s", _uri.c_str(), error != nullptr ? error->message : "unknown error");
-        g_clear_error(&error);
+        _gst.g_clear_error(&error);
     }
 
     void close() {
         if (_playbin != nullptr) {
-            gst_element_set_state(_playbin, GST_STATE_NULL);
-            gst_object_unref(_playbin);
+            _gst.gst_element_set_state(_playbin, GST_STATE_NULL);
+            _gst.gst_object_unref(_playbin);
         }
         _playbin = nullptr;
         _appsink = nullptr; // owned by the playbin
@@ -206,6 +209,7 @@ private:
         _prerollTaken = false;
     }
 
+    const GstFunctions& _gst;
     GstElement* _playbin = nullptr;
     GstElement* _appsink = nullptr;
     std::string _uri;
@@ -216,10 +220,11 @@ private:
 } // namespace
 
 std::unique_ptr<VideoDecoder> createVideoDecoder() {
-    if (!startGStreamer()) {
+    const GstFunctions* gst = startGStreamer();
+    if (gst == nullptr) {
         return nullptr;
     }
-    return std::make_unique<GstVideoDecoder>();
+    return std::make_unique<GstVideoDecoder>(*gst);
 }
 
 } // namespace kovra

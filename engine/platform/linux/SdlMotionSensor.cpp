@@ -3,8 +3,7 @@
 
 #include "engine/core/EventAcceleration.h"
 #include "engine/core/Log.h"
-
-#include <SDL.h>
+#include "engine/platform/linux/SdlLibrary.h"
 
 namespace kovra {
 namespace {
@@ -13,10 +12,10 @@ namespace {
 // are in units of gravity with gravity itself positive, as the phone's motion manager gives them.
 class SdlMotionSensor final : public MotionSensor {
 public:
-    explicit SdlMotionSensor(SDL_Sensor* sensor) : _sensor(sensor) {}
+    SdlMotionSensor(const SdlFunctions& sdl, SDL_Sensor* sensor) : _sdl(sdl), _sensor(sensor) {}
     ~SdlMotionSensor() override {
-        SDL_SensorClose(_sensor);
-        SDL_QuitSubSystem(SDL_INIT_SENSOR);
+        _sdl.SDL_SensorClose(_sensor);
+        _sdl.SDL_QuitSubSystem(SDL_INIT_SENSOR);
     }
     SdlMotionSensor(const SdlMotionSensor&) = delete;
     SdlMotionSensor& operator=(const SdlMotionSensor&) = delete;
@@ -30,13 +29,13 @@ public:
     void stop() override { _running = false; }
 
     bool read(Acceleration& reading) override {
-        const Uint32 now = SDL_GetTicks();
+        const Uint32 now = _sdl.SDL_GetTicks();
         if (!_running || (_lastReadMs != 0 && now - _lastReadMs < _intervalMs)) {
             return false;
         }
-        SDL_SensorUpdate();
+        _sdl.SDL_SensorUpdate();
         float data[3] = {};
-        if (SDL_SensorGetData(_sensor, data, 3) != 0) {
+        if (_sdl.SDL_SensorGetData(_sensor, data, 3) != 0) {
             return false;
         }
         _lastReadMs = now;
@@ -48,6 +47,7 @@ public:
     }
 
 private:
+    const SdlFunctions& _sdl;
     SDL_Sensor* _sensor;
     Uint32 _intervalMs = 16;
     Uint32 _lastReadMs = 0;
@@ -57,19 +57,24 @@ private:
 } // namespace
 
 std::unique_ptr<MotionSensor> openSdlMotionSensor() {
-    if (SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) {
-        log("Accelerometer: SDL's sensors are unavailable: %s", SDL_GetError());
+    const SdlFunctions* loaded = SdlLibrary::load();
+    if (loaded == nullptr) {
         return nullptr;
     }
-    for (int index = 0; index < SDL_NumSensors(); ++index) {
-        if (SDL_SensorGetDeviceType(index) != SDL_SENSOR_ACCEL) {
+    const SdlFunctions& sdl = *loaded;
+    if (sdl.SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) {
+        log("Accelerometer: SDL's sensors are unavailable: %s", sdl.SDL_GetError());
+        return nullptr;
+    }
+    for (int index = 0; index < sdl.SDL_NumSensors(); ++index) {
+        if (sdl.SDL_SensorGetDeviceType(index) != SDL_SENSOR_ACCEL) {
             continue;
         }
-        if (SDL_Sensor* sensor = SDL_SensorOpen(index)) {
-            return std::make_unique<SdlMotionSensor>(sensor);
+        if (SDL_Sensor* sensor = sdl.SDL_SensorOpen(index)) {
+            return std::make_unique<SdlMotionSensor>(sdl, sensor);
         }
     }
-    SDL_QuitSubSystem(SDL_INIT_SENSOR);
+    sdl.SDL_QuitSubSystem(SDL_INIT_SENSOR);
     log("Accelerometer: this machine has none");
     return nullptr;
 }

@@ -4,9 +4,8 @@
 #include "engine/core/Log.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/linux/NativeSurfaceFactory.h"
+#include "engine/platform/linux/SdlLibrary.h"
 #include "engine/platform/linux/SdlTextInput.h"
-
-#include <SDL.h>
 
 #include <optional>
 
@@ -15,17 +14,17 @@ namespace {
 
 static_assert(kTouchMouseId == SDL_TOUCH_MOUSEID);
 
-void setContextAttributes(const GLContextAttrs& attributes) {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attributes.redBits);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attributes.greenBits);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attributes.blueBits);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attributes.alphaBits);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attributes.depthBits);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attributes.stencilBits);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+void setContextAttributes(const SdlFunctions& sdl, const GLContextAttrs& attributes) {
+    sdl.SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    sdl.SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    sdl.SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    sdl.SDL_GL_SetAttribute(SDL_GL_RED_SIZE, attributes.redBits);
+    sdl.SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, attributes.greenBits);
+    sdl.SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, attributes.blueBits);
+    sdl.SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, attributes.alphaBits);
+    sdl.SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, attributes.depthBits);
+    sdl.SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, attributes.stencilBits);
+    sdl.SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
 using KeyCode = EventKeyboard::KeyCode;
@@ -95,32 +94,36 @@ std::unique_ptr<SdlWindowSurface> SdlWindowSurface::create(const NativeSurfaceOp
 
 SdlWindowSurface::~SdlWindowSurface() {
     if (_context != nullptr) {
-        if (SDL_GL_GetCurrentContext() == _context) {
-            SDL_GL_MakeCurrent(_window, nullptr);
+        if (_sdl->SDL_GL_GetCurrentContext() == _context) {
+            _sdl->SDL_GL_MakeCurrent(_window, nullptr);
         }
-        SDL_GL_DeleteContext(_context);
+        _sdl->SDL_GL_DeleteContext(_context);
     }
     if (_window != nullptr) {
-        SDL_DestroyWindow(_window);
+        _sdl->SDL_DestroyWindow(_window);
     }
     if (_videoStarted) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        _sdl->SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     // SDL keeps some state (its D-Bus connection) until SDL_Quit, even with every subsystem stopped.
-    if (_videoStarted && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
-        SDL_Quit();
+    if (_videoStarted && _sdl->SDL_WasInit(SDL_INIT_EVERYTHING) == 0) {
+        _sdl->SDL_Quit();
     }
 }
 
 bool SdlWindowSurface::startVideo() {
+    _sdl = SdlLibrary::load();
+    if (_sdl == nullptr) {
+        return false;
+    }
     // One tap must be one touch: no mouse events made from touches, no touches made from the mouse.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    _sdl->SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    _sdl->SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // ES contexts through EGL, as on Wayland: under glvnd a thread can't switch between a GLX context
     // and the EGL contexts of headless surfaces.
-    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        log("SDL video can't start: %s", SDL_GetError());
+    _sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (_sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        log("SDL video can't start: %s", _sdl->SDL_GetError());
         return false;
     }
     _videoStarted = true;
@@ -128,30 +131,30 @@ bool SdlWindowSurface::startVideo() {
 }
 
 bool SdlWindowSurface::openWindow(const NativeSurfaceOptions& options) {
-    setContextAttributes(options.attributes);
+    setContextAttributes(*_sdl, options.attributes);
     // Not resizable: the scene is laid out once, for the size the options give.
     const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI |
                          (options.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    _window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.width, options.height, flags);
+    _window = _sdl->SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     options.width, options.height, flags);
     if (_window == nullptr) {
-        log("Can't create the %dx%d window: %s", options.width, options.height, SDL_GetError());
+        log("Can't create the %dx%d window: %s", options.width, options.height, _sdl->SDL_GetError());
         return false;
     }
-    _context = SDL_GL_CreateContext(_window);
-    if (_context == nullptr || SDL_GL_MakeCurrent(_window, _context) != 0) {
+    _context = _sdl->SDL_GL_CreateContext(_window);
+    if (_context == nullptr || _sdl->SDL_GL_MakeCurrent(_window, _context) != 0) {
         log("OpenGL ES 2.O is required.");
         return false;
     }
-    if (!loadGLFunctions(SDL_GL_GetProcAddress)) {
+    if (!loadGLFunctions(_sdl->SDL_GL_GetProcAddress)) {
         return false;
     }
-    if (SDL_GL_SetSwapInterval(1) != 0) {
-        log("Swap interval 1 is refused (%s): frames are paced by the timer alone", SDL_GetError());
+    if (_sdl->SDL_GL_SetSwapInterval(1) != 0) {
+        log("Swap interval 1 is refused (%s): frames are paced by the timer alone", _sdl->SDL_GetError());
     }
     updateDrawableSize();
     // SDL starts text input with the video on a desktop; text comes only while the engine asks.
-    SDL_StopTextInput();
+    _sdl->SDL_StopTextInput();
     checkGLErrors(__func__, __LINE__);
     return true;
 }
@@ -159,16 +162,16 @@ bool SdlWindowSurface::openWindow(const NativeSurfaceOptions& options) {
 void SdlWindowSurface::updateDrawableSize() {
     int windowWidth = 0;
     int windowHeight = 0;
-    SDL_GetWindowSize(_window, &windowWidth, &windowHeight);
-    SDL_GL_GetDrawableSize(_window, &_width, &_height);
+    _sdl->SDL_GetWindowSize(_window, &windowWidth, &windowHeight);
+    _sdl->SDL_GL_GetDrawableSize(_window, &_width, &_height);
     _contentScale = contentScale(_width, windowWidth);
 }
 
 // ---- Frames ----
 
 bool SdlWindowSurface::makeCurrent() {
-    if (SDL_GL_MakeCurrent(_window, _context) != 0) {
-        log("Can't make the window's GL context current: %s", SDL_GetError());
+    if (_sdl->SDL_GL_MakeCurrent(_window, _context) != 0) {
+        log("Can't make the window's GL context current: %s", _sdl->SDL_GetError());
         return false;
     }
     return true;
@@ -176,14 +179,14 @@ bool SdlWindowSurface::makeCurrent() {
 
 bool SdlWindowSurface::swapBuffers() {
     // SDL reports nothing from a swap; presenting another context's frame is the failure to catch.
-    if (SDL_GL_GetCurrentContext() != _context) {
+    if (_sdl->SDL_GL_GetCurrentContext() != _context) {
         if (!_presentFailing) {
             log("Can't present the window's frame: its GL context is not current");
         }
         _presentFailing = true;
         return false;
     }
-    SDL_GL_SwapWindow(_window);
+    _sdl->SDL_GL_SwapWindow(_window);
     _presentFailing = false;
     return true;
 }
@@ -193,16 +196,16 @@ bool SdlWindowSurface::swapBuffers() {
 void SdlWindowSurface::setTextInputActive(bool active) {
     _textInputActive = active;
     if (active) {
-        SDL_StartTextInput();
+        _sdl->SDL_StartTextInput();
     } else {
-        SDL_StopTextInput();
+        _sdl->SDL_StopTextInput();
     }
 }
 
 void SdlWindowSurface::pumpEvents(NativeSurfaceListener& listener) {
     TouchBatch touches(listener);
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
+    while (_sdl->SDL_PollEvent(&event) != 0) {
         handleEvent(event, touches, listener);
     }
     touches.flush();

@@ -17,6 +17,8 @@ struct SDL_WindowEvent;
 
 namespace kovra {
 
+struct SdlFunctions;
+
 // A window of the fixed size asked for (the user cannot resize it), presenting with swap interval 1.
 // Fingers and the left mouse button are touches; SDL's synthesis of one from the other is off, so one
 // tap is one touch. Keys reach the listener as the engine's key codes. Owns SDL's video subsystem for
@@ -59,6 +61,7 @@ private:
     void handleWindowEvent(const SDL_WindowEvent& event, TouchBatch& touches,
                            NativeSurfaceListener& listener);
 
+    const SdlFunctions* _sdl = nullptr; // set once SDL is loaded
     SDL_Window* _window = nullptr;
     void* _context = nullptr; // SDL_GLContext
     bool _videoStarted = false;

@@ -3,15 +3,14 @@
 #include "engine/platform/linux/TestVideoClip.h"
 
 #include "engine/core/Log.h"
-
-#include <gst/gst.h>
+#include "engine/platform/linux/GstLibrary.h"
 
 namespace kovra {
 namespace {
 
 // The elements in order, linked; null (the elements freed) when one is missing or can't be linked.
-GstElement* makePipeline(GstElement* const (&elements)[5]) {
-    GstElement* pipeline = gst_pipeline_new("test-clip");
+GstElement* makePipeline(const GstFunctions& gst, GstElement* const (&elements)[5]) {
+    GstElement* pipeline = gst.gst_pipeline_new("test-clip");
     bool complete = pipeline != nullptr;
     for (GstElement* element : elements) {
         complete = complete && element != nullptr;
@@ -19,20 +18,20 @@ GstElement* makePipeline(GstElement* const (&elements)[5]) {
     if (!complete) {
         for (GstElement* element : elements) {
             if (element != nullptr) {
-                gst_object_unref(gst_object_ref_sink(element));
+                gst.gst_object_unref(gst.gst_object_ref_sink(element));
             }
         }
         if (pipeline != nullptr) {
-            gst_object_unref(pipeline);
+            gst.gst_object_unref(pipeline);
         }
         return nullptr;
     }
     for (GstElement* element : elements) {
-        gst_bin_add(GST_BIN(pipeline), element);
+        gst.gst_bin_add(reinterpret_cast<GstBin*>(pipeline), element);
     }
     for (std::size_t i = 0; i + 1 < std::size(elements); ++i) {
-        if (!gst_element_link(elements[i], elements[i + 1])) {
-            gst_object_unref(pipeline);
+        if (!gst.gst_element_link(elements[i], elements[i + 1])) {
+            gst.gst_object_unref(pipeline);
             return nullptr;
         }
     }
@@ -40,17 +39,17 @@ GstElement* makePipeline(GstElement* const (&elements)[5]) {
 }
 
 // Runs the pipeline to its end; false on an error or after 20 seconds.
-bool runToEnd(GstElement* pipeline) {
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(
+bool runToEnd(const GstFunctions& gst, GstElement* pipeline) {
+    gst.gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst.gst_element_get_bus(pipeline);
+    GstMessage* message = gst.gst_bus_timed_pop_filtered(
         bus, 20 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     const bool finished = message != nullptr && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
     if (message != nullptr) {
-        gst_message_unref(message);
+        gst.gst_message_unref(message);
     }
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst.gst_object_unref(bus);
+    gst.gst_element_set_state(pipeline, GST_STATE_NULL);
     return finished;
 }
 
@@ -58,30 +57,32 @@ bool runToEnd(GstElement* pipeline) {
 
 bool writeTestVideoClip(const std::string& path, const std::string& pattern, int width, int height,
                         int frames) {
-    if (!gst_init_check(nullptr, nullptr, nullptr)) {
+    const GstFunctions* loaded = GstLibrary::load();
+    if (loaded == nullptr || !loaded->gst_init_check(nullptr, nullptr, nullptr)) {
         log("Video: GStreamer can't start, so no test clip is made");
         return false;
     }
-    GstElement* source = gst_element_factory_make("videotestsrc", nullptr);
-    GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-    GstElement* encoder = gst_element_factory_make("jpegenc", nullptr);
-    GstElement* muxer = gst_element_factory_make("avimux", nullptr);
-    GstElement* sink = gst_element_factory_make("filesink", nullptr);
-    GstElement* pipeline = makePipeline({source, filter, encoder, muxer, sink});
+    const GstFunctions& gst = *loaded;
+    GstElement* source = gst.gst_element_factory_make("videotestsrc", nullptr);
+    GstElement* filter = gst.gst_element_factory_make("capsfilter", nullptr);
+    GstElement* encoder = gst.gst_element_factory_make("jpegenc", nullptr);
+    GstElement* muxer = gst.gst_element_factory_make("avimux", nullptr);
+    GstElement* sink = gst.gst_element_factory_make("filesink", nullptr);
+    GstElement* pipeline = makePipeline(gst, {source, filter, encoder, muxer, sink});
     if (pipeline == nullptr) {
         log("Video: GStreamer lacks an element for the test clip %s", path.c_str());
         return false;
     }
-    g_object_set(source, "num-buffers", frames, nullptr);
-    gst_util_set_object_arg(G_OBJECT(source), "pattern", pattern.c_str());
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT,
-                                        height, "framerate", GST_TYPE_FRACTION, 30, 1, nullptr);
-    g_object_set(filter, "caps", caps, nullptr);
-    gst_caps_unref(caps);
-    g_object_set(encoder, "quality", 95, nullptr);
-    g_object_set(sink, "location", path.c_str(), nullptr);
-    const bool written = runToEnd(pipeline);
-    gst_object_unref(pipeline);
+    gst.g_object_set(source, "num-buffers", frames, nullptr);
+    gst.gst_util_set_object_arg(reinterpret_cast<GObject*>(source), "pattern", pattern.c_str());
+    GstCaps* caps = gst.gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT,
+                                            height, "framerate", gst.gst_fraction_get_type(), 30, 1, nullptr);
+    gst.g_object_set(filter, "caps", caps, nullptr);
+    gst.gst_caps_unref(caps);
+    gst.g_object_set(encoder, "quality", 95, nullptr);
+    gst.g_object_set(sink, "location", path.c_str(), nullptr);
+    const bool written = runToEnd(gst, pipeline);
+    gst.gst_object_unref(pipeline);
     if (!written) {
         log("Video: the test clip %s could not be written", path.c_str());
     }

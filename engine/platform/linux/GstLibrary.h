@@ -1,0 +1,54 @@
+// GStreamer opened at the first video or test clip: runs that play none never load it nor GLib.
+// Its headers still give the types and constants; no macro that calls into it may be used.
+#pragma once
+
+#include "engine/platform/SharedLibrary.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+namespace kovra {
+
+// Every GStreamer and GLib entry point the engine calls, listed once.
+#define KOVRA_GST_FUNCTIONS(X)                                                                               \
+    X(g_clear_error)                                                                                         \
+    X(g_object_set)                                                                                          \
+    X(gst_app_sink_try_pull_preroll)                                                                         \
+    X(gst_app_sink_try_pull_sample)                                                                          \
+    X(gst_bin_add)                                                                                           \
+    X(gst_bus_pop_filtered)                                                                                  \
+    X(gst_bus_timed_pop_filtered)                                                                            \
+    X(gst_caps_new_simple)                                                                                   \
+    X(gst_caps_unref)                                                                                        \
+    X(gst_element_factory_make)                                                                              \
+    X(gst_element_get_bus)                                                                                   \
+    X(gst_element_link)                                                                                      \
+    X(gst_element_seek_simple)                                                                               \
+    X(gst_element_set_state)                                                                                 \
+    X(gst_fraction_get_type)                                                                                 \
+    X(gst_init_check)                                                                                        \
+    X(gst_message_parse_error)                                                                               \
+    X(gst_message_unref)                                                                                     \
+    X(gst_object_ref_sink)                                                                                   \
+    X(gst_object_unref)                                                                                      \
+    X(gst_pipeline_new)                                                                                      \
+    X(gst_sample_get_buffer)                                                                                 \
+    X(gst_sample_get_caps)                                                                                   \
+    X(gst_sample_unref)                                                                                      \
+    X(gst_util_set_object_arg)                                                                               \
+    X(gst_video_frame_map)                                                                                   \
+    X(gst_video_frame_unmap)                                                                                 \
+    X(gst_video_info_from_caps)
+
+struct GstFunctions {
+    // The two plug-in libraries bring GStreamer's core, GObject and GLib with them.
+    static constexpr const char* kFiles[] = {"libgstapp-1.0.so.0", "libgstvideo-1.0.so.0"};
+    static constexpr const char* kLoss = "Video: GStreamer is unavailable, so no video plays";
+
+    KOVRA_LIBRARY_FUNCTIONS(KOVRA_GST_FUNCTIONS)
+};
+
+using GstLibrary = LazyLibrary<GstFunctions>;
+
+} // namespace kovra
