@@ -89,12 +89,12 @@ bool Server::seatFor(const std::string& address) {
 
 Session* Server::longestIdle(const std::string& address) {
     Session* idle = nullptr;
-    for (auto& [id, session] : _sessions) {
-        if (!session->closing && session->address == address &&
-            (idle == nullptr || session->lastActiveMs < idle->lastActiveMs)) {
-            idle = session.get();
+    _sessions.forEach([&](Session& session) {
+        if (!session.closing && session.address == address &&
+            (idle == nullptr || session.lastActiveMs < idle->lastActiveMs)) {
+            idle = &session;
         }
-    }
+    });
     return idle;
 }
 
@@ -105,25 +105,23 @@ void Server::admit(int fd, const std::string& address) {
     if (_config.socketSendBuffer > 0) {
         setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &_config.socketSendBuffer, sizeof _config.socketSendBuffer);
     }
-    auto session = std::make_unique<Session>();
-    session->id = _nextSessionId++;
-    session->fd = fd;
-    session->address = address;
-    session->openedMs = session->lastHeardMs = session->lastActiveMs = nowMs();
-    session->requests =
-        TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session->openedMs);
-    session->matchData =
-        TokenBucket(_config.limits.matchDataBurst, _config.limits.matchDataPerSecond, session->openedMs);
-    session->watched = EPOLLIN;
+    Session& session = _sessions.open();
+    session.fd = fd;
+    session.address = address;
+    session.openedMs = session.lastHeardMs = session.lastActiveMs = nowMs();
+    session.requests =
+        TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session.openedMs);
+    session.matchData =
+        TokenBucket(_config.limits.matchDataBurst, _config.limits.matchDataPerSecond, session.openedMs);
+    session.watched = EPOLLIN;
     if (_writers != nullptr) {
-        session->unsent = std::make_shared<std::atomic<std::size_t>>(0);
+        session.unsent = std::make_shared<std::atomic<std::size_t>>(0);
     }
-    epoll_event event{EPOLLIN, {.u64 = session->id}};
+    epoll_event event{EPOLLIN, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
     if (_config.insecureLan) {
         _log.write("warning: unencrypted connection from %s", address.c_str());
     }
-    _sessions.emplace(session->id, std::move(session));
 }
 
 void Server::refuse(int fd, const std::string& address, const char* why) {
@@ -185,8 +183,8 @@ void Server::serve(Session& session) {
 // Those with frames left from the last turn that no event brought back this turn.
 void Server::serve(const std::vector<SessionId>& leftovers) {
     for (SessionId id : leftovers) {
-        if (const auto found = _sessions.find(id); found != _sessions.end()) {
-            serve(*found->second);
+        if (Session* session = _sessions.find(id)) {
+            serve(*session);
         }
     }
 }
@@ -226,6 +224,8 @@ bool Server::readOnce(Session& session) {
 void Server::takeFrames(Session& session, int& budget) {
     FrameView frame;
     ErrorCode error = ErrorCode::None;
+    // One clock read for the frames taken together.
+    const std::int64_t now = nowMs();
     while (!session.closing && budget > 0) {
         const FrameDecoder::Status status = session.decoder.peek(frame, error);
         if (status == FrameDecoder::Status::NeedMore) {
@@ -243,7 +243,7 @@ void Server::takeFrames(Session& session, int& budget) {
         }
         session.decoder.next(frame, error);
         --budget;
-        session.lastHeardMs = nowMs();
+        session.lastHeardMs = now;
         if (frame.type != MessageType::Ping && frame.type != MessageType::Pong) {
             session.lastActiveMs = session.lastHeardMs;
         }
@@ -286,11 +286,11 @@ void Server::waitForTokens(Session& session) {
 void Server::resumeWaiting() {
     const std::int64_t now = nowMs();
     std::erase_if(_waiting, [&](SessionId id) {
-        const auto found = _sessions.find(id);
-        if (found == _sessions.end()) {
+        Session* found = _sessions.find(id);
+        if (found == nullptr) {
             return true;
         }
-        Session& session = *found->second;
+        Session& session = *found;
         if (session.closing || !session.requests.ready(now)) {
             return session.closing;
         }
@@ -304,9 +304,8 @@ void Server::resumeWaiting() {
 // ---- Writing ----
 
 void Server::deliver(SessionId to, std::span<const std::uint8_t> frame, bool unreliable) {
-    const auto found = _sessions.find(to);
-    if (found != _sessions.end()) {
-        queue(*found->second, frame, unreliable);
+    if (Session* session = _sessions.find(to)) {
+        queue(*session, frame, unreliable);
     }
 }
 
@@ -340,11 +339,11 @@ void Server::flushSoon(Session& session) {
 void Server::flushQueued() {
     const bool busy = _writers != nullptr && _toFlush.size() >= _config.writersTakeFrom;
     for (SessionId id : _toFlush) {
-        const auto found = _sessions.find(id);
-        if (found == _sessions.end()) {
+        Session* found = _sessions.find(id);
+        if (found == nullptr) {
             continue;
         }
-        Session& session = *found->second;
+        Session& session = *found;
         session.flushQueued = false;
         if (session.closing) {
             continue;
