@@ -79,7 +79,7 @@ private:
 
     // ---- Reading (ServerSessions.cpp) ----
     void serve(Session& session);
-    bool readOnce(Session& session);
+    bool readOnce(Session& session, bool& filled);
     void takeFrames(Session& session, int& budget);
     void takeHttp(Session& session);
     void answerHttp(Session& session, const std::string& answer, const char* reason);

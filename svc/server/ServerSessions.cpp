@@ -117,7 +117,7 @@ void Server::admit(int fd, const std::string& address) {
     if (_writers != nullptr) {
         session.unsent = std::make_shared<std::atomic<std::size_t>>(0);
     }
-    epoll_event event{EPOLLIN, {.u64 = session.id}};
+    epoll_event event{EPOLLIN | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
     if (_config.insecureLan) {
         _log.write("warning: unencrypted connection from %s", address.c_str());
@@ -154,13 +154,15 @@ bool Server::refuseWithSpare() {
 // ---- Reading ----
 
 // One read and at most kFramesPerTurn frames a turn; a session with whole frames left comes back
-// next turn, before the loop waits again.
+// next turn, before the loop waits again, and so does one whose read filled its room: its socket is
+// watched edge-triggered, so bytes it already holds bring no new event.
 void Server::serve(Session& session) {
     if (session.closing || session.waitingForTokens || session.servedInTurn == _turn) {
         return;
     }
     session.servedInTurn = _turn;
     int budget = kFramesPerTurn;
+    bool filled = false;
     for (bool read = false;; read = true) {
         if (session.mode == SessionMode::Frames) {
             takeFrames(session, budget);
@@ -170,11 +172,11 @@ void Server::serve(Session& session) {
         if (session.closing || session.waitingForTokens) {
             return;
         }
-        if (budget == 0) {
+        if (budget == 0 || filled) {
             _leftovers.push_back(session.id);
             return;
         }
-        if (read || !readOnce(session)) {
+        if (read || !readOnce(session, filled)) {
             return;
         }
     }
@@ -189,8 +191,8 @@ void Server::serve(const std::vector<SessionId>& leftovers) {
     }
 }
 
-// True when bytes arrived.
-bool Server::readOnce(Session& session) {
+// True when bytes arrived; `filled` when they filled the room given.
+bool Server::readOnce(Session& session, bool& filled) {
     std::uint8_t buffer[kReadBufferBytes];
     const std::size_t room = session.mode == SessionMode::Http ? sizeof buffer : session.decoder.space();
     const ssize_t received = ::recv(session.fd, buffer, room, 0);
@@ -205,6 +207,7 @@ bool Server::readOnce(Session& session) {
         }
         return false;
     }
+    filled = static_cast<std::size_t>(received) == room;
     if (session.mode == SessionMode::Http) {
         session.httpHead.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(received));
         return true;
@@ -390,7 +393,7 @@ void Server::watch(Session& session) {
         return;
     }
     session.watched = wanted;
-    epoll_event event{wanted, {.u64 = session.id}};
+    epoll_event event{wanted | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_MOD, session.fd, &event);
 }
 
