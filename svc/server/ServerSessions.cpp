@@ -337,8 +337,8 @@ void Server::flushSoon(Session& session) {
 }
 
 // A turn with few sessions to write is written by the loop, as waking a writer would cost more than
-// the writes; a busy turn goes to the writers. A session whose writer still holds bytes for it
-// always goes to that writer, so that its bytes stay in order.
+// the writes; a busy turn goes to the writers, and so does a session whose writer is at work anyway. A
+// session whose writer still holds bytes for it always goes to that writer, so that its bytes stay in order.
 void Server::flushQueued() {
     const bool busy = _writers != nullptr && _toFlush.size() >= _config.writersTakeFrom;
     for (SessionId id : _toFlush) {
@@ -351,7 +351,8 @@ void Server::flushQueued() {
         if (session.closing) {
             continue;
         }
-        if (_writers == nullptr || (!busy && session.unsent->load(std::memory_order_relaxed) == 0)) {
+        if (_writers == nullptr || (!busy && _writers->idleFor(session.id) &&
+                                    session.unsent->load(std::memory_order_relaxed) == 0)) {
             writeTo(session);
         } else {
             _writers->write(session.id, session.fd, std::span(session.out).subspan(session.outStart),

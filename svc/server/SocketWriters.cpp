@@ -85,8 +85,7 @@ void SocketWriters::handOver() {
         bool wake = false;
         {
             const std::lock_guard lock(writer->mutex);
-            wake = writer->asleep;
-            writer->asleep = false;
+            wake = writer->asleep.exchange(false, std::memory_order_relaxed);
             Turn& handed = writer->handed;
             if (handed.empty()) {
                 std::swap(handed, writer->turn);
@@ -137,15 +136,16 @@ void SocketWriters::run(Writer& writer) {
 bool SocketWriters::takeHanded(Writer& writer, Turn& turn) {
     const std::lock_guard lock(writer.mutex);
     std::swap(turn, writer.handed);
-    writer.asleep = false;
+    writer.asleep.store(false, std::memory_order_relaxed);
     return writer.stopping;
 }
 
 // False when a turn came in the meantime; once asleep, the next handOver() wakes the writer.
 bool SocketWriters::fallAsleep(Writer& writer) {
     const std::lock_guard lock(writer.mutex);
-    writer.asleep = writer.handed.empty();
-    return writer.asleep;
+    const bool asleep = writer.handed.empty();
+    writer.asleep.store(asleep, std::memory_order_relaxed);
+    return asleep;
 }
 
 // Each session's jobs, in the order they came, make one send; a close comes last for its session, as

@@ -39,6 +39,9 @@ public:
     void close(std::uint64_t session, int fd);
     // Gives the turn's work to the threads.
     void handOver();
+    // Whether the session's writer was waiting for work when last seen; handing it work then costs a
+    // wake-up, which a few sends cost less than.
+    bool idleFor(std::uint64_t session) { return writerOf(session).asleep.load(std::memory_order_relaxed); }
 
 private:
     // A turn's work for one writer: every session's bytes in one buffer, so that a turn allocates
@@ -76,7 +79,8 @@ private:
         int wake = -1; // an eventfd
         int epoll = -1;
         bool stopping = false; // under the mutex
-        bool asleep = false;   // under the mutex: waits for a wake, so handOver() must give one
+        // Written under the mutex: waits for a wake, so handOver() must give one.
+        std::atomic<bool> asleep = false;
         std::unordered_map<std::uint64_t, Socket> sockets;
         std::vector<std::pair<std::uint64_t, std::size_t>> order; // a turn's jobs by session, reused
         std::vector<iovec> pieces;                                // one session's bytes in a turn, reused
