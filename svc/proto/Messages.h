@@ -391,11 +391,17 @@ template <class Message> void encodePayload(const Message& message, std::vector<
     Message::fields(writer, message);
 }
 
+// Into a message the caller keeps, so that its buffers are reused; on an error it holds a part.
+template <class Message>
+ErrorCode decodePayloadInto(std::span<const std::uint8_t> payload, Message& message) {
+    Reader reader(payload);
+    Message::fields(reader, message);
+    return reader.finish();
+}
+
 template <class Message> Decoded<Message> decodePayload(std::span<const std::uint8_t> payload) {
     Decoded<Message> decoded;
-    Reader reader(payload);
-    Message::fields(reader, decoded.message);
-    decoded.error = reader.finish();
+    decoded.error = decodePayloadInto(payload, decoded.message);
     return decoded;
 }
 

@@ -99,7 +99,7 @@ void Matchmaker::seal(const std::vector<std::size_t>& group) {
             }
             match.members.push_back(Member{_queue[i].session, handle, _queue[i].alias});
             found.roster.push_back(RosterEntry{handle, _queue[i].alias});
-            _matchOf[_queue[i].session] = id;
+            join(_queue[i].session, id, match);
         }
         for (const Member& member : match.members) {
             found.selfHandle = member.handle;
@@ -158,14 +158,30 @@ void Matchmaker::cancel(SessionId session) {
 
 // ---- Sealed matches ----
 
+Matchmaker::Membership* Matchmaker::membershipOf(SessionId session) {
+    const std::uint32_t slot = slotOf(session);
+    if (slot >= _memberships.size() || _memberships[slot].session != session) {
+        return nullptr;
+    }
+    return &_memberships[slot];
+}
+
+void Matchmaker::join(SessionId session, std::uint64_t matchId, Match& match) {
+    const std::uint32_t slot = slotOf(session);
+    if (slot >= _memberships.size()) {
+        _memberships.resize(std::size_t{slot} + 1);
+    }
+    _memberships[slot] = Membership{session, matchId, &match};
+}
+
 void Matchmaker::leaveMatch(SessionId session) {
-    const auto membership = _matchOf.find(session);
-    if (membership == _matchOf.end()) {
+    Membership* membership = membershipOf(session);
+    if (membership == nullptr) {
         return;
     }
-    const std::uint64_t id = membership->second;
-    _matchOf.erase(membership);
-    Match& match = _matches[id];
+    const std::uint64_t id = membership->matchId;
+    Match& match = *membership->match;
+    *membership = Membership{};
     const auto leaver = std::find_if(match.members.begin(), match.members.end(),
                                      [&](const Member& m) { return m.session == session; });
     if (leaver == match.members.end()) {
@@ -182,8 +198,8 @@ void Matchmaker::leaveMatch(SessionId session) {
 }
 
 ErrorCode Matchmaker::leave(SessionId session, std::uint64_t matchId) {
-    const auto membership = _matchOf.find(session);
-    if (membership == _matchOf.end() || membership->second != matchId) {
+    const Membership* membership = membershipOf(session);
+    if (membership == nullptr || membership->matchId != matchId) {
         return ErrorCode::NotInMatch;
     }
     leaveMatch(session);
@@ -192,11 +208,11 @@ ErrorCode Matchmaker::leave(SessionId session, std::uint64_t matchId) {
 
 ErrorCode Matchmaker::relay(SessionId from, std::uint64_t matchId, std::span<const std::uint8_t> payload,
                             bool unreliable) {
-    const auto membership = _matchOf.find(from);
-    if (membership == _matchOf.end() || membership->second != matchId) {
+    const Membership* membership = membershipOf(from);
+    if (membership == nullptr || membership->matchId != matchId) {
         return ErrorCode::NotInMatch;
     }
-    const Match& match = _matches[matchId];
+    const Match& match = *membership->match;
     const auto sender = std::find_if(match.members.begin(), match.members.end(),
                                      [&](const Member& m) { return m.session == from; });
     _relayed.matchId = matchId;

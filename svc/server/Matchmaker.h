@@ -8,6 +8,7 @@
 
 #include "svc/proto/ErrorCode.h"
 #include "svc/proto/Messages.h"
+#include "svc/server/SessionId.h"
 
 #include <cstdint>
 #include <span>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace kovra::svc {
-
-using SessionId = std::uint64_t;
 
 // Where the matchmaker's frames go: the server's per-connection queues.
 class MatchOutput {
@@ -71,6 +70,12 @@ private:
     struct Match {
         std::vector<Member> members;
     };
+    // A session's match, in the slot of its id: the relay looks it up for every frame.
+    struct Membership {
+        SessionId session = 0; // 0: the slot's session is in no match
+        std::uint64_t matchId = 0;
+        Match* match = nullptr; // in _matches, whose nodes stay put
+    };
 
     // Queue positions of the largest group the candidate at `first` can lead: it, then the oldest
     // others who accept that size. Empty when no group is possible yet.
@@ -80,6 +85,8 @@ private:
     void fail(const Candidate& candidate, ErrorCode code, const char* detail);
     void expire(std::int64_t nowMs);
     bool removeFromQueue(SessionId session);
+    Membership* membershipOf(SessionId session);
+    void join(SessionId session, std::uint64_t matchId, Match& match);
     void leaveMatch(SessionId session);
     template <class Message> void send(SessionId to, const Message& message);
 
@@ -87,7 +94,7 @@ private:
     MatchmakerSettings _settings;
     std::vector<Candidate> _queue; // arrival order
     std::unordered_map<std::uint64_t, Match> _matches;
-    std::unordered_map<SessionId, std::uint64_t> _matchOf;
+    std::vector<Membership> _memberships; // by session slot
     // Reused for every relayed frame, so the relay allocates nothing once warm.
     MatchDataFrom _relayed;
     std::vector<std::uint8_t> _frame;

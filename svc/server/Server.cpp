@@ -248,11 +248,11 @@ int Server::run() {
                 _stopping = true;
                 continue;
             }
-            const auto found = _sessions.find(tag);
-            if (found == _sessions.end() || found->second->closing) {
+            Session* found = _sessions.find(tag);
+            if (found == nullptr || found->closing) {
                 continue;
             }
-            Session& session = *found->second;
+            Session& session = *found;
             if ((events[i].events & EPOLLOUT) != 0) {
                 flushSoon(session);
             }
@@ -297,18 +297,18 @@ void Server::watchListener(bool on) {
 void Server::tick() {
     const std::int64_t now = nowMs();
     _lastTickMs = now;
-    for (auto& [id, session] : _sessions) {
-        if (session->closing) {
-            continue;
+    _sessions.forEach([&](Session& session) {
+        if (session.closing) {
+            return;
         }
-        if (session->mode == SessionMode::Http && now - session->openedMs >= _config.httpDeadlineMs) {
-            answerHttp(*session, badRequestResponse(), "HTTP request too slow");
-        } else if (!session->player && now - session->openedMs >= _config.signInDeadlineMs) {
-            close(*session, "no sign-in in time");
-        } else if (session->player && now - session->lastHeardMs >= _config.silentTimeoutMs) {
-            close(*session, "silent");
+        if (session.mode == SessionMode::Http && now - session.openedMs >= _config.httpDeadlineMs) {
+            answerHttp(session, badRequestResponse(), "HTTP request too slow");
+        } else if (!session.player && now - session.openedMs >= _config.signInDeadlineMs) {
+            close(session, "no sign-in in time");
+        } else if (session.player && now - session.lastHeardMs >= _config.silentTimeoutMs) {
+            close(session, "silent");
         }
-    }
+    });
     resumeWaiting();
     _matchmaker.tick(now);
     if (!_listening && _spareFd < 0) {
@@ -333,11 +333,11 @@ void Server::tick() {
 
 void Server::touchOnlinePlayers() {
     std::vector<PlayerId> online;
-    for (const auto& [id, session] : _sessions) {
-        if (session->player) {
-            online.push_back(session->player->pid);
+    _sessions.forEach([&](const Session& session) {
+        if (session.player) {
+            online.push_back(session.player->pid);
         }
-    }
+    });
     if (!online.empty()) {
         _store->touchPlayers(online, wallMs());
     }
@@ -366,17 +366,16 @@ void Server::close(Session& session, const char* reason) {
 void Server::reap() {
     // A departure can close another session (a full queue), so the list may grow while it is walked.
     for (std::size_t i = 0; i < _closing.size(); ++i) {
-        const auto found = _sessions.find(_closing[i]);
-        if (found == _sessions.end()) {
+        Session* session = _sessions.find(_closing[i]);
+        if (session == nullptr) {
             continue;
         }
-        Session& session = *found->second;
-        _matchmaker.depart(session.id);
-        if (session.player) {
-            _store->touchPlayers({session.player->pid}, wallMs());
+        _matchmaker.depart(session->id);
+        if (session->player) {
+            _store->touchPlayers({session->player->pid}, wallMs());
         }
-        release(session);
-        _sessions.erase(found);
+        release(*session);
+        _sessions.erase(session->id);
     }
     _closing.clear();
 }
@@ -406,10 +405,10 @@ void Server::shutdown() {
         return;
     }
     const std::vector<std::uint8_t> bye = encodeFrame(Bye{0}, 0);
-    for (auto& [id, session] : _sessions) {
-        queue(*session, bye, false);
-        close(*session, nullptr);
-    }
+    _sessions.forEach([&](Session& session) {
+        queue(session, bye, false);
+        close(session, nullptr);
+    });
     reap();
     _writers.reset();
     _store.reset();

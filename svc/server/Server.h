@@ -14,6 +14,7 @@
 #include "svc/server/ServerConfig.h"
 #include "svc/server/ServerLog.h"
 #include "svc/server/Session.h"
+#include "svc/server/SessionTable.h"
 #include "svc/server/SocketWriters.h"
 #include "svc/server/Store.h"
 
@@ -78,7 +79,7 @@ private:
 
     // ---- Reading (ServerSessions.cpp) ----
     void serve(Session& session);
-    bool readOnce(Session& session);
+    bool readOnce(Session& session, bool& filled);
     void takeFrames(Session& session, int& budget);
     void takeHttp(Session& session);
     void answerHttp(Session& session, const std::string& answer, const char* reason);
@@ -112,12 +113,13 @@ private:
     Admission admission(Session& session, const FrameView& frame);
     void handleFrame(Session& session, const FrameView& frame);
     void handleMatchDataLimit(Session& session, const FrameView& frame);
-    void dispatch(Session& session, std::uint16_t reqId, std::uint8_t flags, AnyMessage& message);
+    void relayMatchData(Session& session, const FrameView& frame);
+    void dispatch(Session& session, std::uint16_t reqId, AnyMessage& message);
     void onHello(Session& session, std::uint16_t reqId, const Hello& hello);
     void onSignIn(Session& session, std::uint16_t reqId, const SignIn& signIn);
     void signInAsNew(Session& session, std::uint16_t reqId, const SignIn& signIn);
     void signedIn(Session& session, std::uint16_t reqId, const PlayerRecord& player, bool created);
-    void onSignedInRequest(Session& session, std::uint16_t reqId, std::uint8_t flags, AnyMessage& message);
+    void onSignedInRequest(Session& session, std::uint16_t reqId, AnyMessage& message);
     void onTopScores(Session& session, std::uint16_t reqId, const TopScores& request);
 
     ServerConfig _config;
@@ -126,13 +128,13 @@ private:
     std::unique_ptr<SocketWriters> _writers; // null: the loop writes
     AddressLimits _addresses;
     Matchmaker _matchmaker;
-    std::unordered_map<SessionId, std::unique_ptr<Session>> _sessions;
+    MatchData _matchData; // the last MATCH_DATA read, its buffer reused
+    SessionTable _sessions;
     std::unordered_map<PlayerId, SessionId> _sessionOfPlayer; // the open session of each signed-in player
     std::vector<SessionId> _closing;
     std::vector<SessionId> _toFlush;   // sessions with frames queued this turn
     std::vector<SessionId> _leftovers; // sessions with whole frames left by their budget, for the next turn
     std::vector<SessionId> _waiting;   // sessions waiting for request tokens
-    SessionId _nextSessionId = 1;
     std::uint64_t _turn = 0;
 
     int _listenFd = -1;

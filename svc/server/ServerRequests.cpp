@@ -74,12 +74,31 @@ void Server::handleFrame(Session& session, const FrameView& frame) {
         handleMatchDataLimit(session, frame);
         return;
     }
+    if (frame.type == MessageType::MatchData) {
+        relayMatchData(session, frame);
+        return;
+    }
     Decoded<AnyMessage> decoded = decodeAny(frame.type, frame.payload);
     if (!decoded.ok()) {
         replyError(session, frame.reqId, decoded.error, messageTypeName(frame.type));
         return;
     }
-    dispatch(session, frame.reqId, frame.flags, decoded.message);
+    dispatch(session, frame.reqId, decoded.message);
+}
+
+// Most of what the service reads: decoded into a message kept for it, so that a relay allocates
+// nothing.
+void Server::relayMatchData(Session& session, const FrameView& frame) {
+    if (const ErrorCode decoded = decodePayloadInto(frame.payload, _matchData); decoded != ErrorCode::None) {
+        replyError(session, frame.reqId, decoded, messageTypeName(frame.type));
+        return;
+    }
+    const bool unreliable = (frame.flags & kFlagUnreliable) != 0;
+    if (const ErrorCode error =
+            _matchmaker.relay(session.id, _matchData.matchId, _matchData.payload, unreliable);
+        error != ErrorCode::None) {
+        replyError(session, frame.reqId, error);
+    }
 }
 
 // An unreliable frame over the limit is dropped; a reliable one is refused, and the third refusal
@@ -98,7 +117,7 @@ void Server::handleMatchDataLimit(Session& session, const FrameView& frame) {
     }
 }
 
-void Server::dispatch(Session& session, std::uint16_t reqId, std::uint8_t flags, AnyMessage& message) {
+void Server::dispatch(Session& session, std::uint16_t reqId, AnyMessage& message) {
     if (const auto* hello = std::get_if<Hello>(&message)) {
         onHello(session, reqId, *hello);
     } else if (const auto* signIn = std::get_if<SignIn>(&message)) {
@@ -106,7 +125,7 @@ void Server::dispatch(Session& session, std::uint16_t reqId, std::uint8_t flags,
     } else if (const auto* ping = std::get_if<Ping>(&message)) {
         reply(session, reqId, Pong{ping->nonce});
     } else if (!std::holds_alternative<Pong>(message)) {
-        onSignedInRequest(session, reqId, flags, message);
+        onSignedInRequest(session, reqId, message);
     }
 }
 
@@ -196,7 +215,7 @@ void Server::signInAsNew(Session& session, std::uint16_t reqId, const SignIn& si
 
 void Server::signedIn(Session& session, std::uint16_t reqId, const PlayerRecord& player, bool created) {
     if (const auto earlier = _sessionOfPlayer.find(player.pid); earlier != _sessionOfPlayer.end()) {
-        Session& other = *_sessions.at(earlier->second);
+        Session& other = *_sessions.find(earlier->second);
         reply(other, 0, Superseded{});
         close(other, "superseded by a new sign-in");
     }
@@ -210,8 +229,7 @@ void Server::signedIn(Session& session, std::uint16_t reqId, const PlayerRecord&
 
 // ---- Requests of a signed-in player ----
 
-void Server::onSignedInRequest(Session& session, std::uint16_t reqId, std::uint8_t flags,
-                               AnyMessage& message) {
+void Server::onSignedInRequest(Session& session, std::uint16_t reqId, AnyMessage& message) {
     PlayerRecord& player = *session.player;
     const std::int64_t now = wallMs();
     auto answer = [&](bool stored, const auto& result) {
@@ -266,12 +284,6 @@ void Server::onSignedInRequest(Session& session, std::uint16_t reqId, std::uint8
     } else if (std::holds_alternative<MatchCancel>(message)) {
         _matchmaker.cancel(session.id);
         reply(session, reqId, Ok{});
-    } else if (const auto* data = std::get_if<MatchData>(&message)) {
-        const ErrorCode error =
-            _matchmaker.relay(session.id, data->matchId, data->payload, (flags & kFlagUnreliable) != 0);
-        if (error != ErrorCode::None) {
-            replyError(session, reqId, error);
-        }
     } else if (const auto* leave = std::get_if<MatchLeave>(&message)) {
         const ErrorCode error = _matchmaker.leave(session.id, leave->matchId);
         if (error != ErrorCode::None) {

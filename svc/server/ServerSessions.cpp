@@ -89,12 +89,12 @@ bool Server::seatFor(const std::string& address) {
 
 Session* Server::longestIdle(const std::string& address) {
     Session* idle = nullptr;
-    for (auto& [id, session] : _sessions) {
-        if (!session->closing && session->address == address &&
-            (idle == nullptr || session->lastActiveMs < idle->lastActiveMs)) {
-            idle = session.get();
+    _sessions.forEach([&](Session& session) {
+        if (!session.closing && session.address == address &&
+            (idle == nullptr || session.lastActiveMs < idle->lastActiveMs)) {
+            idle = &session;
         }
-    }
+    });
     return idle;
 }
 
@@ -105,25 +105,23 @@ void Server::admit(int fd, const std::string& address) {
     if (_config.socketSendBuffer > 0) {
         setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &_config.socketSendBuffer, sizeof _config.socketSendBuffer);
     }
-    auto session = std::make_unique<Session>();
-    session->id = _nextSessionId++;
-    session->fd = fd;
-    session->address = address;
-    session->openedMs = session->lastHeardMs = session->lastActiveMs = nowMs();
-    session->requests =
-        TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session->openedMs);
-    session->matchData =
-        TokenBucket(_config.limits.matchDataBurst, _config.limits.matchDataPerSecond, session->openedMs);
-    session->watched = EPOLLIN;
+    Session& session = _sessions.open();
+    session.fd = fd;
+    session.address = address;
+    session.openedMs = session.lastHeardMs = session.lastActiveMs = nowMs();
+    session.requests =
+        TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session.openedMs);
+    session.matchData =
+        TokenBucket(_config.limits.matchDataBurst, _config.limits.matchDataPerSecond, session.openedMs);
+    session.watched = EPOLLIN;
     if (_writers != nullptr) {
-        session->unsent = std::make_shared<std::atomic<std::size_t>>(0);
+        session.unsent = std::make_shared<std::atomic<std::size_t>>(0);
     }
-    epoll_event event{EPOLLIN, {.u64 = session->id}};
+    epoll_event event{EPOLLIN | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
     if (_config.insecureLan) {
         _log.write("warning: unencrypted connection from %s", address.c_str());
     }
-    _sessions.emplace(session->id, std::move(session));
 }
 
 void Server::refuse(int fd, const std::string& address, const char* why) {
@@ -156,13 +154,15 @@ bool Server::refuseWithSpare() {
 // ---- Reading ----
 
 // One read and at most kFramesPerTurn frames a turn; a session with whole frames left comes back
-// next turn, before the loop waits again.
+// next turn, before the loop waits again, and so does one whose read filled its room: its socket is
+// watched edge-triggered, so bytes it already holds bring no new event.
 void Server::serve(Session& session) {
     if (session.closing || session.waitingForTokens || session.servedInTurn == _turn) {
         return;
     }
     session.servedInTurn = _turn;
     int budget = kFramesPerTurn;
+    bool filled = false;
     for (bool read = false;; read = true) {
         if (session.mode == SessionMode::Frames) {
             takeFrames(session, budget);
@@ -172,11 +172,11 @@ void Server::serve(Session& session) {
         if (session.closing || session.waitingForTokens) {
             return;
         }
-        if (budget == 0) {
+        if (budget == 0 || filled) {
             _leftovers.push_back(session.id);
             return;
         }
-        if (read || !readOnce(session)) {
+        if (read || !readOnce(session, filled)) {
             return;
         }
     }
@@ -185,14 +185,14 @@ void Server::serve(Session& session) {
 // Those with frames left from the last turn that no event brought back this turn.
 void Server::serve(const std::vector<SessionId>& leftovers) {
     for (SessionId id : leftovers) {
-        if (const auto found = _sessions.find(id); found != _sessions.end()) {
-            serve(*found->second);
+        if (Session* session = _sessions.find(id)) {
+            serve(*session);
         }
     }
 }
 
-// True when bytes arrived.
-bool Server::readOnce(Session& session) {
+// True when bytes arrived; `filled` when they filled the room given.
+bool Server::readOnce(Session& session, bool& filled) {
     std::uint8_t buffer[kReadBufferBytes];
     const std::size_t room = session.mode == SessionMode::Http ? sizeof buffer : session.decoder.space();
     const ssize_t received = ::recv(session.fd, buffer, room, 0);
@@ -207,6 +207,7 @@ bool Server::readOnce(Session& session) {
         }
         return false;
     }
+    filled = static_cast<std::size_t>(received) == room;
     if (session.mode == SessionMode::Http) {
         session.httpHead.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(received));
         return true;
@@ -226,6 +227,8 @@ bool Server::readOnce(Session& session) {
 void Server::takeFrames(Session& session, int& budget) {
     FrameView frame;
     ErrorCode error = ErrorCode::None;
+    // One clock read for the frames taken together.
+    const std::int64_t now = nowMs();
     while (!session.closing && budget > 0) {
         const FrameDecoder::Status status = session.decoder.peek(frame, error);
         if (status == FrameDecoder::Status::NeedMore) {
@@ -243,7 +246,7 @@ void Server::takeFrames(Session& session, int& budget) {
         }
         session.decoder.next(frame, error);
         --budget;
-        session.lastHeardMs = nowMs();
+        session.lastHeardMs = now;
         if (frame.type != MessageType::Ping && frame.type != MessageType::Pong) {
             session.lastActiveMs = session.lastHeardMs;
         }
@@ -286,11 +289,11 @@ void Server::waitForTokens(Session& session) {
 void Server::resumeWaiting() {
     const std::int64_t now = nowMs();
     std::erase_if(_waiting, [&](SessionId id) {
-        const auto found = _sessions.find(id);
-        if (found == _sessions.end()) {
+        Session* found = _sessions.find(id);
+        if (found == nullptr) {
             return true;
         }
-        Session& session = *found->second;
+        Session& session = *found;
         if (session.closing || !session.requests.ready(now)) {
             return session.closing;
         }
@@ -304,9 +307,8 @@ void Server::resumeWaiting() {
 // ---- Writing ----
 
 void Server::deliver(SessionId to, std::span<const std::uint8_t> frame, bool unreliable) {
-    const auto found = _sessions.find(to);
-    if (found != _sessions.end()) {
-        queue(*found->second, frame, unreliable);
+    if (Session* session = _sessions.find(to)) {
+        queue(*session, frame, unreliable);
     }
 }
 
@@ -335,21 +337,22 @@ void Server::flushSoon(Session& session) {
 }
 
 // A turn with few sessions to write is written by the loop, as waking a writer would cost more than
-// the writes; a busy turn goes to the writers. A session whose writer still holds bytes for it
-// always goes to that writer, so that its bytes stay in order.
+// the writes; a busy turn goes to the writers, and so does a session whose writer is at work anyway. A
+// session whose writer still holds bytes for it always goes to that writer, so that its bytes stay in order.
 void Server::flushQueued() {
     const bool busy = _writers != nullptr && _toFlush.size() >= _config.writersTakeFrom;
     for (SessionId id : _toFlush) {
-        const auto found = _sessions.find(id);
-        if (found == _sessions.end()) {
+        Session* found = _sessions.find(id);
+        if (found == nullptr) {
             continue;
         }
-        Session& session = *found->second;
+        Session& session = *found;
         session.flushQueued = false;
         if (session.closing) {
             continue;
         }
-        if (_writers == nullptr || (!busy && session.unsent->load(std::memory_order_relaxed) == 0)) {
+        if (_writers == nullptr || (!busy && _writers->idleFor(session.id) &&
+                                    session.unsent->load(std::memory_order_relaxed) == 0)) {
             writeTo(session);
         } else {
             _writers->write(session.id, session.fd, std::span(session.out).subspan(session.outStart),
@@ -391,7 +394,7 @@ void Server::watch(Session& session) {
         return;
     }
     session.watched = wanted;
-    epoll_event event{wanted, {.u64 = session.id}};
+    epoll_event event{wanted | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_MOD, session.fd, &event);
 }
 

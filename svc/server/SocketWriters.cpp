@@ -82,8 +82,10 @@ void SocketWriters::handOver() {
         if (writer->turn.empty()) {
             continue;
         }
+        bool wake = false;
         {
             const std::lock_guard lock(writer->mutex);
+            wake = writer->asleep.exchange(false, std::memory_order_relaxed);
             Turn& handed = writer->handed;
             if (handed.empty()) {
                 std::swap(handed, writer->turn);
@@ -97,8 +99,10 @@ void SocketWriters::handOver() {
             }
         }
         writer->turn.clear();
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(writer->wake, &one, sizeof one);
+        if (wake) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(writer->wake, &one, sizeof one);
+        }
     }
 }
 
@@ -114,7 +118,8 @@ void SocketWriters::run(Writer& writer) {
         if (stopping) {
             break;
         }
-        const int count = epoll_wait(writer.epoll, events, kMaxEvents, -1);
+        // With a turn already waiting, only the sockets that became writable are looked at.
+        const int count = epoll_wait(writer.epoll, events, kMaxEvents, fallAsleep(writer) ? -1 : 0);
         for (int i = 0; i < count; ++i) {
             const std::uint64_t tag = events[i].data.u64;
             if (tag == kWakeTag) {
@@ -131,7 +136,16 @@ void SocketWriters::run(Writer& writer) {
 bool SocketWriters::takeHanded(Writer& writer, Turn& turn) {
     const std::lock_guard lock(writer.mutex);
     std::swap(turn, writer.handed);
+    writer.asleep.store(false, std::memory_order_relaxed);
     return writer.stopping;
+}
+
+// False when a turn came in the meantime; once asleep, the next handOver() wakes the writer.
+bool SocketWriters::fallAsleep(Writer& writer) {
+    const std::lock_guard lock(writer.mutex);
+    const bool asleep = writer.handed.empty();
+    writer.asleep.store(asleep, std::memory_order_relaxed);
+    return asleep;
 }
 
 // Each session's jobs, in the order they came, make one send; a close comes last for its session, as

@@ -1,10 +1,10 @@
 // Writing the sessions' frames to their sockets on threads of their own, for a service whose one
 // loop cannot also make every send (on loopback each send carries the receiving end's work too).
 // The loop hands each session's bytes over once a turn, a lock per writer per turn and never one
-// per frame; a session always goes to the same writer, so its bytes stay in order. A writer that fell
-// behind takes several turns at once and sends each session's bytes from all of them with one call,
-// so that it catches up instead of falling further behind. A writer owns a socket's descriptor from
-// its session's last bytes on and closes it.
+// per frame, and wakes only a writer that is waiting; a session always goes to the same writer, so its bytes
+// stay in order. A writer that fell behind takes several turns at once and sends each session's bytes from
+// all of them with one call, so that it catches up instead of falling further behind. A writer owns a
+// socket's descriptor from its session's last bytes on and closes it.
 #pragma once
 
 #include <sys/uio.h>
@@ -39,6 +39,9 @@ public:
     void close(std::uint64_t session, int fd);
     // Gives the turn's work to the threads.
     void handOver();
+    // Whether the session's writer was waiting for work when last seen; handing it work then costs a
+    // wake-up, which a few sends cost less than.
+    bool idleFor(std::uint64_t session) { return writerOf(session).asleep.load(std::memory_order_relaxed); }
 
 private:
     // A turn's work for one writer: every session's bytes in one buffer, so that a turn allocates
@@ -76,6 +79,8 @@ private:
         int wake = -1; // an eventfd
         int epoll = -1;
         bool stopping = false; // under the mutex
+        // Written under the mutex: waits for a wake, so handOver() must give one.
+        std::atomic<bool> asleep = false;
         std::unordered_map<std::uint64_t, Socket> sockets;
         std::vector<std::pair<std::uint64_t, std::size_t>> order; // a turn's jobs by session, reused
         std::vector<iovec> pieces;                                // one session's bytes in a turn, reused
@@ -83,6 +88,7 @@ private:
 
     void run(Writer& writer);
     bool takeHanded(Writer& writer, Turn& turn);
+    bool fallAsleep(Writer& writer);
     void performTurn(Writer& writer, Turn& turn);
     void perform(Writer& writer, const Job& first, std::span<iovec> pieces, bool closing);
     void send(Writer& writer, std::uint64_t session, Socket& socket, std::span<iovec> pieces);

@@ -320,6 +320,26 @@ TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
     withEachWayOfWriting(departuresAnnouncedOnce);
 }
 
+// The newcomer takes the departed member's slot in the service's tables, not its place in the match.
+TEST(ServerMatch, ANewcomerInADepartedMembersSeatIsNotInItsMatch) {
+    RunningServer server(windowOf(0));
+    Three three = matchOfThree(server.port());
+    const std::uint64_t id = three.found[0].matchId;
+    three.players[0].client.reset();
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_TRUE(three.players[i].client->expect<PlayerState>());
+    }
+    TestClient newcomer(server.port());
+    ASSERT_TRUE(newcomer.signInAs("Newcomer"));
+    newcomer.send(MatchData{id, {1}}, 5);
+    EXPECT_EQ(newcomer.expectError(), ErrorCode::NotInMatch);
+    newcomer.send(MatchLeave{id}, 6);
+    EXPECT_EQ(newcomer.expectError(), ErrorCode::NotInMatch);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_TRUE(three.players[i].client->silentFor(200)) << "player " << i;
+    }
+}
+
 void slowReaderLosesFramesThenConnection(const Writing& writing) {
     ServerConfig config = windowOf(0, writing);
     config.socketSendBuffer = 4096;
