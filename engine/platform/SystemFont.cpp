@@ -193,11 +193,11 @@ std::unique_ptr<SystemFont> SystemFont::create(const std::string& fontName, int 
         log("SystemFont: cannot open a face for \"%s\"", fontName.c_str());
         return nullptr;
     }
-    FreeTypeLibrary::get().FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-    if (FreeTypeLibrary::get().FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(pixelSize) * 64, 72, 72) !=
-        0) {
+    const FreeTypeFunctions& ft = FreeTypeLibrary::get();
+    ft.FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+    if (ft.FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(pixelSize) * 64, 72, 72) != 0) {
         log("SystemFont: %s has no size %d", file.c_str(), pixelSize);
-        FreeTypeLibrary::get().FT_Done_Face(face);
+        ft.FT_Done_Face(face);
         return nullptr;
     }
     return std::unique_ptr<SystemFont>(new SystemFont(face, file));
@@ -216,8 +216,8 @@ SystemFont::~SystemFont() {
 }
 
 long SystemFont::getAdvance(char32_t code) const {
-    if (FreeTypeLibrary::get().FT_Load_Glyph(_face, FreeTypeLibrary::get().FT_Get_Char_Index(_face, code),
-                                             FT_LOAD_TARGET_LIGHT) != 0) {
+    const FreeTypeFunctions& ft = FreeTypeLibrary::get();
+    if (ft.FT_Load_Glyph(_face, ft.FT_Get_Char_Index(_face, code), FT_LOAD_TARGET_LIGHT) != 0) {
         return 0;
     }
     return _face->glyph->advance.x;
@@ -227,38 +227,37 @@ long SystemFont::getKerning(char32_t left, char32_t right) const {
     if (!FT_HAS_KERNING(_face)) {
         return 0;
     }
+    const FreeTypeFunctions& ft = FreeTypeLibrary::get();
     FT_Vector kerning{};
-    if (FreeTypeLibrary::get().FT_Get_Kerning(_face, FreeTypeLibrary::get().FT_Get_Char_Index(_face, left),
-                                              FreeTypeLibrary::get().FT_Get_Char_Index(_face, right),
-                                              FT_KERNING_DEFAULT, &kerning) != 0) {
+    if (ft.FT_Get_Kerning(_face, ft.FT_Get_Char_Index(_face, left), ft.FT_Get_Char_Index(_face, right),
+                          FT_KERNING_DEFAULT, &kerning) != 0) {
         return 0;
     }
     return kerning.x;
 }
 
 bool SystemFont::renderGlyph(char32_t code, float strokeWidth, GlyphCoverage& coverage) const {
+    const FreeTypeFunctions& ft = FreeTypeLibrary::get();
     coverage = GlyphCoverage();
     FT_Glyph glyph = nullptr;
-    if (FreeTypeLibrary::get().FT_Load_Glyph(_face, FreeTypeLibrary::get().FT_Get_Char_Index(_face, code),
-                                             FT_LOAD_TARGET_LIGHT) != 0 ||
-        FreeTypeLibrary::get().FT_Get_Glyph(_face->glyph, &glyph) != 0) {
+    if (ft.FT_Load_Glyph(_face, ft.FT_Get_Char_Index(_face, code), FT_LOAD_TARGET_LIGHT) != 0 ||
+        ft.FT_Get_Glyph(_face->glyph, &glyph) != 0) {
         return false;
     }
     bool rendered = true;
     if (strokeWidth > 0.0f) {
         FT_Stroker stroker = nullptr;
-        rendered = glyph->format == FT_GLYPH_FORMAT_OUTLINE &&
-                   FreeTypeLibrary::get().FT_Stroker_New(freeTypeLibrary(), &stroker) == 0;
+        rendered =
+            glyph->format == FT_GLYPH_FORMAT_OUTLINE && ft.FT_Stroker_New(freeTypeLibrary(), &stroker) == 0;
         if (rendered) {
             // Centred on the outline, like a stroked path: half the width on each side.
-            FreeTypeLibrary::get().FT_Stroker_Set(stroker, truncateSaturating<FT_Fixed>(strokeWidth * 32.0f),
-                                                  FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
-            rendered = FreeTypeLibrary::get().FT_Glyph_Stroke(&glyph, stroker, 1) == 0;
-            FreeTypeLibrary::get().FT_Stroker_Done(stroker);
+            ft.FT_Stroker_Set(stroker, truncateSaturating<FT_Fixed>(strokeWidth * 32.0f),
+                              FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
+            rendered = ft.FT_Glyph_Stroke(&glyph, stroker, 1) == 0;
+            ft.FT_Stroker_Done(stroker);
         }
     }
-    if (rendered &&
-        FreeTypeLibrary::get().FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
+    if (rendered && ft.FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1) == 0) {
         const auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph);
         rendered = copyGlyphCoverage(bitmapGlyph->bitmap, coverage);
         coverage.left = bitmapGlyph->left;
@@ -266,7 +265,7 @@ bool SystemFont::renderGlyph(char32_t code, float strokeWidth, GlyphCoverage& co
     } else {
         rendered = false;
     }
-    FreeTypeLibrary::get().FT_Done_Glyph(glyph);
+    ft.FT_Done_Glyph(glyph);
     return rendered;
 }
 

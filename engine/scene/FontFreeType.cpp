@@ -213,12 +213,12 @@ int FontFreeType::getFontAscender() const {
 }
 
 int FontFreeType::getHorizontalKerningForChars(char16_t first, char16_t second) const {
-    const FT_UInt firstIndex = FreeTypeLibrary::get().FT_Get_Char_Index(_fontRef, first);
-    const FT_UInt secondIndex = FreeTypeLibrary::get().FT_Get_Char_Index(_fontRef, second);
+    const FreeTypeFunctions& ft = FreeTypeLibrary::get();
+    const FT_UInt firstIndex = ft.FT_Get_Char_Index(_fontRef, first);
+    const FT_UInt secondIndex = ft.FT_Get_Char_Index(_fontRef, second);
     FT_Vector kerning{};
     if (firstIndex == 0 || secondIndex == 0 ||
-        FreeTypeLibrary::get().FT_Get_Kerning(_fontRef, firstIndex, secondIndex, FT_KERNING_DEFAULT,
-                                              &kerning) != 0) {
+        ft.FT_Get_Kerning(_fontRef, firstIndex, secondIndex, FT_KERNING_DEFAULT, &kerning) != 0) {
         return 0;
     }
     return static_cast<int>(kerning.x >> 6);
@@ -250,10 +250,11 @@ bool FontFreeType::fitsAtlasPage(int width, int height) const {
 }
 
 bool FontFreeType::getGlyphBitmap(char16_t unit, GlyphBitmap& glyph) const {
+    const FreeTypeFunctions& ft = FreeTypeLibrary::get();
     glyph = GlyphBitmap();
-    const FT_UInt glyphIndex = FreeTypeLibrary::get().FT_Get_Char_Index(_fontRef, unit);
+    const FT_UInt glyphIndex = ft.FT_Get_Char_Index(_fontRef, unit);
     const FT_Int32 flags = FT_LOAD_NO_AUTOHINT | (_distanceFieldEnabled ? FT_LOAD_NO_HINTING : 0);
-    if (glyphIndex == 0 || FreeTypeLibrary::get().FT_Load_Glyph(_fontRef, glyphIndex, flags) != 0) {
+    if (glyphIndex == 0 || ft.FT_Load_Glyph(_fontRef, glyphIndex, flags) != 0) {
         return false;
     }
     const FT_GlyphSlot slot = _fontRef->glyph;
@@ -263,8 +264,8 @@ bool FontFreeType::getGlyphBitmap(char16_t unit, GlyphBitmap& glyph) const {
     const bool fits = fitsAtlasPage(static_cast<int>(slot->metrics.width >> 6) + outlineGrowth,
                                     static_cast<int>(slot->metrics.height >> 6) + outlineGrowth);
     GlyphCoverage fill;
-    if (fits && (FreeTypeLibrary::get().FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 ||
-                 !copyGlyphCoverage(slot->bitmap, fill))) {
+    if (fits &&
+        (ft.FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0 || !copyGlyphCoverage(slot->bitmap, fill))) {
         glyph.xAdvance = 0;
         return false;
     }
@@ -294,21 +295,21 @@ bool FontFreeType::getGlyphBitmap(char16_t unit, GlyphBitmap& glyph) const {
 }
 
 bool FontFreeType::renderOutline(unsigned int glyphIndex, GlyphCoverage& outline) const {
-    if (_stroker == nullptr ||
-        FreeTypeLibrary::get().FT_Load_Glyph(_fontRef, glyphIndex, FT_LOAD_NO_BITMAP) != 0 ||
+    const FreeTypeFunctions& ft = FreeTypeLibrary::get();
+    if (_stroker == nullptr || ft.FT_Load_Glyph(_fontRef, glyphIndex, FT_LOAD_NO_BITMAP) != 0 ||
         _fontRef->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
         return false;
     }
     FT_Glyph stroked = nullptr;
-    if (FreeTypeLibrary::get().FT_Get_Glyph(_fontRef->glyph, &stroked) != 0) {
+    if (ft.FT_Get_Glyph(_fontRef->glyph, &stroked) != 0) {
         return false;
     }
-    bool rendered = FreeTypeLibrary::get().FT_Glyph_StrokeBorder(&stroked, _stroker, 0, 1) == 0 &&
-                    stroked->format == FT_GLYPH_FORMAT_OUTLINE;
+    bool rendered =
+        ft.FT_Glyph_StrokeBorder(&stroked, _stroker, 0, 1) == 0 && stroked->format == FT_GLYPH_FORMAT_OUTLINE;
     if (rendered) {
         FT_Outline* path = &reinterpret_cast<FT_OutlineGlyph>(stroked)->outline;
         FT_BBox box{};
-        FreeTypeLibrary::get().FT_Glyph_Get_CBox(stroked, FT_GLYPH_BBOX_GRIDFIT, &box);
+        ft.FT_Glyph_Get_CBox(stroked, FT_GLYPH_BBOX_GRIDFIT, &box);
         outline.width = static_cast<int>((box.xMax - box.xMin) >> 6);
         outline.height = static_cast<int>((box.yMax - box.yMin) >> 6);
         outline.left = static_cast<int>(box.xMin >> 6);
@@ -323,14 +324,14 @@ bool FontFreeType::renderOutline(unsigned int glyphIndex, GlyphCoverage& outline
             target.buffer = outline.pixels.data();
             target.num_grays = 256;
             target.pixel_mode = FT_PIXEL_MODE_GRAY;
-            FreeTypeLibrary::get().FT_Outline_Translate(path, -box.xMin, -box.yMin);
+            ft.FT_Outline_Translate(path, -box.xMin, -box.yMin);
             FT_Raster_Params params{};
             params.target = &target;
             params.flags = FT_RASTER_FLAG_AA;
-            rendered = FreeTypeLibrary::get().FT_Outline_Render(_FTlibrary, path, &params) == 0;
+            rendered = ft.FT_Outline_Render(_FTlibrary, path, &params) == 0;
         }
     }
-    FreeTypeLibrary::get().FT_Done_Glyph(stroked);
+    ft.FT_Done_Glyph(stroked);
     return rendered;
 }
 
