@@ -29,7 +29,7 @@ Opened openNamed(const std::string& name) {
     library.resolve("curl_easy_cleanup", curl.easyCleanup);
     library.resolve("curl_easy_strerror", curl.easyStrerror);
     if (!library.isComplete()) {
-        opened.error = "libcurl cannot be loaded: " + library.getError();
+        opened.error = "libcurl is unavailable: " + library.getError();
         return opened;
     }
     if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
