@@ -7,8 +7,9 @@
 //   clients= offered_per_s= delivered_per_s= p50_ms= p99_ms= svc_cpu_pct= cpu_us_per_delivery= load1=
 // where delivered_per_s counts what reached the receivers within the S seconds, the latency runs
 // from the sender's send to the receiver's read, and the CPU is the service process's over the run;
-// after them, in brackets, the service's threads, the driver's CPU and the time the service's and the
-// driver's threads spent runnable but waiting for a core (as a share of one core).
+// after them, in brackets, the service's threads, the driver's CPU, the time the service's and the
+// driver's threads spent runnable but waiting for a core (as a share of one core), and how late a
+// bystander thread woke up (p99 and worst) over the same seconds.
 //   --clients N (default 1000)  --rate R (default 50000)  --seconds S (default 5)  --threads T (3, the
 //   driver's)  --write-threads W (passed to the service; default: the service's own)  --lockstep (the members
 //   of a match send one after another instead of every player on its own)
@@ -112,6 +113,47 @@ double percentile(std::vector<float>& samples, double fraction) {
     std::nth_element(samples.begin(), at, samples.end());
     return *at;
 }
+
+// How late a thread that wants a core every half millisecond and does nothing else wakes up while
+// the relay runs: what any thread of the service or the driver waits at a wake-up on this machine,
+// whatever the service does.
+class WakeUpProbe {
+public:
+    WakeUpProbe(Clock::time_point start, Clock::time_point end)
+        : _thread([this, start, end] { run(start, end); }) {}
+    ~WakeUpProbe() { finish(); }
+    WakeUpProbe(const WakeUpProbe&) = delete;
+    WakeUpProbe& operator=(const WakeUpProbe&) = delete;
+
+    // Joins the thread first; then the lateness at the fraction (0.99) and the worst.
+    std::pair<double, double> latenessMs(double fraction) {
+        finish();
+        const double worst =
+            _latenessMs.empty() ? 0.0 : *std::max_element(_latenessMs.begin(), _latenessMs.end());
+        return {percentile(_latenessMs, fraction), worst};
+    }
+
+private:
+    static constexpr std::chrono::microseconds kNap{500};
+
+    void finish() {
+        if (_thread.joinable()) {
+            _thread.join();
+        }
+    }
+
+    void run(Clock::time_point start, Clock::time_point end) {
+        std::this_thread::sleep_until(start);
+        for (auto asked = Clock::now(); asked < end; asked = Clock::now()) {
+            std::this_thread::sleep_for(kNap);
+            _latenessMs.push_back(
+                std::chrono::duration<float, std::milli>(Clock::now() - asked - kNap).count());
+        }
+    }
+
+    std::vector<float> _latenessMs;
+    std::thread _thread;
+};
 
 // ---- The service as a program ----
 
@@ -471,6 +513,7 @@ int relayRun(const Settings& settings) {
         workers.emplace_back(relayWorker, std::span(clients).subspan(first, last - first), share,
                              settings.lockstep, start, end, std::ref(tallies[t]));
     }
+    WakeUpProbe probe(start, end);
     std::this_thread::sleep_until(start);
     // For a profiler to attach to the service while the relay runs.
     std::fprintf(stderr, "service load: relaying for %.0f s, service pid %d\n", settings.seconds,
@@ -487,6 +530,7 @@ int relayRun(const Settings& settings) {
     for (std::thread& worker : workers) {
         worker.join();
     }
+    const auto [wakeUpP99, wakeUpWorst] = probe.latenessMs(0.99);
     RelayTally total;
     for (RelayTally& tally : tallies) {
         total.offered += tally.offered;
@@ -502,15 +546,16 @@ int relayRun(const Settings& settings) {
     std::printf("clients=%d offered_per_s=%.0f delivered_per_s=%.0f p50_ms=%.2f p99_ms=%.2f svc_cpu_pct=%.0f "
                 "cpu_us_per_delivery=%.2f load1=%.1f (svc_threads=%d driver_cpu_pct=%.0f; waiting for a "
                 "core: svc_wait_pct=%.0f "
-                "driver_wait_pct=%.0f; not sent, the service not reading: %llu; lost: %llu)\n",
+                "driver_wait_pct=%.0f; a bystander's wake-up late by: wake_p99_ms=%.2f wake_max_ms=%.2f; not "
+                "sent, the service not reading: %llu; lost: %llu)\n",
                 settings.clients, static_cast<double>(total.offered) * deliveries / settings.seconds,
                 static_cast<double>(total.deliveredInWindow) / settings.seconds,
                 percentile(total.latenciesMs, 0.5), percentile(total.latenciesMs, 0.99),
                 cpu / settings.seconds * 100,
                 total.deliveredInWindow > 0 ? cpu * 1e6 / static_cast<double>(total.deliveredInWindow) : 0.0,
                 loadAverage(), threadCount(service.pid()), driverCpu / settings.seconds * 100,
-                serviceWait / settings.seconds * 100, driverWait / settings.seconds * 100,
-                static_cast<unsigned long long>(total.offered - total.sent),
+                serviceWait / settings.seconds * 100, driverWait / settings.seconds * 100, wakeUpP99,
+                wakeUpWorst, static_cast<unsigned long long>(total.offered - total.sent),
                 static_cast<unsigned long long>(total.sent * (kMaxMatchPlayers - 1) - total.delivered));
     return 0;
 }
