@@ -89,7 +89,8 @@ TEST_F(CurlHttpFetchTest, WithoutLibcurlEveryRequestFailsSayingSo) {
     for (int request = 0; request < 2; ++request) {
         const HttpResult result = fetch(fetcher, responder.baseUrl() + "/utc/now");
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error.rfind("libcurl is unavailable: libkovra-no-such-curl.so.4 cannot be loaded", 0), 0u)
+        EXPECT_EQ(
+            result.error.rfind("libcurl is unavailable: libkovra-no-such-curl.so.4 cannot be loaded", 0), 0u)
             << result.error;
         EXPECT_TRUE(result.body.empty());
     }
