@@ -2,6 +2,7 @@
 // Its headers still give the types and constants; no macro that calls into it may be used.
 #pragma once
 
+#include "engine/core/Log.h"
 #include "engine/platform/SharedLibrary.h"
 
 #include <gst/app/gstappsink.h>
@@ -50,5 +51,23 @@ struct GstFunctions {
 };
 
 using GstLibrary = LazyLibrary<GstFunctions>;
+
+// Loaded and started once for the process; null (logged) when GStreamer is missing or can't start.
+inline const GstFunctions* startGStreamer() {
+    static const GstFunctions* const started = []() -> const GstFunctions* {
+        const GstFunctions* gst = GstLibrary::load();
+        if (gst == nullptr) {
+            return nullptr;
+        }
+        GError* error = nullptr;
+        if (!gst->gst_init_check(nullptr, nullptr, &error)) {
+            log("Video: GStreamer can't start: %s", error != nullptr ? error->message : "unknown error");
+            gst->g_clear_error(&error);
+            return nullptr;
+        }
+        return gst;
+    }();
+    return started;
+}
 
 } // namespace kovra

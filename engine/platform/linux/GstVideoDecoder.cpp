@@ -10,24 +10,6 @@
 namespace kovra {
 namespace {
 
-// Loaded and started once for the process; null (logged) when GStreamer is missing or can't start.
-const GstFunctions* startGStreamer() {
-    static const GstFunctions* const started = []() -> const GstFunctions* {
-        const GstFunctions* gst = GstLibrary::load();
-        if (gst == nullptr) {
-            return nullptr;
-        }
-        GError* error = nullptr;
-        if (!gst->gst_init_check(nullptr, nullptr, &error)) {
-            log("Video: GStreamer can't start: %s", error != nullptr ? error->message : "unknown error");
-            gst->g_clear_error(&error);
-            return nullptr;
-        }
-        return gst;
-    }();
-    return started;
-}
-
 // Sound stays with the engine's own audio; pictures are kept two at most, older ones dropped.
 GstElement* makePlaybin(const GstFunctions& gst, GstElement*& appsink) {
     GstElement* playbin = gst.gst_element_factory_make("playbin", nullptr);

@@ -57,8 +57,8 @@ bool runToEnd(const GstFunctions& gst, GstElement* pipeline) {
 
 bool writeTestVideoClip(const std::string& path, const std::string& pattern, int width, int height,
                         int frames) {
-    const GstFunctions* loaded = GstLibrary::load();
-    if (loaded == nullptr || !loaded->gst_init_check(nullptr, nullptr, nullptr)) {
+    const GstFunctions* loaded = startGStreamer();
+    if (loaded == nullptr) {
         log("Video: GStreamer can't start, so no test clip is made");
         return false;
     }
