@@ -18,7 +18,6 @@ Session& SessionTable::open() {
     generation = generation == UINT32_MAX ? 1 : generation + 1;
     _slots[slot] = std::make_unique<Session>();
     _slots[slot]->id = makeSessionId(slot, generation);
-    ++_count;
     return *_slots[slot];
 }
 
@@ -37,7 +36,6 @@ void SessionTable::erase(SessionId id) {
     const std::uint32_t slot = slotOf(id);
     _slots[slot].reset();
     _free.push_back(slot);
-    --_count;
 }
 
 } // namespace kovra::svc

@@ -19,8 +19,9 @@ public:
     Session* find(SessionId id) const;
     void erase(SessionId id);
 
-    std::size_t size() const { return _count; }
-    bool empty() const { return _count == 0; }
+    // Every slot holds a session or is free.
+    std::size_t size() const { return _slots.size() - _free.size(); }
+    bool empty() const { return size() == 0; }
     // In slot order. The visit may close sessions, not open or erase them.
     template <class Visit> void forEach(Visit&& visit) const {
         for (const std::unique_ptr<Session>& session : _slots) {
@@ -34,7 +35,6 @@ private:
     std::vector<std::unique_ptr<Session>> _slots;
     std::vector<std::uint32_t> _generations; // of each slot's last session
     std::vector<std::uint32_t> _free;        // slots to reuse
-    std::size_t _count = 0;
 };
 
 } // namespace kovra::svc
