@@ -2,7 +2,7 @@
 #include "engine/audio/linux/SoundFileLoader.h"
 
 #include "engine/audio/linux/SndFileFrames.h"
-#include "engine/core/ByteReader.h"
+#include "engine/audio/linux/SoundFileTruncation.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 
@@ -93,8 +93,12 @@ std::optional<std::uint64_t> byteCount(sf_count_t frames, int bytesPerFrame, std
     return count * static_cast<std::uint64_t>(bytesPerFrame);
 }
 
-// Bytes of one stored sample of an uncompressed encoding; 0 for compressed ones.
+// Bytes of one stored sample of an uncompressed encoding; 0 for compressed ones. FLAC names the
+// width of its samples as a linear PCM encoding, but stores them compressed.
 int storedSampleBytes(int format) {
+    if ((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC) {
+        return 0;
+    }
     switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
     case SF_FORMAT_PCM_U8:
@@ -148,7 +152,9 @@ const char* layoutFailure(const SF_INFO& info) {
 
 Decoded decodeWave(SNDFILE* file, const SF_INFO& info, std::uint64_t fileSize) {
     const int encoding = info.format & SF_FORMAT_SUBMASK;
-    if (encoding != SF_FORMAT_PCM_U8 && encoding != SF_FORMAT_PCM_S8 && encoding != SF_FORMAT_PCM_16) {
+    const int sampleBytes = storedSampleBytes(info.format);
+    if ((encoding != SF_FORMAT_PCM_U8 && encoding != SF_FORMAT_PCM_S8 && encoding != SF_FORMAT_PCM_16) ||
+        sampleBytes == 0) {
         return fail("not 8- or 16-bit linear PCM");
     }
     if (!storedLittleEndian(info.format)) {
@@ -157,7 +163,6 @@ Decoded decodeWave(SNDFILE* file, const SF_INFO& info, std::uint64_t fileSize) {
     if (const char* failure = layoutFailure(info)) {
         return fail(failure);
     }
-    const int sampleBytes = storedSampleBytes(info.format);
     const auto size = byteCount(info.frames, sampleBytes * info.channels, std::min(fileSize, kMaxPcmBytes));
     if (!size) {
         return fail("declares more sample data than the file holds");
@@ -178,6 +183,10 @@ Decoded decodeWave(SNDFILE* file, const SF_INFO& info, std::uint64_t fileSize) {
 Decoded decodeConverted(SNDFILE* file, const SF_INFO& info, std::uint64_t fileSize) {
     if (const char* failure = layoutFailure(info)) {
         return fail(failure);
+    }
+    // libsndfile's length of a stream whose end it could not find.
+    if (info.frames == SF_COUNT_MAX) {
+        return fail("truncated: the end of its stream is missing");
     }
     const int frameBytes = 2 * info.channels;
     const auto size = byteCount(info.frames, frameBytes, kMaxPcmBytes);
@@ -208,73 +217,12 @@ Decoded decodeConverted(SNDFILE* file, const SF_INFO& info, std::uint64_t fileSi
 
 using Decoder = Decoded (*)(SNDFILE*, const SF_INFO&, std::uint64_t);
 
-// ---- Truncated files ----
-
-struct ChunkedContainer {
-    const char* form;       // "RIFF" or "FORM"
-    const char* kinds[2];   // what the form holds
-    const char* sampleData; // the chunk of the samples
-    bool bigEndian;
-};
-
-constexpr ChunkedContainer kChunkedContainers[] = {
-    {"RIFF", {"WAVE", "WAVE"}, "data", false},
-    {"FORM", {"AIFF", "AIFC"}, "SSND", true},
-};
-
-bool tagIs(const std::uint8_t* tag, const char* name) {
-    return tag != nullptr && std::memcmp(tag, name, 4) == 0;
-}
-
-// The sample chunk's size as declared, and what the file holds after its header; nothing when
-// the file is no WAV, AIFF or AIFC or has no sample chunk.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> sampleChunkExtent(const unsigned char* bytes,
-                                                                         std::size_t size) {
-    for (const ChunkedContainer& container : kChunkedContainers) {
-        ByteReader reader(bytes, size);
-        const std::uint8_t* form = reader.readBytes(4);
-        const bool sized = reader.skip(4);
-        const std::uint8_t* kind = reader.readBytes(4);
-        if (!tagIs(form, container.form) || !sized ||
-            !(tagIs(kind, container.kinds[0]) || tagIs(kind, container.kinds[1]))) {
-            continue;
-        }
-        while (const std::uint8_t* tag = reader.readBytes(4)) {
-            const std::optional<std::uint32_t> chunkSize =
-                container.bigEndian ? reader.readU32BE() : reader.readU32LE();
-            if (!chunkSize) {
-                break;
-            }
-            if (tagIs(tag, container.sampleData)) {
-                return std::make_pair(std::uint64_t{*chunkSize}, std::uint64_t{reader.remaining()});
-            }
-            // Chunks are padded to an even length.
-            if (!reader.skip(std::size_t{*chunkSize} + (*chunkSize & 1u))) {
-                break;
-            }
-        }
-        break;
-    }
-    return std::nullopt;
-}
-
-// A WAV, AIFF or AIFC file whose sample chunk declares more bytes than follow it has lost its end;
-// libsndfile would read it as a shorter sound. A WAV written to a pipe declares 0xFFFFFFFF, which
-// means "up to the end of the file".
-const char* truncationFailure(const unsigned char* bytes, std::size_t size) {
-    const auto extent = sampleChunkExtent(bytes, size);
-    if (!extent || extent->first == 0xFFFFFFFFu || extent->first <= extent->second) {
-        return nullptr;
-    }
-    return "truncated: its sample data is shorter than its header declares";
-}
-
 Decoded decodeMemory(const unsigned char* bytes, std::size_t size, Decoder decoder) {
     if (bytes == nullptr || size == 0) {
         return fail("empty");
     }
-    if (const char* failure = truncationFailure(bytes, size)) {
-        return fail(failure);
+    if (declaresMoreSampleDataThanItHolds(bytes, size)) {
+        return fail("truncated: its sample data is shorter than its header declares");
     }
     MemoryStream stream{bytes, static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io{streamLength, streamSeek, streamRead, streamWrite, streamTell};

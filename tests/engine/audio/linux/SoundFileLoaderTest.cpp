@@ -109,6 +109,15 @@ TEST_F(SoundFileLoaderTest, EachReaderTakesWhatItCanAndYieldsTheRightPcm) {
         {"mono16.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, true, AL_FORMAT_MONO16, 2},
         {"stereo8.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 2, true, AL_FORMAT_STEREO16, 4},
         {"wav-inside.aiff", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, true, AL_FORMAT_MONO16, 2},
+        {"rifx.aiff", SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, 1, true, AL_FORMAT_MONO16, 2},
+        {"stereo16.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, 2, true, AL_FORMAT_STEREO16, 4},
+        {"stereo16.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, 2, true, AL_FORMAT_STEREO16, 4},
+        {"stereo16.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, 2, true, AL_FORMAT_STEREO16, 4},
+        {"little-endian.au", SF_FORMAT_AU | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, 1, true, AL_FORMAT_MONO16,
+         2},
+        {"stereo16.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16, 2, true, AL_FORMAT_STEREO16, 4},
+        {"mono8.8svx", SF_FORMAT_SVX | SF_FORMAT_PCM_S8, 1, true, AL_FORMAT_MONO16, 2},
+        {"mono16.16sv", SF_FORMAT_SVX | SF_FORMAT_PCM_16, 1, true, AL_FORMAT_MONO16, 2},
         {"three.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 3, false, 0, 0},
     };
     test::LogCapture capture;
@@ -216,6 +225,10 @@ void setBig32(std::vector<unsigned char>& bytes, std::size_t at, uint32_t value)
     }
 }
 
+void cutAtHalf(std::vector<unsigned char>& bytes) {
+    bytes.resize(bytes.size() / 2);
+}
+
 struct DamagedFile {
     const char* name;
     int format;
@@ -235,11 +248,23 @@ TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFi
         {"cut.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE,
          [](auto& bytes) { bytes.resize(bytes.size() - 1); }, -1},
         {"cut.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, [](auto& bytes) { bytes.resize(1000); }, -1},
+        {"cut.rifx", SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG, cutAtHalf, -1},
+        {"cut.rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16, cutAtHalf, -1},
+        {"cut.w64", SF_FORMAT_W64 | SF_FORMAT_PCM_16, cutAtHalf, -1},
+        {"cut.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, cutAtHalf, -1},
+        {"cut-little-endian.au", SF_FORMAT_AU | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE, cutAtHalf, -1},
+        {"cut.voc", SF_FORMAT_VOC | SF_FORMAT_PCM_16, cutAtHalf, -1},
+        {"cut.8svx", SF_FORMAT_SVX | SF_FORMAT_PCM_S8, cutAtHalf, -1},
+        {"cut.16sv", SF_FORMAT_SVX | SF_FORMAT_PCM_16, cutAtHalf, -1},
+        // Half of a short Ogg Vorbis file ends inside its codec headers.
+        {"cut-in-headers.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, cutAtHalf, -1},
         {"data-claims-2GiB.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
          [](auto& bytes) { setLittle32(bytes, findTag(bytes, "data") + 4, 0x7FFFFFF0u); }, -1},
         // Written to a pipe, a WAV cannot go back to fill in its length: "up to the end of the file".
         {"piped.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
          [](auto& bytes) { setLittle32(bytes, findTag(bytes, "data") + 4, 0xFFFFFFFFu); }, 2 * kFrames},
+        {"piped.au", SF_FORMAT_AU | SF_FORMAT_PCM_16, [](auto& bytes) { setBig32(bytes, 8, 0xFFFFFFFFu); },
+         2 * kFrames},
         {"frames-claim-2G.aifc", SF_FORMAT_AIFF | SF_FORMAT_PCM_16,
          [](auto& bytes) { setBig32(bytes, findTag(bytes, "COMM") + 10, 0x7FFFFFFFu); }, 2 * kFrames},
         // A compressed stream may declare any length: 2^36 - 1 frames would be 128 GiB of PCM.
