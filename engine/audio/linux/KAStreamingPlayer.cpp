@@ -6,6 +6,7 @@
 #include "engine/audio/linux/OpenALContext.h"
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/audio/linux/SndFileFrames.h"
+#include "engine/audio/linux/SoundFileTruncation.h"
 #include "engine/core/Log.h"
 #include "engine/math/Saturate.h"
 
@@ -109,6 +110,9 @@ struct KAStreamingPlayer::Stream {
     ~Stream();
 
     bool openFile(const std::string& path);
+    bool declaredEndDecodes();
+    bool measureLength(const std::string& path);
+    bool reopen(const std::string& path);
     bool openOpenAL(OpenALDevice& device);
 
     // All below with the lock held and the context current on the calling thread.
@@ -129,7 +133,7 @@ struct KAStreamingPlayer::Stream {
     SF_INFO info{}; // of the open file
     int channels = 0;
     int sampleRate = 0;
-    int64_t headerFrames = 0; // what the header claims
+    int64_t lengthFrames = 0; // the declared length, or what decodes when the declared end does not
     int64_t readFrame = 0;    // the decoder's position
     int64_t fileFrames = -1;  // the frames really there, once the end has been read
     bool decoderDone = false;
@@ -182,9 +186,49 @@ bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
     }
     channels = info.channels;
     sampleRate = info.samplerate;
-    headerFrames = std::max<sf_count_t>(info.frames, 0);
     pcm.resize(static_cast<size_t>(kFramesPerBuffer) * static_cast<size_t>(channels));
+    const int64_t declaredFrames = std::max<sf_count_t>(info.frames, 0);
+    lengthFrames = declaredFrames;
+    if (!declaredEndDecodes() && !measureLength(path)) {
+        log("KAStreamingPlayer: cannot reopen music file %s", path.c_str());
+        return false;
+    }
+    if (lengthFrames < declaredFrames || fileDeclaresMoreSampleDataThanItHolds(path)) {
+        log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", path.c_str(),
+            static_cast<double>(lengthFrames) / sampleRate);
+    }
     return true;
+}
+
+// Whether the last declared frame decodes, the decoder then back at the start. A compressed stream
+// that lost its end declares frames it does not hold (an Ogg the largest count there is).
+bool KAStreamingPlayer::Stream::declaredEndDecodes() {
+    if (lengthFrames == 0) {
+        return true;
+    }
+    return sf_seek(file, lengthFrames - 1, SEEK_SET) == lengthFrames - 1 &&
+           readShortFrames(file, info, pcm.data(), 1) == 1 && sf_seek(file, 0, SEEK_SET) == 0;
+}
+
+// Counts the frames that decode, from a fresh decoder at each end: a failed seek may leave one
+// unusable.
+bool KAStreamingPlayer::Stream::measureLength(const std::string& path) {
+    if (!reopen(path)) {
+        return false;
+    }
+    lengthFrames = 0;
+    sf_count_t got = 0;
+    while ((got = readShortFrames(file, info, pcm.data(), kFramesPerBuffer)) > 0) {
+        lengthFrames += got;
+    }
+    return reopen(path);
+}
+
+// The file must still have the layout the buffers were made for.
+bool KAStreamingPlayer::Stream::reopen(const std::string& path) {
+    sf_close(file);
+    file = sf_open(path.c_str(), SFM_READ, &info);
+    return file != nullptr && info.channels == channels && info.samplerate == sampleRate;
 }
 
 bool KAStreamingPlayer::Stream::openOpenAL(OpenALDevice& device) {
@@ -420,7 +464,7 @@ double KAStreamingPlayer::currentTime() const {
 void KAStreamingPlayer::setCurrentTime(double seconds) {
     withStream(_stream.get(), [seconds](Stream& stream) {
         const int64_t frame = truncateSaturating<int64_t>(seconds * stream.sampleRate);
-        stream.flush(std::clamp<int64_t>(frame, 0, stream.headerFrames));
+        stream.flush(std::clamp<int64_t>(frame, 0, stream.lengthFrames));
         if (stream.playing) {
             stream.refill();
             alSourcePlay(stream.source);
@@ -432,7 +476,7 @@ void KAStreamingPlayer::setCurrentTime(double seconds) {
 double KAStreamingPlayer::duration() const {
     return withStream(_stream.get(), 0.0, [](Stream& stream) {
         const int64_t frames =
-            stream.fileFrames >= 0 ? std::min(stream.fileFrames, stream.headerFrames) : stream.headerFrames;
+            stream.fileFrames >= 0 ? std::min(stream.fileFrames, stream.lengthFrames) : stream.lengthFrames;
         return static_cast<double>(frames) / stream.sampleRate;
     });
 }
