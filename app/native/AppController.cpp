@@ -297,20 +297,17 @@ void AppController::checkNotificationPermissions() {
 }
 
 // Alerts go on only when the permission is newly granted: refused, or never seen, at the last look,
-// which may have been in an earlier launch. A player's "off" stays off while the permission holds.
+// which may have been in an earlier launch. A player's "off" stays off while the permission holds. An
+// answer that cannot be kept for the next launch leaves the switch alone, or every launch would see the
+// permission as new and turn alerts on again.
 void AppController::applyNotificationPermission(bool alertsAllowed) {
-    if (!alertsAllowed) {
-        _app.alertsPermitted = false;
-        log("Notifications not Enabled ios 8");
-    } else {
-        if (!_platformState.alertsPermitted()) {
-            UserDefault::getInstance()->setBoolForKey(std::string(kAlertsKey).c_str(), true);
-            UserDefault::getInstance()->flush();
-        }
-        _app.alertsPermitted = true;
-        log("Notifications Enabled ios 8");
+    const bool newlyGranted = alertsAllowed && !_platformState.alertsPermitted();
+    if (_platformState.setAlertsPermitted(alertsAllowed) && newlyGranted) {
+        UserDefault::getInstance()->setBoolForKey(std::string(kAlertsKey).c_str(), true);
+        UserDefault::getInstance()->flush();
     }
-    _platformState.setAlertsPermitted(alertsAllowed);
+    _app.alertsPermitted = alertsAllowed;
+    log(alertsAllowed ? "Notifications Enabled ios 8" : "Notifications not Enabled ios 8");
     refreshAlertsSwitch();
 }
 

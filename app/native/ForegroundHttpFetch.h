@@ -10,8 +10,8 @@ namespace kovra {
 // Wraps the fetcher the game was given. On the phone a game in the background is suspended and hears
 // its answers once it is back; here the host still runs queued work while the window is minimised, and
 // an internet-time answer may announce a bonus round with a popup and a sound. So while the window is
-// hidden answers are kept, and once it shows again they go to the main-thread queue in the order they
-// came. Main thread only.
+// hidden answers are kept, and once it shows again they are handed on from the main-thread queue in the
+// order they came, before any answer that comes after them. Main thread only.
 class ForegroundHttpFetch : public HttpFetch {
 public:
     explicit ForegroundHttpFetch(std::unique_ptr<HttpFetch> fetch);

@@ -23,13 +23,13 @@ PlatformState::PlatformState(std::string path) : _path(std::move(path)) {
     }
 }
 
-void PlatformState::setAlertsPermitted(bool permitted) {
+bool PlatformState::setAlertsPermitted(bool permitted) {
     if (permitted == _alertsPermitted) {
-        return;
+        return true;
     }
     _alertsPermitted = permitted;
     const std::string text = std::string(permitted ? kAlertsPermittedLine : kAlertsRefusedLine) + "\n";
-    writeFileAtomically(_path, text.data(), text.size());
+    return writeFileAtomically(_path, text.data(), text.size());
 }
 
 } // namespace kovra

@@ -18,8 +18,9 @@ public:
     explicit PlatformState(std::string path);
 
     bool alertsPermitted() const { return _alertsPermitted; }
-    // Writes the file whole when the answer differs from the last one seen.
-    void setAlertsPermitted(bool permitted);
+    // Writes the file whole when the answer differs from the last one seen. False when it could not be
+    // written (one log line names the file): the next launch will not know this answer.
+    bool setAlertsPermitted(bool permitted);
 
 private:
     std::string _path;

@@ -205,7 +205,7 @@ void GameHarness::step(float dt) {
     const auto tick =
         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float>(dt));
     const unsigned before = _director->getTotalFrames();
-    if (_scratchFramebuffer != 0) {
+    if (stepsDrawLazily()) {
         KV_GL(BindFramebuffer(GL_FRAMEBUFFER, _scratchFramebuffer));
     }
     _now += tick;
@@ -216,7 +216,7 @@ void GameHarness::step(float dt) {
         _director->mainLoop();
     }
     KV_GL(BindFramebuffer(GL_FRAMEBUFFER, headlessGL().getFramebuffer()));
-    _lastFrameShown = _scratchFramebuffer == 0;
+    _lastFrameShown = !stepsDrawLazily();
     _elapsed += dt;
 }
 
@@ -315,9 +315,13 @@ Color4B GameHarness::pixel(Vec2 point) const {
     return readPixel(x, _frame.height - 1 - row);
 }
 
-bool GameHarness::saveFrame(const std::string& path) const {
+std::vector<unsigned char> GameHarness::frame() const {
     showLastFrame();
-    const std::vector<unsigned char> pixels = readFrame(_frame.width, _frame.height);
+    return readFrame(_frame.width, _frame.height);
+}
+
+bool GameHarness::saveFrame(const std::string& path) const {
+    const std::vector<unsigned char> pixels = frame();
     Image* image = new Image();
     const bool saved = image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()),
                                               _frame.width, _frame.height, 8) &&

@@ -84,8 +84,8 @@ inline constexpr float kFrameStep = 1.0f / 60.0f;
 // on a scripted clock, the sound engine on the loopback device, and captures of the sound requests and
 // log lines. Tears every singleton down at the end, so game tests run in any order in one binary.
 // Frames are drawn only by step and the calls built on it, into a one-pixel scratch target that costs
-// the software rasteriser next to nothing; the frame a test looks at (pixel, saveFrame) is drawn in
-// full when first looked at, as the last step left it. Offscreen targets (render textures) are drawn
+// the software rasteriser next to nothing; the frame a test looks at (pixel, frame, saveFrame) is drawn
+// in full when first looked at, as the last step left it. Offscreen targets (render textures) are drawn
 // in full at every step.
 class GameHarness {
 public:
@@ -128,6 +128,9 @@ public:
     bool stepUntil(const std::function<bool()>& done, float limitSeconds = 10.0f);
     // Frames at 60 Hz until done() holds after one, at most limit frames; how many, or -1.
     int framesUntil(const std::function<bool()>& done, int limit = 600);
+    // From now on every step draws its whole frame into the shared surface instead of the one-pixel
+    // target: slow on the software rasteriser, for checking the lazy drawing against.
+    void drawEveryStepInFull() { _everyStepInFull = true; }
     // Seconds stepped so far.
     float elapsed() const { return _elapsed; }
 
@@ -151,6 +154,8 @@ public:
     // The last drawn frame's pixel where the design point is drawn (the nearest one for a point on the
     // very edge of the design area, which the 3D projection draws a hair outside the frame).
     Color4B pixel(Vec2 point) const;
+    // The last drawn frame's pixels as RGBA rows, top row first.
+    std::vector<unsigned char> frame() const;
     // The last drawn frame saved as a PNG file; false when it cannot be written.
     bool saveFrame(const std::string& path) const;
     AudioLog& audio() { return *_audio; }
@@ -171,6 +176,8 @@ public:
 private:
     void setUpEnvironment();
     void setUpDirector();
+    // Whether steps draw into the one-pixel target, leaving the frame to be drawn when looked at.
+    bool stepsDrawLazily() const { return _scratchFramebuffer != 0 && !_everyStepInFull; }
     // The last step's frame drawn into the shared surface, once per step.
     void showLastFrame() const;
     // Tears the game and the engine down, leaving the environment and the captures.
@@ -192,6 +199,7 @@ private:
     // could be made, and steps then draw into the shared surface.
     unsigned int _scratchFramebuffer = 0;
     unsigned int _scratchColour = 0;
+    bool _everyStepInFull = false;
     mutable bool _lastFrameShown = false;
 };
 

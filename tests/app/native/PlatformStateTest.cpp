@@ -1,10 +1,13 @@
-// The platform layer's state file: what it reads, and what it keeps for the next launch.
+// The platform layer's state file: what it reads, what it keeps for the next launch, and a write that
+// fails.
 #include "app/native/PlatformState.h"
 
+#include "tests/support/LogCapture.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -46,10 +49,19 @@ TEST_F(PlatformStateTest, ReadsTheLastPermissionAndAnythingElseAsRefused) {
 
 TEST_F(PlatformStateTest, AChangedPermissionIsThereAtTheNextLaunch) {
     for (const bool permitted : {true, false, true}) {
-        PlatformState(path).setAlertsPermitted(permitted);
+        EXPECT_TRUE(PlatformState(path).setAlertsPermitted(permitted));
         EXPECT_EQ(PlatformState(path).alertsPermitted(), permitted);
     }
     EXPECT_EQ(read(), "alerts_permitted=1\n");
+}
+
+TEST_F(PlatformStateTest, AnAnswerThatCannotBeWrittenIsReportedInOneLineNamingTheFile) {
+    // A folder in the file's place: the write fails, even for root.
+    std::filesystem::create_directory(path);
+    LogCapture logs;
+    EXPECT_FALSE(PlatformState(path).setAlertsPermitted(true));
+    EXPECT_EQ(logs.count(path), 1);
+    EXPECT_EQ(logs.lines().size(), 1u);
 }
 
 } // namespace

@@ -1,11 +1,14 @@
-// The controller's side of reminders: the permission read on becoming active (and remembered across
-// launches), the two bonus reminders scheduled on going to the background, pending reminders
-// cancelled, the alerts panel behind "app-settings:", and a delivered reminder's sound.
+// The controller's side of reminders: the permission read on becoming active (remembered across
+// launches; where it cannot be, the player's switch left alone), the two bonus reminders scheduled on
+// going to the background, pending reminders cancelled, the alerts panel behind "app-settings:", and a
+// delivered reminder's sound.
 #include "app/native/AppController.h"
+#include "app/native/PlatformState.h"
 #include "app/native/overlay/NotificationStatusView.h"
 #include "app/native/overlay/OverlayButton.h"
 #include "app/native/overlay/SystemOverlayHost.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/BonusSchedule.h"
@@ -16,6 +19,9 @@
 #include "tests/support/GameHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
 
 namespace kovra::test {
 namespace {
@@ -82,6 +88,23 @@ TEST_F(RemindersTest, AlertsTurnedOffStayOffAtTheNextLaunchUnlessThePermissionIs
         relaunch(row.allowedAfter);
         EXPECT_EQ(game.app().alertsPermitted, row.allowedAfter);
         EXPECT_EQ(alertsKey(), row.alertsAfter);
+    }
+}
+
+// A read-only data folder: the permission cannot be kept, so each launch would see it as new.
+TEST_F(RemindersTest, APermissionThatCannotBeKeptLeavesThePlayersSwitchAsItIs) {
+    const std::string stateFile =
+        FileUtils::getInstance()->getWritablePath() + std::string(PlatformState::kFileName);
+    // A folder in the file's place: the write fails, even for root.
+    std::filesystem::create_directories(stateFile);
+    UserDefault::getInstance()->setBoolForKey("alerts", false);
+    UserDefault::getInstance()->flush();
+    for (const int launch : {1, 2}) {
+        SCOPED_TRACE(launch);
+        relaunch(true);
+        EXPECT_TRUE(game.app().alertsPermitted);
+        EXPECT_FALSE(alertsKey());
+        EXPECT_EQ(game.logs().count(stateFile), launch) << "one line a launch";
     }
 }
 

@@ -1,5 +1,6 @@
 // The game harness itself: frames on the scripted clock, touches that land on their design point at
-// every frame size, pixels read back there, sound requests by name, seeds, and a fresh home per test.
+// every frame size, pixels read back there, the lazily drawn frame against frames drawn at every step,
+// sound requests by name, seeds, and a fresh home per test.
 #include "tests/support/GameHarness.h"
 
 #include "engine/core/EventListenerTouch.h"
@@ -9,10 +10,17 @@
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "game/rounds/BasicEnemy.h"
+#include "game/rounds/GameScene.h"
+#include "game/rounds/RoundRules.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/WeaponModes.h"
+#include "tests/support/PixelProbes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -148,6 +156,89 @@ TEST_F(GameHarnessTest, StepUntilStopsWhenTheConditionHoldsOrAtTheLimit) {
     const float before = game.elapsed();
     EXPECT_FALSE(game.stepUntil([] { return false; }, 0.5f));
     EXPECT_NEAR(game.elapsed() - before, 0.5f, kFrameStep);
+}
+
+// ---- The lazily drawn frame ----
+
+Vec2 middleOfPanel(const GameScene* round, int panel) {
+    const Rect box = worldBox(round->panelAreas[static_cast<std::size_t>(panel)]);
+    return {box.getMidX(), box.getMidY()};
+}
+
+// The panel of the first enemy that passes the test, or -1.
+template <class Test> int firstPanel(const GameScene* round, Test test) {
+    const auto found = std::find_if(round->enemies.begin(), round->enemies.end(), test);
+    return found != round->enemies.end() ? (*found)->panel : -1;
+}
+
+using Frame = std::vector<unsigned char>;
+
+// A busy round in the Lazorz: the hardest tier's waves keep the panels full, each enemy is shot with a
+// tap once it has stood half a second (beams, hits, deaths, grade labels, the score) and two taps miss
+// (crosses). The frames are the one looked at after the first miss, mid-round, and the one the last
+// step left. Both ways play it on the same seed and clock.
+std::vector<Frame> busyRoundFrames(bool everyStepInFull) {
+    constexpr float kSeconds = 5.0f; // the first wave comes 1.6 s in
+    constexpr float kShotAfterFrames = 30.0f;
+    constexpr std::array<float, 2> kMissesAt{2.5f, 3.5f}; // seconds in; a third miss would end the shooting
+    constexpr int kHardestTierKills = kTiers[kTiers.size() - 2].mostKills + 1;
+    GameHarness game;
+    if (everyStepInFull) {
+        game.drawEveryStepInFull();
+    }
+    game.launch();
+    game.seed(7);
+    game.app().equipped.weapon = weapons::kLazorz;
+    game.app().tutorialDue = 0;
+    game.runScene(GameScene::createScene());
+    GameScene* round = GameScene::running();
+    round->kills = kHardestTierKills;
+    std::vector<Frame> frames;
+    const float start = game.elapsed();
+    std::size_t misses = 0;
+    while (game.elapsed() - start < kSeconds) {
+        const int standing = firstPanel(round, [](const BasicEnemy* enemy) {
+            return enemy->active && !enemy->dying && enemy->frameCount >= kShotAfterFrames;
+        });
+        const int idle = firstPanel(round, [](const BasicEnemy* enemy) { return !enemy->active; });
+        if (standing >= 0) {
+            game.tap(middleOfPanel(round, standing));
+        } else if (idle >= 0 && misses < kMissesAt.size() && game.elapsed() - start >= kMissesAt[misses]) {
+            game.tap(middleOfPanel(round, idle));
+            if (++misses == 1) {
+                frames.push_back(game.frame());
+            }
+        } else {
+            game.step();
+        }
+    }
+    EXPECT_FALSE(round->gameOver);
+    EXPECT_EQ(misses, kMissesAt.size());
+    EXPECT_GE(round->kills, kHardestTierKills + 4) << "shots hit";
+    frames.push_back(game.frame());
+    return frames;
+}
+
+std::size_t differingPixels(const Frame& a, const Frame& b) {
+    std::size_t differing = 0;
+    for (std::size_t byte = 0; byte + 4 <= a.size(); byte += 4) {
+        differing += std::equal(a.begin() + byte, a.begin() + byte + 4, b.begin() + byte) ? 0 : 1;
+    }
+    return differing;
+}
+
+// Steps draw into a one-pixel target and a frame is drawn again whole when looked at: it must be the
+// frame that drawing every step in full comes to, pixel for pixel.
+TEST(GameHarnessLazyDrawing, TheFramesOfABusyRoundLookedAtAreTheOnesEveryStepDrawnInFullComesTo) {
+    const std::vector<Frame> lazy = busyRoundFrames(false);
+    const std::vector<Frame> full = busyRoundFrames(true);
+    ASSERT_EQ(lazy.size(), 2u);
+    ASSERT_EQ(full.size(), 2u);
+    for (const std::size_t frame : {0u, 1u}) {
+        SCOPED_TRACE(frame == 0 ? "mid-round" : "at the end");
+        ASSERT_EQ(lazy[frame].size(), full[frame].size());
+        EXPECT_EQ(differingPixels(lazy[frame], full[frame]), 0u) << "pixels that differ";
+    }
 }
 
 // ---- Sound, seeds and the home ----
