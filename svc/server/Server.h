@@ -5,7 +5,8 @@
 // Each loop turn serves every readable session a bounded share (one read, at most kFramesPerTurn
 // frames; what is left waits for the next turn), then writes each session's queued frames with one
 // system call, however many frames the turn gave it: itself, or through writer threads when it is
-// configured with them.
+// configured with them. A session that is new or whose peer has shut its side is read until the
+// socket is empty, as no later event would tell of the end.
 #pragma once
 
 #include "svc/proto/Messages.h"

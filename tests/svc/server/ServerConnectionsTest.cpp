@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <fstream>
 
 namespace kovra::svc::test {
 namespace {
@@ -118,12 +117,7 @@ TEST(ServerConnections, ShortConnectionsDoNotFloodTheLog) {
     }
     TestClient last(server.port());
     ASSERT_TRUE(last.signInAs("Last"));
-    std::ifstream file(server.dataDir() + "/server.log");
-    int closedLines = 0;
-    for (std::string line; std::getline(file, line);) {
-        closedLines += line.find(" closed ") != std::string::npos;
-    }
-    EXPECT_LE(closedLines, ServerLog::kLinesPerKind);
+    EXPECT_LE(linesWith(server.dataDir() + "/server.log", " closed "), ServerLog::kLinesPerKind);
 }
 
 } // namespace
