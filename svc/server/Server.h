@@ -72,6 +72,7 @@ private:
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
     bool seatFor(const std::string& address);
+    void readUnread();
     Session* longestIdle(const std::string& address);
     void admit(int fd, const std::string& address);
     void refuse(int fd, const std::string& address, const char* why);
@@ -136,6 +137,7 @@ private:
     std::vector<SessionId> _toFlush;   // sessions with frames queued this turn
     std::vector<SessionId> _leftovers; // sessions with whole frames left by their budget, for the next turn
     std::vector<SessionId> _waiting;   // sessions waiting for request tokens
+    std::vector<SessionId> _unread;    // sessions taken and perhaps never served yet
     std::uint64_t _turn = 0;
 
     int _listenFd = -1;

@@ -74,6 +74,9 @@ void Server::acceptAll() {
 // longest-idle session of the address that holds the most (fewer by two, so that seats never move
 // back and forth between two addresses).
 bool Server::seatFor(const std::string& address) {
+    if (openSessions() >= _config.maxSessions) {
+        readUnread();
+    }
     if (openSessions() < _config.maxSessions) {
         return _addresses.admitConnection(address);
     }
@@ -88,6 +91,17 @@ bool Server::seatFor(const std::string& address) {
     replyError(*idle, 0, ErrorCode::ServerFull, "server full");
     close(*idle, "its seat went to a newcomer from another address");
     return true;
+}
+
+// At the cap, the connections taken since the last look are read before a newcomer is refused: one
+// that has already ended gives its seat back now, not at a later turn.
+void Server::readUnread() {
+    for (SessionId id : _unread) {
+        if (Session* session = _sessions.find(id); session != nullptr && session->servedInTurn == 0) {
+            serve(*session);
+        }
+    }
+    _unread.clear();
 }
 
 Session* Server::longestIdle(const std::string& address) {
@@ -122,6 +136,7 @@ void Server::admit(int fd, const std::string& address) {
     }
     epoll_event event{kReadEvents | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
+    _unread.push_back(session.id);
     if (_config.insecureLan) {
         _log.write("warning: unencrypted connection from %s", address.c_str());
     }

@@ -107,6 +107,29 @@ TEST(ServerConnections, NewcomersTakeTheLongestIdleSeatOfTheBusiestAddress) {
     EXPECT_EQ(fromTheBusiest.expectError(), ErrorCode::ServerFull);
 }
 
+// Connections that ended before the service took them, more of them than there are seats, each
+// hold a seat only until they are read: a player behind them in the backlog gets in.
+TEST(ServerConnections, EndedConnectionsInTheBacklogTakeNoSeat) {
+    kovra::test::TemporaryFolder folder("kovra-svc-backlog");
+    ServerConfig config = RunningServer::quickConfig();
+    config.dataDir = (folder.path() / "data").string();
+    config.maxSessions = 8;
+    Server server(config);
+    ASSERT_EQ(server.open(), 0);
+    // The backlog forms before the loop runs: nothing, a zero frame, or a HELLO, then the close.
+    const std::vector<std::uint8_t> lastBytes[] = {
+        {}, {0, 0, 0, 0}, encodeFrame(Hello{kMagic, kProtocolVersion, "test"}, 1)};
+    for (int i = 0; i < 5 * static_cast<int>(config.maxSessions); ++i) {
+        TestClient ended(server.port());
+        ended.sendRaw(lastBytes[i % 3]);
+    }
+    TestClient player(server.port());
+    std::thread loop([&] { server.run(); });
+    EXPECT_TRUE(player.signInAs("Player"));
+    server.stop();
+    loop.join();
+}
+
 // The log keeps a summary, not a line per connection, when connections come and go by the hundred.
 TEST(ServerConnections, ShortConnectionsDoNotFloodTheLog) {
     RunningServer server;
