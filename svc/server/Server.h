@@ -71,6 +71,7 @@ private:
 
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
+    bool seatsComingFree();
     bool seatFor(const std::string& address);
     void readUnread();
     Session* longestIdle(const std::string& address);

@@ -50,7 +50,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 // ---- Connections ----
 
 void Server::acceptAll() {
-    for (;;) {
+    while (!seatsComingFree()) {
         std::string address;
         const int fd = acceptFrom(_listenFd, address);
         if (fd < 0 && (errno == EINTR || errno == ECONNABORTED)) {
@@ -74,9 +74,6 @@ void Server::acceptAll() {
 // longest-idle session of the address that holds the most (fewer by two, so that seats never move
 // back and forth between two addresses).
 bool Server::seatFor(const std::string& address) {
-    if (openSessions() >= _config.maxSessions) {
-        readUnread();
-    }
     if (openSessions() < _config.maxSessions) {
         return _addresses.admitConnection(address);
     }
@@ -93,8 +90,18 @@ bool Server::seatFor(const std::string& address) {
     return true;
 }
 
-// At the cap, the connections taken since the last look are read before a newcomer is refused: one
-// that has already ended gives its seat back now, not at a later turn.
+// At the cap, the connections taken and never read yet are read before anyone else is let in or
+// refused, so that one that has already ended gives its seat back instead of holding it. Seats that
+// come free in a turn, theirs or others', are taken in the next, once their descriptors are closed:
+// the backlog waits for them there.
+bool Server::seatsComingFree() {
+    if (_sessions.size() < _config.maxSessions) {
+        return false;
+    }
+    readUnread();
+    return openSessions() < _config.maxSessions;
+}
+
 void Server::readUnread() {
     for (SessionId id : _unread) {
         if (Session* session = _sessions.find(id); session != nullptr && session->servedInTurn == 0) {
