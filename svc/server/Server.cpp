@@ -256,9 +256,12 @@ int Server::run() {
             if ((events[i].events & EPOLLOUT) != 0) {
                 flushSoon(session);
             }
+            if ((events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
+                session.readToEnd = true;
+            }
             if (session.waitingForTokens && (events[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
                 close(session, "connection lost");
-            } else if ((events[i].events & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0) {
+            } else if ((events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
                 serve(session);
             }
         }
@@ -310,6 +313,10 @@ void Server::tick() {
         }
     });
     resumeWaiting();
+    std::erase_if(_unread, [&](SessionId id) {
+        const Session* session = _sessions.find(id);
+        return session == nullptr || session->servedInTurn != 0;
+    });
     _matchmaker.tick(now);
     if (!_listening && _spareFd < 0) {
         _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

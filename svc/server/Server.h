@@ -5,7 +5,8 @@
 // Each loop turn serves every readable session a bounded share (one read, at most kFramesPerTurn
 // frames; what is left waits for the next turn), then writes each session's queued frames with one
 // system call, however many frames the turn gave it: itself, or through writer threads when it is
-// configured with them.
+// configured with them. A session that is new or whose peer has shut its side is read until the
+// socket is empty, as no later event would tell of the end.
 #pragma once
 
 #include "svc/proto/Messages.h"
@@ -70,7 +71,9 @@ private:
 
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
+    bool seatsComingFree();
     bool seatFor(const std::string& address);
+    void readUnread();
     Session* longestIdle(const std::string& address);
     void admit(int fd, const std::string& address);
     void refuse(int fd, const std::string& address, const char* why);
@@ -135,6 +138,7 @@ private:
     std::vector<SessionId> _toFlush;   // sessions with frames queued this turn
     std::vector<SessionId> _leftovers; // sessions with whole frames left by their budget, for the next turn
     std::vector<SessionId> _waiting;   // sessions waiting for request tokens
+    std::vector<SessionId> _unread;    // sessions taken and perhaps never served yet
     std::uint64_t _turn = 0;
 
     int _listenFd = -1;

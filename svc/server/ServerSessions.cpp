@@ -38,6 +38,9 @@ int acceptFrom(int listenFd, std::string& address) {
     return fd;
 }
 
+// Edge-triggered: a socket's end is watched besides its bytes, as it may come with the last of them.
+constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
+
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -47,7 +50,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 // ---- Connections ----
 
 void Server::acceptAll() {
-    for (;;) {
+    while (!seatsComingFree()) {
         std::string address;
         const int fd = acceptFrom(_listenFd, address);
         if (fd < 0 && (errno == EINTR || errno == ECONNABORTED)) {
@@ -87,6 +90,27 @@ bool Server::seatFor(const std::string& address) {
     return true;
 }
 
+// At the cap, the connections taken and never read yet are read before anyone else is let in or
+// refused, so that one that has already ended gives its seat back instead of holding it. Seats that
+// come free in a turn, theirs or others', are taken in the next, once their descriptors are closed:
+// the backlog waits for them there.
+bool Server::seatsComingFree() {
+    if (_sessions.size() < _config.maxSessions) {
+        return false;
+    }
+    readUnread();
+    return openSessions() < _config.maxSessions;
+}
+
+void Server::readUnread() {
+    for (SessionId id : _unread) {
+        if (Session* session = _sessions.find(id); session != nullptr && session->servedInTurn == 0) {
+            serve(*session);
+        }
+    }
+    _unread.clear();
+}
+
 Session* Server::longestIdle(const std::string& address) {
     Session* idle = nullptr;
     _sessions.forEach([&](Session& session) {
@@ -113,12 +137,13 @@ void Server::admit(int fd, const std::string& address) {
         TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session.openedMs);
     session.matchData =
         TokenBucket(_config.limits.matchDataBurst, _config.limits.matchDataPerSecond, session.openedMs);
-    session.watched = EPOLLIN;
+    session.watched = kReadEvents;
     if (_writers != nullptr) {
         session.unsent = std::make_shared<std::atomic<std::size_t>>(0);
     }
-    epoll_event event{EPOLLIN | EPOLLET, {.u64 = session.id}};
+    epoll_event event{kReadEvents | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
+    _unread.push_back(session.id);
     if (_config.insecureLan) {
         _log.write("warning: unencrypted connection from %s", address.c_str());
     }
@@ -155,7 +180,9 @@ bool Server::refuseWithSpare() {
 
 // One read and at most kFramesPerTurn frames a turn; a session with whole frames left comes back
 // next turn, before the loop waits again, and so does one whose read filled its room: its socket is
-// watched edge-triggered, so bytes it already holds bring no new event.
+// watched edge-triggered, so bytes it already holds bring no new event. For the same reason one to
+// be read to the end reads on until the socket is empty or ended: an end that came with the last
+// bytes brings no event of its own.
 void Server::serve(Session& session) {
     if (session.closing || session.waitingForTokens || session.servedInTurn == _turn) {
         return;
@@ -176,7 +203,7 @@ void Server::serve(Session& session) {
             _leftovers.push_back(session.id);
             return;
         }
-        if (read || !readOnce(session, filled)) {
+        if ((read && !session.readToEnd) || !readOnce(session, filled)) {
             return;
         }
     }
@@ -195,8 +222,12 @@ void Server::serve(const std::vector<SessionId>& leftovers) {
 bool Server::readOnce(Session& session, bool& filled) {
     std::uint8_t buffer[kReadBufferBytes];
     const std::size_t room = session.mode == SessionMode::Http ? sizeof buffer : session.decoder.space();
-    const ssize_t received = ::recv(session.fd, buffer, room, 0);
-    if (received < 0 && (errno == EAGAIN || errno == EINTR)) {
+    ssize_t received = 0;
+    do {
+        received = ::recv(session.fd, buffer, room, 0);
+    } while (received < 0 && errno == EINTR);
+    if (received < 0 && errno == EAGAIN) {
+        session.readToEnd = false;
         return false;
     }
     if (received <= 0) {
@@ -388,7 +419,7 @@ void Server::writeTo(Session& session) {
 }
 
 void Server::watch(Session& session) {
-    const std::uint32_t wanted = (session.waitingForTokens ? 0u : static_cast<std::uint32_t>(EPOLLIN)) |
+    const std::uint32_t wanted = (session.waitingForTokens ? 0u : kReadEvents) |
                                  (session.outBytes() > 0 ? static_cast<std::uint32_t>(EPOLLOUT) : 0u);
     if (session.closing || session.watched == wanted) {
         return;

@@ -48,7 +48,9 @@ struct Session {
     std::uint32_t watched = 0;      // the epoll events asked for
     bool waitingForTokens = false;  // not read until its request bucket has a token
     bool flushQueued = false;       // in the list of sessions to write at the end of the turn
-    std::uint64_t servedInTurn = 0; // the loop turn that last served it
+    std::uint64_t servedInTurn = 0; // the loop turn that last served it; 0: never served
+    bool readToEnd = true;          // read until recv says EAGAIN or end-of-file: new, or its peer has
+                                    // shut its side
 
     std::vector<std::uint8_t> out;
     std::size_t outStart = 0; // bytes before it have been sent

@@ -242,7 +242,7 @@ std::size_t SocketWriters::sendNow(Socket& socket, std::span<iovec>& pieces) {
 }
 
 void SocketWriters::sendBacklog(Writer& writer, std::uint64_t session, Socket& socket) {
-    if (!socket.broken) {
+    if (!socket.broken && socket.sent < socket.backlog.size()) {
         iovec rest{socket.backlog.data() + socket.sent, socket.backlog.size() - socket.sent};
         std::span<iovec> pieces(&rest, 1);
         socket.sent += sendNow(socket, pieces);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <span>
 #include <string_view>
 
@@ -193,14 +194,22 @@ bool SqliteStore::exec(const char* sql) {
 
 // A full disk fails every write until space is freed: that is said once, not per request.
 bool SqliteStore::fail(const char* what) {
-    if (sqlite3_errcode(_db) != SQLITE_FULL) {
+    if (!outOfRoom()) {
         _log.write("error: database: %s failed: %s", what, sqlite3_errmsg(_db));
     } else if (!_full) {
         _full = true;
         _log.write("error: the storage is full (%s failed: %s); writes fail until there is room", what,
-                   sqlite3_errmsg(_db));
+                   sqlite3_errstr(SQLITE_FULL));
     }
     return false;
+}
+
+// SQLite calls some writes that found no room I/O errors (growing the shared-memory index of an
+// existing database, for one); the system's error tells them apart.
+bool SqliteStore::outOfRoom() const {
+    const int code = sqlite3_errcode(_db);
+    const int cause = sqlite3_system_errno(_db);
+    return code == SQLITE_FULL || (code == SQLITE_IOERR && (cause == ENOSPC || cause == EDQUOT));
 }
 
 bool SqliteStore::wrote(bool ok, const char* what) {

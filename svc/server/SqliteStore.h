@@ -49,6 +49,8 @@ private:
     bool prepare();
     bool exec(const char* sql);
     bool fail(const char* what);
+    // Whether the last failure was for want of room on the disk or under the page limit.
+    bool outOfRoom() const;
     // The outcome of a write: a success ends a full-storage episode, a failure is reported.
     bool wrote(bool ok, const char* what);
     bool written();

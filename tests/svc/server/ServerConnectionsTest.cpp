@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <fstream>
+#include <filesystem>
 
 namespace kovra::svc::test {
 namespace {
@@ -108,6 +108,42 @@ TEST(ServerConnections, NewcomersTakeTheLongestIdleSeatOfTheBusiestAddress) {
     EXPECT_EQ(fromTheBusiest.expectError(), ErrorCode::ServerFull);
 }
 
+// The descriptors this process has open.
+rlim_t openDescriptors() {
+    return static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                             std::filesystem::directory_iterator()));
+}
+
+// Connections that ended before the service took them, far more of them than there are seats or
+// spare descriptors, each hold a seat only until they are read and a descriptor no longer than the
+// turn that closes them: a player behind them in the backlog gets in.
+TEST(ServerConnections, EndedConnectionsInTheBacklogTakeNoSeat) {
+    kovra::test::TemporaryFolder folder("kovra-svc-backlog");
+    ServerConfig config = RunningServer::quickConfig();
+    config.dataDir = (folder.path() / "data").string();
+    config.maxSessions = 8;
+    Server server(config);
+    ASSERT_EQ(server.open(), 0);
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    rlimit fitted = files;
+    fitted.rlim_cur = openDescriptors() + 3 * config.maxSessions;
+    setrlimit(RLIMIT_NOFILE, &fitted);
+    // The backlog forms before the loop runs: nothing, a zero frame, or a HELLO, then the close.
+    const std::vector<std::uint8_t> lastBytes[] = {
+        {}, {0, 0, 0, 0}, encodeFrame(Hello{kMagic, kProtocolVersion, "test"}, 1)};
+    for (int i = 0; i < 25 * static_cast<int>(config.maxSessions); ++i) {
+        TestClient ended(server.port());
+        ended.sendRaw(lastBytes[i % 3]);
+    }
+    TestClient player(server.port());
+    std::thread loop([&] { server.run(); });
+    EXPECT_TRUE(player.signInAs("Player"));
+    server.stop();
+    loop.join();
+    setrlimit(RLIMIT_NOFILE, &files);
+}
+
 // The log keeps a summary, not a line per connection, when connections come and go by the hundred.
 TEST(ServerConnections, ShortConnectionsDoNotFloodTheLog) {
     RunningServer server;
@@ -118,12 +154,7 @@ TEST(ServerConnections, ShortConnectionsDoNotFloodTheLog) {
     }
     TestClient last(server.port());
     ASSERT_TRUE(last.signInAs("Last"));
-    std::ifstream file(server.dataDir() + "/server.log");
-    int closedLines = 0;
-    for (std::string line; std::getline(file, line);) {
-        closedLines += line.find(" closed ") != std::string::npos;
-    }
-    EXPECT_LE(closedLines, ServerLog::kLinesPerKind);
+    EXPECT_LE(linesWith(server.dataDir() + "/server.log", " closed "), ServerLog::kLinesPerKind);
 }
 
 } // namespace

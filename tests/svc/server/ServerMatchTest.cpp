@@ -320,6 +320,81 @@ TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
     withEachWayOfWriting(departuresAnnouncedOnce);
 }
 
+// Whether the next PLAYER_STATE, within two seconds, tells of that member's departure.
+bool hearsOfDeparture(TestClient& client, const std::string& handle) {
+    while (const std::optional<Received> received = client.receive(2000)) {
+        if (const auto* state = std::get_if<PlayerState>(&received->message)) {
+            return state->handle == handle && state->state == 2;
+        }
+    }
+    return false;
+}
+
+// A client's last bytes and its close arrive together, so that no later event tells of the close:
+// the service sees it at once all the same, tells the match and gives the seat back.
+void closeWithTheLastBytesSeen(const Writing& writing) {
+    // The closer's last bytes, made once it is connected.
+    using LastBytes = std::function<std::vector<std::uint8_t>(TestClient&, std::uint64_t matchId)>;
+    const struct Case {
+        const char* what;
+        bool member; // the closer is in the match; else it is a connection of its own
+        LastBytes last;
+    } cases[] = {
+        {"MATCH_DATA", true,
+         [](TestClient&, std::uint64_t id) {
+             return encodeFrame(MatchData{id, {1}}, 0);
+         }},
+        {"PING", true,
+         [](TestClient&, std::uint64_t) {
+             return encodeFrame(Ping{1}, 3);
+         }},
+        {"half a frame", true,
+         [](TestClient&, std::uint64_t id) {
+             std::vector<std::uint8_t> frame = encodeFrame(MatchData{id, {1, 2, 3, 4}}, 0);
+             frame.resize(frame.size() / 2);
+             return frame;
+         }},
+        {"HELLO only", false,
+         [](TestClient&, std::uint64_t) {
+             return encodeFrame(Hello{kMagic, kProtocolVersion, "test"}, 1);
+         }},
+        {"SIGN_IN", false,
+         [](TestClient& closer, std::uint64_t) {
+             const std::optional<HelloOk> helloOk = closer.hello();
+             return helloOk ? encodeFrame(closer.makeSignIn(*helloOk, "Closer"), 2)
+                            : std::vector<std::uint8_t>{};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ServerConfig config = windowOf(0, writing);
+        config.maxSessions = c.member ? 2 : 3; // every seat taken at the close
+        RunningServer server(config);
+        std::vector<Player> players = signedInPlayers(server.port(), 2);
+        for (Player& player : players) {
+            requestMatch(*player.client, 2, 2);
+        }
+        const std::optional<MatchFound> found = players[0].client->expect<MatchFound>();
+        ASSERT_TRUE(found && players[1].client->expect<MatchFound>());
+        std::unique_ptr<TestClient> own = c.member ? nullptr : std::make_unique<TestClient>(server.port());
+        TestClient& closer = c.member ? *players[0].client : *own;
+        closer.sendLast(c.last(closer, found->matchId));
+        EXPECT_TRUE(closer.closedWithin(2000)) << "the service closed its end";
+        if (c.member) {
+            EXPECT_TRUE(hearsOfDeparture(*players[1].client, found->selfHandle)) << "the match is told";
+        }
+        TestClient next(server.port());
+        EXPECT_TRUE(next.signInAs("Next")) << "the seat is free";
+        const std::string log = server.dataDir() + "/server.log";
+        EXPECT_EQ(linesWith(log, ": closed by the client"), 1);
+        EXPECT_EQ(linesWith(log, ": silent"), 0);
+    }
+}
+
+TEST(ServerMatch, ACloseThatComesWithTheLastBytesIsSeenAtOnce) {
+    withEachWayOfWriting(closeWithTheLastBytesSeen);
+}
+
 // The newcomer takes the departed member's slot in the service's tables, not its place in the match.
 TEST(ServerMatch, ANewcomerInADepartedMembersSeatIsNotInItsMatch) {
     RunningServer server(windowOf(0));

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -24,10 +27,12 @@ using namespace std::chrono_literals;
 
 class Program {
 public:
-    // Its standard error goes to `errors` when a file is named.
+    // Its standard error, with the log, goes to `errors` when a file is named; else it is quiet.
     explicit Program(std::vector<std::string> arguments, const std::string& errors = {}) {
         arguments.insert(arguments.begin(), KOVRA_SVC_PROGRAM);
-        arguments.push_back("--quiet");
+        if (errors.empty()) {
+            arguments.push_back("--quiet");
+        }
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
             argv.push_back(argument.data());
@@ -170,6 +175,50 @@ TEST(ServerProgram, UnusableDataFoldersSayWhatFailed) {
         Program program({"--listen", "127.0.0.1:0", "--data", c.data}, errors);
         EXPECT_EQ(program.exitWithin(5s), 2) << c.data;
         EXPECT_NE(contentsOf(errors).find(c.said), std::string::npos) << contentsOf(errors);
+    }
+}
+
+// Takes every block of the file system that holds the folder.
+void fillUp(const std::filesystem::path& folder) {
+    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const std::vector<char> block(65536, 'x');
+    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+}
+
+// Starting on a full disk is said to be that, whether the database is new or was made before.
+TEST(ServerProgram, AFullDiskAtStartIsNamed) {
+    Folder folder;
+    const std::filesystem::path disk = folder.folder.path() / "disk";
+    std::filesystem::create_directory(disk);
+    std::string unmountable;
+    // A small file system in a mount namespace of this thread's own: the programs it starts see it,
+    // and it goes with them and the thread.
+    std::thread inside([&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0) {
+            unmountable = std::strerror(errno);
+            return;
+        }
+        const std::string made = (disk / "made").string();
+        Program first({"--listen", "127.0.0.1:0", "--port-file", folder.port, "--data", made});
+        ASSERT_NE(waitForPort(folder.port), 0);
+        first.signal(SIGTERM);
+        ASSERT_EQ(first.exitWithin(5s), 0);
+        fillUp(disk);
+        for (const std::string& data : {made, (disk / "new").string()}) {
+            const std::string errors = (folder.folder.path() / "errors").string();
+            Program program({"--listen", "127.0.0.1:0", "--data", data}, errors);
+            EXPECT_EQ(program.exitWithin(10s), 1) << data;
+            EXPECT_NE(contentsOf(errors).find("the storage is full"), std::string::npos)
+                << contentsOf(errors);
+        }
+    });
+    inside.join();
+    if (!unmountable.empty()) {
+        GTEST_SKIP() << "no file system of the test's own: " << unmountable;
     }
 }
 

@@ -6,8 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
-
 namespace kovra::svc::test {
 namespace {
 
@@ -145,15 +143,6 @@ TEST(ServerRecords, ResetIsOffUnlessAllowed) {
     const std::optional<AchList> list = client.expect<AchList>();
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->entries.empty());
-}
-
-int linesWith(const std::string& path, const std::string& text) {
-    std::ifstream file(path);
-    int count = 0;
-    for (std::string line; std::getline(file, line);) {
-        count += line.find(text) != std::string::npos;
-    }
-    return count;
 }
 
 // A full disk is named in the answer and logged once when it starts, not once per request.

@@ -320,19 +320,31 @@ TEST(ServerSignIn, NewPlayersPerAddressAreLimited) {
     EXPECT_EQ(std::get<Error>(reply->message).code, ErrorCode::RateLimited);
 }
 
+// A full service refuses the connection beyond the cap and keeps the seated, whether one address
+// holds the seats or each its own (then no address holds more than the newcomer's).
 TEST(ServerSignIn, ConnectionsBeyondTheCapAreRefused) {
-    ServerConfig config = RunningServer::quickConfig();
-    config.maxSessions = 3;
-    RunningServer server(config);
-    std::vector<std::unique_ptr<TestClient>> clients;
-    for (int i = 0; i < 3; ++i) {
-        clients.push_back(std::make_unique<TestClient>(server.port()));
-        clients.back()->send(Ping{1}, 1);
-        ASSERT_TRUE(clients.back()->expect<Pong>());
+    for (const bool addressEach : {false, true}) {
+        SCOPED_TRACE(addressEach ? "an address each" : "one address");
+        ServerConfig config = RunningServer::quickConfig();
+        config.maxSessions = 3;
+        RunningServer server(config);
+        const auto from = [&](int i) {
+            return "127.0.0." + std::to_string(addressEach ? i + 2 : 1);
+        };
+        std::vector<std::unique_ptr<TestClient>> clients;
+        for (int i = 0; i < 3; ++i) {
+            clients.push_back(std::make_unique<TestClient>(server.port(), 0, from(i)));
+            clients.back()->send(Ping{1}, 1);
+            ASSERT_TRUE(clients.back()->expect<Pong>());
+        }
+        TestClient extra(server.port(), 0, from(3));
+        EXPECT_EQ(extra.expectError(), ErrorCode::ServerFull);
+        EXPECT_TRUE(extra.closedWithin(2000));
+        for (const std::unique_ptr<TestClient>& client : clients) {
+            client->send(Ping{2}, 2);
+            EXPECT_TRUE(client->expect<Pong>()) << "the seated keep their seats";
+        }
     }
-    TestClient extra(server.port());
-    EXPECT_EQ(extra.expectError(), ErrorCode::ServerFull);
-    EXPECT_TRUE(extra.closedWithin(2000));
 }
 
 // The log names players by code and alias only: no key, signature or nonce, in hex or base64.

@@ -114,5 +114,36 @@ TEST(SocketWriters, EachSessionsBytesArriveWholeAndInOrder) {
     }
 }
 
+// A close with nothing left to send sends nothing: on a datagram socket an empty send would arrive
+// as a message of its own.
+TEST(SocketWriters, ACloseWithNothingLeftSendsNothing) {
+    for (const bool closeInTheSameTurn : {true, false}) {
+        SCOPED_TRACE(closeInTheSameTurn ? "closed in the turn of its last bytes"
+                                        : "closed in a turn of its own");
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair), 0);
+        const UnsentBytes unsent = std::make_shared<std::atomic<std::size_t>>(0);
+        const std::string last = "last";
+        {
+            SocketWriters writers(1);
+            writers.write(1, pair[0],
+                          std::span(reinterpret_cast<const std::uint8_t*>(last.data()), last.size()), unsent);
+            if (!closeInTheSameTurn) {
+                writers.handOver();
+                EXPECT_TRUE(allSent({unsent}));
+            }
+            writers.close(1, pair[0]);
+            writers.handOver();
+        }
+        std::vector<std::string> messages;
+        char buffer[64];
+        for (ssize_t got; (got = ::recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT)) >= 0;) {
+            messages.emplace_back(buffer, static_cast<std::size_t>(got));
+        }
+        EXPECT_EQ(messages, std::vector<std::string>{last});
+        ::close(pair[1]);
+    }
+}
+
 } // namespace
 } // namespace kovra::svc

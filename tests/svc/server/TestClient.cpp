@@ -3,11 +3,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 
 namespace kovra::svc::test {
 namespace {
@@ -58,6 +60,14 @@ void TestClient::sendRaw(const std::vector<std::uint8_t>& bytes) {
         }
         sent += static_cast<std::size_t>(result);
     }
+}
+
+void TestClient::sendLast(const std::vector<std::uint8_t>& bytes) {
+    // Corked, the bytes wait for the shutdown, which sends them with the FIN.
+    const int on = 1;
+    setsockopt(_fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+    sendRaw(bytes);
+    ::shutdown(_fd, SHUT_WR);
 }
 
 std::optional<Received> TestClient::receive(int timeoutMs) {
@@ -147,6 +157,15 @@ std::optional<SignedIn> TestClient::signInAs(const std::string& alias) {
         return std::nullopt;
     }
     return std::get<SignedIn>(reply->message);
+}
+
+int linesWith(const std::string& path, const std::string& text) {
+    std::ifstream file(path);
+    int count = 0;
+    for (std::string line; std::getline(file, line);) {
+        count += line.find(text) != std::string::npos;
+    }
+    return count;
 }
 
 ServerConfig RunningServer::quickConfig() {

@@ -36,6 +36,9 @@ public:
     void send(const Message& message, std::uint16_t reqId = 1, std::uint8_t flags = 0) {
         sendRaw(encodeFrame(message, reqId, flags));
     }
+    // Sends the bytes and the end of the stream in one segment, as a client that writes its last
+    // frame and closes at once can; the socket stays open for reading.
+    void sendLast(const std::vector<std::uint8_t>& bytes);
     // The next frame, or null when none came in time or the server closed the connection.
     std::optional<Received> receive(int timeoutMs = 3000);
     // The next frame, which must be of that type (a test failure otherwise).
@@ -78,6 +81,9 @@ private:
     FrameDecoder _decoder;
     std::optional<PlayerKey> _key;
 };
+
+// The lines of a file (a service's log) that hold the text.
+int linesWith(const std::string& path, const std::string& text);
 
 // A service on 127.0.0.1 with a free port and a temporary data folder, run on a thread of its own.
 class RunningServer {

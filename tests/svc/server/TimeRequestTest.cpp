@@ -83,30 +83,44 @@ TEST(TimeRequest, ServedOnTheServicePort) {
     EXPECT_EQ(fetch(server.port(), "POST /utc/now HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 405", 0), 0u);
 }
 
-// A head that cannot be served is still answered, as every other bad request is, before the close.
+// A head that cannot be served is still answered, as every other bad request is, before the close;
+// one cut short by the client's close is answered at once, even when the close came with it.
 TEST(TimeRequest, UnservableHeadsAreAnsweredBeforeTheClose) {
     ServerConfig config = RunningServer::quickConfig();
     config.httpDeadlineMs = 300;
     RunningServer server(config);
+    enum class End { Open, Shut, ShutWithTheHead };
     const struct Case {
         const char* what;
         std::string request;
-        bool stopsSending;
+        End end;
         const char* status;
+        const char* reason; // logged with the close
     } cases[] = {
-        {"a 3 KB head", "GET /utc/now HTTP/1.1\r\nX-Long: " + std::string(3000, 'a') + "\r\n\r\n", false,
-         "HTTP/1.1 431 "},
-        {"a head cut short", "GET /utc/now HTTP/1.1\r\nHost: x\r\n", true, "HTTP/1.1 400 "},
-        {"a head that never ends", "GET /utc/now HTTP/1.1\r\nHost: x\r\n", false, "HTTP/1.1 400 "},
+        {"a 3 KB head", "GET /utc/now HTTP/1.1\r\nX-Long: " + std::string(3000, 'a') + "\r\n\r\n", End::Open,
+         "HTTP/1.1 431 ", "HTTP request too large"},
+        {"a head cut short", "GET /utc/now HTTP/1.1\r\nHost: x\r\n", End::Shut, "HTTP/1.1 400 ",
+         "HTTP request cut short"},
+        {"a head cut short by a close in its segment", "GET /utc/now HTTP/1.1\r\nHost: x\r\n",
+         End::ShutWithTheHead, "HTTP/1.1 400 ", "HTTP request cut short"},
+        {"a head that never ends", "GET /utc/now HTTP/1.1\r\nHost: x\r\n", End::Open, "HTTP/1.1 400 ",
+         "HTTP request too slow"},
     };
+    const std::string log = server.dataDir() + "/server.log";
     for (const Case& c : cases) {
+        const int logged = linesWith(log, c.reason);
         TestClient client(server.port());
-        sendRequest(client, c.request);
-        if (c.stopsSending) {
+        if (c.end == End::ShutWithTheHead) {
+            client.sendLast(std::vector<std::uint8_t>(c.request.begin(), c.request.end()));
+        } else {
+            sendRequest(client, c.request);
+        }
+        if (c.end == End::Shut) {
             ::shutdown(client.fd(), SHUT_WR);
         }
         const std::string answer = answerOn(client);
         EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.what << ": " << answer;
+        EXPECT_EQ(linesWith(log, c.reason), logged + 1) << c.what;
     }
 }
 
