@@ -1,7 +1,8 @@
 // The game's service client against a real service on a free loopback port: sign-in and the
 // identity it keeps, requests and their failures, losing and regaining the service, and starting
-// the service program itself.
+// the service program itself, with requests by other ways waiting for that start.
 #include "app/native/svcclient/ServiceClient.h"
+#include "app/native/svcclient/ServiceStartGate.h"
 #include "tests/svc/server/ServiceProcesses.h"
 #include "tests/svc/server/TestClient.h"
 
@@ -383,6 +384,47 @@ TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {
     EXPECT_TRUE(servicesUsing(config.serverDataDir).empty());
 }
 
+// Whether something listens on the loopback port now.
+bool accepts(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// The internet time is asked of the service's address by another way than the client, at once: while
+// the client may still be starting the service, such a request is held until the service listens.
+TEST(ServiceClient, ARequestByAnotherWayWaitsUntilAServiceItStartsListens) {
+    Home home;
+    const std::uint16_t port = freePort();
+    ServiceClientConfig config = configFor(home, port);
+    config.autostart = true;
+    config.serverProgram = KOVRA_SVC_PROGRAM;
+    config.serverDataDir = home.path + "autostarted";
+    config.serverIdleExitSeconds = 1;
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/utc/now";
+    MainQueue queue;
+    Recorder recorder;
+    {
+        ServiceClient client(config, queue.poster(), recorder.events());
+        client.start();
+        EXPECT_TRUE(ServiceStartGate::shared().waitFor(url, 5s));
+        EXPECT_TRUE(accepts(port)) << "held until the service listens";
+    }
+    for (int i = 0; i < 100 && !servicesUsing(config.serverDataDir).empty(); ++i) {
+        ::waitpid(-1, nullptr, WNOHANG);
+        std::this_thread::sleep_for(50ms);
+    }
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_TRUE(ServiceStartGate::shared().waitFor(url, 5s));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms)
+        << "nothing holds a request once nobody starts it";
+}
+
 TEST(ServiceClient, MissingServiceProgramOnlyLogs) {
     Home home;
     ServiceClientConfig config = configFor(home, freePort());
@@ -396,6 +438,8 @@ TEST(ServiceClient, MissingServiceProgramOnlyLogs) {
     EXPECT_NE(recorder.failures[0].find("not reachable at 127.0.0.1:"), std::string::npos)
         << recorder.failures[0];
     EXPECT_EQ(client.lastError(), recorder.failures[0]);
+    EXPECT_TRUE(ServiceStartGate::shared().waitFor("http://" + config.endpoint(), 0ms))
+        << "a start that failed holds no request";
     queue.pumpFor(600ms);
     EXPECT_EQ(recorder.failures.size(), 1u) << "said once while it keeps trying";
 }
