@@ -349,14 +349,27 @@ TEST(ServiceClient, LosingAndRegainingTheService) {
     EXPECT_EQ(alpha.signIns[0].playerCode, alpha.signIns[1].playerCode);
 }
 
-TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {
-    Home home;
-    const std::uint16_t port = freePort();
+// Starts the service program when nothing answers; the service ends a second after its last player.
+ServiceClientConfig autostartingConfig(const Home& home, std::uint16_t port) {
     ServiceClientConfig config = configFor(home, port);
     config.autostart = true;
     config.serverProgram = KOVRA_SVC_PROGRAM;
     config.serverDataDir = home.path + "autostarted";
     config.serverIdleExitSeconds = 1;
+    return config;
+}
+
+// Waits (bounded) until no service on the data folder runs, reaping the ones this process started.
+void awaitServicesGone(const std::string& dataFolder) {
+    for (int i = 0; i < 100 && !servicesUsing(dataFolder).empty(); ++i) {
+        ::waitpid(-1, nullptr, WNOHANG);
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {
+    Home home;
+    const ServiceClientConfig config = autostartingConfig(home, freePort());
     MainQueue queue;
     Recorder first;
     Recorder second;
@@ -377,10 +390,7 @@ TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {
         EXPECT_TRUE(first.failures.empty());
     }
     // With nobody left, it ends by itself.
-    for (int i = 0; i < 100 && !servicesUsing(config.serverDataDir).empty(); ++i) {
-        ::waitpid(-1, nullptr, WNOHANG);
-        std::this_thread::sleep_for(50ms);
-    }
+    awaitServicesGone(config.serverDataDir);
     EXPECT_TRUE(servicesUsing(config.serverDataDir).empty());
 }
 
@@ -401,11 +411,7 @@ bool accepts(std::uint16_t port) {
 TEST(ServiceClient, ARequestByAnotherWayWaitsUntilAServiceItStartsListens) {
     Home home;
     const std::uint16_t port = freePort();
-    ServiceClientConfig config = configFor(home, port);
-    config.autostart = true;
-    config.serverProgram = KOVRA_SVC_PROGRAM;
-    config.serverDataDir = home.path + "autostarted";
-    config.serverIdleExitSeconds = 1;
+    const ServiceClientConfig config = autostartingConfig(home, port);
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/utc/now";
     MainQueue queue;
     Recorder recorder;
@@ -415,14 +421,9 @@ TEST(ServiceClient, ARequestByAnotherWayWaitsUntilAServiceItStartsListens) {
         EXPECT_TRUE(ServiceStartGate::shared().waitFor(url, 5s));
         EXPECT_TRUE(accepts(port)) << "held until the service listens";
     }
-    for (int i = 0; i < 100 && !servicesUsing(config.serverDataDir).empty(); ++i) {
-        ::waitpid(-1, nullptr, WNOHANG);
-        std::this_thread::sleep_for(50ms);
-    }
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_TRUE(ServiceStartGate::shared().waitFor(url, 5s));
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 100ms)
+    EXPECT_TRUE(ServiceStartGate::shared().waitFor(url, 0ms))
         << "nothing holds a request once nobody starts it";
+    awaitServicesGone(config.serverDataDir);
 }
 
 TEST(ServiceClient, MissingServiceProgramOnlyLogs) {
