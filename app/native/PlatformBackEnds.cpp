@@ -10,11 +10,15 @@
 #include "app/native/overlay/OverlayGameServiceViews.h"
 #include "app/native/overlay/OverlayMatchmakerViews.h"
 #include "app/native/overlay/OverlayShareSheet.h"
+#include "app/native/svcclient/ServiceStartGate.h"
 #include "engine/platform/Application.h"
 #include "game/shell/PlatformServices.h"
 
 namespace kovra {
 namespace {
+
+// Longer than the client takes to reach a service it has just started, or to give up on it.
+constexpr std::chrono::milliseconds kServiceStartWait{3000};
 
 std::unique_ptr<AdService> makeAds(const PlatformConfig& config) {
     if (config.ads() == PlatformConfig::Ads::None) {
@@ -85,7 +89,11 @@ void installLinuxBackEnds(PlatformServices& services, const PlatformConfig& conf
         services.notifications = makeNotifications(config, writableFolder);
     }
     if (!services.http) {
-        services.http = std::make_unique<CurlHttpFetch>();
+        // The internet time comes from the game service: a request made while the game is starting
+        // the service waits until it listens.
+        services.http = std::make_unique<CurlHttpFetch>(
+            CurlHttpFetch::Limits{}, CurlHttpFetch::kLibcurl,
+            [](const std::string& url) { svc::ServiceStartGate::shared().waitFor(url, kServiceStartWait); });
     }
     if (!services.share) {
         services.share = std::make_unique<OverlayShareSheet>(clipboard, [](const std::string& url) {

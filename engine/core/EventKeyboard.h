@@ -86,6 +86,9 @@ public:
     EventKeyboard(KeyCode keyCode, bool isPressed);
     ~EventKeyboard() override;
 
+    // Escape on a desktop and the device's back key are one key to a game.
+    static bool isBackKey(KeyCode code) { return code == KeyCode::KEY_ESCAPE || code == KeyCode::KEY_BACK; }
+
     KeyCode getKeyCode() const { return _keyCode; }
     bool isPressed() const { return _isPressed; }
 

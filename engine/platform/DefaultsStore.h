@@ -32,6 +32,8 @@ public:
     // changed since the last write. False, with a log line, when the file could not be replaced.
     bool flush();
 
+    const std::string& path() const { return _path; }
+
 private:
     const Value* find(const std::string& key) const;
     void load();

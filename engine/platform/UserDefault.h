@@ -46,6 +46,8 @@ public:
 
     // Writes the store file now, atomically; false, with a log line, when it could not.
     bool flush();
+    // The store file, for a copy kept of it.
+    const std::string& getFilePath() const { return _store.path(); }
 
 private:
     UserDefault();

@@ -757,7 +757,7 @@ void CustomiseBaseLayer::goBack() {
 }
 
 void CustomiseBaseLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event*) {
-    if (keyCode == EventKeyboard::KeyCode::KEY_ESCAPE || keyCode == EventKeyboard::KeyCode::KEY_BACK) {
+    if (EventKeyboard::isBackKey(keyCode)) {
         goBack();
     }
 }

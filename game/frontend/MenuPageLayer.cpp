@@ -127,7 +127,7 @@ bool MenuPageLayer::buttonTouched(Touch* touch, Event* event) {
 }
 
 void MenuPageLayer::onKeyReleased(EventKeyboard::KeyCode keyCode, Event*) {
-    if (keyCode == EventKeyboard::KeyCode::KEY_ESCAPE || keyCode == EventKeyboard::KeyCode::KEY_BACK) {
+    if (EventKeyboard::isBackKey(keyCode)) {
         goBack();
     }
 }

@@ -84,10 +84,9 @@ void GameScene::playFigureDeath(int killerPanel) {
         player->schedule(schedule_selector(PlayerCharacter::multiParticleUpdate));
         return;
     }
-    std::string letter = PlayerCharacter::getOppositeLetterAppendage(killerPanel);
-    if (player->weaponMode == kShotgun) {
-        letter = killerPanel >= 3 ? "B" : "E";
-    }
+    const std::string letter = player->weaponMode == kShotgun
+                                   ? std::string(killerPanel >= 3 ? "B" : "E")
+                                   : PlayerCharacter::getOppositeLetterAppendage(killerPanel);
     const int z = player->weaponMode == kPaintball ? kPaintDeathParticleZ : kDeathParticleZ;
     ParticleSystemQuad* particle =
         addParticle(player, weaponParticleFile(player->weaponMode, letter), app->resourceScale, z);

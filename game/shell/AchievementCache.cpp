@@ -4,11 +4,11 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
+#include "game/shell/AsideName.h"
 #include "game/shell/GameServiceIds.h"
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 using namespace kovra;
 
@@ -93,17 +93,12 @@ void AchievementCache::write(const Entries& entries) {
 
 // The file stays for whoever wants to look at it; the game starts a new one.
 void AchievementCache::setAside() const {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string stem = _path + ".corrupt-" + std::to_string(std::time(nullptr));
-    std::string aside = stem;
-    for (int number = 2; files->isFileExist(aside); ++number) {
-        aside = stem + "-" + std::to_string(number);
-    }
+    const std::string aside = corruptAsideName(_path);
     if (std::rename(_path.c_str(), aside.c_str()) != 0) {
         log("[GameCenter] the achievements cache %s is not a dictionary and cannot be moved aside; it is "
             "removed",
             _path.c_str());
-        files->removeFile(_path);
+        FileUtils::getInstance()->removeFile(_path);
         return;
     }
     log("[GameCenter] the achievements cache is not a dictionary; it is set aside as %s", aside.c_str());

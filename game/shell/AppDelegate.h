@@ -260,8 +260,10 @@ private:
     // loading go round for ever.
     void loadSave(bool mayReset);
     void applySoundSwitches();
-    // A reading check; on failure logs the occasion, resets the save and answers false.
+    // A reading check; on failure resets the save (resetRejectedSave) and answers false.
     bool passesCheckOrResets(const char* occasion);
+    // Keeps a copy of the save file beside it, logs the occasion and the copy, and resets the save.
+    void resetRejectedSave(const char* occasion);
     bool hasClaimedOffer(std::string_view key, int unclaimedMarker);
     // The outfit of the save's e-keys; an index no table holds is worn as the default, logged.
     EquippedItems loadOutfit() const;

@@ -4,11 +4,15 @@
 #include "engine/core/RandomHelper.h"
 #include "engine/platform/UserDefault.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/AsideName.h"
 #include "game/shell/SaveFile.h"
 #include "game/shell/SaveKeys.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 using namespace kovra;
 
@@ -26,6 +30,17 @@ bool isBestScoreKey(const char* key) {
         }
     }
     return false;
+}
+
+// Copies the save file beside itself, for the log: "kept as <copy>", or "not kept (<why>)".
+std::string keepRejectedSave() {
+    const std::string& path = UserDefault::getInstance()->getFilePath();
+    const std::string aside = corruptAsideName(path);
+    std::error_code error;
+    if (!std::filesystem::copy_file(path, aside, error)) {
+        return "not kept (" + error.message() + ")";
+    }
+    return "kept as " + aside;
 }
 
 } // namespace
@@ -47,10 +62,13 @@ void AppDelegate::initialiseSaveFile() {
 void AppDelegate::loadSave(bool mayReset) {
     SaveFile save = saveFile();
     const bool unmarked = save.getInteger(kFormatKey) == 0;
-    if ((unmarked || !checkIntegrity(false)) && mayReset) {
-        log(unmarked ? "AppDelegate: no save yet; starting a fresh one"
-                     : "AppDelegate: the save failed its check; it is reset, lifetime statistics kept");
+    if (unmarked && mayReset) {
+        log("AppDelegate: no save yet; starting a fresh one");
         resetSaveFile();
+        return;
+    }
+    if (!checkIntegrity(false) && mayReset) {
+        resetRejectedSave("at start-up");
         return;
     }
     if (unmarked || !checkIntegrity(false)) {
@@ -108,9 +126,16 @@ bool AppDelegate::passesCheckOrResets(const char* occasion) {
     if (checkIntegrity(false)) {
         return true;
     }
-    log("AppDelegate: the save failed its check %s; it is reset, lifetime statistics kept", occasion);
-    resetSaveFile();
+    resetRejectedSave(occasion);
     return false;
+}
+
+// The player's only copy of what they had stays beside the fresh save.
+void AppDelegate::resetRejectedSave(const char* occasion) {
+    log("AppDelegate: the save failed its check %s; it is reset, lifetime statistics kept, and the rejected "
+        "file is %s",
+        occasion, keepRejectedSave().c_str());
+    resetSaveFile();
 }
 
 bool AppDelegate::unlockSave() {

@@ -2,6 +2,7 @@
 // its way through the queue.
 #include "game/shell/KovraPopup.h"
 
+#include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/Log.h"
 #include "engine/core/Touch.h"
@@ -262,6 +263,7 @@ void KovraPopup::showPopup(ButtonConfig config, Color3B tint, bool backdropShown
         layOutLargeIcon(iconFrame, message);
     }
     listenForTouches();
+    listenForKeys();
     setVisible(true);
 }
 
@@ -304,6 +306,9 @@ void KovraPopup::placeButtons(int config) {
     noButton->setTag(buttons.noTag);
     okButton->setVisible(buttons.placement != ButtonPlacement::None);
     noButton->setVisible(buttons.placement == ButtonPlacement::Pair);
+    backKeyButton = buttons.backKey == BackKeyPress::OkButton   ? okButton
+                    : buttons.backKey == BackKeyPress::NoButton ? noButton
+                                                                : nullptr;
     if (buttons.placement == ButtonPlacement::Centre) {
         okButton->setPosition(buttonCentre);
         okButton->setSpriteFrame(kOkFrame);
@@ -473,6 +478,35 @@ void KovraPopup::runOnce(CallFunc*& action) {
         parent->runAction(pressed);
     }
     pressed->release();
+}
+
+// ---- Keys ----
+
+// Acts on the release, as the pages under it do, so that no release of the key reaches them.
+void KovraPopup::listenForKeys() {
+    if (keyListener != nullptr) {
+        getEventDispatcher()->removeEventListener(keyListener);
+    }
+    keyListener = EventListenerKeyboard::create();
+    keyListener->onKeyPressed = [this](EventKeyboard::KeyCode, Event* event) {
+        if (isVisible()) {
+            event->stopPropagation();
+        }
+    };
+    keyListener->onKeyReleased = [this](EventKeyboard::KeyCode code, Event* event) {
+        keyReleased(code, event);
+    };
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keyListener, this);
+}
+
+void KovraPopup::keyReleased(EventKeyboard::KeyCode code, Event* event) {
+    if (!isVisible()) {
+        return;
+    }
+    event->stopPropagation();
+    if (EventKeyboard::isBackKey(code) && backKeyButton != nullptr) {
+        press(backKeyButton);
+    }
 }
 
 // ---- Closing and the queue ----

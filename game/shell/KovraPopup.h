@@ -2,6 +2,7 @@
 // caption and up to two buttons over a dimmed screen, shown one at a time through the popup queue.
 #pragma once
 
+#include "engine/core/EventKeyboard.h"
 #include "engine/math/Color.h"
 #include "engine/math/Size.h"
 #include "engine/math/Vec2.h"
@@ -14,6 +15,7 @@ class DoubleLabel;
 
 namespace kovra {
 class CallFunc;
+class EventListenerKeyboard;
 class EventListenerTouchOneByOne;
 class LayerColor;
 class Touch;
@@ -31,9 +33,10 @@ class SkeletonAnimation;
 //     layer->addChild(popup, 2000);
 //     AppDelegate::get()->addPopupToQueue(popup);     // shown when it reaches the front
 //
-// While visible it claims and swallows every touch; a button press runs the button's callback (once)
-// on the popup's parent, hides the popup, tells the queue and removes the popup 0.1 s later. A popup
-// leaving the scene leaves the queue too. Main thread only.
+// While visible it claims and swallows every touch and key; a button press runs the button's callback
+// (once) on the popup's parent, hides the popup, tells the queue and removes the popup 0.1 s later. The
+// back key presses the cancel button, else the only one (PopupRules.h). A popup leaving the scene
+// leaves the queue too. Main thread only.
 class KovraPopup : public kovra::Sprite {
 public:
     // The buttons and their tags (see PopupRules.h).
@@ -58,7 +61,7 @@ public:
     // A popup shows no frame animations: does nothing.
     void setDisplayFrameWithAnimationName(const std::string& animationName, ssize_t frameIndex) override;
 
-    // Fills and lays out the popup for the configuration, makes its touch listener and shows it.
+    // Fills and lays out the popup for the configuration, makes its touch and key listeners and shows it.
     void showPopup(ButtonConfig config, kovra::Color3B tint, bool backdropShown, std::string title,
                    std::string message, bool iconShown, std::string iconFrame, std::string caption);
     // Keep (retained) the action of the button with tag 1, or tag 2; the previous one is released.
@@ -84,8 +87,10 @@ public:
     kovra::Size visibleSize;
     kovra::LayerColor* backdrop = nullptr; // covers the screen behind the panel
     kovra::EventListenerTouchOneByOne* touchListener = nullptr;
+    kovra::EventListenerKeyboard* keyListener = nullptr;
     kovra::Sprite* okButton = nullptr;
     kovra::Sprite* noButton = nullptr;
+    kovra::Sprite* backKeyButton = nullptr; // the button the back key presses; null: the key does nothing
     DoubleLabel* titleLabel = nullptr;
     DoubleLabel* messageLabel = nullptr;
     DoubleLabel* captionLabel = nullptr;
@@ -126,8 +131,10 @@ private:
     void layOutLargeIcon(const std::string& iconFrame, const std::string& message);
     void stackIconOverCaption();
     void listenForTouches();
+    void listenForKeys();
 
     bool touchBegan(kovra::Touch* touch);
+    void keyReleased(kovra::EventKeyboard::KeyCode code, kovra::Event* event);
     void press(const kovra::Sprite* button);
     // Runs the action on the parent once and lets it go.
     void runOnce(kovra::CallFunc*& action);

@@ -82,6 +82,14 @@ enum class ButtonPlacement {
     Pair,   // OK (or option 1) on the left, NO (or option 2) on the right
 };
 
+// The button the back key presses: the cancel button, else the only one. Two options are two answers,
+// neither of them a cancel.
+enum class BackKeyPress {
+    Nothing,
+    OkButton,
+    NoButton,
+};
+
 struct PopupButtons {
     ButtonPlacement placement;
     int okTag;
@@ -89,20 +97,21 @@ struct PopupButtons {
     bool optionFrames; // the numbered option frames in place of OK and NO
     bool hourglass;    // a turning hourglass in the middle
     bool largeIcon;    // the large-icon layout, the message shown as the caption
+    BackKeyPress backKey;
 };
 
 // By button configuration, 0 to 9.
 inline constexpr std::array<PopupButtons, 10> kPopupButtons{{
-    {ButtonPlacement::Centre, kCloseTag, kCloseTag, false, false, false},
-    {ButtonPlacement::Pair, kCallbackTag, kCloseTag, false, false, false},
-    {ButtonPlacement::Centre, kCallbackTag, kCloseTag, false, false, false},
-    {ButtonPlacement::None, kCloseTag, kCloseTag, false, true, false},
-    {ButtonPlacement::Pair, kCallbackTag, kSecondCallbackTag, true, false, false},
-    {ButtonPlacement::None, kCloseTag, kCloseTag, false, false, false},
-    {ButtonPlacement::Centre, kCloseTag, kCloseTag, false, false, true},
-    {ButtonPlacement::Pair, kCallbackTag, kSecondCallbackTag, false, false, true},
-    {ButtonPlacement::Pair, kCallbackTag, kCloseTag, false, false, false},
-    {ButtonPlacement::Pair, kCallbackTag, kCloseTag, false, false, false},
+    {ButtonPlacement::Centre, kCloseTag, kCloseTag, false, false, false, BackKeyPress::OkButton},
+    {ButtonPlacement::Pair, kCallbackTag, kCloseTag, false, false, false, BackKeyPress::NoButton},
+    {ButtonPlacement::Centre, kCallbackTag, kCloseTag, false, false, false, BackKeyPress::OkButton},
+    {ButtonPlacement::None, kCloseTag, kCloseTag, false, true, false, BackKeyPress::Nothing},
+    {ButtonPlacement::Pair, kCallbackTag, kSecondCallbackTag, true, false, false, BackKeyPress::Nothing},
+    {ButtonPlacement::None, kCloseTag, kCloseTag, false, false, false, BackKeyPress::Nothing},
+    {ButtonPlacement::Centre, kCloseTag, kCloseTag, false, false, true, BackKeyPress::OkButton},
+    {ButtonPlacement::Pair, kCallbackTag, kSecondCallbackTag, false, false, true, BackKeyPress::NoButton},
+    {ButtonPlacement::Pair, kCallbackTag, kCloseTag, false, false, false, BackKeyPress::NoButton},
+    {ButtonPlacement::Pair, kCallbackTag, kCloseTag, false, false, false, BackKeyPress::NoButton},
 }};
 
 // The configuration's row; configuration 0's for a value outside 0 to 9.

@@ -37,8 +37,9 @@ int abortWhenStopping(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
 
 CurlHttpFetch::CurlHttpFetch() : CurlHttpFetch(Limits{}) {}
 
-CurlHttpFetch::CurlHttpFetch(Limits limits, std::string library)
-    : _limits(limits), _library(std::move(library)), _alive(std::make_shared<bool>(true)) {
+CurlHttpFetch::CurlHttpFetch(Limits limits, std::string library, BeforeRequest beforeRequest)
+    : _limits(limits), _library(std::move(library)), _beforeRequest(std::move(beforeRequest)),
+      _alive(std::make_shared<bool>(true)) {
     _worker = std::thread([this] { run(); });
 }
 
@@ -71,6 +72,9 @@ void CurlHttpFetch::run() {
             }
             request = std::move(_requests.front());
             _requests.pop_front();
+        }
+        if (_beforeRequest) {
+            _beforeRequest(request.url);
         }
         HttpResult result = perform(request.url);
         MainThreadQueue::shared().post([alive = std::weak_ptr<bool>(_alive),

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,8 +31,10 @@ public:
         std::chrono::milliseconds totalTimeout{4000};
         std::size_t bodyCap = 64;
     };
+    // Runs on the fetcher's thread before each request, which it may hold back for a while.
+    using BeforeRequest = std::function<void(const std::string& url)>;
 
-    explicit CurlHttpFetch(Limits limits, std::string library = kLibcurl);
+    explicit CurlHttpFetch(Limits limits, std::string library = kLibcurl, BeforeRequest beforeRequest = {});
     CurlHttpFetch();
     ~CurlHttpFetch() override;
     CurlHttpFetch(const CurlHttpFetch&) = delete;
@@ -50,6 +53,7 @@ private:
 
     Limits _limits;
     std::string _library; // the name libcurl is opened by
+    BeforeRequest _beforeRequest;
     std::mutex _mutex;
     std::condition_variable _wake;
     std::deque<Request> _requests;      // guarded by _mutex

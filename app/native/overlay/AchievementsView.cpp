@@ -28,7 +28,7 @@ std::string percentText(double percent) {
 
 } // namespace
 
-bool AchievementsView::init(GameServiceClient& service) {
+bool AchievementsView::build(GameServiceClient& service) {
     if (!initWithService(service, kTitle, kPanelHeight)) {
         return false;
     }

@@ -17,7 +17,7 @@ public:
     static constexpr std::size_t kRowsPerPage = 7;
     static constexpr Color3B kCompletedColour{110, 235, 90};
 
-    bool init(GameServiceClient& service);
+    bool build(GameServiceClient& service);
 
     int getPage() const { return _page; }
     int getPageCount() const;

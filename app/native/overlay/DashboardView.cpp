@@ -11,8 +11,8 @@ constexpr std::string_view kSaveButton = "SAVE";
 
 } // namespace
 
-bool DashboardView::init(GameServiceClient& service, std::function<void()> openAchievements,
-                         std::function<void()> openLeaderboards) {
+bool DashboardView::build(GameServiceClient& service, std::function<void()> openAchievements,
+                          std::function<void()> openLeaderboards) {
     _openAchievements = std::move(openAchievements);
     _openLeaderboards = std::move(openLeaderboards);
     if (!initWithService(service, kTitle)) {

@@ -16,8 +16,8 @@ class DashboardView : public GameServiceView {
 public:
     static constexpr std::string_view kTitle = "KOVRA ONLINE";
 
-    bool init(GameServiceClient& service, std::function<void()> openAchievements,
-              std::function<void()> openLeaderboards);
+    bool build(GameServiceClient& service, std::function<void()> openAchievements,
+               std::function<void()> openLeaderboards);
 
     bool isRenaming() const { return _entry.isOpen(); }
     const std::string& getTypedName() const { return _entry.text(); }

@@ -13,10 +13,10 @@ namespace kovra {
 
 class GameServiceView : public OverlayView {
 public:
-    // An autoreleased view of the type, initialised with the arguments; null when it cannot be built.
+    // An autoreleased view of the type, built with the arguments; null when it cannot be built.
     template <class View, class... Arguments> static View* make(Arguments&&... arguments) {
         auto* view = new (std::nothrow) View();
-        if (view != nullptr && view->init(std::forward<Arguments>(arguments)...)) {
+        if (view != nullptr && view->build(std::forward<Arguments>(arguments)...)) {
             view->autorelease();
             return view;
         }

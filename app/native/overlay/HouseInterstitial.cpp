@@ -42,7 +42,7 @@ std::minstd_rand& cardRandom() {
 
 HouseInterstitial* HouseInterstitial::create(std::function<void()> closed) {
     auto* view = new (std::nothrow) HouseInterstitial();
-    if (view != nullptr && view->init(std::move(closed))) {
+    if (view != nullptr && view->build(std::move(closed))) {
         view->autorelease();
         return view;
     }
@@ -50,7 +50,7 @@ HouseInterstitial* HouseInterstitial::create(std::function<void()> closed) {
     return nullptr;
 }
 
-bool HouseInterstitial::init(std::function<void()> closed) {
+bool HouseInterstitial::build(std::function<void()> closed) {
     _closed = std::move(closed);
     if (!initWithTitle("KOVRA 2", overlay::kPanelTint, 0.92f, 0.92f)) {
         return false;

@@ -26,7 +26,7 @@ public:
     const std::string& getItemLabel() const { return _itemLabel; }
 
 private:
-    bool init(std::function<void()> closed);
+    bool build(std::function<void()> closed);
     void addItemForSale();
 
     std::function<void()> _closed;

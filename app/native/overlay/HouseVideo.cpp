@@ -31,7 +31,7 @@ const Color3B kBarTint{255, 227, 64};
 
 HouseVideo* HouseVideo::create(float seconds, Finished finished, Closed closed) {
     auto* view = new (std::nothrow) HouseVideo();
-    if (view != nullptr && view->init(seconds, std::move(finished), std::move(closed))) {
+    if (view != nullptr && view->build(seconds, std::move(finished), std::move(closed))) {
         view->autorelease();
         return view;
     }
@@ -39,7 +39,7 @@ HouseVideo* HouseVideo::create(float seconds, Finished finished, Closed closed) 
     return nullptr;
 }
 
-bool HouseVideo::init(float seconds, Finished finished, Closed closed) {
+bool HouseVideo::build(float seconds, Finished finished, Closed closed) {
     _seconds = std::max(seconds, 0.0f);
     _finished = std::move(finished);
     _closed = std::move(closed);

@@ -37,7 +37,7 @@ public:
     float getProgress() const;
 
 private:
-    bool init(float seconds, Finished finished, Closed closed);
+    bool build(float seconds, Finished finished, Closed closed);
     void addFigure();
     void drawProgress();
 

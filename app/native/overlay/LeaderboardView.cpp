@@ -18,7 +18,7 @@ constexpr std::size_t kOwnRankLine = kFirstRow + LeaderboardView::kTopRows;
 
 } // namespace
 
-bool LeaderboardView::init(GameServiceClient& service) {
+bool LeaderboardView::build(GameServiceClient& service) {
     if (!initWithService(service, kTitle, kPanelHeight)) {
         return false;
     }

@@ -15,7 +15,7 @@ public:
     static constexpr int kTopRows = 10;
     static constexpr Color3B kOwnRowColour{255, 227, 64};
 
-    bool init(GameServiceClient& service);
+    bool build(GameServiceClient& service);
 
     int getBoard() const { return _board; }
     // Whether both the board's rows and the player's rank have arrived.

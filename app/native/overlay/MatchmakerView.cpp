@@ -7,8 +7,8 @@
 
 namespace kovra {
 
-bool MatchmakerView::init(GameServiceClient& service, std::function<void()> presented,
-                          std::function<void()> cancelled) {
+bool MatchmakerView::build(GameServiceClient& service, std::function<void()> presented,
+                           std::function<void()> cancelled) {
     _presented = std::move(presented);
     _cancelled = std::move(cancelled);
     if (!initWithService(service, kTitle, 0.5f)) {

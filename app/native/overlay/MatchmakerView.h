@@ -16,7 +16,7 @@ public:
     static constexpr std::string_view kTitle = "KOVRA ONLINE";
     static constexpr std::string_view kFinding = "FINDING PLAYERS...";
 
-    bool init(GameServiceClient& service, std::function<void()> presented, std::function<void()> cancelled);
+    bool build(GameServiceClient& service, std::function<void()> presented, std::function<void()> cancelled);
 
     void showActivePlayers(std::uint32_t players);
 

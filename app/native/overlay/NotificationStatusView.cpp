@@ -11,7 +11,7 @@ namespace kovra {
 NotificationStatusView* NotificationStatusView::create(Notifications& notifications,
                                                        PermissionStep applyPermission) {
     auto* view = new (std::nothrow) NotificationStatusView();
-    if (view != nullptr && view->init(notifications, std::move(applyPermission))) {
+    if (view != nullptr && view->build(notifications, std::move(applyPermission))) {
         view->autorelease();
         return view;
     }
@@ -19,7 +19,7 @@ NotificationStatusView* NotificationStatusView::create(Notifications& notificati
     return nullptr;
 }
 
-bool NotificationStatusView::init(Notifications& notifications, PermissionStep applyPermission) {
+bool NotificationStatusView::build(Notifications& notifications, PermissionStep applyPermission) {
     _notifications = &notifications;
     _applyPermission = std::move(applyPermission);
     if (!initWithTitle("ALERTS")) {

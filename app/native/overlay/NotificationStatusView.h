@@ -20,7 +20,7 @@ public:
     static NotificationStatusView* create(Notifications& notifications, PermissionStep applyPermission);
 
 private:
-    bool init(Notifications& notifications, PermissionStep applyPermission);
+    bool build(Notifications& notifications, PermissionStep applyPermission);
     void checkAgain();
     std::string statusText() const;
 

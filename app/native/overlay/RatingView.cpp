@@ -17,7 +17,7 @@ constexpr int kMostStars = 5;
 RatingView* RatingView::create(RatingPrompt& prompt, AnalyticsSink& analytics,
                                std::function<void()> sendFeedback) {
     auto* view = new (std::nothrow) RatingView();
-    if (view != nullptr && view->init(prompt, analytics, std::move(sendFeedback))) {
+    if (view != nullptr && view->build(prompt, analytics, std::move(sendFeedback))) {
         view->autorelease();
         return view;
     }
@@ -25,7 +25,7 @@ RatingView* RatingView::create(RatingPrompt& prompt, AnalyticsSink& analytics,
     return nullptr;
 }
 
-bool RatingView::init(RatingPrompt& prompt, AnalyticsSink& analytics, std::function<void()> sendFeedback) {
+bool RatingView::build(RatingPrompt& prompt, AnalyticsSink& analytics, std::function<void()> sendFeedback) {
     _prompt = &prompt;
     _analytics = &analytics;
     _sendFeedback = std::move(sendFeedback);

@@ -26,7 +26,7 @@ public:
     void cancel() override;
 
 private:
-    bool init(RatingPrompt& prompt, AnalyticsSink& analytics, std::function<void()> sendFeedback);
+    bool build(RatingPrompt& prompt, AnalyticsSink& analytics, std::function<void()> sendFeedback);
     void showStars();
     void rate(int stars);
 

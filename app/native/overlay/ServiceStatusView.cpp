@@ -11,7 +11,7 @@ enum Line : std::size_t { kWhere, kError };
 
 } // namespace
 
-bool ServiceStatusView::init(GameServiceClient& service) {
+bool ServiceStatusView::build(GameServiceClient& service) {
     if (!initWithService(service, kTitle)) {
         return false;
     }

@@ -16,7 +16,7 @@ public:
     static constexpr std::string_view kTitle = "KOVRA ONLINE";
 
     void update(float dt) override;
-    bool init(GameServiceClient& service);
+    bool build(GameServiceClient& service);
 
 private:
     void retry();

@@ -38,7 +38,7 @@ std::string pictureName(std::time_t time) {
 ShareView* ShareView::create(const ShareRequest& request, Clipboard& clipboard, LinkOpener openLink,
                              Clock clock) {
     auto* view = new (std::nothrow) ShareView();
-    if (view != nullptr && view->init(request, clipboard, std::move(openLink), std::move(clock))) {
+    if (view != nullptr && view->build(request, clipboard, std::move(openLink), std::move(clock))) {
         view->autorelease();
         return view;
     }
@@ -46,7 +46,7 @@ ShareView* ShareView::create(const ShareRequest& request, Clipboard& clipboard, 
     return nullptr;
 }
 
-bool ShareView::init(const ShareRequest& request, Clipboard& clipboard, LinkOpener openLink, Clock clock) {
+bool ShareView::build(const ShareRequest& request, Clipboard& clipboard, LinkOpener openLink, Clock clock) {
     _request = request;
     _clipboard = &clipboard;
     _openLink = std::move(openLink);

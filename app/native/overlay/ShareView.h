@@ -30,7 +30,7 @@ public:
     const std::string& getSavedPath() const { return _savedPath; }
 
 private:
-    bool init(const ShareRequest& request, Clipboard& clipboard, LinkOpener openLink, Clock clock);
+    bool build(const ShareRequest& request, Clipboard& clipboard, LinkOpener openLink, Clock clock);
     void showPicture();
     float roomForPicture() const;
     void savePicture();

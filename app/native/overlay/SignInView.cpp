@@ -12,7 +12,7 @@ constexpr std::string_view kSignInButton = "SIGN IN";
 
 } // namespace
 
-bool SignInView::init(GameServiceClient& service, std::function<void()> presented) {
+bool SignInView::build(GameServiceClient& service, std::function<void()> presented) {
     _presented = std::move(presented);
     if (!initWithService(service, kTitle)) {
         return false;

@@ -17,7 +17,7 @@ class SignInView : public GameServiceView {
 public:
     static constexpr std::string_view kTitle = "SIGN IN";
 
-    bool init(GameServiceClient& service, std::function<void()> presented);
+    bool build(GameServiceClient& service, std::function<void()> presented);
 
     const std::string& getTypedName() const { return _entry.text(); }
     // The line under the name: what is wrong, or what is happening.

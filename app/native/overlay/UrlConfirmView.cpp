@@ -13,7 +13,7 @@ namespace kovra {
 
 UrlConfirmView* UrlConfirmView::create(const std::string& url, UrlRouter& router, bool copyOnly) {
     auto* view = new (std::nothrow) UrlConfirmView();
-    if (view != nullptr && view->init(url, router, copyOnly)) {
+    if (view != nullptr && view->build(url, router, copyOnly)) {
         view->autorelease();
         return view;
     }
@@ -21,7 +21,7 @@ UrlConfirmView* UrlConfirmView::create(const std::string& url, UrlRouter& router
     return nullptr;
 }
 
-bool UrlConfirmView::init(const std::string& url, UrlRouter& router, bool copyOnly) {
+bool UrlConfirmView::build(const std::string& url, UrlRouter& router, bool copyOnly) {
     _url = url;
     _router = &router;
     if (!initWithTitle(copyOnly ? "Copy the link?" : "Open in your browser?")) {

@@ -16,7 +16,7 @@ public:
     const std::string& getUrl() const { return _url; }
 
 private:
-    bool init(const std::string& url, UrlRouter& router, bool copyOnly);
+    bool build(const std::string& url, UrlRouter& router, bool copyOnly);
     void openInBrowser();
     void offerCopyOnly();
     void copyLink();

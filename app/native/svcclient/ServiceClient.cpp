@@ -3,6 +3,7 @@
 
 #include "app/native/svcclient/ServiceIdentity.h"
 #include "app/native/svcclient/ServiceLauncher.h"
+#include "app/native/svcclient/ServiceStartGate.h"
 #include "engine/core/Log.h"
 #include "svc/proto/Endpoint.h"
 #include "svc/proto/Frame.h"
@@ -57,9 +58,14 @@ public:
     // Called on the I/O thread with the reply, or with null and the reason there is none.
     using Completion = std::function<void(const AnyMessage* reply, const ServiceError& error)>;
 
+    // Made on the main thread before anything there can ask the service's address: a start of the
+    // service may follow, and requests to it wait for the first connection.
     explicit Connection(ServiceClient& owner)
         : _owner(owner), _config(owner._config), _identity(_config.homeDir) {
         _wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (_config.autostart) {
+            openStartGate();
+        }
     }
     ~Connection() {
         run([this] { _stopping = true; });
@@ -68,6 +74,7 @@ public:
         }
         closeSocket();
         ::close(_wake);
+        settleStartGate();
     }
 
     void start() {
@@ -220,6 +227,7 @@ private:
         if (error == ECONNREFUSED && _config.autostart && !_launched) {
             _launched = true;
             if (_launcher.launch(_config)) {
+                openStartGate();
                 _autostartLeft = _config.autostartRetries;
             }
         }
@@ -232,6 +240,7 @@ private:
     }
 
     void connected() {
+        settleStartGate();
         _phase = Phase::Hello;
         _autostartLeft = 0;
         const std::int64_t now = steadyMs();
@@ -244,6 +253,7 @@ private:
 
     // A failure before sign-in: said once per run of failures, then retried after the back-off.
     void fail(const std::string& reason) {
+        settleStartGate();
         closeSocket();
         _phase = Phase::Waiting;
         _nextAttemptMs = steadyMs() + _backoffMs;
@@ -303,6 +313,19 @@ private:
             _queued = false;
             post(&ServiceEvents::matchFailed,
                  MatchFailed{ErrorCode::Internal, "connection to the game service lost"});
+        }
+    }
+
+    void openStartGate() {
+        if (!_startGateOpen) {
+            _startGateOpen = true;
+            ServiceStartGate::shared().open(_config.endpoint());
+        }
+    }
+    void settleStartGate() {
+        if (_startGateOpen) {
+            _startGateOpen = false;
+            ServiceStartGate::shared().settle(_config.endpoint());
         }
     }
 
@@ -537,6 +560,7 @@ private:
     bool _launched = false;
     bool _failureReported = false;
     bool _waitingForPlayer = false; // no reconnecting until the player acts
+    bool _startGateOpen = false;    // requests to the address wait for this connection
 };
 
 // ---- The main thread's side ----

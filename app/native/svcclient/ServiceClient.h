@@ -1,8 +1,9 @@
 // The game's client of kovra-svc. One I/O thread owns the connection: it connects (starting the
 // service when allowed and none answers), signs in, sends heartbeats, times requests out and
-// reconnects with back-off (1, 2, 4 … 30 s). Nothing here blocks the caller, and every reply and
-// event reaches the game through the `post` callback it was given (the game's main-thread queue),
-// never inside the call that caused it.
+// reconnects with back-off (1, 2, 4 … 30 s). While it may be starting the service, other requests to
+// the service's address wait for it (ServiceStartGate). Nothing here blocks the caller, and every
+// reply and event reaches the game through the `post` callback it was given (the game's main-thread
+// queue), never inside the call that caused it.
 //
 // Use from the main thread only: construct with a config, a post callback and the event handlers,
 // then start(). Requests while signed out fail with NotSignedIn (posted, like every result).

@@ -1,5 +1,6 @@
-// Two games on one machine, each the program itself, with nothing answering at the service's address:
-// the service is started beside the game and both games sign in to that one service.
+// Games on one machine, each the program itself, with nothing answering at the service's address: the
+// service is started beside the game, both games sign in to that one service, and the game's first
+// question of it (the internet time) waits until it listens.
 #include "tests/app/native/ProgramRun.h"
 #include "tests/svc/server/ServiceProcesses.h"
 #include "tests/svc/server/TestClient.h"
@@ -62,6 +63,20 @@ TEST_F(ProgramRunTest, TwoGamesStartOneServiceAndBothSignInToIt) {
     const std::optional<svc::ActivityCount> active = probe.expect<svc::ActivityCount>();
     ASSERT_TRUE(active);
     EXPECT_EQ(active->players, 3u) << "both games and the probe";
+}
+
+// The time is asked as the menu opens, right after the service was started; asked of a service not yet
+// listening it would fail ("Couldn't connect").
+TEST_F(ProgramRunTest, AGameThatStartsTheServiceAsksItTheTimeOnceItListens) {
+    const std::uint16_t port = svc::test::freePort();
+    const fs::path dataHome = folder / "xdg";
+    StartedServices services((dataHome / "kovra2-svc").string());
+    const ProgramRun run = finish(start("alone", {"--frames", "360"},
+                                        {"KOVRA_SERVICE=127.0.0.1:" + std::to_string(port),
+                                         "KOVRA_SERVICE_AUTOSTART=1", "XDG_DATA_HOME=" + dataHome.string()}));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("game service: started"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("InternetTime: no time from"), std::string::npos) << run.output;
 }
 
 } // namespace

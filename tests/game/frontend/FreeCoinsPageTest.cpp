@@ -4,7 +4,6 @@
 #include "game/frontend/CustomiseIAPLayer.h"
 
 #include "app/native/overlay/UrlConfirmView.h"
-#include "engine/core/EventKeyboard.h"
 #include "game/frontend/StoreRules.h"
 #include "game/shell/MakerLinks.h"
 #include "tests/app/native/OverlayTesting.h"
@@ -222,9 +221,7 @@ TEST_F(FreeCoinsPageTest, LeavingWithinTwoSecondsKeepsTheCoinsAndTheOfferStaysGo
 TEST_F(FreeCoinsPageTest, AnOfferAnsweredAfterThePageWasLeftAndEnteredAgainPaysOnce) {
     const int coinsBefore = savedInteger("c1");
     askForOffer(kSocial);
-    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
-    game.advance(kPageChange);
-    ASSERT_EQ(frontEnd()->currentState, kStateCustomiseHome);
+    changeTo(kStateCustomiseHome);
     ASSERT_EQ(popupTitles(), std::vector<std::string>{"FREE COIN OFFER!"}) << "it outlives its page";
     pressPopup(); // answered on another page: nothing
     EXPECT_EQ(savedInteger("c1"), coinsBefore);
@@ -232,8 +229,7 @@ TEST_F(FreeCoinsPageTest, AnOfferAnsweredAfterThePageWasLeftAndEnteredAgainPaysO
 
     changeTo(kStateGetCoins);
     askForOffer(kSocial);
-    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
-    game.advance(kPageChange);
+    changeTo(kStateCustomiseHome);
     changeTo(kStateGetCoins);
     pressPopup(); // answered on the page entered again: it pays there
     EXPECT_EQ(dismissBrowserQuestion(), kFacebookPageUrl);

@@ -343,6 +343,7 @@ TEST_F(BonusCheckTest, TheAnnouncementOfARoundEndedAfterTheWaitShowsOnTheNewFron
 
 TEST_F(PageMachineTest, EscapeGoesBackWhereThePageHasABackButton) {
     saveInteger("l2", 1);
+    UserDefault::getInstance()->setBoolForKey("multiUnlocked", true); // no popup over the mode page
     game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
     game.advance(kPageChange);
     EXPECT_EQ(frontEnd()->currentState, kStateTitle) << "the title has no back";

@@ -1,7 +1,6 @@
 // The store through the harness: the clothing pages and the store's home, paging, the action button's
 // modes, buying with and without enough coins (read back after a restart), a tampered save, double
 // taps, equipping and unequipping on the figure, new items, and touches racing a page change.
-#include "engine/core/EventKeyboard.h"
 #include "engine/scene/Sprite.h"
 #include "game/frontend/CustomiseClothingLayer.h"
 #include "game/frontend/CustomiseHomeLayer.h"
@@ -478,9 +477,7 @@ TEST_F(StorePagesTest, AConfirmationAnsweredAfterItsPageLeftBuysNothing) {
     setCoins(hat.price);
     tapItem(hat.itemIndex);
     pressAction();
-    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
-    game.advance(kPageChange);
-    ASSERT_EQ(frontEnd()->currentState, kStateCustomiseHome);
+    changeTo(kStateCustomiseHome);
     ASSERT_EQ(popupTitles(), std::vector<std::string>{"BUY ITEM?"});
     pressPopup();
     EXPECT_EQ(app().coins, hat.price);

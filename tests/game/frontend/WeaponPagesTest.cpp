@@ -1,7 +1,6 @@
 // The weapon pages through the harness: the rows of a fresh save and the action per row, buying a
 // weapon mode, playing it into a round or a match, the weapon vote, touches racing a page change, and
 // the whole loop from the title to a round and back.
-#include "engine/core/EventKeyboard.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "engine/skeleton/Animation.h"
@@ -238,8 +237,7 @@ TEST_F(WeaponPagesTest, TheVoteTileTakesNoTouchWhileThePageLeaves) {
 TEST_F(WeaponPagesTest, AVoteAnsweredAfterItsPageLeftIsNotCounted) {
     changeTo(kStateWeaponSelectSingle);
     tapItem(kVote);
-    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
-    game.advance(kPageChange);
+    changeTo(kStateTitle);
     ASSERT_NE(pageAs<TitleLayer>(), nullptr);
     ASSERT_EQ(popupTitles(), std::vector<std::string>{"CAST YOUR VOTE!"});
     analytics->lines.clear();

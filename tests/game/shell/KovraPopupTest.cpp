@@ -1,7 +1,9 @@
-// The popup through the harness: its parts and layouts for every configuration, touches through the
-// real dispatcher (modal, buttons, callbacks run once), the queue showing one popup at a time, and
-// scenes replaced or layers removed with popups queued.
+// The popup through the harness: its parts and layouts for every configuration, touches and keys
+// through the real dispatcher (modal, buttons, callbacks run once, the back key), the queue showing one
+// popup at a time, and scenes replaced or layers removed with popups queued.
 #include "game/shell/KovraPopup.h"
+#include "engine/core/EventKeyboard.h"
+#include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/Director.h"
@@ -44,7 +46,7 @@ protected:
         game.runNode(screen);
     }
 
-    // A window-sized screen that counts the touches reaching it from under the popups.
+    // A window-sized screen that counts the touches and key events reaching it from under the popups.
     LayerColor* newScreen() {
         LayerColor* layer = LayerColor::create(kScreenColour);
         auto* listener = EventListenerTouchOneByOne::create();
@@ -53,6 +55,14 @@ protected:
             return true;
         };
         layer->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, layer);
+        auto* keys = EventListenerKeyboard::create();
+        keys->onKeyPressed = [this](EventKeyboard::KeyCode, Event*) {
+            ++keysBelow;
+        };
+        keys->onKeyReleased = [this](EventKeyboard::KeyCode, Event*) {
+            ++keysBelow;
+        };
+        layer->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, layer);
         return layer;
     }
 
@@ -87,6 +97,7 @@ protected:
 
     LayerColor* screen = nullptr;
     int touchesBelow = 0;
+    int keysBelow = 0; // presses and releases
     Node* lastTarget = nullptr;
 };
 
@@ -468,6 +479,69 @@ TEST_F(PopupTest, CallbacksAreReleasedOnceWhateverHappens) {
     EXPECT_EQ(replaced->getReferenceCount(), 1u);
     kept->release();
     replaced->release();
+}
+
+// ---- Keys ----
+
+struct BackKeyCase {
+    KovraPopup::ButtonConfig config;
+    int firstRuns;
+    int secondRuns;
+    bool closes;
+};
+
+TEST_F(PopupTest, TheBackKeyPressesTheCancelButtonElseTheOnlyOneAndReachesNothingBelow) {
+    const BackKeyCase cases[] = {
+        {KovraPopup::Ok, 0, 0, true},          {KovraPopup::OkNo, 0, 0, true},
+        {KovraPopup::OkAction, 1, 0, true},    {KovraPopup::Hourglass, 0, 0, false},
+        {KovraPopup::TwoOptions, 0, 0, false}, {KovraPopup::NoButtons, 0, 0, false},
+        {KovraPopup::LargeIconOk, 0, 0, true}, {KovraPopup::LargeIconOkNo, 0, 1, true},
+        {KovraPopup::OkNoLogIn, 0, 0, true},   {KovraPopup::OkNoQuit, 0, 0, true},
+    };
+    for (const BackKeyCase& c : cases) {
+        for (const EventKeyboard::KeyCode key :
+             {EventKeyboard::KeyCode::KEY_ESCAPE, EventKeyboard::KeyCode::KEY_BACK}) {
+            SCOPED_TRACE(static_cast<int>(c.config));
+            int first = 0;
+            int second = 0;
+            KovraPopup* popup = queue(c.config, nullptr, counting(first), counting(second));
+            game.pressKey(key);
+            game.advance(0.2f);
+            EXPECT_EQ(first, c.firstRuns);
+            EXPECT_EQ(second, c.secondRuns);
+            EXPECT_EQ(screen->getChildrenCount(), c.closes ? 0 : 1);
+            EXPECT_EQ(keysBelow, 0);
+            if (!c.closes) {
+                EXPECT_TRUE(popup->isVisible());
+                popup->closePopup();
+                game.advance(0.2f);
+            }
+        }
+    }
+}
+
+TEST_F(PopupTest, AShownPopupSwallowsEveryKeyAndAHiddenOneNone) {
+    KovraPopup* popup = queue(KovraPopup::OkNo);
+    game.pressKey(EventKeyboard::KeyCode::KEY_A);
+    game.pressKey(EventKeyboard::KeyCode::KEY_ENTER);
+    EXPECT_EQ(keysBelow, 0);
+    EXPECT_TRUE(popup->isVisible());
+    popup->setVisible(false);
+    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_EQ(keysBelow, 2);
+    EXPECT_EQ(screen->getChildrenCount(), 1) << "a hidden popup is not answered";
+}
+
+TEST_F(PopupTest, OneBackKeyAnswersOnePopupOfTheQueue) {
+    KovraPopup* first = queue(KovraPopup::Ok);
+    KovraPopup* second = queue(KovraPopup::Ok);
+    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(second->isVisible()) << "the release that closed the first is not the second's";
+    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    game.advance(0.2f);
+    EXPECT_TRUE(popupQueue().empty());
+    EXPECT_EQ(keysBelow, 0);
 }
 
 // ---- The queue ----

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace kovra::test {
 namespace {
@@ -103,6 +104,43 @@ TEST_F(SaveDataTest, AHandEditedSaveIsResetAtStartUpButLifetimeStatisticsStay) {
         EXPECT_EQ(stored(("l" + std::to_string(place)).c_str()), place * 10 + (place == 6 ? 500 : 0));
     }
     EXPECT_TRUE(app().checkIntegrity(false));
+}
+
+// What the player had is theirs to look at: the rejected file stays beside the fresh save, byte for
+// byte, and the log line names it.
+TEST_F(SaveDataTest, ARejectedSaveIsKeptUnchangedBesideTheFreshOne) {
+    const std::filesystem::path data = std::filesystem::path(game.home()) / "data";
+    const auto bytes = [](const std::filesystem::path& file) {
+        std::ostringstream text;
+        text << std::ifstream(file, std::ios::binary).rdbuf();
+        return text.str();
+    };
+    for (const bool atStartUp : {true, false}) {
+        SCOPED_TRACE(atStartUp ? "found at start-up" : "found at a checked read");
+        ASSERT_TRUE(app().addToCoins(500, true));
+        tamper();
+        ASSERT_TRUE(store().flush());
+        const std::string tampered = bytes(data / "UserDefault.plist");
+        game.logs().clear();
+        if (atStartUp) {
+            relaunch();
+        } else {
+            app().checkSaveOnRead = true;
+            EXPECT_FALSE(app().addToCoins(10, true));
+        }
+        EXPECT_EQ(app().coins, 0);
+        std::vector<std::filesystem::path> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(data)) {
+            if (entry.path().filename().string().rfind("UserDefault.plist.corrupt-", 0) == 0) {
+                kept.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(bytes(kept[0]), tampered);
+        EXPECT_NE(bytes(data / "UserDefault.plist"), tampered);
+        EXPECT_EQ(game.logs().count("the rejected file is kept as " + kept[0].string()), 1);
+        std::filesystem::remove(kept[0]);
+    }
 }
 
 // The switches are applied as the save is loaded.

@@ -1,7 +1,8 @@
 // The game's service client against a real service on a free loopback port: sign-in and the
 // identity it keeps, requests and their failures, losing and regaining the service, and starting
-// the service program itself.
+// the service program itself, with requests by other ways waiting for that start.
 #include "app/native/svcclient/ServiceClient.h"
+#include "app/native/svcclient/ServiceStartGate.h"
 #include "tests/svc/server/ServiceProcesses.h"
 #include "tests/svc/server/TestClient.h"
 
@@ -348,14 +349,27 @@ TEST(ServiceClient, LosingAndRegainingTheService) {
     EXPECT_EQ(alpha.signIns[0].playerCode, alpha.signIns[1].playerCode);
 }
 
-TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {
-    Home home;
-    const std::uint16_t port = freePort();
+// Starts the service program when nothing answers; the service ends a second after its last player.
+ServiceClientConfig autostartingConfig(const Home& home, std::uint16_t port) {
     ServiceClientConfig config = configFor(home, port);
     config.autostart = true;
     config.serverProgram = KOVRA_SVC_PROGRAM;
     config.serverDataDir = home.path + "autostarted";
     config.serverIdleExitSeconds = 1;
+    return config;
+}
+
+// Waits (bounded) until no service on the data folder runs, reaping the ones this process started.
+void awaitServicesGone(const std::string& dataFolder) {
+    for (int i = 0; i < 100 && !servicesUsing(dataFolder).empty(); ++i) {
+        ::waitpid(-1, nullptr, WNOHANG);
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {
+    Home home;
+    const ServiceClientConfig config = autostartingConfig(home, freePort());
     MainQueue queue;
     Recorder first;
     Recorder second;
@@ -376,11 +390,40 @@ TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {
         EXPECT_TRUE(first.failures.empty());
     }
     // With nobody left, it ends by itself.
-    for (int i = 0; i < 100 && !servicesUsing(config.serverDataDir).empty(); ++i) {
-        ::waitpid(-1, nullptr, WNOHANG);
-        std::this_thread::sleep_for(50ms);
-    }
+    awaitServicesGone(config.serverDataDir);
     EXPECT_TRUE(servicesUsing(config.serverDataDir).empty());
+}
+
+// Whether something listens on the loopback port now.
+bool accepts(std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// The internet time is asked of the service's address by another way than the client, at once: while
+// the client may still be starting the service, such a request is held until the service listens.
+TEST(ServiceClient, ARequestByAnotherWayWaitsUntilAServiceItStartsListens) {
+    Home home;
+    const std::uint16_t port = freePort();
+    const ServiceClientConfig config = autostartingConfig(home, port);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/utc/now";
+    MainQueue queue;
+    Recorder recorder;
+    {
+        ServiceClient client(config, queue.poster(), recorder.events());
+        client.start();
+        EXPECT_TRUE(ServiceStartGate::shared().waitFor(url, 5s));
+        EXPECT_TRUE(accepts(port)) << "held until the service listens";
+    }
+    EXPECT_TRUE(ServiceStartGate::shared().waitFor(url, 0ms))
+        << "nothing holds a request once nobody starts it";
+    awaitServicesGone(config.serverDataDir);
 }
 
 TEST(ServiceClient, MissingServiceProgramOnlyLogs) {
@@ -396,6 +439,8 @@ TEST(ServiceClient, MissingServiceProgramOnlyLogs) {
     EXPECT_NE(recorder.failures[0].find("not reachable at 127.0.0.1:"), std::string::npos)
         << recorder.failures[0];
     EXPECT_EQ(client.lastError(), recorder.failures[0]);
+    EXPECT_TRUE(ServiceStartGate::shared().waitFor("http://" + config.endpoint(), 0ms))
+        << "a start that failed holds no request";
     queue.pumpFor(600ms);
     EXPECT_EQ(recorder.failures.size(), 1u) << "said once while it keeps trying";
 }
