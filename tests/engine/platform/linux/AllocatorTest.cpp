@@ -2,13 +2,18 @@
 // the user's own settings win over ours.
 #include "engine/platform/linux/Allocator.h"
 
+#include "tests/support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sanitizer/allocator_interface.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,14 +39,11 @@ TEST(AllocatorTest, LeavesASanitizersMallocAsItIs) {
 
 // The line AllocatorTuningProbe prints, run with only `environment` set.
 std::string probe(const std::vector<std::string>& environment) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) {
-        return "no pipe";
-    }
+    const test::TemporaryFolder folder("allocator-probe");
+    const std::string output = (folder.path() / "output").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe[0]);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT, 0600);
     std::vector<char*> variables;
     for (const std::string& variable : environment) {
         variables.push_back(const_cast<char*>(variable.c_str()));
@@ -52,19 +54,13 @@ std::string probe(const std::vector<std::string>& environment) {
     pid_t child = 0;
     const int failed = ::posix_spawn(&child, program, &actions, nullptr, arguments, variables.data());
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    std::string output;
-    char buffer[256];
-    for (ssize_t got = 0; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;) {
-        output.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipe[0]);
     int status = 0;
     if (failed != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0) {
-        return "probe failed: " + output;
+        return "the probe failed";
     }
-    return output;
+    std::ifstream file(output);
+    return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // glibc's malloc after the tuning: how many arenas two threads made, whether a 96 MiB block came from
