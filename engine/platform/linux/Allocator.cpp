@@ -83,11 +83,12 @@ std::uintptr_t programBreak() {
     return reinterpret_cast<std::uintptr_t>(sbrk(0));
 }
 
-// Grows the heap by `size` at once and asks for huge pages over the new part, so that memory touched
-// for the first time costs a fault per 2 MiB rather than per 4 KiB page: on a virtual machine those
-// faults are most of what start-up's images, textures and sound voices cost. The heap keeps what it
-// grew (the trim threshold), so the advice stays with the memory; where a trim threshold of the
-// user's gives it back, only what is kept is advised. Returns the bytes advised.
+// Grows the heap by `size` at once and asks for huge pages over `size` of the new part, from its
+// first huge-page boundary, so that memory touched for the first time costs a fault per 2 MiB rather
+// than per 4 KiB page: on a virtual machine those faults are most of what start-up's images, textures
+// and sound voices cost. The heap keeps what it grew (the trim threshold), so the advice stays with
+// the memory; where a trim threshold of the user's gives it back, only what is kept is advised.
+// Returns the bytes advised.
 std::size_t adviseHugePagesOnHeap(std::size_t size) {
     if (size == 0) {
         return 0;
@@ -95,9 +96,8 @@ std::size_t adviseHugePagesOnHeap(std::size_t size) {
     const std::uintptr_t start = programBreak();
     void* volatile grown = std::malloc(size);
     std::free(grown);
-    const std::uintptr_t end = std::min(programBreak(), start + size);
     const std::uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t to = end & ~(kHugePage - 1);
+    const std::uintptr_t to = std::min(programBreak(), from + size) & ~(kHugePage - 1);
     if (grown == nullptr || to <= from ||
         madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE) != 0) {
         return 0;
