@@ -1,0 +1,89 @@
+// The allocator's tuning: a sanitizer's malloc is left as it is, and in a program with glibc's malloc
+// the user's own settings win over ours.
+#include "engine/platform/linux/Allocator.h"
+
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sanitizer/allocator_interface.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVRA_TEST_UNDER_ASAN
+#endif
+#endif
+
+namespace kovra {
+namespace {
+
+TEST(AllocatorTest, LeavesASanitizersMallocAsItIs) {
+#ifndef KOVRA_TEST_UNDER_ASAN
+    GTEST_SKIP() << "built without AddressSanitizer";
+#else
+    const std::size_t heapBefore = __sanitizer_get_heap_size();
+    EXPECT_EQ(tuneAllocatorForFrames(), AllocatorPlan{});
+    // A block grown and freed would stay mapped, poisoned, in the sanitizer's quarantine.
+    EXPECT_LT(__sanitizer_get_heap_size() - heapBefore, std::size_t{1} << 20);
+#endif
+}
+
+// The line AllocatorTuningProbe prints, run with only `environment` set.
+std::string probe(const std::vector<std::string>& environment) {
+    const test::TemporaryFolder folder("allocator-probe");
+    const std::string output = (folder.path() / "output").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT, 0600);
+    std::vector<char*> variables;
+    for (const std::string& variable : environment) {
+        variables.push_back(const_cast<char*>(variable.c_str()));
+    }
+    variables.push_back(nullptr);
+    char program[] = KOVRA_ALLOCATOR_PROBE;
+    char* arguments[] = {program, nullptr};
+    pid_t child = 0;
+    const int failed = ::posix_spawn(&child, program, &actions, nullptr, arguments, variables.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (failed != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return "the probe failed";
+    }
+    std::ifstream file(output);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// glibc's malloc after the tuning: how many arenas two threads made, whether a 96 MiB block came from
+// the heap, and whether freeing it gave the heap back (glibc's defaults: "arenas=2 block=mapped").
+TEST(AllocatorTest, KeepsTheUsersSettingsInAProgram) {
+    struct Case {
+        std::vector<std::string> environment;
+        const char* behaviour;
+    };
+    const Case cases[] = {
+        {{}, "arenas=1 block=heap trimmed=0\n"},
+        {{"MALLOC_ARENA_MAX=2"}, "arenas=2 block=heap trimmed=0\n"},
+        {{"MALLOC_MMAP_THRESHOLD_=131072"}, "arenas=1 block=mapped trimmed=0\n"},
+        {{"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=131072"}, "arenas=1 block=mapped trimmed=0\n"},
+        {{"MALLOC_TRIM_THRESHOLD_=0"}, "arenas=1 block=heap trimmed=1\n"},
+        {{"GLIBC_TUNABLES=glibc.malloc.arena_max=3:glibc.malloc.trim_threshold=0"},
+         "arenas=2 block=heap trimmed=1\n"},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.environment.empty() ? "nothing set" : test.environment.front());
+        EXPECT_EQ(probe(test.environment), test.behaviour);
+    }
+}
+
+} // namespace
+} // namespace kovra
