@@ -147,6 +147,8 @@ public:
     void visitStore(float = 0.0f);
     // The share sheet with the text, the link and the picture when it was saved.
     void showShareSheet(float = 0.0f);
+    // The last share picture's pieces, as they were drawn into it; empty before the first.
+    const std::vector<kovra::Node*>& sharePictureNodes() const { return _sharePieces; }
 
     // ---- State (read by the enemies, the figure and the platform side) ----
 

@@ -35,6 +35,8 @@ public:
     // The button with the text; null when there is none.
     OverlayButton* findButton(std::string_view text) const;
     const Vector<OverlayButton*>& getButtons() const { return _buttons; }
+    // The tinted panel: its texts, buttons and content are its children.
+    Node* getPanel() const { return _panel; }
 
 protected:
     // The panel takes the shares of the window's width and height.
