@@ -131,10 +131,10 @@ public:
 
     // ---- Game over (the panel's nodes are children under the tags of GameOverRules.h) ----
 
-    // One line of the panel: the left text right-aligned, the value left-aligned a gap to the right;
-    // their inner labels join the fade list. The value label.
+    // One line of the panel: the left text right-aligned, the value left-aligned a gap to the right
+    // (kRowGapLines); their inner labels join the fade list. The value label.
     DoubleLabel* addLeftRightGameoverLabelPair(std::string left, std::string right, float x, float y,
-                                               float gap, float scale, kovra::Color3B colour,
+                                               float scale, kovra::Color3B colour,
                                                std::vector<kovra::Node*>& fadeList);
     // Achievements, the customise button's "new" tag, thief items and the round popup.
     void achievementCheck(float = 0.0f);
