@@ -1,5 +1,5 @@
-// The rules of a round's end as data and small functions: the panel's texts, the round popup chosen
-// at game over, the rewarded-video offer and its provider rotation, and the share picture's texts.
+// The rules of a round's end as data and small functions: the panel's rows and texts, the round popup
+// chosen at game over, the rewarded-video offer and its provider rotation, and the share picture's texts.
 #pragma once
 
 #include "engine/math/Color.h"
@@ -19,6 +19,21 @@ inline constexpr int kEarnCoinsTag = 8083;
 inline constexpr int kCustomiseTag = 8084;
 inline constexpr int kSharePopupTag = 8085;
 inline constexpr int kShareTag = 8086;
+
+// The panel's rows. Our font's letters fill three quarters of a line's height: the rows stand more than
+// a line of their text apart, and the gap keeps a third of the letters' height between caption and
+// value and from the screen's sides, at every art's font. A caption ends at the screen's middle, its
+// value starts the gap to the right.
+struct GameOverRow {
+    float middle; // of the screen's height
+    float scale;  // of the title's
+};
+inline constexpr GameOverRow kScoreRow{0.685f, 1.0f};
+inline constexpr GameOverRow kBestRow{0.54f, 0.5f};
+inline constexpr GameOverRow kRankRow{0.4466f, 0.5f};
+inline constexpr GameOverRow kReactionRow{0.3555f, 0.5f};
+// Between a row's caption and its value, and kept free at each side of the screen by the score row.
+inline constexpr float kRowGapLines = 0.35f; // of the row's line height
 
 // Seconds after the enemy's shot.
 inline constexpr float kBackdropDelay = 2.0f;

@@ -296,7 +296,7 @@ void GameScene::buildHud() {
                                  ? scoreLabel->mainLabel->getBoundingBox().size.height
                                  : scoreLabel->getBoundingBox().size.height;
     scoreLabel->setPosition(
-        Vec2(w / 2 - scoreLabel->getBoundingBox().size.width / 2, h - 0.65f * mainHeight));
+        Vec2(w / 2 - scoreLabel->getBoundingBox().size.width / 2, h - kTopRoomLines * mainHeight));
     addChild(scoreLabel, kHudZ);
     // The marks hang under the score line; at small sizes our font's letters reach down to them.
     const Rect score = scoreLabel->getBoundingBox();

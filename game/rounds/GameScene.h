@@ -131,10 +131,10 @@ public:
 
     // ---- Game over (the panel's nodes are children under the tags of GameOverRules.h) ----
 
-    // One line of the panel: the left text right-aligned, the value left-aligned a gap to the right;
-    // their inner labels join the fade list. The value label.
+    // One line of the panel: the left text right-aligned, the value left-aligned a gap to the right
+    // (kRowGapLines); their inner labels join the fade list. The value label.
     DoubleLabel* addLeftRightGameoverLabelPair(std::string left, std::string right, float x, float y,
-                                               float gap, float scale, kovra::Color3B colour,
+                                               float scale, kovra::Color3B colour,
                                                std::vector<kovra::Node*>& fadeList);
     // Achievements, the customise button's "new" tag, thief items and the round popup.
     void achievementCheck(float = 0.0f);
@@ -147,6 +147,8 @@ public:
     void visitStore(float = 0.0f);
     // The share sheet with the text, the link and the picture when it was saved.
     void showShareSheet(float = 0.0f);
+    // The last share picture's pieces, as they were drawn into it; empty before the first.
+    const std::vector<kovra::Node*>& sharePictureNodes() const { return _sharePieces; }
 
     // ---- State (read by the enemies, the figure and the platform side) ----
 

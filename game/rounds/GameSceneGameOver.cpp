@@ -61,7 +61,6 @@ constexpr float kCoinIconLineShare = 0.725f;
 constexpr float kLineRadius = 5.0f;
 constexpr const char* kScoreCaption = "SCORE:";
 constexpr const char* kScoreValueName = "scoreValue";
-constexpr float kScoreRowMargin = 0.02f; // of the screen's width, kept free at each side of the score row
 constexpr const char* kShareRemindKey = "shareRemind";
 constexpr const char* kLifetimeKillsKey = "l1";
 constexpr const char* kLostToMissesKey = "l4";
@@ -210,15 +209,17 @@ void GameScene::addGameOverTitle(std::vector<Node*>& fadeList) {
     const float buttonY = backButton != nullptr ? backButton->getPositionY() : 0.0f;
     overlayBackground->setOpacity(0);
     DoubleLabel* title = makePanelLabel(kTitleColour);
-    title->setPosition(Vec2(visibleSize.width / 2, visibleSize.height - 0.75f * buttonY));
     title->setString(isMatch ? "VS OVER" : "GAME OVER");
     title->setScale(scaleToHeight(title, kTitleHeightShare * visibleSize.height));
+    // Low buttons would lift the title's letters to the screen's top edge.
+    const float topRoom = std::max(0.75f * buttonY, kTopRoomLines * boxHeight(title));
+    title->setPosition(Vec2(visibleSize.width / 2, visibleSize.height - topRoom));
     addChild(title, playButton != nullptr ? playButton->getLocalZOrder() : 0, kGameOverTitleTag);
     addInnerLabels(title, fadeList);
 }
 
 DoubleLabel* GameScene::addLeftRightGameoverLabelPair(std::string left, std::string right, float x, float y,
-                                                      float gap, float scale, Color3B colour,
+                                                      float scale, Color3B colour,
                                                       std::vector<Node*>& fadeList) {
     const int z = playButton != nullptr ? playButton->getLocalZOrder() : 0;
     DoubleLabel* leftLabel = makePanelLabel(colour);
@@ -230,7 +231,7 @@ DoubleLabel* GameScene::addLeftRightGameoverLabelPair(std::string left, std::str
     leftLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
     addChild(leftLabel, z);
     DoubleLabel* rightLabel = makePanelLabel(colour);
-    rightLabel->setPosition(Vec2(x + gap, y));
+    rightLabel->setPosition(Vec2(x + kRowGapLines * boxHeight(leftLabel), y));
     rightLabel->setString(right);
     setBothAlignments(rightLabel, TextHAlignment::LEFT);
     rightLabel->setScale(scale);
@@ -252,14 +253,13 @@ void GameScene::addSinglePlayerLines(std::vector<Node*>& fadeList) {
     }
     const Node* title = getChildByTag(kGameOverTitleTag);
     const float k = title != nullptr ? title->getScaleX() : 1.0f;
-    const float gap = backButton != nullptr ? 0.15f * boxWidth(backButton) : 0.0f;
-    DoubleLabel* value = addLeftRightGameoverLabelPair(kScoreCaption, "99999", w / 2, 0.685f * h, gap, k,
-                                                       scoreLabel->getColor(), fadeList);
+    DoubleLabel* value = addLeftRightGameoverLabelPair(kScoreCaption, "99999", w / 2, kScoreRow.middle * h,
+                                                       kScoreRow.scale * k, scoreLabel->getColor(), fadeList);
     value->setName(kScoreValueName);
-    addLeftRightGameoverLabelPair("BEST:", std::to_string(bestScore), w / 2, 0.531f * h, gap, 0.5f * k,
-                                  kBestColour, fadeList);
-    DoubleLabel* rank = addLeftRightGameoverLabelPair("WORLD RANK:", "SEARCHING", w / 2, 0.4466f * h, gap,
-                                                      0.5f * k, kRankColour, fadeList);
+    addLeftRightGameoverLabelPair("BEST:", std::to_string(bestScore), w / 2, kBestRow.middle * h,
+                                  kBestRow.scale * k, kBestColour, fadeList);
+    DoubleLabel* rank = addLeftRightGameoverLabelPair("WORLD RANK:", "SEARCHING", w / 2, kRankRow.middle * h,
+                                                      kRankRow.scale * k, kRankColour, fadeList);
     rank->setTag(kRankValueTag);
     auto* rankListener = EventListenerTouchOneByOne::create();
     rankListener->setSwallowTouches(true);
@@ -267,8 +267,8 @@ void GameScene::addSinglePlayerLines(std::vector<Node*>& fadeList) {
         return onRankTouch(touch, event);
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(rankListener, rank);
-    addLeftRightGameoverLabelPair("AVG. REACTION:", averageReactionText(averageReaction), w / 2, 0.3555f * h,
-                                  gap, 0.5f * k, kReactionColour, fadeList);
+    addLeftRightGameoverLabelPair("AVG. REACTION:", averageReactionText(averageReaction), w / 2,
+                                  kReactionRow.middle * h, kReactionRow.scale * k, kReactionColour, fadeList);
 
     // The coin line's first layout, beside the widest score text.
     DoubleLabel* coinLine = makePanelLabel(kCoinLineColour);
@@ -314,7 +314,7 @@ void GameScene::offerRewardedVideo(std::vector<Node*>& fadeList) {
     }
     earnCoinsButton->setScale(0.8f * (playButton != nullptr ? playButton->getScaleX() : 1.0f));
     earnCoinsButton->update(0.0f);
-    earnCoinsButton->setPosition(Vec2(coinIcon->getPositionX(), 0.4466f * visibleSize.height));
+    earnCoinsButton->setPosition(Vec2(coinIcon->getPositionX(), kRankRow.middle * visibleSize.height));
     earnCoinsButton->setVisible(false);
     fadeList.push_back(earnCoinsButton);
     auto* listener = EventListenerTouchOneByOne::create();
@@ -356,7 +356,7 @@ void GameScene::layOutCoinLine() {
 
 // Our font is wider than the panel counts on: on a 4:3 screen a score of three digits and a coin count
 // of two run the coin line off the right edge. The row moves left as far as its own left edge allows,
-// then shrinks about that edge until it fits.
+// then shrinks about that edge until it fits, keeping its gap's room from both sides of the screen.
 void GameScene::fitScoreRow() {
     auto* caption = static_cast<DoubleLabel*>(getChildByName(kScoreCaption));
     auto* value = static_cast<DoubleLabel*>(getChildByName(kScoreValueName));
@@ -369,7 +369,7 @@ void GameScene::fitScoreRow() {
     for (const Node* node : row) {
         box = box.unionWithRect(node->getBoundingBox());
     }
-    const float margin = kScoreRowMargin * visibleSize.width;
+    const float margin = kRowGapLines * boxHeight(caption);
     const float overflow = box.getMaxX() - (visibleSize.width - margin);
     if (overflow <= 0.0f) {
         return;

@@ -10,6 +10,11 @@ namespace kovra {
 class Label;
 }
 
+// Our font's letters fill three quarters of a line's height and sit high in it: a line's middle keeps
+// this many of its heights below the screen's top for its letters to keep a third of their height
+// from the edge.
+inline constexpr float kTopRoomLines = 0.72f;
+
 // The node itself stays at its parent's origin with scale 1: position, scale, anchor, visibility,
 // opacity and text go to both labels, main first; the colour goes to the main label only (the
 // overlay keeps its own, set through overlayLabel); every reading comes from the main label. Until

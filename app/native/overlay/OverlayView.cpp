@@ -82,6 +82,10 @@ DoubleLabel* OverlayView::addText(std::string_view text, float lineHeightShare) 
     return label;
 }
 
+void OverlayView::addSpace(float heightShare) {
+    _textCursor -= Director::getInstance()->getWinSize().height * heightShare;
+}
+
 DoubleLabel* OverlayView::setTextAt(std::size_t index, std::string_view text) {
     if (index >= _texts.size()) {
         return nullptr;

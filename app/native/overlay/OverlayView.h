@@ -35,6 +35,8 @@ public:
     // The button with the text; null when there is none.
     OverlayButton* findButton(std::string_view text) const;
     const Vector<OverlayButton*>& getButtons() const { return _buttons; }
+    // The tinted panel: its texts, buttons and content are its children.
+    Node* getPanel() const { return _panel; }
 
 protected:
     // The panel takes the shares of the window's width and height.
@@ -43,6 +45,8 @@ protected:
 
     // A line (or wrapped paragraph) under the previous ones; returns its label (null without the font).
     DoubleLabel* addText(std::string_view text, float lineHeightShare = 0.06f);
+    // Room of the share of the window's height under the lines so far: the next line starts lower.
+    void addSpace(float heightShare);
     // Replaces the text of a line added before, its top kept (a longer text grows downwards); returns
     // its label (null without the font or the line).
     DoubleLabel* setTextAt(std::size_t index, std::string_view text);

@@ -2,7 +2,9 @@
 #include "app/native/overlay/ScreenContents.h"
 
 #include "app/native/overlay/OverlayButton.h"
+#include "app/native/overlay/OverlayStyle.h"
 #include "app/native/overlay/OverlayView.h"
+#include "app/native/overlay/SystemOverlayHost.h"
 #include "engine/math/AffineTransform.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
@@ -21,10 +23,25 @@
 #include "game/shell/ShootButton.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <string_view>
 
 namespace kovra {
 namespace {
+
+// The store window's border, from its outer edge in, as a share of a piece's side: the art's dark
+// line, white band and thin inner line.
+constexpr float kWindowBorderShare = 19.0f / 96.0f;
+// The share picture's frame: its border from the edge in, as shares of its width and height (the
+// art's white band with its outlines).
+constexpr float kShareBorderAcross = 50.0f / 1200.0f;
+constexpr float kShareBorderUp = 50.0f / 740.0f;
+// The face font's letters are shaded from their colour at the capitals' top to this share of it at
+// the baseline (the generated font's art).
+constexpr float kFaceShadeAtBase = 0.85f;
+// A strip of an area narrower than this shows nothing of what lies in it.
+constexpr float kSliver = 1.0f;
 
 Rect worldRect(const Node* node, const Rect& local) {
     return RectApplyAffineTransform(local, node->getNodeToWorldAffineTransform());
@@ -48,9 +65,8 @@ bool shownOnScreen(const Node* node) {
     return true;
 }
 
-bool onScreen(const Rect& box) {
-    return box.size.width > 0.0f && box.size.height > 0.0f &&
-           box.intersectsRect(ScreenContents::visibleArea());
+bool within(const Rect& box, const Rect& area) {
+    return box.size.width > 0.0f && box.size.height > 0.0f && box.intersectsRect(area);
 }
 
 std::string printable(const std::u16string& text) {
@@ -84,6 +100,52 @@ bool isOverlayTwin(const Node* node) {
     return pair != nullptr && pair->overlayLabel == node;
 }
 
+// The label a player reads: a double label's second one lies on the first's letters as their face.
+const Label* faceOf(const Label* label) {
+    const auto* pair = dynamic_cast<const DoubleLabel*>(label->getParent());
+    return pair != nullptr && pair->overlayLabel != nullptr ? pair->overlayLabel : label;
+}
+
+Color3B faceAtBase(const Label* face) {
+    const std::string& font = face->getBMFontFilePath();
+    const std::string_view shaded = overlay::kFaceFont;
+    if (font.size() < shaded.size() ||
+        font.compare(font.size() - shaded.size(), shaded.size(), shaded) != 0) {
+        return face->getDisplayedColor();
+    }
+    const auto shade = [](uint8_t value) {
+        return static_cast<uint8_t>(std::lround(value * kFaceShadeAtBase));
+    };
+    const Color3B top = face->getDisplayedColor();
+    return Color3B(shade(top.r), shade(top.g), shade(top.b));
+}
+
+Rect inset(const Rect& box, float by) {
+    return Rect(box.getMinX() + by, box.getMinY() + by, box.size.width - 2 * by, box.size.height - 2 * by);
+}
+
+// What is left of the area outside the cover: up to four strips around their overlap.
+std::vector<Rect> outside(const Rect& area, const Rect& cover) {
+    const float left = std::max(area.getMinX(), cover.getMinX());
+    const float right = std::min(area.getMaxX(), cover.getMaxX());
+    const float bottom = std::max(area.getMinY(), cover.getMinY());
+    const float top = std::min(area.getMaxY(), cover.getMaxY());
+    if (left >= right || bottom >= top) {
+        return {area};
+    }
+    std::vector<Rect> strips;
+    const auto keep = [&strips](float x0, float y0, float x1, float y1) {
+        if (x1 - x0 >= kSliver && y1 - y0 >= kSliver) {
+            strips.emplace_back(x0, y0, x1 - x0, y1 - y0);
+        }
+    };
+    keep(area.getMinX(), area.getMinY(), left, area.getMaxY());
+    keep(right, area.getMinY(), area.getMaxX(), area.getMaxY());
+    keep(left, area.getMinY(), right, bottom);
+    keep(left, top, right, area.getMaxY());
+    return strips;
+}
+
 } // namespace
 
 Rect ScreenContents::visibleArea() {
@@ -95,6 +157,7 @@ Rect ScreenContents::visibleArea() {
 
 ScreenContents ScreenContents::ofScreen(bool withNotices) {
     ScreenContents contents;
+    contents._area = visibleArea();
     contents._withNotices = withNotices;
     Director* director = Director::getInstance();
     contents.walk(director->getRunningScene(), kScreen);
@@ -102,10 +165,71 @@ ScreenContents ScreenContents::ofScreen(bool withNotices) {
     return contents;
 }
 
+// As the picture is drawn: the backdrop's pieces in their order (the frame over the others), then the
+// figure on the round's layer.
+ScreenContents ScreenContents::ofSharePicture(const GameScene& round) {
+    ScreenContents contents;
+    std::vector<Node*> pieces;
+    Node* figure = nullptr;
+    for (Node* piece : round.sharePictureNodes()) {
+        if (piece->getParent() == &round) {
+            figure = piece;
+        } else {
+            pieces.push_back(piece);
+        }
+    }
+    if (pieces.empty()) {
+        return contents;
+    }
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Node* a, const Node* b) { return a->getLocalZOrder() < b->getLocalZOrder(); });
+    Node* frame = pieces.back();
+    contents._area = worldBoxOf(frame);
+    for (Node* piece : pieces) {
+        if (piece != frame && dynamic_cast<Sprite*>(piece) != nullptr) {
+            contents.want(piece, PictureKind::Icon, "a picture in the share picture");
+        }
+    }
+    contents.wantFrame(frame, "the share picture's frame");
+    contents.want(figure, PictureKind::Figure, "the share picture's figure");
+    pieces.push_back(figure);
+    for (Node* piece : pieces) {
+        contents.walk(piece, kScreen);
+    }
+    const Rect& box = contents._area;
+    const float across = kShareBorderAcross * box.size.width;
+    const float up = kShareBorderUp * box.size.height;
+    for (Frame& drawn : contents._frames) {
+        drawn.inner = Rect(box.getMinX() + across, box.getMinY() + up, box.size.width - 2 * across,
+                           box.size.height - 2 * up);
+    }
+    return contents;
+}
+
 bool ScreenContents::covered(const Shown& shown) const {
     return std::any_of(_panels.begin(), _panels.end(), [&shown](const auto& panel) {
         return panel.first > shown.order && panel.second.intersectsRect(shown.box);
     });
+}
+
+bool ScreenContents::hidden(const Rect& area, int order) const {
+    return seenParts(area, order).empty();
+}
+
+std::vector<Rect> ScreenContents::seenParts(const Rect& area, int order) const {
+    std::vector<Rect> seen{area};
+    for (const auto& [turn, panel] : _panels) {
+        if (turn <= order) {
+            continue;
+        }
+        std::vector<Rect> rest;
+        for (const Rect& part : seen) {
+            const std::vector<Rect> strips = outside(part, panel);
+            rest.insert(rest.end(), strips.begin(), strips.end());
+        }
+        seen = std::move(rest);
+    }
+    return seen;
 }
 
 // ---- The walk, in the order of drawing ----
@@ -139,8 +263,9 @@ void ScreenContents::walk(Node* node, int layer) {
 void ScreenContents::visit(Node* node, int layer) {
     _layer = layer;
     ++_order;
-    if (dynamic_cast<KovraPopup*>(node) != nullptr) {
+    if (auto* popup = dynamic_cast<KovraPopup*>(node)) {
         _panels.push_back({_order, worldBoxOf(node)});
+        addPopupPanel(popup);
     } else if (dynamic_cast<OverlayView*>(node) != nullptr ||
                (dynamic_cast<BgLayerColor*>(node) != nullptr && node->getDisplayedOpacity() == 255)) {
         _panels.push_back({_order, visibleArea()});
@@ -149,8 +274,14 @@ void ScreenContents::visit(Node* node, int layer) {
         addText(label);
         return;
     }
+    if (auto* page = dynamic_cast<CustomiseBaseLayer*>(node)) {
+        addStoreWindow(page);
+    }
     if (const auto wanted = _wanted.find(node); wanted != _wanted.end()) {
         addPicture(node, wanted->second.first, wanted->second.second);
+    }
+    if (const auto framed = _wantedFrames.find(node); framed != _wantedFrames.end()) {
+        addFrame(node, framed->second, worldBoxOf(node), worldBoxOf(node));
     }
     addPicturesOf(node);
 }
@@ -158,6 +289,12 @@ void ScreenContents::visit(Node* node, int layer) {
 void ScreenContents::want(Node* node, PictureKind kind, const std::string& name) {
     if (node != nullptr) {
         _wanted[node] = {kind, name};
+    }
+}
+
+void ScreenContents::wantFrame(Node* node, const std::string& name) {
+    if (node != nullptr) {
+        _wantedFrames[node] = name;
     }
 }
 
@@ -176,20 +313,53 @@ void ScreenContents::addText(Label* label) {
             box = box ? box->unionWithRect(letter.box) : letter.box;
         }
     }
-    if (box && onScreen(*box)) {
+    if (box && within(*box, _area)) {
         const std::string name = "label \"" + printable(label->getLaidOutString()) + "\"";
-        _texts.push_back({{label, *box, name, _layer, _order}, std::move(letters)});
+        const Label* face = faceOf(label);
+        _texts.push_back({{label, *box, name, _layer, _order},
+                          std::move(letters),
+                          face->getDisplayedColor(),
+                          faceAtBase(face),
+                          static_cast<float>(face->getDisplayedOpacity()) / 255.0f});
     }
 }
 
 void ScreenContents::addPicture(Node* node, PictureKind kind, const std::string& name) {
-    if (!walksLayer() || !shownOnScreen(node)) {
-        return;
-    }
     const Rect box = worldBoxOf(node);
-    if (onScreen(box)) {
+    if (walksLayer() && shownOnScreen(node) && within(box, _area)) {
         _pictures.push_back({{node, box, name, _layer, _order}, kind});
     }
+}
+
+void ScreenContents::addFrame(Node* node, const std::string& name, const Rect& box, const Rect& inner) {
+    if (walksLayer() && shownOnScreen(node) && within(box, _area)) {
+        _frames.push_back({{node, box, name, _layer, _order}, inner});
+    }
+}
+
+// Drawn by its pieces, from the top left corner's to the bottom right one's.
+void ScreenContents::addStoreWindow(CustomiseBaseLayer* page) {
+    Sprite* first = page->cornerTopLeft;
+    const Sprite* last = page->cornerBottomRight;
+    if (first == nullptr || last == nullptr) {
+        return;
+    }
+    const Rect box = worldBoxOf(first).unionWithRect(worldBoxOf(last));
+    addFrame(first, "the store window", box, inset(box, kWindowBorderShare * worldBoxOf(first).size.width));
+}
+
+// Its border is the pair of lines down its sides; the bands across its top and bottom hold the title
+// and the buttons.
+void ScreenContents::addPopupPanel(KovraPopup* popup) {
+    const std::vector<Sprite*>& pieces = popup->overlayPieces;
+    if (pieces.size() != 4 || popup->titleLabel == nullptr || popup->titleLabel->mainLabel == nullptr) {
+        return;
+    }
+    const Rect box = worldBoxOf(popup);
+    const float left = worldBoxOf(pieces[2]).getMaxX();
+    const float right = worldBoxOf(pieces[3]).getMinX();
+    addFrame(popup, "the popup \"" + popup->titleLabel->mainLabel->getString() + "\"", box,
+             Rect(left, box.getMinY(), right - left, box.size.height));
 }
 
 // The buttons and icons that are so by their kind.
@@ -216,6 +386,12 @@ void ScreenContents::wantPicturesOf(Node* node) {
         wantRoundPictures(round);
     } else if (auto* popup = dynamic_cast<KovraPopup*>(node)) {
         wantPopupPictures(popup);
+    } else if (auto* view = dynamic_cast<OverlayView*>(node)) {
+        wantFrame(view->getPanel(), "the panel of the system view \"" + view->getTitle() + "\"");
+    } else if (auto* host = dynamic_cast<SystemOverlayHost*>(node)) {
+        for (Node* toast : host->getToasts()) {
+            want(toast, PictureKind::Notice, "the notice \"" + toast->getName() + "\"");
+        }
     }
 }
 
@@ -231,7 +407,7 @@ void ScreenContents::wantRoundPictures(GameScene* round) {
         }
     }
     for (skel::SkeletonAnimation* tag : round->reactionTags) {
-        want(tag, PictureKind::Icon, "a reaction grade");
+        want(tag, PictureKind::Passing, "a reaction grade");
     }
     if (round->player != nullptr) {
         want(round->player->currentFigure, PictureKind::Figure, "the player's figure");

@@ -24,6 +24,9 @@ constexpr const char* kSharedFolder = "shared/";
 constexpr float kSavedLineGap = 0.02f;  // of the panel's height, kept free above the buttons
 constexpr float kSavedLineWidth = 0.9f; // of the panel's width
 constexpr float kSavedLineRows = 2.0f;  // "Saved to", then the path
+// Between the text and the link, of a line's height: the text's last line has letters that reach down
+// to its line's foot, and the link's reach up to its line's top.
+constexpr float kParagraphGap = 0.15f;
 
 std::string pictureName(std::time_t time) {
     std::tm fields{};
@@ -55,6 +58,7 @@ bool ShareView::build(const ShareRequest& request, Clipboard& clipboard, LinkOpe
         return false;
     }
     addText(_request.text, overlay::kSmallTextHeight);
+    addSpace(kParagraphGap * overlay::kSmallTextHeight);
     addText(_request.link, overlay::kSmallTextHeight);
     _picture = FileUtils::getInstance()->getDataFromFile(_request.picturePath);
     if (_picture.isNull()) {

@@ -47,6 +47,8 @@ public:
     void toast(std::string_view text, float seconds = kToastSeconds);
     // The texts of the toasts shown now, oldest first.
     std::vector<std::string> getToastTexts() const;
+    // The toasts shown now, oldest first: each a plate with its text.
+    const Vector<Node*>& getToasts() const { return _toasts->getChildren(); }
 
     ~SystemOverlayHost() override;
     void onEnter() override;

@@ -4,10 +4,10 @@
 // the share panel, free coins claimed, the mode and weapon pages, a match against one scripted opponent
 // (search, lobby, countdown, round, placings), and back to the title. On the way it meets the long values
 // and the notices a player meets: a purchase refused, an achievement's banner, a round that earns
-// coins, a picture saved twice, a balance of five digits, a double-coins round made due, statistics
-// of three digits. Every screen is saved into the gallery and probed: not blank, its own marks drawn,
-// its key nodes inside the window, everything on it readable (ScreenFit.h); the run must log no
-// missing asset.
+// coins, a picture saved twice, a balance of five digits, a balance that grows a digit on the page, a
+// double-coins round made due, statistics of three digits. Every screen is saved into the gallery and
+// probed: not blank, its own marks drawn, its key nodes inside the window, everything on it readable
+// (ScreenFit.h), the share picture too; the run must log no missing asset.
 #include "app/native/overlay/OverlayGameServiceViews.h"
 #include "app/native/overlay/ShareView.h"
 #include "app/native/overlay/UrlConfirmView.h"
@@ -528,6 +528,9 @@ protected:
         game.tap(middleOf(round->shareButton));
         game.advance(0.3f);
         snapPopup("share-question", "SHARE SCORE? with the score picture", round, "SHARE SCORE?");
+        for (const std::string& fault : sharePictureFaults(*round)) {
+            ADD_FAILURE() << "share picture: " << fault;
+        }
         const std::string picture = FileUtils::getInstance()->getWritablePath() + kSharePictureFile;
         EXPECT_TRUE(std::filesystem::exists(picture)) << picture;
         ASSERT_TRUE(pressShownPopup(round));
@@ -549,7 +552,9 @@ protected:
         EXPECT_EQ(shownOverlayView(), nullptr);
     }
 
+    // From five coins, so the counter grows a digit on the page.
     void claimFreeCoins() {
+        app().addToCoins(5 - app().coins, false);
         shoot(button(kStateGetCoins));
         ASSERT_EQ(frontEnd()->currentState, kStateGetCoins);
         const int coins = app().coins;

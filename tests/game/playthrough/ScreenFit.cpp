@@ -3,8 +3,12 @@
 
 #include "app/native/overlay/ScreenContents.h"
 #include "engine/scene/Node.h"
+#include "game/shell/PopupRules.h"
+#include "tests/game/playthrough/TextGround.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iomanip>
 #include <sstream>
 
 namespace kovra::test {
@@ -12,6 +16,8 @@ namespace {
 
 using Contents = ScreenContents;
 using Kind = ScreenContents::PictureKind;
+
+// ---- Geometry ----
 
 // The art's edges are antialiased: a box may reach this far past what is drawn.
 constexpr float kSlack = 1.0f;
@@ -23,9 +29,21 @@ bool overlap(const Rect& a, const Rect& b) {
     return width > kSlack && height > kSlack;
 }
 
-bool inside(const Rect& box, const Rect& area) {
-    return box.getMinX() >= area.getMinX() - kSlack && box.getMinY() >= area.getMinY() - kSlack &&
-           box.getMaxX() <= area.getMaxX() + kSlack && box.getMaxY() <= area.getMaxY() + kSlack;
+// Inside the area with that much room to spare at each edge; with none, the box may reach past the
+// area by the slack.
+bool inside(const Rect& box, const Rect& area, float room = -kSlack) {
+    return box.getMinX() >= area.getMinX() + room && box.getMinY() >= area.getMinY() + room &&
+           box.getMaxX() <= area.getMaxX() - room && box.getMaxY() <= area.getMaxY() - room;
+}
+
+// Where two boxes meet: their overlap, or the gap between them, at least the slack wide each way.
+Rect between(const Rect& a, const Rect& b) {
+    const float left = std::max(a.getMinX(), b.getMinX());
+    const float right = std::min(a.getMaxX(), b.getMaxX());
+    const float bottom = std::max(a.getMinY(), b.getMinY());
+    const float top = std::min(a.getMaxY(), b.getMaxY());
+    return Rect(std::min(left, right), std::min(bottom, top), std::max(std::abs(right - left), kSlack),
+                std::max(std::abs(top - bottom), kSlack));
 }
 
 bool isAncestor(const Node* ancestor, const Node* node) {
@@ -44,22 +62,88 @@ std::string describe(const Rect& box) {
     return out.str();
 }
 
+std::string describe(Color3B colour) {
+    std::ostringstream out;
+    out << "(" << static_cast<int>(colour.r) << ", " << static_cast<int>(colour.g) << ", "
+        << static_cast<int>(colour.b) << ")";
+    return out.str();
+}
+
+std::string rounded(float value) {
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(2) << value;
+    return out.str();
+}
+
+// ---- What a text needs to be read ----
+//
+// - Room: two texts stand at least a third of the shorter one's height apart, side by side and one
+//   above the other (a space of our font is about that wide), and a text keeps that much room from
+//   the window's edges and from the edges of what holds it. Closer, the letters' outlines run into
+//   one another, into the line beside them or off the screen's edge.
+// - Size: its tallest letter, outline and all, stands at least 9 pixels of the frame tall. Its face
+//   is then about 7 pixels, the height of the smallest pixel fonts (5 by 7) that keep every capital
+//   and figure apart; under that the bold face's outline closes the letters' openings.
+// - Contrast: its face stands out at least 3:1 from the colour drawn under each letter (the mean of
+//   the frame drawn without texts), the contrast the web's accessibility guidelines ask of large or
+//   bold text.
+
+constexpr float kLeastGap = 1.0f / 3.0f; // of the shorter text's height
+constexpr float kLeastLetterPixels = 9.0f;
+constexpr float kLeastContrast = 3.0f;
+// A control that is not open yet (the alerts switch before enough rounds) is shown faded to less than
+// this share of its opacity, caption and all: it is glimpsed, not read, and needs no contrast, as the
+// guidelines leave inactive controls out.
+constexpr float kDimmed = 0.5f;
+
+// The height of the text's tallest printed letter.
+float letterHeight(const Contents::Text& text) {
+    float tallest = 0.0f;
+    for (const Contents::Letter& letter : text.letters) {
+        if (letter.printed) {
+            tallest = std::max(tallest, letter.box.size.height);
+        }
+    }
+    return tallest;
+}
+
+// The face as drawn over the ground: a faded text shows the ground through it.
+Color3B blended(Color3B face, Color3B ground, float alpha) {
+    const auto mix = [alpha](uint8_t over, uint8_t under) {
+        return static_cast<uint8_t>(std::lround(alpha * over + (1.0f - alpha) * under));
+    };
+    return Color3B(mix(face.r, ground.r), mix(face.g, ground.g), mix(face.b, ground.b));
+}
+
 // ---- The overlaps the design means ----
 //
-// Two labels never overlap, and side by side they do not touch. A label lies over a picture only in
-// these cases:
-// - the picture is its own background: a button or an icon that holds the label (a price on its
-//   store tile, a button's own text). Figures hold their players' names but are no background;
+// Two labels never overlap. A text stands on a picture only when the picture holds it, and then it
+// keeps inside the picture (a frame's border included) with room to spare:
+// - a button, icon, tile or notice holds the texts that are its own (a price on its store tile, a
+//   button's own text, a notice's words). Figures hold their players' names but are no background;
+// - a frame (the store window, a popup's panel, a system view's panel, the share picture's frame) holds
+//   what its layer draws on it, under or over its border. What another layer draws keeps off a popup's
+//   or a system view's panel, which a player reads whole; over a page's own frame it stands as over
+//   the page's backdrop, and keeps off what the frame holds.
+// A text stands over a picture that does not hold it only in these cases:
 // - a button's caption hangs under it: centred below the button, it reaches at most a tenth of the
 //   button's height into its box, where the art draws the button's shadow;
 // - a coin stands for the letter C of a coin count: it covers that C and meets no other letter;
 // - a notice may stand over a figure of the game for the seconds it lasts, never over a text, a
-//   button or an icon.
+//   button, an icon or a panel.
+// Pictures keep apart in the same way: a picture lies inside the picture or frame that holds it; a
+// notice, or a sign that passes in a moment (a reaction grade), may stand over a figure; and a button
+// may stand on a frame's corner (below).
 
 constexpr float kCaptionReach = 0.1f; // of the button's height
-// Side by side, two texts closer than this share of their printed height touch: their outlines run
-// into one another (a space of our font is about three times as wide).
-constexpr float kLeastGap = 0.12f;
+
+bool holds(const Contents::Picture& picture, const Contents::Shown& shown) {
+    return picture.kind != Kind::Figure && isAncestor(picture.node, shown.node);
+}
+
+bool standsOn(const Contents::Shown& shown, const Contents::Frame& frame) {
+    return frame.layer == shown.layer && overlap(frame.box, shown.box);
+}
 
 // Whether the round coin drawn in its box covers the whole of the other box.
 bool roundCovers(const Rect& coin, const Rect& box) {
@@ -101,20 +185,38 @@ bool coinStandsForItsC(const Contents::Picture& coin, const Contents::Text& text
 }
 
 bool meantToOverlap(const Contents::Text& text, const Contents::Picture& picture) {
-    if (picture.kind != Kind::Figure && isAncestor(picture.node, text.node)) {
-        return true;
-    }
     if (text.layer == Contents::kNotice && picture.kind == Kind::Figure) {
         return true;
     }
     return captionUnder(text, picture) || (picture.kind == Kind::Coin && coinStandsForItsC(picture, text));
 }
 
+// A corner button: a button set over a frame's corner, its middle on the border both across and up
+// (the store's back and buy buttons), covers that corner of the border by design.
+bool onCorner(const Contents::Picture& button, const Contents::Frame& frame) {
+    const float x = button.box.getMidX();
+    const float y = button.box.getMidY();
+    const bool acrossOnBorder = (x >= frame.box.getMinX() && x <= frame.inner.getMinX()) ||
+                                (x >= frame.inner.getMaxX() && x <= frame.box.getMaxX());
+    const bool upOnBorder = (y >= frame.box.getMinY() && y <= frame.inner.getMinY()) ||
+                            (y >= frame.inner.getMaxY() && y <= frame.box.getMaxY());
+    return button.kind == Kind::Button && acrossOnBorder && upOnBorder;
+}
+
+bool meantToOverlap(const Contents::Picture& a, const Contents::Picture& b) {
+    const auto passesOverFigure = [](const Contents::Picture& sign, const Contents::Picture& figure) {
+        return (sign.kind == Kind::Notice || sign.kind == Kind::Passing) && figure.kind == Kind::Figure;
+    };
+    return passesOverFigure(a, b) || passesOverFigure(b, a);
+}
+
 // ---- The rules ----
 
 class Rules {
 public:
-    explicit Rules(const Contents& contents) : _contents(contents) {}
+    // Texts keep their room from the edges of what is shown when asked; else only stay inside.
+    Rules(const Contents& contents, const TextGround& ground, bool roomFromEdges)
+        : _contents(contents), _ground(ground), _roomFromEdges(roomFromEdges) {}
 
     std::vector<std::string> faults() {
         checkTexts();
@@ -123,64 +225,187 @@ public:
     }
 
 private:
-    void checkInside(const Contents::Shown& shown) {
-        const Rect area = Contents::visibleArea();
+    // Where the two meet is seen: not under a panel drawn over the first of them.
+    bool seenTogether(const Contents::Shown& a, const Contents::Shown& b) const {
+        return !_contents.hidden(between(a.box, b.box), std::min(a.order, b.order));
+    }
+
+    void checkInside(const Contents::Shown& shown, float room) {
+        const Rect& area = _contents.area();
         if (!inside(shown.box, area)) {
             _faults.push_back(shown.name + " at " + describe(shown.box) + " leaves the visible area " +
                               describe(area));
+        } else if (!inside(shown.box, area, room)) {
+            _faults.push_back(shown.name + " at " + describe(shown.box) + " keeps less than " +
+                              rounded(room) + " from the edge of the visible area " + describe(area));
         }
     }
+
+    // Seen at all: not wholly under panels drawn over it.
+    bool seen(const Contents::Shown& shown) const { return !_contents.hidden(shown.box, shown.order); }
+
+    // ---- Texts ----
 
     void checkTexts() {
         const std::vector<Contents::Text>& texts = _contents.texts();
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const Contents::Text& text = texts[i];
-            if (_contents.covered(text)) {
+            if (!seen(text)) {
                 continue;
             }
-            checkInside(text);
+            checkInside(text, _roomFromEdges ? kLeastGap * letterHeight(text) : -kSlack);
+            checkSize(text);
+            checkContrast(text);
             for (std::size_t j = i + 1; j < texts.size(); ++j) {
-                if (!_contents.covered(texts[j])) {
+                if (seen(texts[j]) && seenTogether(text, texts[j])) {
                     checkApart(text, texts[j]);
                 }
             }
             for (const Contents::Picture& picture : _contents.pictures()) {
-                if (!_contents.covered(picture) && overlap(text.box, picture.box) &&
-                    !meantToOverlap(text, picture)) {
-                    _faults.push_back(text.name + " at " + describe(text.box) + " lies over " + picture.name +
-                                      " at " + describe(picture.box));
+                if (seen(picture)) {
+                    checkTextOn(text, picture);
+                }
+            }
+            for (const Contents::Frame& frame : _contents.frames()) {
+                if (seen(frame)) {
+                    checkOnFrame(text, frame, kLeastGap * letterHeight(text));
                 }
             }
         }
     }
 
-    // Two texts never overlap, and side by side they do not touch.
+    void checkSize(const Contents::Text& text) {
+        const float pixels = letterHeight(text) * _ground.pixelsPerPoint();
+        if (pixels < kLeastLetterPixels) {
+            _faults.push_back(text.name + " at " + describe(text.box) + " is " + rounded(pixels) +
+                              " pixels tall, under " + rounded(kLeastLetterPixels));
+        }
+    }
+
+    // Against the ground under what is seen of each of its letters, at both ends of the face's shading.
+    void checkContrast(const Contents::Text& text) {
+        if (text.alpha < kDimmed) {
+            return;
+        }
+        for (const Contents::Letter& letter : text.letters) {
+            const std::vector<Rect> shown = _contents.seenParts(letter.box, text.order);
+            const std::optional<Color3B> ground = letter.printed ? _ground.under(shown) : std::nullopt;
+            if (!ground) {
+                continue;
+            }
+            for (const Color3B shade : {text.face, text.faceAtBase}) {
+                const Color3B face = blended(shade, *ground, text.alpha);
+                const float contrast = contrastRatio(face, *ground);
+                if (contrast < kLeastContrast) {
+                    _faults.push_back(text.name + " at " + describe(text.box) + " stands out " +
+                                      rounded(contrast) + ":1 from what is drawn under it: its face " +
+                                      describe(face) + " on " + describe(*ground) + ", under " +
+                                      rounded(kLeastContrast) + ":1");
+                    return;
+                }
+            }
+        }
+    }
+
+    // Two texts never overlap, and side by side or one above the other they keep a gap.
     void checkApart(const Contents::Text& a, const Contents::Text& b) {
         if (overlap(a.box, b.box)) {
             _faults.push_back(a.name + " overlaps " + b.name + " at " + describe(a.box));
             return;
         }
-        const float height = std::min(a.box.size.height, b.box.size.height);
-        const float shared =
+        const float height = std::min(letterHeight(a), letterHeight(b));
+        const float sharedUp =
             std::min(a.box.getMaxY(), b.box.getMaxY()) - std::max(a.box.getMinY(), b.box.getMinY());
-        const float gap =
-            std::max(a.box.getMinX(), b.box.getMinX()) - std::min(a.box.getMaxX(), b.box.getMaxX());
-        if (shared > height / 2 && gap < kLeastGap * height) {
-            _faults.push_back(a.name + " and " + b.name + " touch: " + std::to_string(gap) + " apart at " +
-                              describe(a.box));
+        const float sharedAcross =
+            std::min(a.box.getMaxX(), b.box.getMaxX()) - std::max(a.box.getMinX(), b.box.getMinX());
+        if (sharedUp > height / 2 && -sharedAcross < kLeastGap * height) {
+            _faults.push_back(a.name + " and " + b.name + " touch side by side: " + rounded(-sharedAcross) +
+                              " apart at " + describe(a.box) + ", under " + rounded(kLeastGap * height));
+        } else if (sharedAcross > kSlack && -sharedUp < kLeastGap * height) {
+            _faults.push_back(a.name + " and " + b.name +
+                              " touch one above the other: " + rounded(-sharedUp) + " apart at " +
+                              describe(a.box) + ", under " + rounded(kLeastGap * height));
         }
     }
 
-    // Each inside the area; a coin hides the whole of its C, or the C is not printed.
+    void checkTextOn(const Contents::Text& text, const Contents::Picture& picture) {
+        if (holds(picture, text)) {
+            const float room = kLeastGap * letterHeight(text);
+            if (!inside(text.box, picture.box, room)) {
+                _faults.push_back(text.name + " at " + describe(text.box) + " does not keep " +
+                                  rounded(room) + " inside " + picture.name + " " + describe(picture.box));
+            }
+            return;
+        }
+        if (overlap(text.box, picture.box) && seenTogether(text, picture) && !meantToOverlap(text, picture)) {
+            _faults.push_back(text.name + " at " + describe(text.box) + " lies over " + picture.name +
+                              " at " + describe(picture.box));
+        }
+    }
+
+    // What stands on a frame keeps inside its border, with the room given; what does not keeps off a
+    // panel over the screen.
+    void checkOnFrame(const Contents::Shown& shown, const Contents::Frame& frame, float room) {
+        if (standsOn(shown, frame)) {
+            if (!inside(shown.box, frame.inner, room)) {
+                const std::string keeps =
+                    room > 0.0f ? "does not keep " + rounded(room) + " inside " : "crosses the border of ";
+                _faults.push_back(shown.name + " at " + describe(shown.box) + " " + keeps + frame.name + " " +
+                                  describe(frame.inner));
+            }
+            return;
+        }
+        if (frame.layer != Contents::kScreen && overlap(shown.box, frame.box) && seenTogether(shown, frame)) {
+            _faults.push_back(shown.name + " at " + describe(shown.box) + " stands over " + frame.name +
+                              " at " + describe(frame.box));
+        }
+    }
+
+    // ---- Pictures ----
+
+    // Each inside the area, apart from the others and inside the frames it stands on; a coin hides
+    // the whole of its C, or the C is not printed.
     void checkPictures() {
-        for (const Contents::Picture& picture : _contents.pictures()) {
-            if (_contents.covered(picture)) {
+        const std::vector<Contents::Picture>& pictures = _contents.pictures();
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            const Contents::Picture& picture = pictures[i];
+            if (!seen(picture)) {
                 continue;
             }
-            checkInside(picture);
+            checkInside(picture, -kSlack);
             if (picture.kind == Kind::Coin) {
                 checkCoin(picture);
             }
+            for (std::size_t j = i + 1; j < pictures.size(); ++j) {
+                if (seen(pictures[j]) && seenTogether(picture, pictures[j])) {
+                    checkPicturesApart(picture, pictures[j]);
+                }
+            }
+            for (const Contents::Frame& frame : _contents.frames()) {
+                if (seen(frame) && !onCorner(picture, frame)) {
+                    checkOnFrame(picture, frame, -kSlack);
+                }
+            }
+        }
+        for (const Contents::Frame& frame : _contents.frames()) {
+            if (seen(frame)) {
+                checkInside(frame, -kSlack);
+            }
+        }
+    }
+
+    // The first is drawn before the second; one may hold the other.
+    void checkPicturesApart(const Contents::Picture& under, const Contents::Picture& over) {
+        if (!overlap(under.box, over.box) || meantToOverlap(under, over)) {
+            return;
+        }
+        if (holds(under, over) && !inside(over.box, under.box)) {
+            _faults.push_back(over.name + " at " + describe(over.box) + " crosses the edge of " + under.name +
+                              " " + describe(under.box));
+        }
+        if (!holds(under, over) && !holds(over, under)) {
+            _faults.push_back(over.name + " at " + describe(over.box) + " stands over " + under.name +
+                              " at " + describe(under.box));
         }
     }
 
@@ -200,13 +425,22 @@ private:
     }
 
     const Contents& _contents;
+    const TextGround& _ground;
+    bool _roomFromEdges;
     std::vector<std::string> _faults;
 };
 
 } // namespace
 
 std::vector<std::string> screenFitFaults() {
-    return Rules(ScreenContents::ofScreen(true)).faults();
+    const TextGround ground = TextGround::read();
+    return Rules(ScreenContents::ofScreen(true), ground, true).faults();
+}
+
+// Its texts keep their room inside the frame that holds them.
+std::vector<std::string> sharePictureFaults(const GameScene& round) {
+    const TextGround ground = TextGround::readSharePicture(round);
+    return Rules(ScreenContents::ofSharePicture(round), ground, false).faults();
 }
 
 } // namespace kovra::test

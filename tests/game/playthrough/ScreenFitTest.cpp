@@ -1,0 +1,189 @@
+// The screen-fit check itself, on small screens made for it: each rule fires on the fault it is for
+// and keeps quiet on the screen that reads. The texts stand on a dark screen of their own, in the
+// game's fonts.
+#include "tests/game/playthrough/ScreenFit.h"
+
+#include "app/native/overlay/ScreenContents.h"
+#include "engine/platform/GLView.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Layer.h"
+#include "engine/scene/SpriteFrameCache.h"
+#include "game/shell/DoubleLabel.h"
+#include "game/shell/KovraPopup.h"
+#include "tests/support/GameHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kovra::test {
+namespace {
+
+constexpr Color4B kNavy{40, 44, 67, 255}; // the lobby's backdrop
+constexpr Color3B kLight{245, 245, 245};
+constexpr Color3B kPlayerRed{213, 3, 13}; // the second player's colour in a match
+constexpr Color3B kReadableBlue{52, 87, 233};
+constexpr Color3B kCyan{104, 242, 255};
+constexpr float kTallLetters = 30.0f; // pixels, well over the least
+constexpr float kTinyLetters = 6.0f;
+
+class ScreenFitTest : public GameTestAtFrame {
+public:
+    void SetUp() override {
+        game.launch();
+        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("s2.plist");
+        screen = LayerColor::create(kNavy);
+        game.runNode(screen);
+        const Size visible = Director::getInstance()->getVisibleSize();
+        middle = Vec2(visible.width / 2, visible.height / 2);
+    }
+
+    // "HH" in the game's fonts, its letters about that many pixels of the frame tall, its face in the
+    // colour, anchored at its bottom left; under the parent given, else on the screen.
+    DoubleLabel* addText(Vec2 position, float letterPixels, Color3B face = kLight, Node* parent = nullptr) {
+        DoubleLabel* label = DoubleLabel::create();
+        EXPECT_TRUE(label->setup("mainFont.fnt", "mainFontOverlay.fnt"));
+        label->setString("HH");
+        label->setColor(face);
+        label->overlayLabel->setColor(face);
+        label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        label->setPosition(position);
+        (parent != nullptr ? parent : screen)->addChild(label, 1);
+        const float tall = letterHeight(label);
+        label->setScale(tall > 0.0f ? letterPixels / pixelsPerPoint() / tall : 1.0f);
+        return label;
+    }
+
+    // The text as the check sees it; an empty one when the screen does not show it.
+    static ScreenContents::Text shownText(const DoubleLabel* label) {
+        const ScreenContents shown = ScreenContents::ofScreen(false);
+        for (const ScreenContents::Text& text : shown.texts()) {
+            if (text.node == label->mainLabel) {
+                return text;
+            }
+        }
+        return {};
+    }
+
+    // Its tallest letter as the check measures it, in points.
+    static float letterHeight(const DoubleLabel* label) {
+        float tallest = 0.0f;
+        for (const ScreenContents::Letter& letter : shownText(label).letters) {
+            tallest = std::max(tallest, letter.box.size.height);
+        }
+        return tallest;
+    }
+
+    // The box of its printed letters.
+    static Rect lettersOf(const DoubleLabel* label) { return shownText(label).box; }
+
+    static float pixelsPerPoint() { return Director::getInstance()->getOpenGLView()->getScaleY(); }
+
+    // A second "HH" like the first, moved so that the gap between their letters is that share of
+    // their height, beside it or under it.
+    void addTwin(const DoubleLabel* first, float gapShare, bool below) {
+        const Rect box = lettersOf(first);
+        const float gap = gapShare * box.size.height;
+        const Vec2 step = below ? Vec2(0.0f, -(box.size.height + gap)) : Vec2(box.size.width + gap, 0.0f);
+        addText(first->getPosition() + step, kTallLetters);
+    }
+
+    KovraPopup* addPopup(Color3B tint) {
+        KovraPopup* popup = KovraPopup::create();
+        EXPECT_NE(popup, nullptr);
+        popup->showPopup(KovraPopup::Ok, tint, false, "TITLE", "A message", false, "", "");
+        screen->addChild(popup, 2000);
+        return popup;
+    }
+
+    std::vector<std::string> faults() {
+        game.step();
+        return screenFitFaults();
+    }
+
+    LayerColor* screen = nullptr; // navy, as the lobby's backdrop
+    Vec2 middle;
+};
+
+struct Case {
+    const char* name;
+    std::function<void(ScreenFitTest&)> build; // on the empty screen
+    const char* fault; // a piece of the one fault expected; null when the screen reads
+};
+
+const std::vector<Case>& cases() {
+    static const std::vector<Case> table{
+        {"texts side by side a space apart",
+         [](ScreenFitTest& t) { t.addTwin(t.addText(t.middle, kTallLetters), 0.4f, false); }, nullptr},
+        {"texts side by side closer",
+         [](ScreenFitTest& t) { t.addTwin(t.addText(t.middle, kTallLetters), 0.2f, false); },
+         "touch side by side"},
+        {"texts one above the other a third apart",
+         [](ScreenFitTest& t) { t.addTwin(t.addText(t.middle, kTallLetters), 0.4f, true); }, nullptr},
+        {"texts one above the other closer",
+         [](ScreenFitTest& t) { t.addTwin(t.addText(t.middle, kTallLetters), 0.2f, true); },
+         "touch one above the other"},
+        {"a text tall enough", [](ScreenFitTest& t) { t.addText(t.middle, 10.0f); }, nullptr},
+        {"a text too small to read", [](ScreenFitTest& t) { t.addText(t.middle, kTinyLetters); },
+         "pixels tall"},
+        {"a face too close to its ground",
+         [](ScreenFitTest& t) { t.addText(t.middle, kTallLetters, kPlayerRed); }, "stands out"},
+        {"a faded caption of a control not open yet",
+         [](ScreenFitTest& t) { t.addText(t.middle, kTallLetters, kPlayerRed)->setOpacity(20); }, nullptr},
+        {"a text by the window's edge",
+         [](ScreenFitTest& t) {
+             DoubleLabel* text = t.addText(t.middle, kTallLetters);
+             text->setPositionX(text->getPositionX() - t.lettersOf(text).getMinX() + 2.0f);
+         },
+         "from the edge of the visible area"},
+        {"a popup whose message reads", [](ScreenFitTest& t) { t.addPopup(kReadableBlue); }, nullptr},
+        {"a popup's message in its tint on its light body", [](ScreenFitTest& t) { t.addPopup(kCyan); },
+         "label \"A message\""},
+        {"a popup's text across its side line",
+         [](ScreenFitTest& t) {
+             KovraPopup* popup = t.addPopup(kReadableBlue);
+             t.addText(Vec2(0.0f, popup->getContentSize().height / 2), 12.0f, kReadableBlue, popup);
+         },
+         "inside the popup"},
+        {"a small text wholly under a popup's panel",
+         [](ScreenFitTest& t) {
+             t.addPopup(kReadableBlue);
+             t.addText(t.middle - Vec2(0.0f, 10.0f), kTinyLetters);
+         },
+         nullptr},
+        {"a small text partly out from under a popup's panel",
+         [](ScreenFitTest& t) {
+             KovraPopup* popup = t.addPopup(kReadableBlue);
+             const float left = popup->getBoundingBox().getMinX();
+             t.addText(Vec2(left - 4.0f, t.middle.y), kTinyLetters);
+         },
+         "pixels tall"},
+    };
+    return table;
+}
+
+TEST_P(ScreenFitTest, EachRuleFiresOnItsFaultAndOnlyThere) {
+    for (const Case& row : cases()) {
+        SCOPED_TRACE(row.name);
+        screen->removeAllChildren();
+        row.build(*this);
+        const std::vector<std::string> found = faults();
+        if (row.fault == nullptr) {
+            EXPECT_EQ(found, std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&row](const std::string& fault) {
+            return fault.find(row.fault) != std::string::npos;
+        })) << testing::PrintToString(found);
+    }
+}
+
+// The 1:1 and the smallest frames: the least size is counted in the frame's pixels.
+INSTANTIATE_TEST_SUITE_P(FrameSizes, ScreenFitTest, testing::Values(kFrameHd, kFrameSd), FrameSizeTestName());
+
+} // namespace
+} // namespace kovra::test
