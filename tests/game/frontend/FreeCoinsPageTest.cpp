@@ -9,6 +9,7 @@
 #include "game/shell/MakerLinks.h"
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/game/frontend/FrontEndFixture.h"
+#include "tests/support/TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,8 @@ bool near(Color4B a, Color4B b) {
 
 class FreeCoinsPageTest : public FrontEndTest {
 protected:
+    explicit FreeCoinsPageTest(FrameSize frame = kFrameHd) : FrontEndTest(frame) {}
+
     void SetUp() override {
         FrontEndTest::SetUp();
         game.seed(11);
@@ -264,6 +267,44 @@ TEST_F(FreeCoinsPageTest, ATamperedSaveListsNoOfferAndIsReset) {
     EXPECT_NE(savedInteger("c1"), 99999);
     EXPECT_GE(game.logs().count("the save failed its check"), 1);
 }
+
+// ---- At every frame size ----
+
+class FreeCoinsPageAtFrameTest : public FreeCoinsPageTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    FreeCoinsPageAtFrameTest() : FreeCoinsPageTest(GetParam()) {}
+
+    // The counter as drawn: its printed digits and the coin over its C.
+    Rect counterBox() const {
+        const Rect digits = printedBox(frontEnd()->coinsLabel);
+        return frontEnd()->coinIcon != nullptr ? digits.unionWithRect(worldBox(frontEnd()->coinIcon))
+                                               : digits;
+    }
+};
+
+// The balance grows from one digit to two while the page is shown: the counter, which grows to the
+// left, stays a third of the texts' height clear of the header beside it.
+TEST_P(FreeCoinsPageAtFrameTest, TheCounterKeepsClearOfTheHeaderAsTheBalanceGrows) {
+    app().addToCoins(5 - app().coins, false);
+    changeTo(kStateCustomiseHome);
+    changeTo(kStateGetCoins);
+    askForOffer(kSocial);
+    pressPopup();
+    dismissBrowserQuestion();
+    game.advance(2.1f);
+    pressPopup();
+    game.advance(0.5f);
+    ASSERT_EQ(frontEnd()->coinsLabel->mainLabel->getString(), "C  30");
+    const Rect header = printedBox(storePage()->headerLabel);
+    const Rect counter = counterBox();
+    const float least = std::min(header.size.height, counter.size.height) / 3;
+    EXPECT_GE(counter.getMinX() - header.getMaxX(), least)
+        << "the header ends at " << header.getMaxX() << ", the counter starts at " << counter.getMinX();
+    EXPECT_LE(counter.getMaxX(), ScreenContents::visibleArea().getMaxX());
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, FreeCoinsPageAtFrameTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 } // namespace
 } // namespace kovra::test
