@@ -35,6 +35,9 @@ constexpr int kPopupZ = 2000;
 // Where the frame's inner edges lie: right, of the picture's width; bottom, of its height.
 constexpr float kFrameInnerRight = 0.93f;
 constexpr float kFrameInnerBottom = 0.09f;
+// Between the mode's line and the points' line, of the mode's line height; with the room the lines
+// keep around their letters, the letters stand a third of their height apart.
+constexpr float kPictureLineGap = 0.25f;
 
 // A label of the picture: the HUD's colour, anchored and aligned left, scaled to a share of the logo's
 // height, or smaller when it would be wider than the room right of it.
@@ -122,8 +125,12 @@ void GameScene::shareScore() {
     mode->setPosition(Vec2(textX, logo->getPositionY() - 1.15f * logoBox.height));
     DoubleLabel* points =
         pictureLabel(pointsText(score), scoreLabel->getColor(), 0.85f * logoBox.height, textRoom);
-    points->setPosition(
-        Vec2(mode->getPositionX(), mode->getPositionY() - 1.1f * mode->getBoundingBox().size.height));
+    // Under the mode by the points' own height, the taller of the two, a quarter of the mode's line
+    // between the lines.
+    const Rect modeBox = mode->getBoundingBox();
+    const float pointsHeight = points->getBoundingBox().size.height;
+    points->setPosition(Vec2(mode->getPositionX(), modeBox.getMinY() - kPictureLineGap * modeBox.size.height -
+                                                       0.5f * pointsHeight));
     const float belowFrame = kFrameInnerBottom * pictureHeight - points->getBoundingBox().getMinY();
     if (belowFrame > 0.0f) {
         for (DoubleLabel* label : {mode, points}) {
