@@ -23,6 +23,8 @@ namespace kovra::test {
 
 class LiveServiceTest : public GameTest {
 protected:
+    explicit LiveServiceTest(FrameSize frame = kFrameHd) : GameTest(frame) {}
+
     // The game reaches the service on the port and never starts one itself.
     void useService(std::uint16_t port, const std::string& alias = "Alpha") {
         game.setEnvironment("KOVRA_SERVICE", "127.0.0.1:" + std::to_string(port));
