@@ -45,13 +45,14 @@ constexpr float kWindowFigureShare = 0.4f; // figure widths right of the figure'
 constexpr int kActionButtonTag = 2;
 constexpr int kActionButtonDepth = 10;
 
-// The grid, in window widths and heights. Each tile's price hangs under it, so the rows stand three
-// tenths apart, the room under the last one holds its prices above the window's bottom line.
+// The grid, in window widths and heights. Each tile's price hangs under it: the rows leave room for
+// a price between them, and the last row's prices stand clear of the action button, which reaches
+// into the window's bottom right corner.
 constexpr float kGridColumnInset = 0.05f;
-constexpr float kGridTopRow = 0.1675f;    // below the top
-constexpr float kGridMiddleRow = 0.0325f; // above the centre
-constexpr float kGridBottomRow = 0.2325f; // above the bottom
-constexpr float kTileHeight = 0.215f;     // of the window height
+constexpr float kGridTopRow = 0.14f;     // below the top
+constexpr float kGridMiddleRow = 0.089f; // above the centre
+constexpr float kGridBottomRow = 0.318f; // above the bottom
+constexpr float kTileHeight = 0.2f;      // of the window height
 constexpr int kFirstTileDepth = 11;
 
 // The buttons and the counter.

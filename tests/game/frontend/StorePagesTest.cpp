@@ -242,8 +242,8 @@ TEST_F(StorePagesTest, TheCounterAndArrowsFollowTheNumberOfItems) {
 constexpr float kWindowBorder = 0.2f;
 
 // The hats page at every frame size: the page counter and its arrows stand under the window, clear
-// of its bottom line, and each price under its tile, clear of the tile's edge; no line of the window's
-// colour runs through either.
+// of its bottom line, and each price under its tile, clear of the tile's edge and of the buttons in
+// the window's corners; no line of the window's colour runs through either.
 class StoreLayoutTest : public StorePagesTest, public testing::WithParamInterface<FrameSize> {
 protected:
     StoreLayoutTest() : StorePagesTest(GetParam()) {}
@@ -265,8 +265,10 @@ protected:
 
 TEST_P(StoreLayoutTest, TheCounterAndThePricesStayOffTheWindowsLines) {
     changeTo(kStateCustomiseHats);
+    tapItem(firstItemForSale().itemIndex); // the action button shows in the window's corner
     game.advance(0.5f);
     const CustomiseBaseLayer* store = storePage();
+    ASSERT_TRUE(store->buyButton->isVisible());
     ASSERT_TRUE(store->pageLabel->isVisible());
     const Rect counter = printedBox(store->pageLabel);
     const float windowBottom = store->convertToWorldSpace({0, store->windowBottom}).y;
@@ -289,6 +291,10 @@ TEST_P(StoreLayoutTest, TheCounterAndThePricesStayOffTheWindowsLines) {
             << "the price of item " << tile->itemIndex << " over the window's bottom line";
         EXPECT_FALSE(windowColourWithin(price))
             << "a tile's edge runs through the price of item " << tile->itemIndex;
+        for (const ShootButton* corner : {store->buyButton, store->backButton}) {
+            EXPECT_FALSE(price.intersectsRect(worldBox(corner)))
+                << "the price of item " << tile->itemIndex << " under a corner button";
+        }
     }
     EXPECT_GT(prices, 0);
 }
