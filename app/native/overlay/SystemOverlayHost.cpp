@@ -80,22 +80,36 @@ std::optional<Rect> shownPopupPanel() {
                                     popup->getParent()->getNodeToWorldAffineTransform());
 }
 
+bool inside(const Rect& box, const Rect& area) {
+    return box.getMinX() >= area.getMinX() && box.getMaxX() <= area.getMaxX() &&
+           box.getMinY() >= area.getMinY() && box.getMaxY() <= area.getMaxY();
+}
+
+// Out of the player's sight: under a panel drawn over it, and wholly so where that panel is the popup's
+// (a button half under the popup still shows its other half).
+bool hidden(const ScreenContents& shown, const ScreenContents::Shown& item,
+            const std::optional<Rect>& popup) {
+    return shown.covered(item) && (!popup || !item.box.intersectsRect(*popup) || inside(item.box, *popup));
+}
+
 // What a notice leaves clear: every text, button and icon the screen shows, and the game's popup. A
 // figure it may stand over for the seconds it lasts, when no place clear of it is left.
 std::vector<Rect> keepClear(bool figuresToo) {
     const ScreenContents shown = ScreenContents::ofScreen(false);
+    const std::optional<Rect> popup = shownPopupPanel();
     std::vector<Rect> boxes;
     for (const ScreenContents::Text& text : shown.texts()) {
-        if (!shown.covered(text)) {
+        if (!hidden(shown, text, popup)) {
             boxes.push_back(text.box);
         }
     }
     for (const ScreenContents::Picture& picture : shown.pictures()) {
-        if (!shown.covered(picture) && (figuresToo || picture.kind != ScreenContents::PictureKind::Figure)) {
+        if (!hidden(shown, picture, popup) &&
+            (figuresToo || picture.kind != ScreenContents::PictureKind::Figure)) {
             boxes.push_back(picture.box);
         }
     }
-    if (const std::optional<Rect> popup = shownPopupPanel()) {
+    if (popup) {
         boxes.push_back(*popup);
     }
     return boxes;

@@ -356,8 +356,8 @@ TEST_F(SystemOverlayHostTest, OnAScreenWithNoRoomLeftAToastStandsAtTheTop) {
 // ---- A toast over the game's popup ----
 
 // At every frame size: the achievement's banner that a purchase brings comes while ITEM BOUGHT! shows.
-// It never stands over the popup; with no room beside it, it waits for the popup to go and then shows
-// for its full seconds.
+// It never stands over the popup, nor over what shows beside it (the page's corner buttons, half under
+// the popup); with no room, it waits for the popup to go and then shows for its full seconds.
 class ToastOverPopupTest : public FrontEndTest, public testing::WithParamInterface<FrameSize> {
 protected:
     ToastOverPopupTest() : FrontEndTest(GetParam()) {}
@@ -414,6 +414,10 @@ TEST_P(ToastOverPopupTest, AToastKeepsClearOfAShownPopupAndWaitsForItWhenThereIs
             shownOverPopup = true;
             EXPECT_FALSE(box.intersectsRect(panel))
                 << "the banner at (" << box.getMinX() << ", " << box.getMinY() << ") over the popup";
+            for (const ShootButton* corner : {storePage()->backButton, storePage()->buyButton}) {
+                EXPECT_FALSE(corner->isVisible() && box.intersectsRect(worldBox(corner)))
+                    << "the banner over a button that shows beside the popup";
+            }
         }
     }
     EXPECT_EQ(SystemOverlayHost::shared()->getToastTexts(), std::vector<std::string>{banner});
