@@ -61,6 +61,18 @@ protected:
         SystemOverlayHost* host = SystemOverlayHost::existing();
         return host != nullptr ? dynamic_cast<View*>(host->getCurrentView()) : nullptr;
     }
+    // The view of the type the wrapper was just asked to show, once its answers have arrived and been
+    // drawn; null, and a failure, when it does not show or load.
+    template <class View> View* shownWhenLoaded() {
+        game.step();
+        View* view = shown<View>();
+        if (view == nullptr || !waitUntil([view] { return view->isLoaded(); })) {
+            ADD_FAILURE() << "the view did not show or load";
+            return nullptr;
+        }
+        game.step();
+        return view;
+    }
     void tapButton(const OverlayView* view, std::string_view text) {
         const OverlayButton* button = view->findButton(text);
         ASSERT_NE(button, nullptr) << text;

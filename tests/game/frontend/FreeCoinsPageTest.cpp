@@ -94,6 +94,15 @@ protected:
         game.step();
         return url;
     }
+    // The offer asked for, claimed (the browser question cancelled) and thanked for.
+    void claimOffer(int itemIndex) {
+        askForOffer(itemIndex);
+        pressPopup();
+        dismissBrowserQuestion();
+        game.advance(2.1f);
+        pressPopup();
+        game.advance(0.5f);
+    }
     // Free-coin events with the label.
     int analyticsCount(const std::string& label) {
         const std::vector<std::string> events = analyticsLines("event");
@@ -167,12 +176,7 @@ TEST_F(FreeCoinsPageTest, AClaimedOffersTileLeavesTheScreen) {
     game.advance(0.5f);
     const Vec2 second = onScreen(storePage()->tiles[1]);
     const Color4B feedIcon = game.pixel(second);
-    askForOffer(kSocial);
-    pressPopup();
-    dismissBrowserQuestion();
-    game.advance(2.1f);
-    pressPopup();
-    game.advance(0.5f);
+    claimOffer(kSocial);
     EXPECT_EQ(offerTiles(), std::vector<int>{kFeed});
     EXPECT_FALSE(near(game.pixel(second), feedIcon)) << "the second place is empty";
     EXPECT_TRUE(near(game.pixel(onScreen(storePage()->tiles[0])), feedIcon)) << "the feed's icon moved up";
@@ -288,12 +292,7 @@ TEST_P(FreeCoinsPageAtFrameTest, TheCounterKeepsClearOfTheHeaderAsTheBalanceGrow
     app().addToCoins(5 - app().coins, false);
     changeTo(kStateCustomiseHome);
     changeTo(kStateGetCoins);
-    askForOffer(kSocial);
-    pressPopup();
-    dismissBrowserQuestion();
-    game.advance(2.1f);
-    pressPopup();
-    game.advance(0.5f);
+    claimOffer(kSocial);
     ASSERT_EQ(frontEnd()->coinsLabel->mainLabel->getString(), "C  30");
     const Rect header = printedBox(storePage()->headerLabel);
     const Rect counter = counterBox();

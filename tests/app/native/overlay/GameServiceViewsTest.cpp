@@ -113,11 +113,8 @@ TEST_F(GameServiceViewsTest, AchievementsShowTheirPercentsAndCompletedOnesInGree
     wrapper().postAchievement("kAchKVWB2UziPro", 100);
     wrapper().postAchievement("kAchKVWB2Buy1", 50);
     ASSERT_TRUE(wrapper().showAchievements());
-    game.step();
-    auto* view = shown<AchievementsView>();
+    auto* view = shownWhenLoaded<AchievementsView>();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return view->isLoaded(); }));
-    game.step();
     const std::vector<std::string> firstPage(view->getTexts().begin(), view->getTexts().begin() + 7);
     EXPECT_EQ(firstPage, (std::vector<std::string>{"PISTOLS PRO  0%", "PAINTBALL PRO  0%", "SHOTGUN PRO  0%",
                                                    "LAZORZ PRO  0%", "UZIS PRO  100%", "PISTOLS TWICE  0%",
@@ -141,11 +138,8 @@ TEST_F(GameServiceViewsTest, TheLeaderboardShowsTheBestAndThePlayersOwnRowInYell
     otherPlayerScores("Charlie", kPistols, 300);
     wrapper().postScore(kPistols, 900);
     ASSERT_TRUE(wrapper().showScores());
-    game.step();
-    auto* view = shown<LeaderboardView>();
+    auto* view = shownWhenLoaded<LeaderboardView>();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return view->isLoaded(); }));
-    game.step();
     EXPECT_EQ(view->getTexts().at(0), "PISTOLS");
     EXPECT_EQ(view->getTexts().at(1), "1.  Bravo  1500");
     EXPECT_EQ(view->getTexts().at(2), "2.  Alpha  900");
@@ -194,11 +188,8 @@ TEST_P(LeaderboardLayoutTest, RowsAreTallEnoughToReadAndApart) {
             otherPlayerScores("Player" + std::to_string(scored), kPistols, 1000 + 10 * scored);
         }
         ASSERT_TRUE(wrapper().showScores());
-        game.step();
-        auto* view = shown<LeaderboardView>();
+        auto* view = shownWhenLoaded<LeaderboardView>();
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return view->isLoaded(); }));
-        game.step();
         const std::vector<Rect> rows = rowBoxes(view, static_cast<std::size_t>(others) + 1);
         ASSERT_EQ(rows.size(), static_cast<std::size_t>(others) + 1);
         const Rect ownRank = printedBox(findLabel(view, view->getTexts().back()));
