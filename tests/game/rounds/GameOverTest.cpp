@@ -19,6 +19,7 @@
 #include "tests/support/FakeGameService.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/LayerPopups.h"
+#include "tests/support/PixelProbes.h"
 #include "tests/support/TextProbes.h"
 
 #include <gtest/gtest.h>
@@ -814,12 +815,22 @@ TEST_F(GameOverTest, TheSharePictureShowsTheWholeFigureReady) {
 }
 
 // The mode's line and the points under it on the share picture, at every frame size, for a score of
-// three digits, the points then drawn at their full height: their letters stand a third of their height apart, as boxes and in
-// the saved picture's pixels.
+// three digits, the points then drawn at their full height: their letters stand a third of their
+// height apart, as boxes and in the saved picture's pixels, under the logo and over the frame's bottom
+// band.
 class SharePictureTest : public GameOverTest, public testing::WithParamInterface<FrameSize> {
 protected:
     SharePictureTest() : GameOverTest(GetParam()) {}
 
+    // The picture's logo: the one piece over the backdrop's tiles that is no text.
+    const Node* pictureLogo() const {
+        for (const Node* child : round->background->getChildren()) {
+            if (child->getLocalZOrder() == 2 && dynamic_cast<const Sprite*>(child) != nullptr) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
     // The picture's label whose text ends so; null when there is none.
     const DoubleLabel* pictureLabel(const std::string& ending) const {
         for (const Node* child : round->background->getChildren()) {
@@ -854,6 +865,12 @@ TEST_P(SharePictureTest, TheModeAndThePointsStandApart) {
     const Rect pointsBox = printedBox(points);
     const float least = std::min(modeBox.size.height, pointsBox.size.height) / 3;
     EXPECT_GE(verticalGap(modeBox, pointsBox), least);
+    ASSERT_NE(pictureLogo(), nullptr);
+    EXPECT_GE(verticalGap(worldBox(pictureLogo()), modeBox), modeBox.size.height / 3)
+        << "the mode under the logo";
+    EXPECT_GE(pointsBox.getMinY(),
+              0.09f * round->visibleSize.width * kSharePictureWidthShare * kSharePictureAspect)
+        << "the points over the frame's bottom band";
 
     // The rows of the picture between the two: no letter drawn across the texts' width.
     std::ifstream file(FileUtils::getInstance()->getWritablePath() + kSharePictureFile, std::ios::binary);
