@@ -68,8 +68,10 @@ Color3B shadeWithContrast(Color3B colour, Color3B background, float ratio) {
 }
 
 MessageShades messageShades(Color3B tint) {
-    return {shadeWithContrast(tint, kPopupBody, kLeastMessageContrast),
-            shadeWithContrast(tintPartner(tint), kPopupBody, kLeastMessageContrast)};
+    const Color3B face = shadeWithContrast(tint, kPopupBody, kLeastMessageContrast);
+    const Color3B partner = tintPartner(tint);
+    const Color3B lighter = relativeLuminance(partner) > relativeLuminance(tint) ? partner : tint;
+    return {face, shadeWithContrast(lighter, face, kLeastOutlineContrast)};
 }
 
 TitleShades titleShades(Color3B tint) {

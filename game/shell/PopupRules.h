@@ -52,15 +52,18 @@ float contrastRatio(kovra::Color3B a, kovra::Color3B b);
 kovra::Color3B shadeWithContrast(kovra::Color3B colour, kovra::Color3B background, float ratio);
 
 // The message and the item name stand on the panel's near-white body, which is this colour at its
-// darkest (at the bottom); the tint and its partner would vanish on it, so both take the shade of
-// themselves that reads there.
+// darkest (at the bottom); the tint would vanish on it, so the letters' face takes the shade of the
+// tint that reads there, and their outline the lighter of the tint and its partner, light enough to
+// set the dark faces apart (an outline as dark as the face fills the letters in).
 inline constexpr kovra::Color3B kPopupBody{220, 224, 232};
 // The contrast ratio of small text in the web's accessibility guidelines.
 inline constexpr float kLeastMessageContrast = 4.5f;
+// Between a message's face and its outline.
+inline constexpr float kLeastOutlineContrast = 2.0f;
 
 struct MessageShades {
-    kovra::Color3B face;    // the overlay label: the tint's shade
-    kovra::Color3B outline; // the main label: its partner's shade
+    kovra::Color3B face;    // the overlay label
+    kovra::Color3B outline; // the main label
 };
 
 MessageShades messageShades(kovra::Color3B tint);

@@ -126,7 +126,7 @@ TEST_F(PopupTest, WithoutAnIconTheMessageIsCentredInTheTintsShades) {
     for (const Sprite* piece : popup->overlayPieces) {
         EXPECT_EQ(piece->getColor(), kTint);
     }
-    // The yellow and its partner vanish on the body: the message takes their shades that read there.
+    // The yellow vanishes on the body: the message's face takes the shade of it that reads there.
     for (const DoubleLabel* label : {popup->messageLabel, popup->captionLabel}) {
         EXPECT_EQ(label->mainLabel->getColor(), messageShades(kTint).outline);
         EXPECT_EQ(label->overlayLabel->getColor(), messageShades(kTint).face);

@@ -112,10 +112,10 @@ protected:
     }
 };
 
-// A tenth of the text's pixels is ink drawn fully in the shade that reads on the body, the rest being
-// the body between the letters and the letters' antialiased edges.
+// A twentieth of the text's pixels at least is ink drawn fully in the shade that reads on the body, the
+// rest being the body between the letters, the letters' light outline and their antialiased edges.
 TEST_P(PopupMessageTest, EachPopupsMessageStandsOutFromTheBody) {
-    constexpr float kInkShare = 0.1f;
+    constexpr float kInkShare = 0.05f;
     game.launch();
     for (const PopupKind& kind : kKinds) {
         SCOPED_TRACE(kind.title);

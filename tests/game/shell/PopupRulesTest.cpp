@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -60,14 +61,15 @@ TEST(PopupRules, ATitleStandsOutFromTheBandOfItsTint) {
     }
 }
 
-// Every tint the game gives a popup: the message's face and outline read on the body, each the shade
-// of the tint or its partner nearest to it that does, in the same hue.
-TEST(PopupRules, AMessageTakesTheShadesOfItsTintThatReadOnTheBody) {
+// Every tint the game gives a popup: the message's face is the shade of the tint nearest to it that
+// reads on the body, in the same hue; its outline, the lighter of the tint and its partner, lightened
+// where needed to stand apart from the face.
+TEST(PopupRules, AMessageTakesTheShadeOfItsTintThatReadsOnTheBodyAndALightOutline) {
     const std::vector<Color3B> tints{{13, 217, 2},   {252, 144, 3},  {255, 227, 64}, {52, 87, 233},
                                      {148, 47, 254}, {85, 119, 252}, {176, 55, 253}, {104, 242, 255},
                                      {63, 212, 234}, {249, 160, 20}};
     // Darkened alike, every component keeps its share of the largest.
-    const auto sameHue = [](Color3B shade, Color3B colour) {
+    const auto darkerOf = [](Color3B shade, Color3B colour) {
         const int top = std::max({colour.r, colour.g, colour.b});
         const int shadeTop = std::max({shade.r, shade.g, shade.b});
         for (const auto& [a, b] : {std::pair{shade.r, colour.r}, {shade.g, colour.g}, {shade.b, colour.b}}) {
@@ -77,17 +79,27 @@ TEST(PopupRules, AMessageTakesTheShadesOfItsTintThatReadOnTheBody) {
         }
         return true;
     };
+    // Lightened alike, every component goes the same share of its way to white.
+    const auto lighterOf = [](Color3B shade, Color3B colour) {
+        const std::array<std::pair<float, float>, 3> parts{
+            {{shade.r, colour.r}, {shade.g, colour.g}, {shade.b, colour.b}}};
+        const auto widest = std::min_element(
+            parts.begin(), parts.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
+        const float share = (widest->first - widest->second) / (255.0f - widest->second);
+        return std::all_of(parts.begin(), parts.end(), [share](const auto& part) {
+            return std::abs(part.second + (255.0f - part.second) * share - part.first) <= 1.5f;
+        });
+    };
     for (const Color3B tint : tints) {
         const std::string name =
             std::to_string(tint.r) + "," + std::to_string(tint.g) + "," + std::to_string(tint.b);
         const MessageShades shades = messageShades(tint);
-        for (const Color3B shade : {shades.face, shades.outline}) {
-            EXPECT_GE(contrastRatio(shade, kPopupBody), kLeastMessageContrast) << name;
-        }
+        EXPECT_GE(contrastRatio(shades.face, kPopupBody), kLeastMessageContrast) << name;
         EXPECT_LT(contrastRatio(shades.face, kPopupBody), kLeastMessageContrast + 0.5f)
             << name << ": darker than needed";
-        EXPECT_TRUE(sameHue(shades.face, tint)) << name;
-        EXPECT_TRUE(sameHue(shades.outline, tintPartner(tint))) << name;
+        EXPECT_TRUE(darkerOf(shades.face, tint)) << name;
+        EXPECT_GE(contrastRatio(shades.outline, shades.face), kLeastOutlineContrast) << name;
+        EXPECT_TRUE(lighterOf(shades.outline, tint) || lighterOf(shades.outline, tintPartner(tint))) << name;
     }
 }
 
