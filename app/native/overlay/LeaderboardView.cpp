@@ -78,8 +78,9 @@ void LeaderboardView::layOutRows(float bottom) {
     const std::size_t perColumn = (_rows.size() + columns - 1) / columns;
     const float windowHeight = Director::getInstance()->getWinSize().height;
     const float top = getTextCursor();
-    const float lineShare = std::min(
-        overlay::kTextHeight, (top - bottom) / (kRowPitch * static_cast<float>(perColumn)) / windowHeight);
+    const float room = std::max(0.0f, top - bottom);
+    const float lineShare =
+        std::min(overlay::kTextHeight, room / (kRowPitch * static_cast<float>(perColumn)) / windowHeight);
     const float pitch = kRowPitch * lineShare * windowHeight;
     const float gap = kColumnGapShare * getPanelSize().width;
     const float columnWidth =
