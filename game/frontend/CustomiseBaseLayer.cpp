@@ -45,12 +45,14 @@ constexpr float kWindowFigureShare = 0.4f; // figure widths right of the figure'
 constexpr int kActionButtonTag = 2;
 constexpr int kActionButtonDepth = 10;
 
-// The grid, in window widths and heights.
+// The grid, in window widths and heights. Each tile's price hangs under it: the rows leave room for
+// a price between them, and the last row's prices stand clear of the action button, which reaches
+// into the window's bottom right corner.
 constexpr float kGridColumnInset = 0.05f;
-constexpr float kGridTopRow = 0.175f;    // below the top
-constexpr float kGridMiddleRow = 0.05f;  // above the centre
-constexpr float kGridBottomRow = 0.275f; // above the bottom
-constexpr float kTileHeight = 0.225f;    // of the window height
+constexpr float kGridTopRow = 0.14f;     // below the top
+constexpr float kGridMiddleRow = 0.089f; // above the centre
+constexpr float kGridBottomRow = 0.318f; // above the bottom
+constexpr float kTileHeight = 0.2f;      // of the window height
 constexpr int kFirstTileDepth = 11;
 
 // The buttons and the counter.
@@ -281,7 +283,8 @@ void CustomiseBaseLayer::addPageCounter() {
         pageLabel->mainLabel->setColor(frontEnd->coinsLabel->mainLabel->getColor());
         pageLabel->overlayLabel->setColor(frontEnd->coinsLabel->overlayLabel->getColor());
     }
-    pageLabel->setPosition(windowCentreX, backButton != nullptr ? backButton->getPositionY() : windowBottom);
+    // In the middle of the room under the window, clear of its bottom line.
+    pageLabel->setPosition(windowCentreX, (windowBottom + Director::getInstance()->getVisibleOrigin().y) / 2);
     addChild(pageLabel, 2);
 }
 

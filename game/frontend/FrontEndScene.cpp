@@ -10,6 +10,7 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "engine/skeleton/SkeletonAnimation.h"
+#include "game/frontend/CustomiseBaseLayer.h"
 #include "game/frontend/FrontEndLogo.h"
 #include "game/frontend/FrontEndPages.h"
 #include "game/frontend/FrontEndServices.h"
@@ -280,10 +281,19 @@ void FrontEndScene::addPoseStrips() {
 
 // ---- The coin counter ----
 
+// A balance grown by a digit widens the counter towards the header of the page shown.
 void FrontEndScene::updateCoinsLabel() {
     if (coinsLabel == nullptr) {
         return;
     }
+    showBalance();
+    const auto* page = dynamic_cast<const CustomiseBaseLayer*>(currentPage);
+    if (page != nullptr && page->headerLabel != nullptr) {
+        keepCounterOffHeader(page->headerLabel);
+    }
+}
+
+void FrontEndScene::showBalance() {
     coinsLabel->setString(kCoinsPrefix + std::to_string(app->coins));
     coverLetterWithCoin(coinIcon, coinsLabel, 0);
 }
@@ -293,7 +303,7 @@ void FrontEndScene::updateCoinsLabelCentering(Sprite* anchor, DoubleLabel* refer
         return;
     }
     // The placing below reads the counter's width, so the balance goes in first.
-    updateCoinsLabel();
+    showBalance();
     coinsLabel->setScale(
         scaleToHeight(reference->getBoundingBox().size.height, coinsLabel->getContentSize().height));
     if (coinIcon != nullptr) {
@@ -316,7 +326,7 @@ void FrontEndScene::updateCoinsLabelCentering(Sprite* anchor, DoubleLabel* refer
     if (overflow > 0.0f) {
         coinsLabel->setPositionX(coinsLabel->getPositionX() - overflow);
     }
-    updateCoinsLabel();
+    showBalance();
     keepCounterOffHeader(reference);
 }
 
@@ -345,7 +355,7 @@ void FrontEndScene::keepCounterOffHeader(DoubleLabel* header) {
     }
     const float room = std::max(0.0f, coinsRightLimit() - counterBox().getMaxX());
     coinsLabel->setPositionX(coinsLabel->getPositionX() + std::min(clash, room));
-    updateCoinsLabel();
+    showBalance();
     if (clash <= room) {
         return;
     }
@@ -358,9 +368,9 @@ void FrontEndScene::keepCounterOffHeader(DoubleLabel* header) {
     if (coinIcon != nullptr) {
         coinIcon->setScale(coinIcon->getScaleX() * shrink);
     }
-    updateCoinsLabel();
+    showBalance();
     coinsLabel->setPositionX(coinsLabel->getPositionX() + coinsRightLimit() - counterBox().getMaxX());
-    updateCoinsLabel();
+    showBalance();
 }
 
 // ---- The pose strips ----

@@ -41,7 +41,8 @@ public:
     void changeState(int from, int to);
     // The second half of a change: builds the page, starts a round or a match, or explains why not.
     void finishChangeScene(float dt);
-    // "C  " and the balance; the coin icon covers the C.
+    // "C  " and the balance; the coin icon covers the C, and the counter keeps off the shown page's
+    // header.
     void updateCoinsLabel();
     // Sizes the counter to the reference label and places it by the anchor sprite, for store pages.
     void updateCoinsLabelCentering(kovra::Sprite* anchor, DoubleLabel* reference);
@@ -84,6 +85,8 @@ private:
     float addStripBackings();
 
     // ---- The coin counter ----
+    // "C  " and the balance, the coin over the C.
+    void showBalance();
     float coinsRightLimit() const;
     kovra::Rect counterBox() const;
     void keepCounterOffHeader(DoubleLabel* header);

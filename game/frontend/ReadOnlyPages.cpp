@@ -23,8 +23,12 @@ constexpr Color3B kStatsTextColour{245, 114, 42};
 constexpr float kStatsTextHeight = 0.85f;  // corner-piece heights
 constexpr float kValueDrop = 0.05f;        // corner-piece heights below the caption
 constexpr float kWideMinimumAspect = 1.7f; // from here to the maximum, both included, the columns
-constexpr float kWideMaximumAspect = 1.8f; // stand one more corner-piece width inwards
-constexpr float kRowGap = 0.5f;            // corner-piece heights at least between caption and value
+constexpr float kWideMaximumAspect = 1.8f; // stand further inwards
+// The columns' inset from the window's sides, in corner-piece widths; the border takes a fifth of a
+// piece, and the rows keep about their own height from it.
+constexpr float kColumnInset = 0.75f;
+constexpr float kWideColumnInset = 1.5f;
+constexpr float kRowGap = 0.5f; // corner-piece heights at least between caption and value
 constexpr int kTextDepth = 10;
 constexpr const char* kCreditsFile = "credits.png";
 constexpr float kCreditsHeight = 0.8f; // of the window's inner height
@@ -113,7 +117,7 @@ void StatsLayer::addRows() {
     }
     const Size corner = cornerBottomRight->getBoundingBox().size;
     const bool wide = app->screenAspect >= kWideMinimumAspect && app->screenAspect <= kWideMaximumAspect;
-    const float inset = (wide ? 1.5f : 0.5f) * corner.width;
+    const float inset = (wide ? kWideColumnInset : kColumnInset) * corner.width;
     const float leftX = windowLeft + inset;
     const float rightX = windowRight - inset;
     const float top = windowTop - 0.5f * corner.height;

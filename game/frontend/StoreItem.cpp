@@ -31,6 +31,9 @@ constexpr const char* kPriceFont = "pricefontCurrencies.fnt";
 constexpr const char* kFirstPrice = "100C";
 constexpr const char* kPricePrefix = "C  ";
 constexpr float kCoinHeight = 1.15f; // of the price's first character
+// The price hangs this share of the tile's height under it, clear of the tile's edge, which would
+// show between its digits.
+constexpr float kPriceDrop = 0.03f;
 constexpr float kNewMarkScale = 0.8f;
 constexpr float kNewMarkX = 0.5f; // of the tile's width
 constexpr float kNewMarkY = 0.8f; // of its height
@@ -68,7 +71,8 @@ bool StoreItem::init() {
     equippedMark->setVisible(false);
     selectedMark->setVisible(false);
     coinIcon->setVisible(false);
-    priceLabel->setPosition(getContentSize().width / 2, 0.0f);
+    priceLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
+    priceLabel->setPosition(getContentSize().width / 2, -kPriceDrop * getContentSize().height);
     addChild(priceLabel, 4);
     addEvents();
     setColor(kStoreWindowColour);

@@ -35,6 +35,12 @@ constexpr int kPopupZ = 2000;
 // Where the frame's inner edges lie: right, of the picture's width; bottom, of its height.
 constexpr float kFrameInnerRight = 0.93f;
 constexpr float kFrameInnerBottom = 0.09f;
+// Between the mode's line and the points' line, of the mode's line height; with the room the lines
+// keep around their letters, the letters stand a third of their height apart.
+constexpr float kPictureLineGap = 0.25f;
+// Kept free between the logo and the mode's line, and between the points' line and the frame's bottom
+// edge, of the logo's height.
+constexpr float kTextMargin = 0.1f;
 
 // A label of the picture: the HUD's colour, anchored and aligned left, scaled to a share of the logo's
 // height, or smaller when it would be wider than the room right of it.
@@ -54,6 +60,25 @@ DoubleLabel* pictureLabel(const std::string& text, Color3B colour, float height,
         label->setScale(std::min(height / box.height, maxWidth / box.width));
     }
     return label;
+}
+
+// The mode over the points, a quarter of the mode's line between them, in the middle of the room from
+// top to bottom; both shrink alike where they would not fit.
+void stackLines(DoubleLabel* mode, DoubleLabel* points, float top, float bottom) {
+    const auto height = [](const DoubleLabel* label) {
+        return label->getBoundingBox().size.height;
+    };
+    const float needed = (1.0f + kPictureLineGap) * height(mode) + height(points);
+    if (needed > top - bottom && needed > 0.0f && top > bottom) {
+        const float shrink = (top - bottom) / needed;
+        for (DoubleLabel* label : {mode, points}) {
+            label->setScale(label->getScaleX() * shrink);
+        }
+    }
+    const float stackTop =
+        (top + bottom) / 2 + ((1.0f + kPictureLineGap) * height(mode) + height(points)) / 2;
+    mode->setPositionY(stackTop - height(mode) / 2);
+    points->setPositionY(stackTop - (1.0f + kPictureLineGap) * height(mode) - height(points) / 2);
 }
 
 // The figure dressed and posed "ready" for the picture (every figure file holds that pose, in its own
@@ -119,18 +144,13 @@ void GameScene::shareScore() {
     const float textRoom = kFrameInnerRight * pictureWidth - textX;
     DoubleLabel* mode = pictureLabel(app->getModeName(true, true, -10) + " MODE", scoreLabel->getColor(),
                                      0.55f * logoBox.height, textRoom);
-    mode->setPosition(Vec2(textX, logo->getPositionY() - 1.15f * logoBox.height));
     DoubleLabel* points =
         pictureLabel(pointsText(score), scoreLabel->getColor(), 0.85f * logoBox.height, textRoom);
-    points->setPosition(
-        Vec2(mode->getPositionX(), mode->getPositionY() - 1.1f * mode->getBoundingBox().size.height));
-    const float belowFrame = kFrameInnerBottom * pictureHeight - points->getBoundingBox().getMinY();
-    if (belowFrame > 0.0f) {
-        for (DoubleLabel* label : {mode, points}) {
-            label->setPositionY(label->getPositionY() + belowFrame);
-        }
-    }
+    const float margin = kTextMargin * logoBox.height;
+    stackLines(mode, points, logo->getPositionY() - 0.5f * logoBox.height - margin,
+               kFrameInnerBottom * pictureHeight + margin);
     for (DoubleLabel* label : {mode, points}) {
+        label->setPositionX(textX);
         backdrop->addChild(label, kPictureZ);
         _sharePieces.push_back(label);
     }

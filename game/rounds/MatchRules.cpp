@@ -1,6 +1,8 @@
 // The match scene's rules as plain values.
 #include "game/rounds/MatchRules.h"
 
+#include "game/shell/PopupRules.h"
+
 #include <algorithm>
 #include <array>
 
@@ -67,6 +69,10 @@ Color3B matchPlayerColour(int playerNumber) {
         return Color3B{0, 0, 0};
     }
     return kPlayerColours[static_cast<std::size_t>(playerNumber)];
+}
+
+Color3B matchTextColour(int playerNumber) {
+    return shadeWithContrast(matchPlayerColour(playerNumber), kBackdropLightest, kLeastMessageContrast);
 }
 
 std::vector<LobbySpot> lobbyLayout(int figures, float width, float height, float aspect,

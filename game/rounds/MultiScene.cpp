@@ -43,7 +43,9 @@ constexpr float kLargeFigureShare = 1.35f;
 constexpr float kSmallFigureShare = 0.8f;
 constexpr float kBackButtonHeightShare = 0.175f;
 constexpr float kLineScale = 0.6f;
-constexpr float kWinsScale = 0.35f;
+constexpr float kWinsScale = 0.5f;
+constexpr float kWinsLineDrop = 0.75f; // wins line heights from the name's bottom to the wins line's middle
+constexpr float kLobbyEdgeMargin = 0.02f; // of the screen's width, between the record line and the edges
 
 constexpr int kLobbyZ = 2000;
 constexpr int kLobbyDetailZ = 1;
@@ -74,6 +76,12 @@ void placeUnderFeet(const skel::SkeletonAnimation* figure, Node* name) {
     }
     const float feet = (figure->getBoundingBox().getMinY() - figure->getPositionY()) / scale;
     name->setPositionY(std::min(name->getPositionY(), feet - 0.5f * boxHeight(name)));
+}
+
+// The wins line goes under the name with a quarter of its own line between their lines, so that their
+// letters stay a third of their height apart.
+void hangUnderName(const Node* name, Node* wins) {
+    wins->setPositionY(name->getPositionY() - 0.5f * boxHeight(name) - kWinsLineDrop * boxHeight(wins));
 }
 
 } // namespace
@@ -183,8 +191,8 @@ void MultiScene::addRecordLine() {
     DoubleLabel* record = makeRoundLabel(scoreLabel->getColor(), text);
     record->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
     record->setScale(0.5f);
-    const float h = boxHeight(record);
-    record->setPosition(Vec2(0.25f * h, visibleSize.height - 0.25f * h));
+    const float margin = kLobbyEdgeMargin * visibleSize.width;
+    record->setPosition(Vec2(margin, visibleSize.height - margin));
     lobby->addChild(record, kLobbyDetailZ);
 }
 
@@ -297,7 +305,7 @@ skel::SkeletonAnimation* MultiScene::makeLobbyFigure(const EquippedItems& outfit
     figure->setPosition(Vec2(0.2f * w + playerNumber * 0.2f * w, y));
     lobby->addChild(figure, kLobbyFigureZ);
     figure->update(0.0f);
-    const Color3B colour = matchPlayerColour(playerNumber);
+    const Color3B colour = matchTextColour(playerNumber);
     Label* nameLabel = Label::createWithBMFont(kRoundOverlayFont, name);
     nameLabel->setScale(nameLabelScale(name.size()));
     nameLabel->setColor(colour);
@@ -307,7 +315,7 @@ skel::SkeletonAnimation* MultiScene::makeLobbyFigure(const EquippedItems& outfit
     Label* winsLabel = Label::createWithBMFont(kRoundOverlayFont, "wins: " + std::to_string(wins));
     winsLabel->setScale(kWinsScale);
     winsLabel->setColor(colour);
-    winsLabel->setPositionY(nameLabel->getPositionY() - boxHeight(winsLabel));
+    hangUnderName(nameLabel, winsLabel);
     figure->addChild(winsLabel, 1, kWinsTag);
     EquipperNode::equipAll(outfit, figure);
     return figure;
@@ -333,13 +341,13 @@ void MultiScene::layOutLobby() {
         }
         nameLabel->setScale(nameLabelScale(_figures[i].alias.size()) / s);
         placeUnderFeet(figure, nameLabel);
-        winsLabel->setPositionY(nameLabel->getPositionY() - 0.775f * boxHeight(nameLabel));
         winsLabel->setScale(kWinsScale / s);
+        hangUnderName(nameLabel, winsLabel);
     }
 }
 
 void MultiScene::addResultLine(const std::string& playerId, const std::string& name, int playerNumber) {
-    const Color3B colour = matchPlayerColour(playerNumber);
+    const Color3B colour = matchTextColour(playerNumber);
     OpponentScoreStruct line;
     line.playerId = playerId;
     line.displayName = name;

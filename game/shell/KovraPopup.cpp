@@ -267,13 +267,13 @@ void KovraPopup::showPopup(ButtonConfig config, Color3B tint, bool backdropShown
     setVisible(true);
 }
 
-// The texts on the panel take the tint and its partner; the title on its band would vanish in the
-// tint, so it takes the shades that stand out from it.
+// The texts on the body take the shades of the tint and its partner that read on it; the title on
+// its band would vanish in the tint, so it takes the shades that stand out from that.
 void KovraPopup::tintLabels(Color3B tint) {
-    const Color3B partner = tintPartner(tint);
+    const MessageShades message = messageShades(tint);
     for (DoubleLabel* label : {messageLabel, captionLabel}) {
-        label->overlayLabel->setColor(tint);
-        label->setColor(partner);
+        label->overlayLabel->setColor(message.face);
+        label->setColor(message.outline);
     }
     const TitleShades title = titleShades(tint);
     titleLabel->overlayLabel->setColor(title.face);

@@ -2,19 +2,25 @@
 #include "app/native/overlay/LeaderboardView.h"
 
 #include "app/native/overlay/OverlayStyle.h"
+#include "engine/scene/Director.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/GameServiceClient.h"
 #include "game/shell/GameServiceIds.h"
 
+#include <algorithm>
+
 namespace kovra {
 namespace {
 
-constexpr float kRowHeight = 0.036f;
 constexpr float kPanelHeight = 0.9f;
 constexpr int kBoards = static_cast<int>(kLeaderboardIds.size());
-
-enum Line : std::size_t { kBoardName, kFirstRow };
-constexpr std::size_t kOwnRankLine = kFirstRow + LeaderboardView::kTopRows;
+// Rows stand this many lines apart, which leaves a third of their letters' height between them; more
+// than kRowsPerColumn take two columns, so that a full board keeps its rows as tall as the view's
+// other lines even on the smallest screen.
+constexpr float kRowPitch = 1.4f;
+constexpr std::size_t kRowsPerColumn = 5;
+constexpr float kColumnGapShare = 0.04f; // of the panel's width
+constexpr float kOwnRankLift = 0.02f;    // of the panel's height, over the buttons
 
 } // namespace
 
@@ -22,6 +28,9 @@ bool LeaderboardView::build(GameServiceClient& service) {
     if (!initWithService(service, kTitle, kPanelHeight)) {
         return false;
     }
+    addButton("<", [this] { showBoard(_board - 1); });
+    addButton(">", [this] { showBoard(_board + 1); });
+    addButton("CLOSE", [this] { close(); });
     showBoard(0);
     return true;
 }
@@ -30,16 +39,10 @@ void LeaderboardView::showBoard(int board) {
     _board = (board % kBoards + kBoards) % kBoards;
     const std::uint64_t request = ++_request;
     _answersAwaited = 2;
-    clearPage();
-    addText(kLeaderboardTitles[static_cast<std::size_t>(_board)]);
-    addText("LOADING...", kRowHeight);
-    for (int row = 1; row < kTopRows; ++row) {
-        addText(" ", kRowHeight);
-    }
-    addText(" ", overlay::kSmallTextHeight);
-    addButton("<", [this] { showBoard(_board - 1); });
-    addButton(">", [this] { showBoard(_board + 1); });
-    addButton("CLOSE", [this] { close(); });
+    _rows.clear();
+    _rowsNote = "LOADING...";
+    _ownRank = " ";
+    showPage();
     const std::string boardId(kLeaderboardIds[static_cast<std::size_t>(_board)]);
     service().topScores(boardId, kTopRows,
                         whileShown([this, request](const GameServiceResult<std::vector<BoardRow>>& result) {
@@ -54,33 +57,73 @@ void LeaderboardView::showBoard(int board) {
                         }));
 }
 
-void LeaderboardView::showRows(const GameServiceResult<std::vector<BoardRow>>& result) {
-    answered();
-    if (!result.ok()) {
-        setTextAt(kFirstRow, "The board could not be loaded: " + result.error.text);
-        return;
+// The board's name, its rows (or what stands in their place), the player's own rank over the buttons;
+// the buttons stay, so that a press in flight when an answer arrives still counts.
+void LeaderboardView::showPage() {
+    clearTexts();
+    addText(kLeaderboardTitles[static_cast<std::size_t>(_board)]);
+    const float ownRankHeight = Director::getInstance()->getWinSize().height * overlay::kSmallTextHeight;
+    const float ownRankY = getButtonRowTop() + kOwnRankLift * getPanelSize().height + ownRankHeight / 2;
+    if (_rows.empty()) {
+        addText(_rowsNote);
+    } else {
+        layOutRows(ownRankY + ownRankHeight / 2);
     }
-    setTextAt(kFirstRow, result.value->empty() ? "No scores yet" : "");
-    for (std::size_t i = 0; i < result.value->size() && i < static_cast<std::size_t>(kTopRows); ++i) {
-        const BoardRow& row = (*result.value)[i];
-        DoubleLabel* label = setTextAt(kFirstRow + i, std::to_string(row.rank) + ".  " + row.alias + "  " +
-                                                          std::to_string(row.score));
-        if (row.isSelf) {
+    addTextAt(_ownRank, Vec2(getPanelSize().width / 2, ownRankY), overlay::kSmallTextHeight, getTextWidth());
+}
+
+// Down the first column, then the second, in the room between the board's name and the bottom.
+void LeaderboardView::layOutRows(float bottom) {
+    const std::size_t columns = _rows.size() > kRowsPerColumn ? 2 : 1;
+    const std::size_t perColumn = (_rows.size() + columns - 1) / columns;
+    const float windowHeight = Director::getInstance()->getWinSize().height;
+    const float top = getTextCursor();
+    const float room = std::max(0.0f, top - bottom);
+    const float lineShare =
+        std::min(overlay::kTextHeight, room / (kRowPitch * static_cast<float>(perColumn)) / windowHeight);
+    const float pitch = kRowPitch * lineShare * windowHeight;
+    const float gap = kColumnGapShare * getPanelSize().width;
+    const float columnWidth =
+        (getTextWidth() - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
+    const float left = (getPanelSize().width - getTextWidth()) / 2;
+    for (std::size_t i = 0; i < _rows.size(); ++i) {
+        const float column = static_cast<float>(i / perColumn);
+        const float line = static_cast<float>(i % perColumn);
+        const Vec2 centre(left + column * (columnWidth + gap) + columnWidth / 2, top - (line + 0.5f) * pitch);
+        DoubleLabel* label = addTextAt(_rows[i].text, centre, lineShare, columnWidth);
+        if (_rows[i].own) {
             overlay::setTextColour(label, kOwnRowColour);
         }
     }
 }
 
+void LeaderboardView::showRows(const GameServiceResult<std::vector<BoardRow>>& result) {
+    answered();
+    if (result.ok()) {
+        _rowsNote = "No scores yet";
+        const std::size_t count = std::min(result.value->size(), static_cast<std::size_t>(kTopRows));
+        for (std::size_t i = 0; i < count; ++i) {
+            const BoardRow& row = (*result.value)[i];
+            _rows.push_back({std::to_string(row.rank) + ".  " + row.alias + "  " + std::to_string(row.score),
+                             row.isSelf});
+        }
+    } else {
+        _rowsNote = "The board could not be loaded: " + result.error.text;
+    }
+    showPage();
+}
+
 void LeaderboardView::showOwnRank(const GameServiceResult<RankAnswer>& result) {
     answered();
     if (!result.ok()) {
-        setTextAt(kOwnRankLine, "Your rank could not be loaded");
+        _ownRank = "Your rank could not be loaded";
     } else if (result.value->rank <= 0) {
-        setTextAt(kOwnRankLine, "You have no score here yet");
+        _ownRank = "You have no score here yet";
     } else {
-        setTextAt(kOwnRankLine, "YOUR RANK: " + std::to_string(result.value->rank) + " OF " +
-                                    std::to_string(result.value->players));
+        _ownRank = "YOUR RANK: " + std::to_string(result.value->rank) + " OF " +
+                   std::to_string(result.value->players);
     }
+    showPage();
 }
 
 void LeaderboardView::answered() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kovra {
 
@@ -22,7 +23,16 @@ public:
     bool isLoaded() const { return _answersAwaited == 0; }
 
 private:
+    struct Row {
+        std::string text;
+        bool own = false;
+    };
+
     void showBoard(int board);
+    // The page built again from what has arrived.
+    void showPage();
+    // The rows, down to the bottom (in panel points).
+    void layOutRows(float bottom);
     void showRows(const GameServiceResult<std::vector<BoardRow>>& result);
     void showOwnRank(const GameServiceResult<RankAnswer>& result);
     void answered();
@@ -30,6 +40,9 @@ private:
     int _board = 0;
     int _answersAwaited = 0;
     std::uint64_t _request = 0; // answers to an earlier board are dropped
+    std::vector<Row> _rows;
+    std::string _rowsNote; // in the rows' place while there are none
+    std::string _ownRank;
 };
 
 } // namespace kovra

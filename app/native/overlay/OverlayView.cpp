@@ -67,10 +67,14 @@ Size OverlayView::getPanelSize() const {
     return _panel->getContentSize();
 }
 
+float OverlayView::getTextWidth() const {
+    return getPanelSize().width * (1 - 2 * kMarginShare);
+}
+
 DoubleLabel* OverlayView::addText(std::string_view text, float lineHeightShare) {
     const Size panel = getPanelSize();
     _texts.emplace_back(text);
-    DoubleLabel* label = overlay::makeLabel(text, lineHeightShare, panel.width * (1 - 2 * kMarginShare));
+    DoubleLabel* label = overlay::makeLabel(text, lineHeightShare, getTextWidth());
     _textLabels.push_back(label);
     if (label == nullptr) {
         return nullptr;
@@ -84,6 +88,22 @@ DoubleLabel* OverlayView::addText(std::string_view text, float lineHeightShare) 
 
 void OverlayView::addSpace(float heightShare) {
     _textCursor -= Director::getInstance()->getWinSize().height * heightShare;
+}
+
+DoubleLabel* OverlayView::addTextAt(std::string_view text, Vec2 centre, float lineHeightShare, float width) {
+    _texts.emplace_back(text);
+    DoubleLabel* label = overlay::makeLabel(text, lineHeightShare);
+    _textLabels.push_back(label);
+    if (label == nullptr) {
+        return nullptr;
+    }
+    const float textWidth = label->getContentSize().width * label->getScaleX();
+    if (textWidth > width && width > 0.0f) {
+        label->setScale(label->getScaleX() * width / textWidth);
+    }
+    label->setPosition(centre);
+    _panel->addChild(label, 1);
+    return label;
 }
 
 DoubleLabel* OverlayView::setTextAt(std::size_t index, std::string_view text) {
@@ -127,6 +147,15 @@ void OverlayView::removeButton(std::string_view text) {
 }
 
 void OverlayView::clearPage() {
+    clearTexts();
+    for (OverlayButton* button : _buttons) {
+        button->removeFromParent();
+    }
+    _buttons.clear();
+    _pressed = nullptr;
+}
+
+void OverlayView::clearTexts() {
     for (DoubleLabel* label : _textLabels) {
         if (label != nullptr) {
             label->removeFromParent();
@@ -134,11 +163,6 @@ void OverlayView::clearPage() {
     }
     _textLabels.clear();
     _texts.clear();
-    for (OverlayButton* button : _buttons) {
-        button->removeFromParent();
-    }
-    _buttons.clear();
-    _pressed = nullptr;
     _textCursor = _pageTop;
 }
 

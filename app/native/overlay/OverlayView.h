@@ -47,6 +47,9 @@ protected:
     DoubleLabel* addText(std::string_view text, float lineHeightShare = 0.06f);
     // Room of the share of the window's height under the lines so far: the next line starts lower.
     void addSpace(float heightShare);
+    // A line the view places itself, centred at a point of the panel (origin bottom left) and shrunk
+    // to the width when it is longer; the next line added still goes under the previous ones.
+    DoubleLabel* addTextAt(std::string_view text, Vec2 centre, float lineHeightShare, float width);
     // Replaces the text of a line added before, its top kept (a longer text grows downwards); returns
     // its label (null without the font or the line).
     DoubleLabel* setTextAt(std::size_t index, std::string_view text);
@@ -56,11 +59,15 @@ protected:
     void removeButton(std::string_view text);
     // Takes away every line of text and every button, for the view's next page.
     void clearPage();
+    // Takes away every line of text; the buttons stay.
+    void clearTexts();
     // Content placed in the panel at a point of the panel (origin bottom left).
     void addContent(Node* content, Vec2 position);
     // Content centred under the lines of text; the next line goes under it.
     void addContentLine(Node* content);
     Size getPanelSize() const;
+    // The width lines take: the panel's less its margins.
+    float getTextWidth() const;
     // The top of the row of buttons, from the panel's bottom.
     float getButtonRowTop() const;
     // Where the next line of text would go, from the panel's bottom.

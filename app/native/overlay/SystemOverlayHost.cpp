@@ -8,16 +8,21 @@
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/Touch.h"
+#include "engine/math/AffineTransform.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
+#include "game/shell/AppDelegate.h"
+#include "game/shell/CrossPlat.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/KovraPopup.h"
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace kovra {
@@ -63,20 +68,49 @@ Node* makeToast(std::string_view text) {
     return toast;
 }
 
-// What a notice leaves clear: every text, button and icon the screen shows. A figure it may stand over
-// for the seconds it lasts.
-std::vector<Rect> keepClear() {
+// The panel of the game's popup shown now, in world points; none while no popup shows.
+std::optional<Rect> shownPopupPanel() {
+    const AppDelegate* app = AppDelegate::get();
+    const KovraPopup* popup =
+        app != nullptr && app->crossPlat != nullptr ? app->crossPlat->popupQueue.front() : nullptr;
+    if (popup == nullptr || !popup->isVisible() || !popup->isRunning() || popup->getParent() == nullptr) {
+        return std::nullopt;
+    }
+    return RectApplyAffineTransform(popup->getBoundingBox(),
+                                    popup->getParent()->getNodeToWorldAffineTransform());
+}
+
+bool inside(const Rect& box, const Rect& area) {
+    return box.getMinX() >= area.getMinX() && box.getMaxX() <= area.getMaxX() &&
+           box.getMinY() >= area.getMinY() && box.getMaxY() <= area.getMaxY();
+}
+
+// Out of the player's sight: under a panel drawn over it, and wholly so where that panel is the popup's
+// (a button half under the popup still shows its other half).
+bool hidden(const ScreenContents& shown, const ScreenContents::Shown& item,
+            const std::optional<Rect>& popup) {
+    return shown.covered(item) && (!popup || !item.box.intersectsRect(*popup) || inside(item.box, *popup));
+}
+
+// What a notice leaves clear: every text, button and icon the screen shows, and the game's popup. A
+// figure it may stand over for the seconds it lasts, when no place clear of it is left.
+std::vector<Rect> keepClear(bool figuresToo) {
     const ScreenContents shown = ScreenContents::ofScreen(false);
+    const std::optional<Rect> popup = shownPopupPanel();
     std::vector<Rect> boxes;
     for (const ScreenContents::Text& text : shown.texts()) {
-        if (!shown.covered(text)) {
+        if (!hidden(shown, text, popup)) {
             boxes.push_back(text.box);
         }
     }
     for (const ScreenContents::Picture& picture : shown.pictures()) {
-        if (!shown.covered(picture) && picture.kind != ScreenContents::PictureKind::Figure) {
+        if (!hidden(shown, picture, popup) &&
+            (figuresToo || picture.kind != ScreenContents::PictureKind::Figure)) {
             boxes.push_back(picture.box);
         }
+    }
+    if (popup) {
+        boxes.push_back(*popup);
     }
     return boxes;
 }
@@ -104,23 +138,29 @@ std::vector<float> rowPlaces(float middle, float leftmost, float rightmost, floa
     return places;
 }
 
-// The bottom left corner of the notices' block: the first place, from the top of the area down and
-// from its middle outwards, where the block with a gap around it covers nothing the screen shows a
-// player; the top middle when there is none.
-Vec2 noticeCorner(Size block, const Rect& area, const std::vector<Rect>& shown) {
+// The bottom left corner of the notices' block at the top middle of the area.
+Vec2 topMiddle(Size block, const Rect& area) {
     const float gap = area.size.height * kToastGapShare;
-    const Vec2 topMiddle(area.getMidX() - block.width / 2, area.getMaxY() - gap - block.height);
+    return Vec2(area.getMidX() - block.width / 2, area.getMaxY() - gap - block.height);
+}
+
+// The bottom left corner of the notices' block: the first place, from the top of the area down and
+// from its middle outwards, where the block with a gap around it covers none of the boxes; none when
+// there is no such place.
+std::optional<Vec2> noticeCorner(Size block, const Rect& area, const std::vector<Rect>& shown) {
+    const float gap = area.size.height * kToastGapShare;
+    const Vec2 start = topMiddle(block, area);
     const std::vector<float> places =
-        rowPlaces(topMiddle.x, area.getMinX() + gap, area.getMaxX() - gap - block.width,
+        rowPlaces(start.x, area.getMinX() + gap, area.getMaxX() - gap - block.width,
                   area.size.width / kToastColumnsPerWindow);
-    for (float y = topMiddle.y; y >= area.getMinY() + gap; y -= area.size.height / kToastRowsPerWindow) {
+    for (float y = start.y; y >= area.getMinY() + gap; y -= area.size.height / kToastRowsPerWindow) {
         for (const float x : places) {
             if (clearOf(Rect(x - gap, y - gap, block.width + 2 * gap, block.height + 2 * gap), shown)) {
                 return Vec2(x, y);
             }
         }
     }
-    return topMiddle;
+    return std::nullopt;
 }
 
 } // namespace
@@ -275,7 +315,9 @@ void SystemOverlayHost::toast(std::string_view text, float seconds) {
     restackToasts();
 }
 
-// The toasts stand one under another, as one block, where they hide nothing the screen shows.
+// The toasts stand one under another, as one block, where they hide nothing the screen shows, clear
+// of its figures too where there is room. A popup that leaves them no room holds them back, their
+// seconds not running, until it goes; on a screen that is full anyway they stand at the top.
 void SystemOverlayHost::restackToasts() {
     const Rect area = ScreenContents::visibleArea();
     const float gap = area.size.height * kToastGapShare;
@@ -284,17 +326,39 @@ void SystemOverlayHost::restackToasts() {
         block.width = std::max(block.width, toast->getContentSize().width);
         block.height += toast->getContentSize().height + (block.height > 0.0f ? gap : 0.0f);
     }
-    const Vec2 corner = noticeCorner(block, area, keepClear());
-    float top = corner.y + block.height;
+    std::optional<Vec2> corner = noticeCorner(block, area, keepClear(true));
+    if (!corner) {
+        corner = noticeCorner(block, area, keepClear(false));
+    }
+    holdToasts(!corner && shownPopupPanel().has_value());
+    if (_toastsHeld) {
+        return;
+    }
+    if (!corner) {
+        corner = topMiddle(block, area);
+    }
+    float top = corner->y + block.height;
     for (Node* toast : _toasts->getChildren()) {
-        toast->setPosition(Vec2(corner.x + block.width / 2, top - toast->getContentSize().height / 2));
+        toast->setPosition(Vec2(corner->x + block.width / 2, top - toast->getContentSize().height / 2));
         top -= toast->getContentSize().height + gap;
     }
-    _toastBlock = Rect(corner.x, corner.y, block.width, block.height);
+    _toastBlock = Rect(corner->x, corner->y, block.width, block.height);
 }
 
-// The screen under the toasts changes (a popup closes, a page comes): they move when it comes to lie
-// under them.
+void SystemOverlayHost::holdToasts(bool held) {
+    _toastsHeld = held;
+    _toasts->setVisible(!held);
+    for (Node* toast : _toasts->getChildren()) {
+        if (held) {
+            toast->pause();
+        } else {
+            toast->resume();
+        }
+    }
+}
+
+// The screen under the toasts changes (a popup comes or goes, a page comes): they move when it comes
+// to lie under them, and held toasts look for room again.
 void SystemOverlayHost::update(float) {
     if (_toasts->getChildren().empty()) {
         return;
@@ -302,7 +366,7 @@ void SystemOverlayHost::update(float) {
     const float gap = ScreenContents::visibleArea().size.height * kToastGapShare;
     const Rect around(_toastBlock.getMinX() - gap, _toastBlock.getMinY() - gap,
                       _toastBlock.size.width + 2 * gap, _toastBlock.size.height + 2 * gap);
-    if (!clearOf(around, keepClear())) {
+    if (_toastsHeld || !clearOf(around, keepClear(false))) {
         restackToasts();
     }
 }

@@ -23,6 +23,8 @@ namespace kovra::test {
 
 class LiveServiceTest : public GameTest {
 protected:
+    explicit LiveServiceTest(FrameSize frame = kFrameHd) : GameTest(frame) {}
+
     // The game reaches the service on the port and never starts one itself.
     void useService(std::uint16_t port, const std::string& alias = "Alpha") {
         game.setEnvironment("KOVRA_SERVICE", "127.0.0.1:" + std::to_string(port));
@@ -58,6 +60,18 @@ protected:
     template <class View> View* shown() const {
         SystemOverlayHost* host = SystemOverlayHost::existing();
         return host != nullptr ? dynamic_cast<View*>(host->getCurrentView()) : nullptr;
+    }
+    // The view of the type the wrapper was just asked to show, once its answers have arrived and been
+    // drawn; null, and a failure, when it does not show or load.
+    template <class View> View* shownWhenLoaded() {
+        game.step();
+        View* view = shown<View>();
+        if (view == nullptr || !waitUntil([view] { return view->isLoaded(); })) {
+            ADD_FAILURE() << "the view did not show or load";
+            return nullptr;
+        }
+        game.step();
+        return view;
     }
     void tapButton(const OverlayView* view, std::string_view text) {
         const OverlayButton* button = view->findButton(text);

@@ -8,6 +8,7 @@
 #include "game/shell/MakerLinks.h"
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/game/frontend/FrontEndFixture.h"
+#include "tests/support/TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,8 @@ bool near(Color4B a, Color4B b) {
 
 class FreeCoinsPageTest : public FrontEndTest {
 protected:
+    explicit FreeCoinsPageTest(FrameSize frame = kFrameHd) : FrontEndTest(frame) {}
+
     void SetUp() override {
         FrontEndTest::SetUp();
         game.seed(11);
@@ -89,6 +92,15 @@ protected:
         tapOverlayButton(game, "CANCEL");
         game.step();
         return url;
+    }
+    // The offer asked for, claimed (the browser question cancelled) and thanked for.
+    void claimOffer(int itemIndex) {
+        askForOffer(itemIndex);
+        pressPopup();
+        dismissBrowserQuestion();
+        game.advance(2.1f);
+        pressPopup();
+        game.advance(0.5f);
     }
     // Free-coin events with the label.
     int analyticsCount(const std::string& label) {
@@ -163,12 +175,7 @@ TEST_F(FreeCoinsPageTest, AClaimedOffersTileLeavesTheScreen) {
     game.advance(0.5f);
     const Vec2 second = onScreen(storePage()->tiles[1]);
     const Color4B feedIcon = game.pixel(second);
-    askForOffer(kSocial);
-    pressPopup();
-    dismissBrowserQuestion();
-    game.advance(2.1f);
-    pressPopup();
-    game.advance(0.5f);
+    claimOffer(kSocial);
     EXPECT_EQ(offerTiles(), std::vector<int>{kFeed});
     EXPECT_FALSE(near(game.pixel(second), feedIcon)) << "the second place is empty";
     EXPECT_TRUE(near(game.pixel(onScreen(storePage()->tiles[0])), feedIcon)) << "the feed's icon moved up";
@@ -260,6 +267,39 @@ TEST_F(FreeCoinsPageTest, ATamperedSaveListsNoOfferAndIsReset) {
     EXPECT_NE(savedInteger("c1"), 99999);
     EXPECT_GE(game.logs().count("the save failed its check"), 1);
 }
+
+// ---- At every frame size ----
+
+class FreeCoinsPageAtFrameTest : public FreeCoinsPageTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    FreeCoinsPageAtFrameTest() : FreeCoinsPageTest(GetParam()) {}
+
+    // The counter as drawn: its printed digits and the coin over its C.
+    Rect counterBox() const {
+        const Rect digits = printedBox(frontEnd()->coinsLabel);
+        return frontEnd()->coinIcon != nullptr ? digits.unionWithRect(worldBox(frontEnd()->coinIcon))
+                                               : digits;
+    }
+};
+
+// The balance grows from one digit to two while the page is shown: the counter, which grows to the
+// left, stays a third of the texts' height clear of the header beside it.
+TEST_P(FreeCoinsPageAtFrameTest, TheCounterKeepsClearOfTheHeaderAsTheBalanceGrows) {
+    app().addToCoins(5 - app().coins, false);
+    changeTo(kStateCustomiseHome);
+    changeTo(kStateGetCoins);
+    claimOffer(kSocial);
+    ASSERT_EQ(frontEnd()->coinsLabel->mainLabel->getString(), "C  30");
+    const Rect header = printedBox(storePage()->headerLabel);
+    const Rect counter = counterBox();
+    const float least = std::min(header.size.height, counter.size.height) / 3;
+    EXPECT_GE(counter.getMinX() - header.getMaxX(), least)
+        << "the header ends at " << header.getMaxX() << ", the counter starts at " << counter.getMinX();
+    EXPECT_LE(counter.getMaxX(), ScreenContents::visibleArea().getMaxX());
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, FreeCoinsPageAtFrameTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 } // namespace
 } // namespace kovra::test

@@ -124,7 +124,7 @@ TEST_F(ReadOnlyPagesTest, CaptionsAreDrawnFromTheLeftColumnAndValuesUpToTheRight
     game.advance(0.2f);
     const CustomiseBaseLayer* page = storePage();
     const float cw = page->cornerBottomRight->getBoundingBox().size.width;
-    const float inset = (app().screenAspect >= 1.7f && app().screenAspect <= 1.8f ? 1.5f : 0.5f) * cw;
+    const float inset = (app().screenAspect >= 1.7f && app().screenAspect <= 1.8f ? 1.5f : 0.75f) * cw;
     const float left = page->convertToWorldSpace({page->windowLeft + inset, 0}).x;
     const float right = page->convertToWorldSpace({page->windowRight - inset, 0}).x;
     // Glyphs stand a little inside their advance.
@@ -176,7 +176,8 @@ TEST_F(ReadOnlyPagesTest, TheCreditsPictureFillsFourFifthsOfTheWindowInItsMiddle
     EXPECT_GT(to - from, 0.5f * credits->picture->getBoundingBox().size.width);
 }
 
-// On a wide screen (aspect 1.7 to 1.8) the columns stand one corner-piece width further in.
+// The columns stand three quarters of a corner-piece width in, one and a half on a wide screen (aspect
+// 1.7 to 1.8).
 class StatsColumnsTest : public testing::TestWithParam<FrameSize> {
 protected:
     // The statistics page, opened from the title; null when it does not open.
@@ -193,12 +194,12 @@ protected:
     GameHarness game{GetParam()};
 };
 
-TEST_P(StatsColumnsTest, TheColumnsStandHalfAPieceInOrOneAndAHalfOnAWideScreen) {
+TEST_P(StatsColumnsTest, TheColumnsStandThreeQuartersOfAPieceInOrOneAndAHalfOnAWideScreen) {
     game.launch();
     StatsLayer* page = openStats();
     ASSERT_NE(page, nullptr);
     const float aspect = static_cast<float>(GetParam().width) / static_cast<float>(GetParam().height);
-    const float pieces = aspect >= 1.7f && aspect <= 1.8f ? 1.5f : 0.5f;
+    const float pieces = aspect >= 1.7f && aspect <= 1.8f ? 1.5f : 0.75f;
     const float cw = page->cornerBottomRight->getBoundingBox().size.width;
     for (std::size_t row = 0; row < kStatsRowCount; ++row) {
         EXPECT_FLOAT_EQ(page->captionLabels[row]->getPositionX(), page->windowLeft + pieces * cw);
@@ -237,6 +238,30 @@ TEST_P(StatsColumnsTest, ThreeDigitValuesStandASpaceFromTheirCaptions) {
         EXPECT_GE(value.getMinX() - caption.getMaxX(), value.size.height / 3) << "row " << row;
     }
 }
+
+// At every frame size, with the values of a long-time player, each caption and value keeps at least
+// three quarters of its printed height from the window's side lines (its border takes the outer fifth
+// of a corner piece), about the room the rows keep from one another.
+class StatsRoomTest : public StatsColumnsTest {};
+
+TEST_P(StatsRoomTest, TheRowsKeepRoomFromTheWindowsSides) {
+    game.launch();
+    saveStats({888, 345, 123, 456, 321, 999});
+    StatsLayer* page = openStats();
+    ASSERT_NE(page, nullptr);
+    game.step();
+    const float border = 0.2f * page->cornerBottomRight->getBoundingBox().size.width;
+    const float left = page->convertToWorldSpace({page->windowLeft + border, 0}).x;
+    const float right = page->convertToWorldSpace({page->windowRight - border, 0}).x;
+    for (std::size_t row = 0; row < kStatsRowCount; ++row) {
+        const Rect caption = inkOf(page->captionLabels[row]);
+        const Rect value = inkOf(page->valueLabels[row]);
+        EXPECT_GE(caption.getMinX() - left, 0.75f * caption.size.height) << "row " << row;
+        EXPECT_GE(right - value.getMaxX(), 0.75f * value.size.height) << "row " << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, StatsRoomTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
 
 class CreditsWithoutPictureTest : public testing::Test {};
 

@@ -7,6 +7,7 @@
 #include "game/frontend/StoreRules.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/support/AssetTreeWithout.h"
+#include "tests/support/TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@ namespace {
 
 class StorePagesTest : public FrontEndTest {
 protected:
+    explicit StorePagesTest(FrameSize frame = kFrameHd) : FrontEndTest(frame) {}
+
     void SetUp() override {
         FrontEndTest::SetUp();
         launch();
@@ -233,6 +236,69 @@ TEST_F(StorePagesTest, TheCounterAndArrowsFollowTheNumberOfItems) {
             << c.items;
     }
 }
+
+// The window's border takes the outer fifth of its pieces (19 of their 96 art pixels).
+constexpr float kWindowBorder = 0.2f;
+
+// The hats page at every frame size: the page counter and its arrows stand under the window, clear
+// of its bottom line, and each price under its tile, clear of the tile's edge and of the buttons in
+// the window's corners; no line of the window's colour runs through either.
+class StoreLayoutTest : public StorePagesTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    StoreLayoutTest() : StorePagesTest(GetParam()) {}
+
+    // Whether a pixel of the window's colour (its frame, a tile's edge) shows within the box, looked
+    // for in steps finer than those lines are thick.
+    bool windowColourWithin(const Rect& box) const {
+        const float step = std::max(1.0f, box.size.height / 16);
+        for (float y = box.getMinY() + step / 2; y < box.getMaxY(); y += step) {
+            for (float x = box.getMinX() + step / 2; x < box.getMaxX(); x += step) {
+                if (isShadeOf(game.pixel({x, y}), kStoreWindowColour)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+TEST_P(StoreLayoutTest, TheCounterAndThePricesStayOffTheWindowsLines) {
+    changeTo(kStateCustomiseHats);
+    tapItem(firstItemForSale().itemIndex); // the action button shows in the window's corner
+    game.advance(0.5f);
+    const CustomiseBaseLayer* store = storePage();
+    ASSERT_TRUE(store->buyButton->isVisible());
+    ASSERT_TRUE(store->pageLabel->isVisible());
+    const Rect counter = printedBox(store->pageLabel);
+    const float windowBottom = store->convertToWorldSpace({0, store->windowBottom}).y;
+    const float pieceHeight = worldBox(store->cornerBottomRight).size.height;
+    EXPECT_GE(windowBottom - counter.getMaxY(), counter.size.height / 3) << "the counter under the window";
+    for (const ShootButton* arrow : {store->arrowLeft, store->arrowRight}) {
+        EXPECT_LT(worldBox(arrow).getMaxY(), windowBottom) << "an arrow under the window";
+        EXPECT_GE(worldBox(arrow).getMinY(), ScreenContents::visibleArea().getMinY());
+    }
+    EXPECT_FALSE(windowColourWithin(counter)) << "the window's line runs through the counter";
+    int prices = 0;
+    for (const StoreItem* tile : store->tiles) {
+        if (!tile->isVisible() || !tile->priceLabel->isVisible()) {
+            continue;
+        }
+        ++prices;
+        const Rect price = printedBox(tile->priceLabel); // its digits: the coin stands for the C
+        EXPECT_LE(price.getMaxY(), worldBox(tile).getMinY()) << "the price of item " << tile->itemIndex;
+        EXPECT_GE(price.getMinY(), windowBottom + kWindowBorder * pieceHeight)
+            << "the price of item " << tile->itemIndex << " over the window's bottom line";
+        EXPECT_FALSE(windowColourWithin(price))
+            << "a tile's edge runs through the price of item " << tile->itemIndex;
+        for (const ShootButton* corner : {store->buyButton, store->backButton}) {
+            EXPECT_FALSE(price.intersectsRect(worldBox(corner)))
+                << "the price of item " << tile->itemIndex << " under a corner button";
+        }
+    }
+    EXPECT_GT(prices, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, StoreLayoutTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
 
 TEST_F(StorePagesTest, ArrowsTurnPagesAndTheSelectionSurvivesATurn) {
     changeTo(kStateCustomiseHair);

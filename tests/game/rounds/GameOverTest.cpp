@@ -19,6 +19,8 @@
 #include "tests/support/FakeGameService.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/LayerPopups.h"
+#include "tests/support/PixelProbes.h"
+#include "tests/support/TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -811,6 +813,91 @@ TEST_F(GameOverTest, TheSharePictureShowsTheWholeFigureReady) {
         EXPECT_GE(inside, whole * 99 / 100);
     }
 }
+
+// The mode's line and the points under it on the share picture, at every frame size, for a score of
+// three digits, the points then drawn at their full height: their letters stand a third of their
+// height apart, as boxes and in the saved picture's pixels, under the logo and over the frame's bottom
+// band.
+class SharePictureTest : public GameOverTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    SharePictureTest() : GameOverTest(GetParam()) {}
+
+    // The picture's logo: the one piece over the backdrop's tiles that is no text.
+    const Node* pictureLogo() const {
+        for (const Node* child : round->background->getChildren()) {
+            if (child->getLocalZOrder() == 2 && dynamic_cast<const Sprite*>(child) != nullptr) {
+                return child;
+            }
+        }
+        return nullptr;
+    }
+    // The picture's label whose text ends so; null when there is none.
+    const DoubleLabel* pictureLabel(const std::string& ending) const {
+        for (const Node* child : round->background->getChildren()) {
+            const std::string shown = text(child);
+            if (shown.size() >= ending.size() &&
+                shown.compare(shown.size() - ending.size(), ending.size(), ending) == 0) {
+                return dynamic_cast<const DoubleLabel*>(child);
+            }
+        }
+        return nullptr;
+    }
+};
+
+// Whether a pixel of the picture is a letter's: the white face or the score's purple outline, not the
+// dark backdrop.
+bool isLetterPixel(const unsigned char* p) {
+    return p[0] + p[1] + p[2] > 300 || (p[0] > 110 && p[2] > 190);
+}
+
+TEST_P(SharePictureTest, TheModeAndThePointsStandApart) {
+    startWithRounds(4);
+    round->score = 202;
+    endRound();
+    waitUntilSeconds(3.8f);
+    tapNode(round->shareButton);
+    game.step();
+    const DoubleLabel* mode = pictureLabel(" MODE");
+    const DoubleLabel* points = pictureLabel(" pts.");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(points, nullptr);
+    const Rect modeBox = printedBox(mode);
+    const Rect pointsBox = printedBox(points);
+    const float least = std::min(modeBox.size.height, pointsBox.size.height) / 3;
+    EXPECT_GE(verticalGap(modeBox, pointsBox), least);
+    ASSERT_NE(pictureLogo(), nullptr);
+    EXPECT_GE(verticalGap(worldBox(pictureLogo()), modeBox), modeBox.size.height / 3)
+        << "the mode under the logo";
+    EXPECT_GE(pointsBox.getMinY(),
+              0.09f * round->visibleSize.width * kSharePictureWidthShare * kSharePictureAspect)
+        << "the points over the frame's bottom band";
+
+    // The rows of the picture between the two: no letter drawn across the texts' width.
+    std::ifstream file(FileUtils::getInstance()->getWritablePath() + kSharePictureFile, std::ios::binary);
+    const DecodedFile picture =
+        decodeFile({std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()});
+    ASSERT_TRUE(picture.ok);
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    const float pictureHeight = static_cast<float>(picture.height) / scale;
+    const auto row = [&](float y) {
+        return static_cast<int>((pictureHeight - y) * scale);
+    };
+    const int left = static_cast<int>(std::min(modeBox.getMinX(), pointsBox.getMinX()) * scale);
+    const int right = static_cast<int>(std::max(modeBox.getMaxX(), pointsBox.getMaxX()) * scale);
+    int clearRows = 0;
+    for (int y = row(modeBox.getMinY()); y < row(pointsBox.getMaxY()) && y < picture.height; ++y) {
+        bool letters = false;
+        for (int x = std::max(left, 0); x < std::min(right, picture.width); ++x) {
+            letters = letters ||
+                      isLetterPixel(&picture.pixels[static_cast<std::size_t>((y * picture.width + x) * 4)]);
+        }
+        clearRows += letters ? 0 : 1;
+    }
+    EXPECT_GE(static_cast<float>(clearRows), least * scale - 1.0f) << "clear rows between the texts";
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, SharePictureTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 TEST_F(GameOverTest, APictureThatCannotBeSavedIsLeftOutOfTheShare) {
     startWithRounds(4);

@@ -14,6 +14,7 @@
 #include "game/shell/PopupQueue.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/support/MatchFakes.h"
+#include "tests/support/TextProbes.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,8 @@ std::string textOf(const Node* node) {
 
 class MatchSceneTest : public FrontEndTest {
 protected:
+    explicit MatchSceneTest(FrameSize frame = kFrameHd) : FrontEndTest(frame) {}
+
     void SetUp() override {
         FrontEndTest::SetUp();
         matching = installFake<MatchingGameService>(game.app().platform.gameService);
@@ -300,9 +303,9 @@ TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheF
         EXPECT_NEAR(figure->getScaleX(), match->avatarScaleSmall, 1e-4f) << i;
         EXPECT_NEAR(figure->getChildByTag(1)->getScaleX(), expectedScale[i] / figure->getScaleX(), 1e-4f)
             << i;
-        EXPECT_NEAR(figure->getChildByTag(2)->getScaleX(), 0.35f / figure->getScaleX(), 1e-4f) << i;
+        EXPECT_NEAR(figure->getChildByTag(2)->getScaleX(), 0.5f / figure->getScaleX(), 1e-4f) << i;
         EXPECT_EQ(static_cast<const Label*>(figure->getChildByTag(1))->getColor(),
-                  MultiScene::getMultiColourWithPlayerNumber(static_cast<int>(i)));
+                  matchTextColour(static_cast<int>(i)));
         // Our figures stand on their origin: the name goes under the feet, the wins under the name.
         const AffineTransform toLobby = figure->getNodeToParentAffineTransform();
         const Rect name = RectApplyAffineTransform(figure->getChildByTag(1)->getBoundingBox(), toLobby);
@@ -342,7 +345,7 @@ TEST_F(MatchSceneTest, APeersFigureShowsTheCheckedNameAndTheColourOfItsNumber) {
     ASSERT_EQ(match->scoreEntries.size(), 2u);
     EXPECT_EQ(match->scoreEntries[1].displayName, "Bad name that goes on and on and");
     EXPECT_EQ(textOf(match->scoreEntries[1].nameLabel), "Bad name that goes on and on and: ");
-    EXPECT_EQ(match->scoreEntries[1].statusLabel->getColor(), Color3B(251, 3, 15));
+    EXPECT_EQ(match->scoreEntries[1].statusLabel->getColor(), matchTextColour(1));
     EXPECT_EQ(MultiScene::getMultiColourWithPlayerNumber(0), Color3B(2, 170, 232));
     EXPECT_EQ(MultiScene::getMultiColourWithPlayerNumber(3), Color3B(20, 187, 2));
     EXPECT_EQ(MultiScene::getMultiColourWithPlayerNumber(4), Color3B(0, 0, 0));
@@ -765,6 +768,60 @@ TEST_F(MatchSceneTest, RetryWhileSignedOutShowsNotLoggedInAndTheButtonsWorkAgain
     game.step();
     EXPECT_NE(frontEnd(), nullptr);
 }
+
+// ---- The lobby at every frame size ----
+
+class MatchLobbyTest : public MatchSceneTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    MatchLobbyTest() : MatchSceneTest(GetParam()) {}
+
+    // Real pixels per design point.
+    float pixelsPerPoint() const {
+        return static_cast<float>(GetParam().height) / Director::getInstance()->getVisibleSize().height;
+    }
+    static const DoubleLabel* recordLine(const MultiScene* match) {
+        for (const Node* child : match->lobby->getChildren()) {
+            const auto* label = dynamic_cast<const DoubleLabel*>(child);
+            if (label != nullptr && textOf(label).rfind("RECORD", 0) == 0) {
+                return label;
+            }
+        }
+        return nullptr;
+    }
+};
+
+// Each player's name and wins stand out from the lobby's navy backdrop at its lightest, are tall enough
+// to read in real pixels and a third of their height apart; the record line keeps room at the
+// screen's edges.
+TEST_P(MatchLobbyTest, TheNamesWinsAndRecordRead) {
+    constexpr float kLeastTextPixels = 9.0f;
+    constexpr float kLeastContrast = 3.0f;
+    constexpr float kInkShare = 0.08f; // of a text's box; the rest is backdrop and antialiased edges
+    MultiScene* match = lobbyWith({kAlpha});
+    ASSERT_NE(match, nullptr);
+    ASSERT_EQ(match->avatars.size(), 2u);
+    game.step();
+    const Color4B backdrop(kBackdropLightest);
+    for (const auto& [id, figure] : match->avatars) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(figure, nullptr);
+        const Rect name = printedBox(figure->getChildByTag(1));
+        const Rect wins = printedBox(figure->getChildByTag(2));
+        for (const Rect& box : {name, wins}) {
+            EXPECT_GE(box.size.height * pixelsPerPoint(), kLeastTextPixels);
+            const float share = shareReaching(contrastsIn(game, box, backdrop), kLeastContrast);
+            EXPECT_GE(share, kInkShare) << "of the pixels stand out 3:1";
+        }
+        EXPECT_GE(verticalGap(name, wins), std::min(name.size.height, wins.size.height) / 3);
+    }
+    const DoubleLabel* record = recordLine(match);
+    ASSERT_NE(record, nullptr);
+    const Rect box = printedBox(record);
+    EXPECT_GE(roomInside(box, ScreenContents::visibleArea()), box.size.height / 2)
+        << "the record line at " << box.getMinX() << ", " << box.getMaxY();
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, MatchLobbyTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
 
 } // namespace
 } // namespace kovra::test

@@ -30,7 +30,6 @@ namespace kovra::test {
 namespace {
 
 constexpr Color3B kTint{255, 227, 64};
-constexpr Color3B kPartner{168, 144, 1};
 constexpr Color4B kScreenColour{20, 120, 20, 255};
 
 bool showsFrame(const Sprite* sprite, const char* frame) {
@@ -138,9 +137,10 @@ TEST_F(PopupTest, WithoutAnIconTheMessageIsCentredInTheTintsShades) {
     for (const Sprite* piece : popup->overlayPieces) {
         EXPECT_EQ(piece->getColor(), kTint);
     }
+    // The yellow vanishes on the body: the message's face takes the shade of it that reads there.
     for (const DoubleLabel* label : {popup->messageLabel, popup->captionLabel}) {
-        EXPECT_EQ(label->mainLabel->getColor(), kPartner);
-        EXPECT_EQ(label->overlayLabel->getColor(), kTint);
+        EXPECT_EQ(label->mainLabel->getColor(), messageShades(kTint).outline);
+        EXPECT_EQ(label->overlayLabel->getColor(), messageShades(kTint).face);
     }
     // The yellow band is too light for white: the title's face is a deep yellow, outlined in white.
     EXPECT_EQ(popup->titleLabel->overlayLabel->getColor(), titleShades(kTint).face);

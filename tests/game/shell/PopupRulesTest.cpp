@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kovra::test {
@@ -55,6 +59,65 @@ TEST(PopupRules, ATitleStandsOutFromTheBandOfItsTint) {
         EXPECT_EQ(shades.outline, row.outline) << tint;
         EXPECT_GE(contrastRatio(shades.face, row.tint), kLeastTitleContrast) << tint;
     }
+}
+
+// Every tint the game gives a popup: the message's face is the shade of the tint nearest to it that
+// reads on the body, in the same hue; its outline, the lighter of the tint and its partner, lightened
+// where needed to stand apart from the face.
+TEST(PopupRules, AMessageTakesTheShadeOfItsTintThatReadsOnTheBodyAndALightOutline) {
+    const std::vector<Color3B> tints{{13, 217, 2},   {252, 144, 3},  {255, 227, 64}, {52, 87, 233},
+                                     {148, 47, 254}, {85, 119, 252}, {176, 55, 253}, {104, 242, 255},
+                                     {63, 212, 234}, {249, 160, 20}};
+    // Darkened alike, every component keeps its share of the largest.
+    const auto darkerOf = [](Color3B shade, Color3B colour) {
+        const int top = std::max({colour.r, colour.g, colour.b});
+        const int shadeTop = std::max({shade.r, shade.g, shade.b});
+        for (const auto& [a, b] : {std::pair{shade.r, colour.r}, {shade.g, colour.g}, {shade.b, colour.b}}) {
+            if (std::abs(a * top - b * shadeTop) > 2 * top) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Lightened alike, every component goes the same share of its way to white.
+    const auto lighterOf = [](Color3B shade, Color3B colour) {
+        const std::array<std::pair<float, float>, 3> parts{
+            {{shade.r, colour.r}, {shade.g, colour.g}, {shade.b, colour.b}}};
+        const auto widest = std::min_element(
+            parts.begin(), parts.end(), [](const auto& x, const auto& y) { return x.second < y.second; });
+        const float share = (widest->first - widest->second) / (255.0f - widest->second);
+        return std::all_of(parts.begin(), parts.end(), [share](const auto& part) {
+            return std::abs(part.second + (255.0f - part.second) * share - part.first) <= 1.5f;
+        });
+    };
+    for (const Color3B tint : tints) {
+        const std::string name =
+            std::to_string(tint.r) + "," + std::to_string(tint.g) + "," + std::to_string(tint.b);
+        const MessageShades shades = messageShades(tint);
+        EXPECT_GE(contrastRatio(shades.face, kPopupBody), kLeastMessageContrast) << name;
+        EXPECT_LT(contrastRatio(shades.face, kPopupBody), kLeastMessageContrast + 0.5f)
+            << name << ": darker than needed";
+        EXPECT_TRUE(darkerOf(shades.face, tint)) << name;
+        EXPECT_GE(contrastRatio(shades.outline, shades.face), kLeastOutlineContrast) << name;
+        EXPECT_TRUE(lighterOf(shades.outline, tint) || lighterOf(shades.outline, tintPartner(tint))) << name;
+    }
+}
+
+// A colour that reads already stays; on a dark background a colour is lightened, towards white, as far
+// as the ratio needs; one that cannot reach the ratio ends at black or white.
+TEST(PopupRules, AShadeMovesAwayFromItsBackgroundAsFarAsTheRatioNeeds) {
+    const Color3B deepBlue{30, 54, 156};
+    EXPECT_EQ(shadeWithContrast(deepBlue, kPopupBody, kLeastMessageContrast), deepBlue);
+    const Color3B navy{52, 57, 85};
+    const Color3B red{251, 3, 15};
+    const Color3B shade = shadeWithContrast(red, navy, 3.5f);
+    EXPECT_GE(contrastRatio(shade, navy), 3.5f);
+    EXPECT_LT(contrastRatio(shade, navy), 3.7f);
+    // Mixed with white, every component keeps its share of the way to white.
+    EXPECT_GT(shade.g, red.g);
+    EXPECT_NEAR((255.0f - shade.g) / (255.0f - red.g), (255.0f - shade.b) / (255.0f - red.b), 0.02f);
+    EXPECT_EQ(shadeWithContrast(red, Color3B::WHITE, 30.0f), Color3B::BLACK);
+    EXPECT_EQ(shadeWithContrast(red, navy, 30.0f), Color3B::WHITE);
 }
 
 TEST(PopupRules, ContrastRunsFromOneForEqualColoursToTwentyOneForBlackOnWhite) {

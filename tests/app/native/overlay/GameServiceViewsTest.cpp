@@ -8,8 +8,10 @@
 #include "app/native/overlay/ServiceStatusView.h"
 #include "app/native/overlay/SignInView.h"
 #include "engine/platform/IMEDispatcher.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "tests/app/native/LiveService.h"
+#include "tests/support/TextProbes.h"
 
 #include <functional>
 
@@ -70,9 +72,9 @@ TEST_F(GameServiceViewsTest, TheDashboardShowsThePlayerAndRenamesThemOnTheServic
     ASSERT_NE(dashboard, nullptr);
     const std::string code = service().player()->playerCode;
     EXPECT_EQ(code.size(), 8u);
-    EXPECT_EQ(dashboard->getTexts(), (std::vector<std::string>{"Signed in as Alpha", "Player code: " + code,
-                                                               "Service: 127.0.0.1:" +
-                                                                   std::to_string(server->port())}));
+    EXPECT_EQ(dashboard->getTexts(),
+              (std::vector<std::string>{"Signed in as Alpha", "Player code: " + code,
+                                        "Service: 127.0.0.1:" + std::to_string(server->port())}));
     Label* name = findLabel(dashboard, "Signed in as Alpha");
     ASSERT_NE(name, nullptr);
     EXPECT_GT(shareOfPixels(name, isWhite), 0.05f) << "the name is drawn in white letters";
@@ -111,11 +113,8 @@ TEST_F(GameServiceViewsTest, AchievementsShowTheirPercentsAndCompletedOnesInGree
     wrapper().postAchievement("kAchKVWB2UziPro", 100);
     wrapper().postAchievement("kAchKVWB2Buy1", 50);
     ASSERT_TRUE(wrapper().showAchievements());
-    game.step();
-    auto* view = shown<AchievementsView>();
+    auto* view = shownWhenLoaded<AchievementsView>();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return view->isLoaded(); }));
-    game.step();
     const std::vector<std::string> firstPage(view->getTexts().begin(), view->getTexts().begin() + 7);
     EXPECT_EQ(firstPage, (std::vector<std::string>{"PISTOLS PRO  0%", "PAINTBALL PRO  0%", "SHOTGUN PRO  0%",
                                                    "LAZORZ PRO  0%", "UZIS PRO  100%", "PISTOLS TWICE  0%",
@@ -139,11 +138,8 @@ TEST_F(GameServiceViewsTest, TheLeaderboardShowsTheBestAndThePlayersOwnRowInYell
     otherPlayerScores("Charlie", kPistols, 300);
     wrapper().postScore(kPistols, 900);
     ASSERT_TRUE(wrapper().showScores());
-    game.step();
-    auto* view = shown<LeaderboardView>();
+    auto* view = shownWhenLoaded<LeaderboardView>();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return view->isLoaded(); }));
-    game.step();
     EXPECT_EQ(view->getTexts().at(0), "PISTOLS");
     EXPECT_EQ(view->getTexts().at(1), "1.  Bravo  1500");
     EXPECT_EQ(view->getTexts().at(2), "2.  Alpha  900");
@@ -161,6 +157,59 @@ TEST_F(GameServiceViewsTest, TheLeaderboardShowsTheBestAndThePlayersOwnRowInYell
     tapButton(view, "<");
     EXPECT_EQ(view->getTexts().at(0), "UZIS") << "the boards go round";
 }
+
+// The leaderboard at every frame size, with two rows and with a full board of ten: each row tall enough
+// to read in real pixels, the rows a third of their height apart, and all of them inside the panel
+// above the player's own rank.
+class LeaderboardLayoutTest : public LiveServiceTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    LeaderboardLayoutTest() : LiveServiceTest(GetParam()) {}
+
+    // The printed boxes of the board's first rows, which follow its name.
+    static std::vector<Rect> rowBoxes(LeaderboardView* view, std::size_t rows) {
+        std::vector<Rect> boxes;
+        for (std::size_t i = 1; i <= rows && i < view->getTexts().size(); ++i) {
+            boxes.push_back(printedBox(findLabel(view, view->getTexts()[i])));
+        }
+        return boxes;
+    }
+};
+
+TEST_P(LeaderboardLayoutTest, RowsAreTallEnoughToReadAndApart) {
+    constexpr float kLeastRowPixels = 14.0f; // the printed box, the letters' outline room included
+    ASSERT_TRUE(launchSignedIn("Alpha"));
+    const float pixelsPerPoint =
+        static_cast<float>(GetParam().height) / Director::getInstance()->getVisibleSize().height;
+    wrapper().postScore(kPistols, 47);
+    int scored = 0;
+    for (const int others : {1, 9}) {
+        SCOPED_TRACE(others);
+        for (; scored < others; ++scored) {
+            otherPlayerScores("Player" + std::to_string(scored), kPistols, 1000 + 10 * scored);
+        }
+        ASSERT_TRUE(wrapper().showScores());
+        auto* view = shownWhenLoaded<LeaderboardView>();
+        ASSERT_NE(view, nullptr);
+        const std::vector<Rect> rows = rowBoxes(view, static_cast<std::size_t>(others) + 1);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(others) + 1);
+        const Rect ownRank = printedBox(findLabel(view, view->getTexts().back()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_GE(rows[i].size.height * pixelsPerPoint, kLeastRowPixels) << view->getTexts()[i + 1];
+            EXPECT_GE(verticalGap(rows[i], ownRank), rows[i].size.height / 3) << view->getTexts()[i + 1];
+            for (std::size_t j = i + 1; j < rows.size(); ++j) {
+                const bool sideBySide =
+                    rows[i].getMaxX() < rows[j].getMinX() || rows[j].getMaxX() < rows[i].getMinX();
+                EXPECT_TRUE(sideBySide || verticalGap(rows[i], rows[j]) >= rows[i].size.height / 3)
+                    << view->getTexts()[i + 1] << " and " << view->getTexts()[j + 1];
+            }
+        }
+        tapButton(view, "CLOSE");
+        game.step();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, LeaderboardLayoutTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 TEST_F(GameServiceViewsTest, AskedForANameTheSignInViewShowsOnceAndSignsInWithWhatWasTyped) {
     game.setEnvironment("KOVRA_SIGNIN", "ask");

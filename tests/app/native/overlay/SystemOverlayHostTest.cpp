@@ -353,5 +353,88 @@ TEST_F(SystemOverlayHostTest, OnAScreenWithNoRoomLeftAToastStandsAtTheTop) {
     EXPECT_GT(toast.getMinY(), 0.85f * window.height);
 }
 
+// ---- A toast over the game's popup ----
+
+// At every frame size: the achievement's banner that a purchase brings comes while ITEM BOUGHT! shows.
+// It never stands over the popup, nor over what shows beside it (the page's corner buttons, half under
+// the popup); with no room, it waits for the popup to go and then shows for its full seconds.
+class ToastOverPopupTest : public FrontEndTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    ToastOverPopupTest() : FrontEndTest(GetParam()) {}
+
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        launch();
+    }
+    // The box of the notices' texts shown now; empty when none shows.
+    static Rect noticeBox() {
+        const ScreenContents shown = ScreenContents::ofScreen(true);
+        Rect box;
+        for (const ScreenContents::Text& text : shown.texts()) {
+            if (text.layer == ScreenContents::kNotice) {
+                box = box.size.width > 0.0f ? box.unionWithRect(text.box) : text.box;
+            }
+        }
+        return box;
+    }
+    const KovraPopup* shownPopup() const {
+        for (const KovraPopup* popup : popups()) {
+            if (popup->isVisible()) {
+                return popup;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(ToastOverPopupTest, AToastKeepsClearOfAShownPopupAndWaitsForItWhenThereIsNoRoom) {
+    const std::string banner = "ACHIEVEMENT EARNED: FIRST BUY";
+    changeTo(kStateCustomiseHats);
+    const std::vector<StoreItemData>& items = storePage()->items;
+    const auto forSale =
+        std::find_if(items.begin(), items.begin() + std::min<std::size_t>(9, items.size()),
+                     [](const StoreItemData& item) { return !item.isOwned() && item.price > 0; });
+    ASSERT_NE(forSale, items.end());
+    const StoreItemData item = *forSale;
+    app().addToCoins(item.price + 40 - app().coins, false);
+    tapItem(item.itemIndex);
+    pressAction();
+    pressPopup();
+    game.step();
+    const KovraPopup* bought = shownPopup();
+    ASSERT_NE(bought, nullptr);
+    ASSERT_EQ(bought->titleLabel->mainLabel->getString(), "ITEM BOUGHT!");
+    const Rect panel = worldBox(bought);
+    SystemOverlayHost::shared()->toast(banner);
+    bool shownOverPopup = false;
+    for (int frame = 0; frame < 30; ++frame) {
+        game.step();
+        const Rect box = noticeBox();
+        if (box.size.width > 0.0f) {
+            shownOverPopup = true;
+            EXPECT_FALSE(box.intersectsRect(panel))
+                << "the banner at (" << box.getMinX() << ", " << box.getMinY() << ") over the popup";
+            for (const ShootButton* corner : {storePage()->backButton, storePage()->buyButton}) {
+                EXPECT_FALSE(corner->isVisible() && box.intersectsRect(worldBox(corner)))
+                    << "the banner over a button that shows beside the popup";
+            }
+        }
+    }
+    EXPECT_EQ(SystemOverlayHost::shared()->getToastTexts(), std::vector<std::string>{banner});
+    pressPopup();
+    game.step();
+    EXPECT_GT(noticeBox().size.width, 0.0f) << "shown once the popup has gone";
+    if (!shownOverPopup) {
+        game.advance(SystemOverlayHost::kToastSeconds - 0.4f);
+        EXPECT_EQ(SystemOverlayHost::shared()->getToastTexts(), std::vector<std::string>{banner})
+            << "its seconds ran only once it showed";
+    }
+    game.advance(SystemOverlayHost::kToastSeconds);
+    EXPECT_TRUE(SystemOverlayHost::shared()->getToastTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, ToastOverPopupTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
+
 } // namespace
 } // namespace kovra::test
