@@ -32,8 +32,10 @@ constexpr const char* kFirstPrice = "100C";
 constexpr const char* kPricePrefix = "C  ";
 constexpr float kCoinHeight = 1.15f; // of the price's first character
 // The price hangs this share of the tile's height under it, clear of the tile's edge, which would
-// show between its digits.
-constexpr float kPriceDrop = 0.03f;
+// show between its digits: its letters, about a fifth of the tile's height, keep a third of their
+// height from the edge, as a text keeps from a picture beside it, wherever the font leaves no room
+// over them.
+constexpr float kPriceDrop = 0.08f;
 constexpr float kNewMarkScale = 0.8f;
 constexpr float kNewMarkX = 0.5f; // of the tile's width
 constexpr float kNewMarkY = 0.8f; // of its height

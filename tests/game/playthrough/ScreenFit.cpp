@@ -36,6 +36,12 @@ bool inside(const Rect& box, const Rect& area, float room = -kSlack) {
            box.getMaxX() <= area.getMaxX() - room && box.getMaxY() <= area.getMaxY() - room;
 }
 
+// Wholly beside, above or below the area, with that much room between them.
+bool clearOf(const Rect& box, const Rect& area, float room) {
+    return box.getMaxX() + room <= area.getMinX() || box.getMinX() >= area.getMaxX() + room ||
+           box.getMaxY() + room <= area.getMinY() || box.getMinY() >= area.getMaxY() + room;
+}
+
 // Where two boxes meet: their overlap, or the gap between them, at least the slack wide each way.
 Rect between(const Rect& a, const Rect& b) {
     const float left = std::max(a.getMinX(), b.getMinX());
@@ -119,8 +125,10 @@ Color3B blended(Color3B face, Color3B ground, float alpha) {
 //
 // Two labels never overlap. A text stands on a picture only when the picture holds it, and then it
 // keeps inside the picture (a frame's border included) with room to spare:
-// - a button, icon, tile or notice holds the texts that are its own (a price on its store tile, a
-//   button's own text, a notice's words). Figures hold their players' names but are no background;
+// - a button, icon, tile or notice holds the texts that are its own (a button's own text, a notice's
+//   words). Figures hold their players' names but are no background. A text it holds may also hang
+//   wholly clear of it with the same room (a price under its store tile); across its edge, the edge's
+//   line runs through the letters;
 // - a frame (the store window, a popup's panel, a system view's panel, the share picture's frame) holds
 //   what its layer draws on it, under or over its border. What another layer draws keeps off a popup's
 //   or a system view's panel, which a player reads whole; over a page's own frame it stands as over
@@ -330,17 +338,32 @@ private:
 
     void checkTextOn(const Contents::Text& text, const Contents::Picture& picture) {
         if (holds(picture, text)) {
-            const float room = kLeastGap * letterHeight(text);
-            if (!inside(text.box, picture.box, room)) {
-                _faults.push_back(text.name + " at " + describe(text.box) + " does not keep " +
-                                  rounded(room) + " inside " + picture.name + " " + describe(picture.box));
-            }
+            checkHeldText(text, picture);
             return;
         }
         if (overlap(text.box, picture.box) && seenTogether(text, picture) && !meantToOverlap(text, picture)) {
             _faults.push_back(text.name + " at " + describe(text.box) + " lies over " + picture.name +
                               " at " + describe(picture.box));
         }
+    }
+
+    // A text its picture holds lies inside it or wholly clear of it, with room either way; never across
+    // its edge.
+    void checkHeldText(const Contents::Text& text, const Contents::Picture& holder) {
+        const float room = kLeastGap * letterHeight(text);
+        if (inside(text.box, holder.box, room) || clearOf(text.box, holder.box, room)) {
+            return;
+        }
+        std::string fault;
+        if (inside(text.box, holder.box)) {
+            fault = " does not keep " + rounded(room) + " inside ";
+        } else if (overlap(text.box, holder.box)) {
+            fault = " crosses the edge of ";
+        } else {
+            fault = " keeps less than " + rounded(room) + " from ";
+        }
+        _faults.push_back(text.name + " at " + describe(text.box) + fault + holder.name + " " +
+                          describe(holder.box));
     }
 
     // What stands on a frame keeps inside its border, with the room given; what does not keeps off a

@@ -9,6 +9,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/SpriteFrameCache.h"
+#include "game/frontend/StoreItem.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/KovraPopup.h"
 #include "tests/support/GameHarness.h"
@@ -28,8 +29,10 @@ constexpr Color3B kLight{245, 245, 245};
 constexpr Color3B kPlayerRed{213, 3, 13}; // the second player's colour in a match
 constexpr Color3B kReadableBlue{52, 87, 233};
 constexpr Color3B kCyan{104, 242, 255};
+constexpr Color3B kDark{24, 24, 32};  // reads on a store tile's light backing
 constexpr float kTallLetters = 30.0f; // pixels, well over the least
 constexpr float kTinyLetters = 6.0f;
+constexpr float kHeldLetters = 12.0f; // small enough to lie inside a store tile with room
 
 class ScreenFitTest : public GameTestAtFrame {
 public:
@@ -92,6 +95,23 @@ public:
         addText(first->getPosition() + step, kTallLetters);
     }
 
+    // "HH" held by a store tile in the middle of the screen (its own price taken away), centred across
+    // it, the top of its letters that share of their height under the tile's bottom edge (negative: up
+    // into the tile).
+    void addHeldText(float topUnderEdge, Color3B face) {
+        StoreItem* tile = StoreItem::create();
+        ASSERT_NE(tile, nullptr);
+        tile->priceLabel->setVisible(false);
+        tile->setPosition(middle);
+        screen->addChild(tile, 1);
+        DoubleLabel* text = addText(Vec2::ZERO, kHeldLetters, face, tile);
+        const Rect letters = lettersOf(text);
+        const Rect edge = tile->getBoundingBox();
+        const Vec2 bottomLeft(edge.getMidX() - letters.size.width / 2,
+                              edge.getMinY() - (1.0f + topUnderEdge) * letters.size.height);
+        text->setPosition(text->getPosition() + bottomLeft - letters.origin);
+    }
+
     KovraPopup* addPopup(Color3B tint) {
         KovraPopup* popup = KovraPopup::create();
         EXPECT_NE(popup, nullptr);
@@ -127,6 +147,13 @@ const std::vector<Case>& cases() {
         {"texts one above the other closer",
          [](ScreenFitTest& t) { t.addTwin(t.addText(t.middle, kTallLetters), 0.2f, true); },
          "touch one above the other"},
+        {"a text inside its tile with room", [](ScreenFitTest& t) { t.addHeldText(-1.5f, kDark); }, nullptr},
+        {"a text across its tile's edge", [](ScreenFitTest& t) { t.addHeldText(-0.5f, kLight); },
+         "crosses the edge of a store tile"},
+        {"a text wholly under its tile with room", [](ScreenFitTest& t) { t.addHeldText(0.5f, kLight); },
+         nullptr},
+        {"a text under its tile too close to it", [](ScreenFitTest& t) { t.addHeldText(0.15f, kLight); },
+         "keeps less than"},
         {"a text tall enough", [](ScreenFitTest& t) { t.addText(t.middle, 10.0f); }, nullptr},
         {"a text too small to read", [](ScreenFitTest& t) { t.addText(t.middle, kTinyLetters); },
          "pixels tall"},
@@ -141,7 +168,8 @@ const std::vector<Case>& cases() {
          },
          "from the edge of the visible area"},
         {"a popup whose message reads", [](ScreenFitTest& t) { t.addPopup(kReadableBlue); }, nullptr},
-        {"a popup's message in its tint on its light body", [](ScreenFitTest& t) { t.addPopup(kCyan); },
+        {"a popup's message in its tint on its light body",
+         [](ScreenFitTest& t) { t.addPopup(kCyan)->messageLabel->overlayLabel->setColor(kCyan); },
          "label \"A message\""},
         {"a popup's text across its side line",
          [](ScreenFitTest& t) {
