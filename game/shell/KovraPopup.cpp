@@ -67,7 +67,7 @@ constexpr float kLargeIconGap = 0.5f; // vertical margins between the large icon
 constexpr float kPurchaseIconScale = 1.1f;
 constexpr float kPurchaseIconDrop = 0.18f;      // border heights
 constexpr float kPurchaseCaptionBelow = 0.835f; // border heights
-constexpr float kPictureWidthShare = 0.95f;
+constexpr float kPictureWidthShare = 0.95f;     // of the room between the side lines
 constexpr float kSharedPanelScale = 1.3f;
 constexpr int kPictureZ = 100;
 constexpr int kLabelZ = 3;
@@ -398,6 +398,11 @@ void KovraPopup::setPurchaseMode() {
     messageLabel->setVisible(false);
 }
 
+float KovraPopup::halfRoomBetweenLines(float x) const {
+    return std::min(x - overlayPieces[2]->getBoundingBox().getMaxX(),
+                    overlayPieces[3]->getBoundingBox().getMinX() - x);
+}
+
 void KovraPopup::sharePopupWithSprite(Sprite* picture) {
     const float pictureWidth = picture != nullptr ? picture->getContentSize().width : 0.0f;
     if (pictureWidth <= 0.0f) {
@@ -406,8 +411,9 @@ void KovraPopup::sharePopupWithSprite(Sprite* picture) {
     }
     setScale(1.0f);
     const Size panel = getContentSize();
-    picture->setPosition(panel.width / 2 + marginX, panel.height / 2 + marginY / 2);
-    picture->setScale(kPictureWidthShare * getBoundingBox().size.width / pictureWidth);
+    const float middle = panel.width / 2 + marginX;
+    picture->setPosition(middle, panel.height / 2 + marginY / 2);
+    picture->setScale(kPictureWidthShare * 2 * halfRoomBetweenLines(middle) / pictureWidth);
     addChild(picture, kPictureZ);
     setScale(kSharedPanelScale);
 }

@@ -70,7 +70,8 @@ public:
     // The large-icon layout: a larger icon, the message hidden (the large-icon configurations show it
     // as the caption). Just before or just after showPopup.
     void setPurchaseMode();
-    // Puts a picture into the panel, 95 % of its width, and scales the popup to 1.3.
+    // Puts a picture into the panel, 95 % of the room between its side lines wide, and scales the
+    // popup to 1.3.
     void sharePopupWithSprite(kovra::Sprite* picture);
     // Hides the popup, tells the queue, plays "buttonClick" and removes the popup 0.1 s later.
     void closePopup();
@@ -121,6 +122,8 @@ private:
     bool addButtons();
     // A part from the sheet, added at z; null (logged) when the frame is missing.
     kovra::Sprite* addPart(const char* frame, int z);
+    // From the point across the panel to the nearer of its side lines' inner edges.
+    float halfRoomBetweenLines(float x) const;
     DoubleLabel* addLabel(const kovra::Vec2& position);
 
     void tintLabels(kovra::Color3B tint);

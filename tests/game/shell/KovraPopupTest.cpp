@@ -328,14 +328,20 @@ TEST_F(PopupTest, ThePurchaseLayoutMovesTheIconAndHidesTheMessage) {
     EXPECT_FALSE(popup->messageLabel->isVisible());
 }
 
-TEST_F(PopupTest, ASharedPictureFillsThePanelsWidth) {
+// 95 % of the room between the panel's side lines: their inner edges stay in sight beside it.
+TEST_F(PopupTest, ASharedPictureFillsTheRoomBetweenThePanelsSideLines) {
     KovraPopup* popup = KovraPopup::create();
     Sprite* picture = Sprite::createWithSpriteFrameName("sharePicBorder.png");
     ASSERT_NE(picture, nullptr);
     popup->sharePopupWithSprite(picture);
     EXPECT_EQ(picture->getParent(), popup);
     EXPECT_EQ(picture->getLocalZOrder(), 100);
-    EXPECT_NEAR(picture->getBoundingBox().size.width, 0.95f * popup->getContentSize().width, 0.01f);
+    const Rect shown = picture->getBoundingBox();
+    const float left = popup->overlayPieces[2]->getBoundingBox().getMaxX();
+    const float right = popup->overlayPieces[3]->getBoundingBox().getMinX();
+    EXPECT_GT(shown.getMinX(), left);
+    EXPECT_LT(shown.getMaxX(), right);
+    EXPECT_GT(shown.size.width, 0.9f * (right - left));
     EXPECT_FLOAT_EQ(popup->getScaleX(), 1.3f);
     popup->sharePopupWithSprite(nullptr);
     EXPECT_EQ(game.logs().count("no picture to share"), 1);
