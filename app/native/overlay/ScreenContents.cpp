@@ -206,12 +206,6 @@ ScreenContents ScreenContents::ofSharePicture(const GameScene& round) {
     return contents;
 }
 
-bool ScreenContents::covered(const Shown& shown) const {
-    return std::any_of(_panels.begin(), _panels.end(), [&shown](const auto& panel) {
-        return panel.first > shown.order && panel.second.intersectsRect(shown.box);
-    });
-}
-
 bool ScreenContents::hidden(const Rect& area, int order) const {
     return seenParts(area, order).empty();
 }

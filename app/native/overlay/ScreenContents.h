@@ -77,10 +77,8 @@ public:
     const std::vector<Text>& texts() const { return _texts; }
     const std::vector<Picture>& pictures() const { return _pictures; }
     const std::vector<Frame>& frames() const { return _frames; }
-    // Touched by something drawn over it that hides what it covers: a popup's panel, a system view,
-    // an opaque backdrop over the whole window.
-    bool covered(const Shown& shown) const;
-    // Whether every point of the area lies under such panels drawn after the turn given: what is
+    // Whether every point of the area lies under panels drawn after the turn given that hide what
+    // they cover (a popup's panel, a system view, an opaque backdrop over the whole window): what is
     // partly under one is still seen.
     bool hidden(const Rect& area, int order) const;
     // The parts of the area that lie under none of them.

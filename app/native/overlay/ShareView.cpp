@@ -3,7 +3,6 @@
 
 #include "app/native/desktop/Clipboard.h"
 #include "app/native/overlay/OverlayStyle.h"
-#include "app/native/overlay/SystemOverlayHost.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
@@ -19,6 +18,9 @@
 namespace kovra {
 namespace {
 
+constexpr const char* kCopyCaption = "COPY TEXT";
+// The button says itself that the text was copied: a notice would wait for the panel to close.
+constexpr const char* kCopiedCaption = "TEXT COPIED";
 constexpr float kPictureHeightShare = 0.34f; // of the panel
 constexpr const char* kSharedFolder = "shared/";
 constexpr float kSavedLineGap = 0.02f;  // of the panel's height, kept free above the buttons
@@ -67,10 +69,10 @@ bool ShareView::build(const ShareRequest& request, Clipboard& clipboard, LinkOpe
     } else {
         showPicture();
     }
-    addButton("COPY TEXT", [this] {
+    addButton(kCopyCaption, [this] {
         _clipboard->setText(_request.text + " " + _request.link);
-        if (SystemOverlayHost* host = SystemOverlayHost::existing()) {
-            host->toast("Text copied");
+        if (OverlayButton* copy = findButton(kCopyCaption)) {
+            copy->setText(kCopiedCaption);
         }
     });
     if (hasPicture()) {

@@ -12,10 +12,10 @@ namespace kovra {
 
 class Clipboard;
 
-// COPY TEXT puts the text and the link on the clipboard; SAVE PICTURE copies the picture into the
-// writable folder's "shared" folder and shows where, on one line under the picture; OPEN LINK closes the
-// panel and opens the link the way every address is opened; CLOSE closes. A picture that cannot be read
-// leaves the text and the link (and no SAVE PICTURE).
+// COPY TEXT puts the text and the link on the clipboard and then reads TEXT COPIED; SAVE PICTURE
+// copies the picture into the writable folder's "shared" folder and shows where, on one line under the
+// picture; OPEN LINK closes the panel and opens the link the way every address is opened; CLOSE closes.
+// A picture that cannot be read leaves the text and the link (and no SAVE PICTURE).
 class ShareView : public OverlayView {
 public:
     using LinkOpener = std::function<void(const std::string& url)>;

@@ -8,17 +8,13 @@
 #include "engine/core/EventListenerKeyboard.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/Touch.h"
-#include "engine/math/AffineTransform.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Scene.h"
-#include "game/shell/AppDelegate.h"
-#include "game/shell/CrossPlat.h"
 #include "game/shell/DoubleLabel.h"
-#include "game/shell/KovraPopup.h"
 
 #include <algorithm>
 #include <new>
@@ -68,49 +64,32 @@ Node* makeToast(std::string_view text) {
     return toast;
 }
 
-// The panel of the game's popup shown now, in world points; none while no popup shows.
-std::optional<Rect> shownPopupPanel() {
-    const AppDelegate* app = AppDelegate::get();
-    const KovraPopup* popup =
-        app != nullptr && app->crossPlat != nullptr ? app->crossPlat->popupQueue.front() : nullptr;
-    if (popup == nullptr || !popup->isVisible() || !popup->isRunning() || popup->getParent() == nullptr) {
-        return std::nullopt;
+// The panels shown now that a player reads whole, in world points: the game's popup's and a system
+// view's (ScreenContents.h). A notice keeps off them, and waits while they leave it no room.
+std::vector<Rect> panelsReadWhole(const ScreenContents& shown) {
+    std::vector<Rect> panels;
+    for (const ScreenContents::Frame& frame : shown.frames()) {
+        if (frame.layer != ScreenContents::kScreen && !shown.hidden(frame.box, frame.order)) {
+            panels.push_back(frame.box);
+        }
     }
-    return RectApplyAffineTransform(popup->getBoundingBox(),
-                                    popup->getParent()->getNodeToWorldAffineTransform());
+    return panels;
 }
 
-bool inside(const Rect& box, const Rect& area) {
-    return box.getMinX() >= area.getMinX() && box.getMaxX() <= area.getMaxX() &&
-           box.getMinY() >= area.getMinY() && box.getMaxY() <= area.getMaxY();
-}
-
-// Out of the player's sight: under a panel drawn over it, and wholly so where that panel is the popup's
-// (a button half under the popup still shows its other half).
-bool hidden(const ScreenContents& shown, const ScreenContents::Shown& item,
-            const std::optional<Rect>& popup) {
-    return shown.covered(item) && (!popup || !item.box.intersectsRect(*popup) || inside(item.box, *popup));
-}
-
-// What a notice leaves clear: every text, button and icon the screen shows, and the game's popup. A
-// figure it may stand over for the seconds it lasts, when no place clear of it is left.
-std::vector<Rect> keepClear(bool figuresToo) {
-    const ScreenContents shown = ScreenContents::ofScreen(false);
-    const std::optional<Rect> popup = shownPopupPanel();
-    std::vector<Rect> boxes;
+// What a notice leaves clear: every text, button and icon the screen shows, and those panels. A figure
+// it may stand over for the seconds it lasts, when no place clear of it is left.
+std::vector<Rect> keepClear(const ScreenContents& shown, bool figuresToo) {
+    std::vector<Rect> boxes = panelsReadWhole(shown);
     for (const ScreenContents::Text& text : shown.texts()) {
-        if (!hidden(shown, text, popup)) {
+        if (!shown.hidden(text.box, text.order)) {
             boxes.push_back(text.box);
         }
     }
     for (const ScreenContents::Picture& picture : shown.pictures()) {
-        if (!hidden(shown, picture, popup) &&
+        if (!shown.hidden(picture.box, picture.order) &&
             (figuresToo || picture.kind != ScreenContents::PictureKind::Figure)) {
             boxes.push_back(picture.box);
         }
-    }
-    if (popup) {
-        boxes.push_back(*popup);
     }
     return boxes;
 }
@@ -316,8 +295,8 @@ void SystemOverlayHost::toast(std::string_view text, float seconds) {
 }
 
 // The toasts stand one under another, as one block, where they hide nothing the screen shows, clear
-// of its figures too where there is room. A popup that leaves them no room holds them back, their
-// seconds not running, until it goes; on a screen that is full anyway they stand at the top.
+// of its figures too where there is room. A popup or a system view that leaves them no room holds them
+// back, their seconds not running, until it goes; on a screen that is full anyway they stand at the top.
 void SystemOverlayHost::restackToasts() {
     const Rect area = ScreenContents::visibleArea();
     const float gap = area.size.height * kToastGapShare;
@@ -326,11 +305,12 @@ void SystemOverlayHost::restackToasts() {
         block.width = std::max(block.width, toast->getContentSize().width);
         block.height += toast->getContentSize().height + (block.height > 0.0f ? gap : 0.0f);
     }
-    std::optional<Vec2> corner = noticeCorner(block, area, keepClear(true));
+    const ScreenContents shown = ScreenContents::ofScreen(false);
+    std::optional<Vec2> corner = noticeCorner(block, area, keepClear(shown, true));
     if (!corner) {
-        corner = noticeCorner(block, area, keepClear(false));
+        corner = noticeCorner(block, area, keepClear(shown, false));
     }
-    holdToasts(!corner && shownPopupPanel().has_value());
+    holdToasts(!corner && !panelsReadWhole(shown).empty());
     if (_toastsHeld) {
         return;
     }
@@ -366,7 +346,7 @@ void SystemOverlayHost::update(float) {
     const float gap = ScreenContents::visibleArea().size.height * kToastGapShare;
     const Rect around(_toastBlock.getMinX() - gap, _toastBlock.getMinY() - gap,
                       _toastBlock.size.width + 2 * gap, _toastBlock.size.height + 2 * gap);
-    if (_toastsHeld || !clearOf(around, keepClear(false))) {
+    if (_toastsHeld || !clearOf(around, keepClear(ScreenContents::ofScreen(false), false))) {
         restackToasts();
     }
 }

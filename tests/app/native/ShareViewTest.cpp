@@ -63,11 +63,15 @@ TEST_F(ShareViewTest, ThePanelShowsTheTextTheLinkAndThePicture) {
     }
 }
 
-TEST_F(ShareViewTest, CopyPutsTheTextAndLinkOnTheClipboard) {
+// The panel says so itself: a notice would wait for the panel to close.
+TEST_F(ShareViewTest, CopyPutsTheTextAndLinkOnTheClipboardAndItsButtonSaysSo) {
     ShareView* view = share(picture);
     tapButton(view, "COPY TEXT");
     EXPECT_EQ(clipboard.getText(), std::string(kText) + " https://kovra.games/");
     EXPECT_EQ(SystemOverlayHost::shared()->getCurrentView(), view) << "the panel stays for more";
+    EXPECT_EQ(view->findButton("COPY TEXT"), nullptr);
+    EXPECT_NE(view->findButton("TEXT COPIED"), nullptr);
+    EXPECT_TRUE(SystemOverlayHost::shared()->getToastTexts().empty());
 }
 
 TEST_F(ShareViewTest, SaveWritesAPictureThatDecodesIntoTheSharedFolder) {

@@ -546,7 +546,7 @@ protected:
             << "a picture saved";
         snapOverlay("share-saved-twice", "the share panel after SAVE PICTURE was pressed twice");
         tapOverlayButton(game, "COPY TEXT");
-        snapOverlay("share-copied", "the share panel with the notice that the text was copied");
+        snapOverlay("share-copied", "the share panel once the text was copied: its button says so");
         tapOverlayButton(game, "CLOSE");
         game.advance(0.2f);
         EXPECT_EQ(shownOverlayView(), nullptr);

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace kovra::test {
 namespace {
@@ -46,10 +47,16 @@ Rect toastTextBox(const std::string& text) {
 
 class ProbeView : public OverlayView {
 public:
-    static ProbeView* create(const std::string& title, std::vector<std::string>* trace) {
+    // The panel takes the shares of the window's width and height given, else the views' usual ones.
+    static ProbeView* create(const std::string& title, std::vector<std::string>* trace,
+                             std::optional<float> panelShare = std::nullopt) {
         auto* view = new ProbeView();
         view->_trace = trace;
-        view->initWithTitle(title);
+        if (panelShare) {
+            view->initWithTitle(title, overlay::kPanelTint, *panelShare, *panelShare);
+        } else {
+            view->initWithTitle(title);
+        }
         view->addText("Some words on the panel");
         view->addButton("OK", [view] {
             view->_trace->push_back(view->getTitle() + " OK");
@@ -97,13 +104,15 @@ public:
 
 class SystemOverlayHostTest : public GameTest {
 protected:
+    explicit SystemOverlayHostTest(FrameSize frame = kFrameHd) : GameTest(frame) {}
+
     void SetUp() override {
         game.launch();
         layer = makeNode<RecordingLayer>();
         game.runNode(layer);
     }
-    ProbeView* present(const std::string& title) {
-        ProbeView* view = ProbeView::create(title, &trace);
+    ProbeView* present(const std::string& title, std::optional<float> panelShare = std::nullopt) {
+        ProbeView* view = ProbeView::create(title, &trace, panelShare);
         SystemOverlayHost::shared()->present(view);
         game.step();
         return view;
@@ -352,6 +361,45 @@ TEST_F(SystemOverlayHostTest, OnAScreenWithNoRoomLeftAToastStandsAtTheTop) {
     EXPECT_NEAR(toast.getMidX(), window.width / 2, 4.0f) << "the ink of a short word is not quite centred";
     EXPECT_GT(toast.getMinY(), 0.85f * window.height);
 }
+
+// ---- A toast over a system view ----
+
+// At every frame size: a toast never stands over a view's panel, which a player reads whole; where the
+// panel leaves it no room, it waits for the view to close and then shows for its full seconds.
+class ToastOverViewTest : public SystemOverlayHostTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    ToastOverViewTest() : SystemOverlayHostTest(GetParam()) {}
+};
+
+TEST_P(ToastOverViewTest, AToastKeepsClearOfAViewsPanelAndWaitsForItWhenThereIsNoRoom) {
+    SystemOverlayHost* host = SystemOverlayHost::shared();
+    ProbeView* usual = present("USUAL PANEL");
+    host->toast("Saved");
+    game.step();
+    const Rect shown = toastTextBox("Saved");
+    EXPECT_FALSE(shown.size.width > 0.0f && shown.intersectsRect(worldBox(usual->getPanel())))
+        << "the toast at (" << shown.getMinX() << ", " << shown.getMinY() << ") over the panel";
+    tapButton(usual, "OK");
+    game.advance(SystemOverlayHost::kToastSeconds + 0.5f);
+    ASSERT_TRUE(host->getToastTexts().empty());
+
+    present("ALL BUT THE EDGES", 0.96f);
+    host->toast("Saved");
+    game.step();
+    EXPECT_EQ(toastTextBox("Saved").size.width, 0.0f) << "no room: it waits, not over the panel";
+    game.advance(SystemOverlayHost::kToastSeconds + 0.5f);
+    EXPECT_EQ(host->getToastTexts(), std::vector<std::string>{"Saved"}) << "its seconds do not run";
+    game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+    game.step();
+    EXPECT_GT(toastTextBox("Saved").size.width, 0.0f) << "shown once the view has gone";
+    game.advance(SystemOverlayHost::kToastSeconds - 0.4f);
+    EXPECT_EQ(host->getToastTexts(), std::vector<std::string>{"Saved"}) << "for its full seconds";
+    game.advance(1.0f);
+    EXPECT_TRUE(host->getToastTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, ToastOverViewTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 // ---- A toast over the game's popup ----
 
