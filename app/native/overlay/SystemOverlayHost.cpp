@@ -32,7 +32,8 @@ constexpr float kToastWidthShare = 0.36f;
 constexpr float kToastGapShare = 0.02f;   // of the window's height, between toasts and around them
 constexpr float kToastRowsPerWindow = 48; // the places tried, down the window
 constexpr float kToastColumnsPerWindow = 32;
-constexpr float kToastPadding = 12.0f;
+// Around the text, of its line's height: a third of the letters' height and more at every size.
+constexpr float kToastPadding = 0.4f;
 const Color3B kToastTint{40, 40, 48};
 
 bool isBackKey(EventKeyboard::KeyCode code) {
@@ -41,15 +42,16 @@ bool isBackKey(EventKeyboard::KeyCode code) {
 
 // A toast: its text on a dark plate.
 Node* makeToast(std::string_view text) {
-    DoubleLabel* label = overlay::makeLabel(text, overlay::kSmallTextHeight,
-                                            Director::getInstance()->getWinSize().width * kToastWidthShare);
+    const Size window = Director::getInstance()->getWinSize();
+    DoubleLabel* label = overlay::makeLabel(text, overlay::kSmallTextHeight, window.width * kToastWidthShare);
     Node* toast = Node::create();
     toast->setName(std::string(text));
     if (label == nullptr) {
         return toast;
     }
-    const Size size(label->getContentSize().width * label->getScaleX() + 2 * kToastPadding,
-                    label->getContentSize().height * label->getScaleY() + 2 * kToastPadding);
+    const float padding = kToastPadding * overlay::kSmallTextHeight * window.height;
+    const Size size(label->getContentSize().width * label->getScaleX() + 2 * padding,
+                    label->getContentSize().height * label->getScaleY() + 2 * padding);
     toast->setContentSize(size);
     toast->setAnchorPoint(Vec2::ANCHOR_MIDDLE);
     if (DrawNode* plate = DrawNode::create()) {
