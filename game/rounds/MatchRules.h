@@ -21,10 +21,8 @@ inline constexpr std::size_t kMaxPeerNameCharacters = 32;
 
 // The colour of player number n; black outside 0 to 3.
 kovra::Color3B matchPlayerColour(int playerNumber);
-// The game's background tile, which the lobby and the result lines stand on, at its lightest (its dots).
-inline constexpr kovra::Color3B kBackdropLightest{52, 57, 85};
 // What player number n's name and result lines are drawn in: the player's colour lightened until it
-// reads on the backdrop as small text must.
+// reads on the game's backdrop as small text must.
 kovra::Color3B matchTextColour(int playerNumber);
 
 // One lobby figure's place and size, for k figures on a screen of the size and aspect; B is the
