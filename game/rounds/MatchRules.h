@@ -45,6 +45,12 @@ int matchPlace(const std::vector<std::pair<std::string, int>>& bestScores, int l
 // "1st/3" while playing, "2nd - " once over; a lone figure reads "1st" or "1st - ".
 std::string placeText(int place, int figures, bool gameOver);
 
+// The result lines after the round, in heights of a line's label: from one line to the next (the
+// letters of one line, a descender included, stay a third of their height clear of the capitals of the
+// next), and the gap between the place and the name and between the name and the status.
+inline constexpr float kResultLineStep = 1.25f;
+inline constexpr float kResultColumnGap = 0.15f;
+
 // One result line as the ranking and the end condition see it.
 struct ResultLineState {
     int score = 0;
