@@ -24,6 +24,7 @@
 #include "game/shell/EquipperNode.h"
 #include "game/shell/FrontEndStates.h"
 #include "game/shell/PopupContent.h"
+#include "game/shell/PopupRules.h"
 #include "game/shell/ShootButton.h"
 
 #include <algorithm>
@@ -341,7 +342,7 @@ void CustomiseBaseLayer::addHeader(const std::string& title, const std::string& 
     headerLabel->setString(title);
     headerLabel->setScale(scaleToHeight(kHeaderLabelHeight * space, headerLabel->getContentSize().height));
     if (headerLabel->overlayLabel != nullptr) {
-        headerLabel->overlayLabel->setColor(overlayColour);
+        headerLabel->overlayLabel->setColor(readableOnBackdrop(overlayColour));
     }
     headerLabel->setColor(mainColour);
     const float labelY = cornerTopLeft->getPositionY() + 0.5f * boxOf(cornerTopLeft).height +

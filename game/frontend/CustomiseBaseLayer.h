@@ -61,6 +61,8 @@ public:
     void updateStoreGrid();
     // On the weapon pages: the play button plays, then pulses.
     void setPlayPulse();
+    // The title beside the page's icon over the window; its face takes the overlay colour lightened
+    // as far as it needs to read on the backdrop.
     void addHeader(const std::string& title, const std::string& iconName, kovra::Color3B overlayColour,
                    kovra::Color3B mainColour);
     // A caption under the button; the fourth argument is not used.

@@ -72,7 +72,7 @@ Color3B matchPlayerColour(int playerNumber) {
 }
 
 Color3B matchTextColour(int playerNumber) {
-    return shadeWithContrast(matchPlayerColour(playerNumber), kBackdropLightest, kLeastMessageContrast);
+    return readableOnBackdrop(matchPlayerColour(playerNumber));
 }
 
 std::vector<LobbySpot> lobbyLayout(int figures, float width, float height, float aspect,

@@ -21,10 +21,8 @@ inline constexpr std::size_t kMaxPeerNameCharacters = 32;
 
 // The colour of player number n; black outside 0 to 3.
 kovra::Color3B matchPlayerColour(int playerNumber);
-// The game's background tile, which the lobby and the result lines stand on, at its lightest (its dots).
-inline constexpr kovra::Color3B kBackdropLightest{52, 57, 85};
 // What player number n's name and result lines are drawn in: the player's colour lightened until it
-// reads on the backdrop as small text must.
+// reads on the game's backdrop as small text must.
 kovra::Color3B matchTextColour(int playerNumber);
 
 // One lobby figure's place and size, for k figures on a screen of the size and aspect; B is the
@@ -46,6 +44,12 @@ std::string drawableName(std::string_view alias);
 int matchPlace(const std::vector<std::pair<std::string, int>>& bestScores, int localScore);
 // "1st/3" while playing, "2nd - " once over; a lone figure reads "1st" or "1st - ".
 std::string placeText(int place, int figures, bool gameOver);
+
+// The result lines after the round, in heights of a line's label: from one line to the next (the
+// letters of one line, a descender included, stay a third of their height clear of the capitals of the
+// next), and the gap between the place and the name and between the name and the status.
+inline constexpr float kResultLineStep = 1.25f;
+inline constexpr float kResultColumnGap = 0.15f;
 
 // One result line as the ranking and the end condition see it.
 struct ResultLineState {

@@ -114,18 +114,17 @@ void MultiScene::sortOpponentScoreLabels() {
         return;
     }
     const float lineHeight = boxHeight(scoreEntries.front().nameLabel);
-    float top = 0.65f * visibleSize.height;
-    if (scoreEntries.size() == 3) {
-        top += 0.625f * lineHeight;
-    } else if (scoreEntries.size() == 4) {
-        top += 1.25f * lineHeight;
-    }
+    const float step = kResultLineStep * lineHeight;
+    const float gap = kResultColumnGap * lineHeight;
+    // A third line or a fourth raises the top by half a step each, so that the lines stay centred.
+    const std::size_t linesPastTwo = scoreEntries.size() > 2 ? scoreEntries.size() - 2 : 0;
+    const float top = 0.65f * visibleSize.height + 0.5f * step * static_cast<float>(linesPastTwo);
     const std::vector<int> order = rankResultLines(lineStates());
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         const OpponentScoreStruct& line = scoreEntries[static_cast<std::size_t>(order[rank])];
-        const Vec2 at(visibleSize.width / 2, top - static_cast<float>(rank) * boxHeight(line.statusLabel));
-        line.statusLabel->setPosition(at);
-        line.nameLabel->setPosition(at);
+        const float y = top - static_cast<float>(rank) * step;
+        line.nameLabel->setPosition(Vec2(visibleSize.width / 2, y));
+        line.statusLabel->setPosition(Vec2(visibleSize.width / 2 + gap, y));
     }
     if (placeIsDecided(lineStates(), score, gameOver)) {
         matchOverProcessing();
@@ -136,7 +135,7 @@ void MultiScene::sortOpponentScoreLabels() {
         positionLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
         positionLabel->setScale(kPositionResultScale);
         positionLabel->setPosition(
-            Vec2(localName->getPositionX() - boxWidth(localName), localName->getPositionY()));
+            Vec2(localName->getPositionX() - boxWidth(localName) - gap, localName->getPositionY()));
         if (localFinished) {
             positionGameoverCoin();
         }

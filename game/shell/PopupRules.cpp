@@ -67,6 +67,10 @@ Color3B shadeWithContrast(Color3B colour, Color3B background, float ratio) {
     return end;
 }
 
+Color3B readableOnBackdrop(Color3B colour) {
+    return shadeWithContrast(colour, kBackdropLightest, kLeastMessageContrast);
+}
+
 MessageShades messageShades(Color3B tint) {
     const Color3B face = shadeWithContrast(tint, kPopupBody, kLeastMessageContrast);
     const Color3B partner = tintPartner(tint);

@@ -51,6 +51,13 @@ float contrastRatio(kovra::Color3B a, kovra::Color3B b);
 // ratio; the colour itself when it does already.
 kovra::Color3B shadeWithContrast(kovra::Color3B colour, kovra::Color3B background, float ratio);
 
+// The game's background tile, which the pages' titles, the match lobby and the result lines stand on,
+// at its lightest (its dots).
+inline constexpr kovra::Color3B kBackdropLightest{52, 57, 85};
+// The colour lightened, its hue kept, until it reads on that backdrop as small text must (the face
+// font darkens its letters towards the baseline, so a title needs that ratio at the top as well).
+kovra::Color3B readableOnBackdrop(kovra::Color3B colour);
+
 // The message and the item name stand on the panel's near-white body, which is this colour at its
 // darkest (at the bottom); the tint would vanish on it, so the letters' face takes the shade of the
 // tint that reads there, and their outline the lighter of the tint and its partner, light enough to

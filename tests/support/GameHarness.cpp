@@ -63,6 +63,7 @@ GameHarness::GameHarness(FrameSize frame, std::string assetRoot)
     : _frame(frame), _assetRoot(std::move(assetRoot)) {
     tearDownSingletons();
     setUpEnvironment();
+    seed(kFirstSeed);
     _logs = std::make_unique<LogCapture>();
     _audio = std::make_unique<AudioLog>();
     KASoundEngine::setDeviceOpener([] { return OpenALDevice::openLoopback(); });

@@ -169,7 +169,9 @@ public:
     // ---- Repeatability ----
 
     // Seeds the random engine and the C library's generator (start-up seeds the latter with 0 itself).
+    // Every harness starts from kFirstSeed, so that a test draws the same numbers at each run.
     void seed(std::uint32_t value);
+    static constexpr std::uint32_t kFirstSeed = 1;
     // Sets an environment variable (a platform setting) for this harness's life; before launch.
     void setEnvironment(const std::string& name, const std::string& value);
 

@@ -1,6 +1,6 @@
-// Texts as a player reads them: the box of a label's printed letters, the room between two texts and
-// between a text and the edges of what holds it, and how far a text's pixels stand out from what is
-// drawn under it.
+// Texts as a player reads them: the box of a label's printed letters, the room between two texts (one
+// above the other or side by side) and between a text and the edges of what holds it, and how far a
+// text's pixels stand out from what is drawn under it.
 #pragma once
 
 #include "app/native/overlay/ScreenContents.h"
@@ -34,6 +34,11 @@ inline Rect printedBox(const Node* label) {
 // The room between two boxes one above the other (negative when they overlap).
 inline float verticalGap(const Rect& a, const Rect& b) {
     return std::max(a.getMinY(), b.getMinY()) - std::min(a.getMaxY(), b.getMaxY());
+}
+
+// The room between two boxes side by side (negative when they overlap).
+inline float horizontalGap(const Rect& a, const Rect& b) {
+    return std::max(a.getMinX(), b.getMinX()) - std::min(a.getMaxX(), b.getMaxX());
 }
 
 // The least room between the box and the edges of the area around it (negative when it leaves it).

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace kovra::test {
 namespace {
 
@@ -822,6 +826,54 @@ TEST_P(MatchLobbyTest, TheNamesWinsAndRecordRead) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameSizes, MatchLobbyTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
+
+// ---- The result lines at every frame size ----
+
+class MatchResultTest : public MatchSceneTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    MatchResultTest() : MatchSceneTest(GetParam()) {}
+};
+
+// Four players' lines after the round, the local one second with the place before it: the place, the
+// name and the status stand a third of their height apart side by side, and each line as far from the
+// next, whose capitals meet the descenders of the line above.
+TEST_P(MatchResultTest, ThePlaceNamesAndScoresStandAThirdOfTheirHeightApart) {
+    MultiScene* match = runningWith({kAlpha, kBravo, kCharlie});
+    ASSERT_NE(match, nullptr);
+    match->addToScore(150);
+    scores(kAlpha, 300, false);
+    scores(kBravo, 120, false);
+    scores(kCharlie, 90, false);
+    localRoundEnds(match);
+    game.advance(4.0f);
+    ASSERT_TRUE(match->resultSettled);
+    for (int popup = 0; popup < 3 && pressShownPopup(match); ++popup) {
+        game.advance(0.5f);
+    }
+    saveShot("match-result-four-" + frameSizeName(GetParam()));
+    const auto third = [](const Rect& a, const Rect& b) {
+        return std::min(a.size.height, b.size.height) / 3;
+    };
+    std::vector<std::pair<Rect, Rect>> lines; // each line's name and status
+    for (const MultiScene::OpponentScoreStruct& line : match->scoreEntries) {
+        lines.emplace_back(printedBox(line.nameLabel), printedBox(line.statusLabel));
+        const auto& [name, status] = lines.back();
+        ASSERT_GT(name.size.height, 0.0f) << line.playerId;
+        ASSERT_GT(status.size.height, 0.0f) << line.playerId;
+        EXPECT_GE(horizontalGap(name, status), third(name, status)) << line.playerId;
+    }
+    const Rect place = printedBox(match->positionLabel);
+    EXPECT_GE(horizontalGap(place, lines.front().first), third(place, lines.front().first));
+    std::sort(lines.begin(), lines.end(),
+              [](const auto& a, const auto& b) { return a.first.getMidY() > b.first.getMidY(); });
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const Rect above = lines[i - 1].first.unionWithRect(lines[i - 1].second);
+        const Rect below = lines[i].first.unionWithRect(lines[i].second);
+        EXPECT_GE(verticalGap(above, below), third(above, below)) << "under line " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, MatchResultTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
 
 } // namespace
 } // namespace kovra::test

@@ -263,6 +263,51 @@ TEST_F(GameHarnessTest, ASeedRepeatsTheDraws) {
     EXPECT_EQ(std::rand(), firstC);
 }
 
+// What a round came to: its score and each hit's reaction time.
+struct RoundOutcome {
+    int score = 0;
+    std::vector<float> reactions;
+    bool operator==(const RoundOutcome&) const = default;
+};
+
+// A new harness plays a round of the Pistols from launch, on no seed of its own: each enemy is shot
+// with a tap once it has stood a third of a second, one shot a frame, for ten seconds.
+RoundOutcome roundInANewHarness() {
+    constexpr float kSeconds = 10.0f;
+    constexpr float kShotAfterFrames = 20.0f;
+    GameHarness game;
+    game.launch();
+    game.app().tutorialDue = 0;
+    game.runScene(GameScene::createScene());
+    GameScene* round = GameScene::running();
+    const float start = game.elapsed();
+    while (game.elapsed() - start < kSeconds) {
+        const int standing = firstPanel(round, [](const BasicEnemy* enemy) {
+            return enemy->active && !enemy->dying && enemy->frameCount >= kShotAfterFrames;
+        });
+        standing >= 0 ? game.tap(middleOfPanel(round, standing)) : game.step();
+    }
+    EXPECT_GE(round->kills, 3) << "shots hit";
+    return {round->score, round->reactionTimes};
+}
+
+std::string describe(const RoundOutcome& outcome) {
+    std::string text = std::to_string(outcome.score) + " points, reactions";
+    for (const float reaction : outcome.reactions) {
+        text += " " + std::to_string(reaction);
+    }
+    return text;
+}
+
+// Each harness starts from the same seed, whatever drew from the random engine before it: the same
+// touches at the same moments meet the same enemies, for the same score and reaction times.
+TEST(GameHarnessSeeds, EachHarnessPlaysTheSameRoundForTheSameTouches) {
+    const RoundOutcome first = roundInANewHarness();
+    RandomHelper::random_int(0, 1000);
+    const RoundOutcome second = roundInANewHarness();
+    EXPECT_EQ(second, first) << describe(second) << " after " << describe(first);
+}
+
 TEST(GameHarnessHome, EachHarnessStartsFromAFreshHomeAndLeavesNothing) {
     std::string firstHome;
     {
