@@ -36,10 +36,6 @@ constexpr float kToastColumnsPerWindow = 32;
 constexpr float kToastPadding = 0.4f;
 const Color3B kToastTint{40, 40, 48};
 
-bool isBackKey(EventKeyboard::KeyCode code) {
-    return code == EventKeyboard::KeyCode::KEY_ESCAPE || code == EventKeyboard::KeyCode::KEY_BACK;
-}
-
 // A toast: its text on a dark plate.
 Node* makeToast(std::string_view text) {
     const Size window = Director::getInstance()->getWinSize();
@@ -219,7 +215,7 @@ bool SystemOverlayHost::init() {
         }
         event->stopPropagation();
         _keysTaken.insert(code);
-        if (isBackKey(code)) {
+        if (EventKeyboard::isBackKey(code)) {
             _current->cancel();
         }
     };
