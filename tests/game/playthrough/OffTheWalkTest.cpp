@@ -1,7 +1,11 @@
 // Screens the play-through does not reach, shown as the game shows them and checked with the layout
-// check (ScreenFit.h) at every frame size: the award popups and the bonus round's closing popups.
+// check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups and the
+// coin counter growing a digit on a store page.
+#include "app/native/overlay/UrlConfirmView.h"
+#include "game/frontend/CustomiseIAPLayer.h"
 #include "game/shell/AchievementManager.h"
 #include "game/shell/AwardRules.h"
+#include "tests/app/native/OverlayTesting.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/game/playthrough/ScreenFit.h"
 
@@ -87,6 +91,33 @@ TEST_P(OffTheWalkTest, TheBonusRoundsClosingPopupsRead) {
         pressPopup(answer);
     }
     EXPECT_EQ(shownTitle(), "");
+}
+
+// ---- The coin counter ----
+
+// Each free-coin offer claimed on the GET COINS page from a balance just under a digit more, the counter
+// set to the right of the window's corner or left of it.
+TEST_P(OffTheWalkTest, TheCoinCounterReadsAfterItGrowsADigit) {
+    for (const auto& [before, offer] :
+         {std::pair{95, CustomiseIAPLayer::kSocialPageItem}, {995, CustomiseIAPLayer::kFeedItem}}) {
+        SCOPED_TRACE(before);
+        app().addToCoins(before - app().coins, false);
+        changeTo(kStateGetCoins);
+        ASSERT_NE(pageAs<CustomiseIAPLayer>(), nullptr);
+        expectReadable("GET COINS with " + std::to_string(before) + " coins");
+        tapItem(offer);
+        pressAction();
+        game.step();
+        pressPopup();
+        game.step();
+        ASSERT_NE(dynamic_cast<UrlConfirmView*>(shownOverlayView()), nullptr) << "the link's question";
+        tapOverlayButton(game, "CANCEL");
+        game.advance(CustomiseIAPLayer::kThanksDelay + 0.1f);
+        pressPopup();
+        ASSERT_EQ(app().coins, before + CustomiseIAPLayer::kOfferCoins);
+        expectReadable("GET COINS once the coins reached " + std::to_string(app().coins));
+        changeTo(kStateTitle);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
