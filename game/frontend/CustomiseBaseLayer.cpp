@@ -710,7 +710,6 @@ void CustomiseBaseLayer::wearAfterPurchase(const StoreItemData& item, bool equip
     }
     if (frontEnd != nullptr) {
         frontEnd->updateCoinsLabel();
-        frontEnd->updateCoinsLabelCentering(cornerBottomRight, headerLabel);
     }
 }
 

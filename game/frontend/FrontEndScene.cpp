@@ -281,16 +281,17 @@ void FrontEndScene::addPoseStrips() {
 
 // ---- The coin counter ----
 
-// A balance grown by a digit widens the counter towards the header of the page shown.
+// A balance grown by a digit widens the counter: a store page places it again as it did when built.
 void FrontEndScene::updateCoinsLabel() {
     if (coinsLabel == nullptr) {
         return;
     }
-    showBalance();
     const auto* page = dynamic_cast<const CustomiseBaseLayer*>(currentPage);
-    if (page != nullptr && page->headerLabel != nullptr) {
-        keepCounterOffHeader(page->headerLabel);
+    if (page != nullptr && page->cornerBottomRight != nullptr && page->headerLabel != nullptr) {
+        updateCoinsLabelCentering(page->cornerBottomRight, page->headerLabel);
+        return;
     }
+    showBalance();
 }
 
 void FrontEndScene::showBalance() {

@@ -41,8 +41,8 @@ public:
     void changeState(int from, int to);
     // The second half of a change: builds the page, starts a round or a match, or explains why not.
     void finishChangeScene(float dt);
-    // "C  " and the balance; the coin icon covers the C, and the counter keeps off the shown page's
-    // header.
+    // "C  " and the balance; the coin icon covers the C, and on a store page the counter is placed
+    // again as the page placed it.
     void updateCoinsLabel();
     // Sizes the counter to the reference label and places it by the anchor sprite, for store pages.
     void updateCoinsLabelCentering(kovra::Sprite* anchor, DoubleLabel* reference);

@@ -60,7 +60,6 @@ void queuePopup(AppDelegate& app, const char* title, const char* message, Color3
         return;
     }
     popup->playsSound = true;
-    popup->messageLabel->setScale(kAwardMessageScale);
     popup->showPopup(KovraPopup::Ok, colour, true, text(title), text(message), true, text(icon),
                      text(caption));
     popup->setVisible(false);

@@ -96,6 +96,3 @@ inline constexpr kovra::Color3B kBonusItemColour{13, 217, 2};
 inline constexpr kovra::Color3B kBonusItemMatchPageColour{148, 47, 254};
 inline constexpr kovra::Color3B kThiefItemColour{63, 212, 234};
 inline constexpr kovra::Color3B kRareThiefItemColour{176, 55, 253};
-
-// The popup's message label is scaled by this before the popup is laid out.
-inline constexpr float kAwardMessageScale = 0.35f;

@@ -58,7 +58,8 @@ constexpr float kCaptionBelowIcon = 2.25f;    // icon heights
 constexpr float kIconScale = 0.75f;
 constexpr float kButtonLift = 0.275f;        // OK button heights
 constexpr float kButtonSpread = 0.6f;        // OK button widths
-constexpr float kMessageBelowCaption = 0.9f; // caption heights
+constexpr float kMessageUnderCaption = 0.1f; // caption heights between the two
+constexpr float kWrapWidthShare = 0.9f;      // of the room between the side lines
 constexpr float kLargeIconScale = 1.5f;
 constexpr float kLargeAlertsIconScale = 1.3f;
 constexpr float kLargeIconLift = 0.2f; // icon heights
@@ -291,13 +292,27 @@ void KovraPopup::layOutWithIcon(const std::string& iconFrame, const std::string&
                                 const std::string& message) {
     icon->setSpriteFrame(iconFrame);
     captionLabel->setString(caption);
-    messageLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
-    messageLabel->setPosition(captionLabel->getPositionX(),
-                              captionLabel->getPositionY() -
-                                  kMessageBelowCaption * captionLabel->getBoundingBox().size.height);
+    const Rect captionBox = captionLabel->getBoundingBox();
     multiplyScale(messageLabel, messageShrink(message));
+    messageLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
+    messageLabel->setPosition(captionLabel->getPositionX(),
+                              captionBox.getMinY() - kMessageUnderCaption * captionBox.size.height);
+    wrapBetweenLines(messageLabel);
     multiplyScale(captionLabel, captionShrink(caption.size()));
     captionLabel->setVisible(true);
+}
+
+// A line longer than the room between the side lines breaks, at its scale, and the lines are centred.
+void KovraPopup::wrapBetweenLines(DoubleLabel* label) {
+    const float scale = label->getScaleX();
+    if (scale <= 0.0f) {
+        return;
+    }
+    const float width = kWrapWidthShare * 2 * halfRoomBetweenLines(label->getPositionX());
+    for (Label* part : {label->mainLabel, label->overlayLabel}) {
+        part->setAlignment(TextHAlignment::CENTER);
+        part->setMaxLineWidth(static_cast<unsigned int>(std::max(width / scale, 0.0f)));
+    }
 }
 
 void KovraPopup::placeButtons(int config) {

@@ -129,6 +129,7 @@ private:
     void tintLabels(kovra::Color3B tint);
     void layOutWithoutIcon();
     void layOutWithIcon(const std::string& iconFrame, const std::string& caption, const std::string& message);
+    void wrapBetweenLines(DoubleLabel* label);
     void placeButtons(int config);
     void addHourglass();
     void layOutLargeIcon(const std::string& iconFrame, const std::string& message);

@@ -15,6 +15,7 @@
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/GameServiceIds.h"
 #include "game/shell/KovraPopup.h"
+#include "game/shell/PopupRules.h"
 #include "game/shell/SceneTags.h"
 #include "tests/support/FakeGameService.h"
 #include "tests/support/GameHarness.h"
@@ -120,7 +121,12 @@ TEST_F(AchievementManagerTest, GrantsShowOneAfterAnotherWithTheirSoundAndColour)
     EXPECT_TRUE(shown[0]->isVisible());
     EXPECT_FALSE(shown[1]->isVisible());
     EXPECT_EQ(shown[0]->overlayPieces[0]->getColor(), kAchievementItemColour);
-    EXPECT_LE(shown[0]->messageLabel->getScaleX(), kAwardMessageScale) << "the message is made small";
+    const KovraPopup& first = *shown[0];
+    EXPECT_FLOAT_EQ(first.messageLabel->getScaleX(),
+                    first.titleLabel->getScaleX() * messageShrink(first.messageLabel->mainLabel->getString()))
+        << "the message is as large as the popup's other texts";
+    EXPECT_LE(first.messageLabel->getBoundingBox().getMaxY(), first.captionLabel->getBoundingBox().getMinY())
+        << "the message stands under the item's name";
     EXPECT_EQ(service->reportedPercents, (std::vector<double>{100.0, 100.0}));
     game.step();
 

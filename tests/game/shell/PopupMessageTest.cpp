@@ -37,7 +37,6 @@ struct PopupKind {
     const char* message;
     const char* icon = "";
     const char* caption = "";
-    float messageScale = 0.0f; // set before the popup is laid out; 0 keeps the popup's own
 };
 
 const std::vector<PopupKind> kKinds{
@@ -55,9 +54,9 @@ const std::vector<PopupKind> kKinds{
     {"SET ALERT?", kBonusTint, Layout::LargeIcon, KovraPopup::LargeIconOkNo,
      "Get a reminder for\nyour next bonus!", "alertsIcon.png"},
     {"ACHIEVEMENT ITEM!", kAchievementItemColour, Layout::WithIcon, KovraPopup::Ok,
-     "Scored 1500 points with: Lazorz", "torso/ICONTORSOchestplate.png", "LAZORPLATE", kAwardMessageScale},
+     "Scored 1500 points with: Lazorz", "torso/ICONTORSOchestplate.png", "LAZORPLATE"},
     {"BONUS ITEM!", kBonusItemColour, Layout::WithIcon, KovraPopup::Ok, "Purchased Shotgun Mode",
-     "torso/ICONTORSObandolierFront.png", "BANDOLIER", kAwardMessageScale},
+     "torso/ICONTORSObandolierFront.png", "BANDOLIER"},
     {kRoundCompletePopup.title, kRoundCompletePopup.colour, Layout::LargeIcon, KovraPopup::LargeIconOk,
      kRoundCompletePopup.message, kRoundCompletePopup.icon},
     {"VERSUS UNLOCKED!", {176, 55, 253}, Layout::Plain, KovraPopup::Ok, "You can now play\nagainst others!"},
@@ -73,9 +72,6 @@ protected:
         }
         if (kind.layout == Layout::Purchase || kind.layout == Layout::LargeIcon) {
             popup->setPurchaseMode();
-        }
-        if (kind.messageScale > 0.0f) {
-            popup->messageLabel->setScale(kind.messageScale);
         }
         const bool iconShown = kind.layout == Layout::WithIcon || kind.layout == Layout::Purchase;
         popup->showPopup(kind.config, kind.tint, true, kind.title, kind.message, iconShown, kind.icon,

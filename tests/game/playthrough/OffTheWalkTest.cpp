@@ -1,0 +1,126 @@
+// Screens the play-through does not reach, shown as the game shows them and checked with the layout
+// check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups and the
+// coin counter growing a digit on a store page.
+#include "app/native/overlay/UrlConfirmView.h"
+#include "game/frontend/CustomiseIAPLayer.h"
+#include "game/shell/AchievementManager.h"
+#include "game/shell/AwardRules.h"
+#include "tests/app/native/OverlayTesting.h"
+#include "tests/game/frontend/FrontEndFixture.h"
+#include "tests/game/playthrough/ScreenFit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kovra::test {
+namespace {
+
+class OffTheWalkTest : public FrontEndTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    OffTheWalkTest() : FrontEndTest(GetParam()) {}
+
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        launch();
+    }
+
+    // Lets the screen settle and fails on each fault the layout check finds.
+    void expectReadable(const std::string& screen) {
+        game.advance(0.5f);
+        for (const std::string& fault : screenFitFaults()) {
+            ADD_FAILURE() << screen << ": " << fault;
+        }
+    }
+
+    // The shown popup's title; "" when none is shown.
+    std::string shownTitle() const {
+        for (const KovraPopup* popup : popups()) {
+            if (popup->isVisible()) {
+                return popup->titleLabel->mainLabel->getString();
+            }
+        }
+        return "";
+    }
+};
+
+// ---- Popups ----
+
+// Every award item's popup, and a thief's drop, which grants its item the same way.
+TEST_P(OffTheWalkTest, AwardPopupsRead) {
+    struct Award {
+        std::string title;
+        std::string message;
+        Color3B colour;
+        std::string icon;
+        std::string caption;
+        ItemCategory category;
+        std::uint32_t ownedBit;
+    };
+    std::vector<Award> awards;
+    for (const AwardRow& row : kAwardRows) {
+        const bool bought = row.reason == AwardReason::BoughtMode;
+        awards.push_back({std::string(bought ? kBonusItemTitle : kAchievementItemTitle),
+                          std::string(row.message), bought ? kBonusItemColour : kAchievementItemColour,
+                          std::string(row.iconPath), std::string(row.label), row.category, row.ownedBit});
+    }
+    ASSERT_FALSE(app().thiefItems.empty());
+    const StoreItemData& dropped = app().thiefItems.front();
+    awards.push_back({std::string(kThiefItemTitle), std::string(kThiefItemMessage), kThiefItemColour,
+                      dropped.iconPath, dropped.label, static_cast<ItemCategory>(dropped.category),
+                      dropped.ownedBit});
+    for (const Award& award : awards) {
+        SCOPED_TRACE(award.caption);
+        ASSERT_TRUE(AchievementManager::getInstance()->awardItem(
+            award.title.c_str(), award.message.c_str(), award.colour, award.icon.c_str(),
+            award.caption.c_str(), static_cast<int>(award.category), static_cast<int>(award.ownedBit),
+            frontEnd()));
+        ASSERT_EQ(shownTitle(), award.title);
+        expectReadable(award.title + " " + award.caption);
+        pressPopup();
+    }
+}
+
+// A double-coins round closed: when the next one comes, then whether to be reminded of it.
+TEST_P(OffTheWalkTest, TheBonusRoundsClosingPopupsRead) {
+    app().showPostBonusRoundPopup(frontEnd());
+    for (const auto& [title, answer] : {std::pair{"BONUS ROUND OVER!", true}, {"SET ALERT?", false}}) {
+        ASSERT_EQ(shownTitle(), title);
+        expectReadable(title);
+        pressPopup(answer);
+    }
+    EXPECT_EQ(shownTitle(), "");
+}
+
+// ---- The coin counter ----
+
+// Each free-coin offer claimed on the GET COINS page from a balance just under a digit more, the counter
+// set to the right of the window's corner or left of it.
+TEST_P(OffTheWalkTest, TheCoinCounterReadsAfterItGrowsADigit) {
+    for (const auto& [before, offer] :
+         {std::pair{95, CustomiseIAPLayer::kSocialPageItem}, {995, CustomiseIAPLayer::kFeedItem}}) {
+        SCOPED_TRACE(before);
+        app().addToCoins(before - app().coins, false);
+        changeTo(kStateGetCoins);
+        ASSERT_NE(pageAs<CustomiseIAPLayer>(), nullptr);
+        expectReadable("GET COINS with " + std::to_string(before) + " coins");
+        tapItem(offer);
+        pressAction();
+        game.step();
+        pressPopup();
+        game.step();
+        ASSERT_NE(dynamic_cast<UrlConfirmView*>(shownOverlayView()), nullptr) << "the link's question";
+        tapOverlayButton(game, "CANCEL");
+        game.advance(CustomiseIAPLayer::kThanksDelay + 0.1f);
+        pressPopup();
+        ASSERT_EQ(app().coins, before + CustomiseIAPLayer::kOfferCoins);
+        expectReadable("GET COINS once the coins reached " + std::to_string(app().coins));
+        changeTo(kStateTitle);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
+
+} // namespace
+} // namespace kovra::test
