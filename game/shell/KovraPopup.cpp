@@ -302,16 +302,13 @@ void KovraPopup::layOutWithIcon(const std::string& iconFrame, const std::string&
     captionLabel->setVisible(true);
 }
 
-// A line longer than the room between the side lines breaks, at its scale, and the lines are centred.
+// A line longer than the room between the side lines breaks, and the lines are centred. The
+// engine's labels take the width they wrap at in their parent's units, after their scale.
 void KovraPopup::wrapBetweenLines(DoubleLabel* label) {
-    const float scale = label->getScaleX();
-    if (scale <= 0.0f) {
-        return;
-    }
     const float width = kWrapWidthShare * 2 * halfRoomBetweenLines(label->getPositionX());
     for (Label* part : {label->mainLabel, label->overlayLabel}) {
         part->setAlignment(TextHAlignment::CENTER);
-        part->setMaxLineWidth(static_cast<unsigned int>(std::max(width / scale, 0.0f)));
+        part->setMaxLineWidth(static_cast<unsigned int>(std::max(width, 0.0f)));
     }
 }
 

@@ -177,7 +177,7 @@ TEST_F(PopupTest, BesideAnIconLongTextsShrinkFromTheScaleTheyHad) {
         EXPECT_FLOAT_EQ(popup->captionLabel->getScaleX(), c.captionScale) << c.caption;
         EXPECT_TRUE(popup->captionLabel->isVisible());
         EXPECT_EQ(popup->captionLabel->mainLabel->getString(), c.caption);
-        EXPECT_EQ(popup->messageLabel->getAnchorPoint(), Vec2::ANCHOR_MIDDLE_BOTTOM);
+        EXPECT_EQ(popup->messageLabel->getAnchorPoint(), Vec2::ANCHOR_MIDDLE_TOP);
         EXPECT_TRUE(showsFrame(popup->icon, "hats/ICONHATtopHat.png"));
         EXPECT_TRUE(popup->iconBorder->isVisible());
     }
@@ -191,6 +191,19 @@ TEST_F(PopupTest, BesideAnIconLongTextsShrinkFromTheScaleTheyHad) {
     popup->messageLabel->setScale(0.35f);
     popup->showPopup(KovraPopup::Ok, kTint, true, "T", std::string(30, 'm'), true, "alertsIcon.png", "c");
     EXPECT_FLOAT_EQ(popup->messageLabel->getScaleX(), 0.315f);
+}
+
+// A message beside an icon too long for one line breaks into lines that stay between the panel's
+// side lines, under the caption.
+TEST_F(PopupTest, BesideAnIconALongMessageBreaksBetweenTheSideLines) {
+    KovraPopup* popup = KovraPopup::create();
+    popup->showPopup(KovraPopup::Ok, kTint, true, "T", "Scored 1500 points with the Lazorz in a single round",
+                     true, "hats/ICONHATtopHat.png", "LAZORPLATE");
+    const Rect message = popup->messageLabel->getBoundingBox();
+    EXPECT_GT(message.getMinX(), popup->overlayPieces[2]->getBoundingBox().getMaxX());
+    EXPECT_LT(message.getMaxX(), popup->overlayPieces[3]->getBoundingBox().getMinX());
+    EXPECT_LT(message.getMaxY(), popup->captionLabel->getBoundingBox().getMinY());
+    EXPECT_GT(popup->messageLabel->mainLabel->getStringNumLines(), 1) << "the message keeps to one line";
 }
 
 struct ConfigCase {
