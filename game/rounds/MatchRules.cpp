@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 using namespace kovra;
 
@@ -62,20 +63,8 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
     return code < min || code > 0x10FFFF || surrogate ? 0 : length;
 }
 
-} // namespace
-
-Color3B matchPlayerColour(int playerNumber) {
-    if (playerNumber < 0 || playerNumber >= kMaxMatchFigures) {
-        return Color3B{0, 0, 0};
-    }
-    return kPlayerColours[static_cast<std::size_t>(playerNumber)];
-}
-
-Color3B matchTextColour(int playerNumber) {
-    return readableOnBackdrop(matchPlayerColour(playerNumber));
-}
-
-std::vector<LobbySpot> lobbyLayout(int figures, float width, float height, float aspect,
+// The spots as the game designs them, before any is brought in from the edges.
+std::vector<LobbySpot> designSpots(int figures, float width, float height, float aspect,
                                    float backdropWidth) {
     const float middle = width / 2;
     const float y = height / 2;
@@ -101,6 +90,42 @@ std::vector<LobbySpot> lobbyLayout(int figures, float width, float height, float
     }
 }
 
+} // namespace
+
+Color3B matchPlayerColour(int playerNumber) {
+    if (playerNumber < 0 || playerNumber >= kMaxMatchFigures) {
+        return Color3B{0, 0, 0};
+    }
+    return kPlayerColours[static_cast<std::size_t>(playerNumber)];
+}
+
+Color3B matchTextColour(int playerNumber) {
+    return readableOnBackdrop(matchPlayerColour(playerNumber));
+}
+
+std::vector<LobbySpot> lobbyLayout(int figures, float width, float height, float aspect, float backdropWidth,
+                                   float reach) {
+    const float middle = width / 2;
+    const float farthest = std::max(0.0f, middle - reach);
+    std::vector<LobbySpot> spots = designSpots(figures, width, height, aspect, backdropWidth);
+    for (LobbySpot& spot : spots) {
+        spot.position.x = middle + std::clamp(spot.position.x - middle, -farthest, farthest);
+    }
+    return spots;
+}
+
+float lobbyNameWidth(const std::vector<LobbySpot>& spots, std::size_t spot, float width) {
+    const float margin = kMatchEdgeMargin * width;
+    const float x = spots[spot].position.x;
+    float room = 2 * (std::min(x, width - x) - margin);
+    for (std::size_t other = 0; other < spots.size(); ++other) {
+        if (other != spot) {
+            room = std::min(room, std::abs(spots[other].position.x - x) - margin);
+        }
+    }
+    return std::max(room, 0.0f);
+}
+
 float nameLabelScale(std::size_t nameBytes) {
     if (nameBytes >= kSmallNameBytes) {
         return kSmallNameScale;
@@ -124,6 +149,11 @@ std::string drawableName(std::string_view alias) {
         at += length;
     }
     return name;
+}
+
+float resultColumnX(float width, float leftReach, float rightReach) {
+    const float margin = kMatchEdgeMargin * width;
+    return std::min(std::max(width / 2, margin + leftReach), width - margin - rightReach);
 }
 
 int matchPlace(const std::vector<std::pair<std::string, int>>& bestScores, int localScore) {

@@ -25,13 +25,23 @@ kovra::Color3B matchPlayerColour(int playerNumber);
 // reads on the game's backdrop as small text must.
 kovra::Color3B matchTextColour(int playerNumber);
 
+// The room the match screens keep between the screen's edges and what stands at them, and between two
+// names side by side, as a share of the screen's width.
+inline constexpr float kMatchEdgeMargin = 0.02f;
+
 // One lobby figure's place and size, for k figures on a screen of the size and aspect; B is the
-// backdrop's width. `large` picks the large scale.
+// backdrop's width. `large` picks the large scale. `reach` is the room the widest figure with its
+// labels needs from its spot to either edge (its labels' with the edge margin): a spot that would
+// leave less comes in just enough, its mirror spot with it.
 struct LobbySpot {
     kovra::Vec2 position;
     bool large = true;
 };
-std::vector<LobbySpot> lobbyLayout(int figures, float width, float height, float aspect, float backdropWidth);
+std::vector<LobbySpot> lobbyLayout(int figures, float width, float height, float aspect, float backdropWidth,
+                                   float reach);
+// The widest a name may be under the spot: short of the other spots and twice its room to the edges,
+// by the edge margin each.
+float lobbyNameWidth(const std::vector<LobbySpot>& spots, std::size_t spot, float width);
 
 // The name label's scale before it is divided by the figure's: by the name's length in bytes.
 float nameLabelScale(std::size_t nameBytes);
@@ -50,6 +60,9 @@ std::string placeText(int place, int figures, bool gameOver);
 // next), and the gap between the place and the name and between the name and the status.
 inline constexpr float kResultLineStep = 1.25f;
 inline constexpr float kResultColumnGap = 0.15f;
+// Where the result lines' names end and their statuses begin: the screen's middle, moved just enough
+// to keep what stands left and right of it inside the edge margin (the right side first).
+float resultColumnX(float width, float leftReach, float rightReach);
 
 // One result line as the ranking and the end condition see it.
 struct ResultLineState {

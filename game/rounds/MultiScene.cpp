@@ -12,6 +12,7 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/rounds/BasicEnemy.h"
 #include "game/rounds/MatchRules.h"
+#include "game/rounds/NameLabels.h"
 #include "game/rounds/NodeBoxes.h"
 #include "game/rounds/PlayerCharacter.h"
 #include "game/rounds/RoundNames.h"
@@ -44,8 +45,9 @@ constexpr float kSmallFigureShare = 0.8f;
 constexpr float kBackButtonHeightShare = 0.175f;
 constexpr float kLineScale = 0.6f;
 constexpr float kWinsScale = 0.5f;
+// Of a name's width on one line: the half of its wider line once broken in two, a letter or so included.
+constexpr float kNameHalfShare = 0.3f;
 constexpr float kWinsLineDrop = 0.75f; // wins line heights from the name's bottom to the wins line's middle
-constexpr float kLobbyEdgeMargin = 0.02f; // of the screen's width, between the record line and the edges
 
 constexpr int kLobbyZ = 2000;
 constexpr int kLobbyDetailZ = 1;
@@ -82,6 +84,22 @@ void placeUnderFeet(const skel::SkeletonAnimation* figure, Node* name) {
 // letters stay a third of their height apart.
 void hangUnderName(const Node* name, Node* wins) {
     wins->setPositionY(name->getPositionY() - 0.5f * boxHeight(name) - kWinsLineDrop * boxHeight(wins));
+}
+
+// The room the figure needs from its middle to either edge: its own width, or its wins line's and its
+// name's broken in two with the edge margin beyond them.
+float lobbyReach(const skel::SkeletonAnimation* figure, float margin) {
+    const Rect box = figure->getBoundingBox();
+    const float x = figure->getPositionX();
+    const float s = figure->getScaleX();
+    float labels = 0.0f;
+    if (const Node* nameLabel = figure->getChildByTag(kNameTag)) {
+        labels = kNameHalfShare * s * boxWidth(nameLabel);
+    }
+    if (const Node* winsLabel = figure->getChildByTag(kWinsTag)) {
+        labels = std::max(labels, 0.5f * s * boxWidth(winsLabel));
+    }
+    return std::max({x - box.getMinX(), box.getMaxX() - x, labels + margin});
 }
 
 } // namespace
@@ -191,7 +209,7 @@ void MultiScene::addRecordLine() {
     DoubleLabel* record = makeRoundLabel(scoreLabel->getColor(), text);
     record->setAnchorPoint(Vec2::ANCHOR_TOP_LEFT);
     record->setScale(0.5f);
-    const float margin = kLobbyEdgeMargin * visibleSize.width;
+    const float margin = kMatchEdgeMargin * visibleSize.width;
     record->setPosition(Vec2(margin, visibleSize.height - margin));
     lobby->addChild(record, kLobbyDetailZ);
 }
@@ -307,7 +325,8 @@ skel::SkeletonAnimation* MultiScene::makeLobbyFigure(const EquippedItems& outfit
     figure->update(0.0f);
     const Color3B colour = matchTextColour(playerNumber);
     Label* nameLabel = Label::createWithBMFont(kRoundOverlayFont, name);
-    nameLabel->setScale(nameLabelScale(name.size()));
+    nameLabel->setScale(readableNameScale(nameLabel, nameLabelScale(name.size())));
+    nameLabel->setAlignment(TextHAlignment::CENTER);
     nameLabel->setColor(colour);
     nameLabel->setPositionY(-0.5f * boxHeight(figure));
     placeUnderFeet(figure, nameLabel);
@@ -321,29 +340,54 @@ skel::SkeletonAnimation* MultiScene::makeLobbyFigure(const EquippedItems& outfit
     return figure;
 }
 
+// The figures are sized first: how far the widest reaches decides how near the edges the outer ones
+// may stand. A name then breaks to the room its spot leaves.
 void MultiScene::layOutLobby() {
     const float backdropWidth = lobbyBackdrop != nullptr ? lobbyBackdrop->getBoundingBox().size.width : 0.0f;
-    const std::vector<LobbySpot> spots =
-        lobbyLayout(figureCount(), visibleSize.width, visibleSize.height, app->screenAspect, backdropWidth);
+    const int count = figureCount();
+    const float w = visibleSize.width;
+    const float h = visibleSize.height;
+    const std::vector<LobbySpot> sizes = lobbyLayout(count, w, h, app->screenAspect, backdropWidth, 0.0f);
+    float reach = 0.0f;
+    for (std::size_t i = 0; i < sizes.size() && i < avatars.size(); ++i) {
+        if (skel::SkeletonAnimation* figure = avatars[i].second) {
+            sizeLobbyFigure(figure, sizes[i].large, _figures[i].alias);
+            reach = std::max(reach, lobbyReach(figure, kMatchEdgeMargin * w));
+        }
+    }
+    const std::vector<LobbySpot> spots = lobbyLayout(count, w, h, app->screenAspect, backdropWidth, reach);
     for (std::size_t i = 0; i < spots.size() && i < avatars.size(); ++i) {
         skel::SkeletonAnimation* figure = avatars[i].second;
         if (figure == nullptr) {
             continue;
         }
         figure->setPosition(spots[i].position);
-        figure->setScale(spots[i].large ? avatarScaleLarge : avatarScaleSmall);
         figure->update(0.0f);
-        const float s = figure->getScaleX();
         Node* nameLabel = figure->getChildByTag(kNameTag);
         Node* winsLabel = figure->getChildByTag(kWinsTag);
+        const float s = figure->getScaleX();
         if (s <= 0.0f || nameLabel == nullptr || winsLabel == nullptr) {
             continue;
         }
-        nameLabel->setScale(nameLabelScale(_figures[i].alias.size()) / s);
+        wrapNameToWidth(static_cast<Label*>(nameLabel), lobbyNameWidth(spots, i, w) / s);
         placeUnderFeet(figure, nameLabel);
-        winsLabel->setScale(kWinsScale / s);
         hangUnderName(nameLabel, winsLabel);
     }
+}
+
+// The name at its readable scale and on one line, the wins line at its own, both against the figure's.
+void MultiScene::sizeLobbyFigure(skel::SkeletonAnimation* figure, bool large, const std::string& name) {
+    figure->setScale(large ? avatarScaleLarge : avatarScaleSmall);
+    figure->update(0.0f);
+    const float s = figure->getScaleX();
+    auto* nameLabel = static_cast<Label*>(figure->getChildByTag(kNameTag));
+    Node* winsLabel = figure->getChildByTag(kWinsTag);
+    if (s <= 0.0f || nameLabel == nullptr || winsLabel == nullptr) {
+        return;
+    }
+    nameLabel->setMaxLineWidth(0); // its width on one line decides how far the figure reaches
+    nameLabel->setScale(readableNameScale(nameLabel, nameLabelScale(name.size())) / s);
+    winsLabel->setScale(kWinsScale / s);
 }
 
 void MultiScene::addResultLine(const std::string& playerId, const std::string& name, int playerNumber) {

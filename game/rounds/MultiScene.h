@@ -158,11 +158,13 @@ private:
     kovra::skel::SkeletonAnimation* makeLobbyFigure(const EquippedItems& outfit, int playerNumber,
                                                     const std::string& name, int wins);
     void layOutLobby();
+    void sizeLobbyFigure(kovra::skel::SkeletonAnimation* figure, bool large, const std::string& name);
     void addResultLine(const std::string& playerId, const std::string& name, int playerNumber);
     void startRunning();
 
     // ---- Results ----
     std::vector<ResultLineState> lineStates() const;
+    float resultColumn(float gap) const;
     void rewriteLocalLine();
     void placeResultPanel();
     void fadeInLater(kovra::Node* node, float seconds);

@@ -119,12 +119,17 @@ void MultiScene::sortOpponentScoreLabels() {
     // A third line or a fourth raises the top by half a step each, so that the lines stay centred.
     const std::size_t linesPastTwo = scoreEntries.size() > 2 ? scoreEntries.size() - 2 : 0;
     const float top = 0.65f * visibleSize.height + 0.5f * step * static_cast<float>(linesPastTwo);
+    if (gameOver) {
+        positionLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
+        positionLabel->setScale(kPositionResultScale);
+    }
+    const float column = resultColumn(gap);
     const std::vector<int> order = rankResultLines(lineStates());
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
         const OpponentScoreStruct& line = scoreEntries[static_cast<std::size_t>(order[rank])];
         const float y = top - static_cast<float>(rank) * step;
-        line.nameLabel->setPosition(Vec2(visibleSize.width / 2, y));
-        line.statusLabel->setPosition(Vec2(visibleSize.width / 2 + gap, y));
+        line.nameLabel->setPosition(Vec2(column, y));
+        line.statusLabel->setPosition(Vec2(column + gap, y));
     }
     if (placeIsDecided(lineStates(), score, gameOver)) {
         matchOverProcessing();
@@ -132,14 +137,27 @@ void MultiScene::sortOpponentScoreLabels() {
     }
     if (gameOver) {
         const Label* localName = scoreEntries.front().nameLabel;
-        positionLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
-        positionLabel->setScale(kPositionResultScale);
         positionLabel->setPosition(
             Vec2(localName->getPositionX() - boxWidth(localName) - gap, localName->getPositionY()));
         if (localFinished) {
             positionGameoverCoin();
         }
     }
+}
+
+// The names reach left of the column, the local one with the place before it once the round is over;
+// the statuses reach right of it.
+float MultiScene::resultColumn(float gap) const {
+    float left = 0.0f;
+    float right = 0.0f;
+    for (const OpponentScoreStruct& line : scoreEntries) {
+        left = std::max(left, boxWidth(line.nameLabel));
+        right = std::max(right, gap + boxWidth(line.statusLabel));
+    }
+    if (gameOver) {
+        left = std::max(left, boxWidth(scoreEntries.front().nameLabel) + gap + boxWidth(positionLabel));
+    }
+    return resultColumnX(visibleSize.width, left, right);
 }
 
 // ---- The local round ends ----------------------------------------------------------------------------

@@ -1,13 +1,18 @@
 // Screens the play-through does not reach, shown as the game shows them and checked with the layout
-// check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups and the
-// coin counter growing a digit on a store page.
+// check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups, the match
+// lobby and result with players of long names, and the coin counter growing a digit on a store page.
 #include "app/native/overlay/UrlConfirmView.h"
 #include "game/frontend/CustomiseIAPLayer.h"
+#include "game/rounds/BasicEnemy.h"
+#include "game/rounds/GameOverRules.h"
+#include "game/rounds/MultiScene.h"
 #include "game/shell/AchievementManager.h"
 #include "game/shell/AwardRules.h"
+#include "game/shell/GameCenterIos.h"
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/game/playthrough/ScreenFit.h"
+#include "tests/support/MatchFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +28,9 @@ protected:
 
     void SetUp() override {
         FrontEndTest::SetUp();
+        matching = installFake<MatchingGameService>(game.app().platform.gameService);
+        gameService = matching;
+        installFake<RecordingMatchmakerViews>(game.app().platform.matchmakerViews);
         launch();
     }
 
@@ -43,6 +51,8 @@ protected:
         }
         return "";
     }
+
+    MatchingGameService* matching = nullptr;
 };
 
 // ---- Popups ----
@@ -91,6 +101,59 @@ TEST_P(OffTheWalkTest, TheBonusRoundsClosingPopupsRead) {
         pressPopup(answer);
     }
     EXPECT_EQ(shownTitle(), "");
+}
+
+// ---- The match ----
+
+// Names of 24 characters: with a space, without one, and one of letters of two bytes that our font
+// does not draw.
+const MatchMember kMaximilian{"pmmmmmmmmmmmm", "Maximilian Throckmorton1"};
+const MatchMember kBartholomew{"pbbbbbbbbbbbb", "Bartholomew_Quackenbush2"};
+const MatchMember kZoe{"pzzzzzzzzzzzz", "Zo\xc3\xab_\xc3\x85ngstr\xc3\xb6m_\xc3\x98yelund_\xc5\x81uk"};
+const GameServicePlayer kLocalPlayer{"Wilhelmina_Featherstone3", "ABCD2345"};
+
+// From the versus page to the settled result: the lobby with every figure, then the placings once
+// every round has ended.
+TEST_P(OffTheWalkTest, TheMatchReadsWithLongNames) {
+    gameService->signIn(kLocalPlayer);
+    game.step();
+    for (const std::vector<MatchMember>& others :
+         {std::vector<MatchMember>{kZoe}, std::vector<MatchMember>{kMaximilian, kZoe, kBartholomew}}) {
+        const std::string players = std::to_string(others.size() + 1) + " players";
+        SCOPED_TRACE(players);
+        GameCenterIos::shared()->hostMatch();
+        ASSERT_TRUE(game.stepUntil([this] { return !matching->fake.searches.empty(); }, 2.0f));
+        auto* match = dynamic_cast<MultiScene*>(AppDelegate::findPlayLayer());
+        ASSERT_NE(match, nullptr);
+        matching->fake.find(FakeMatchService::match(kMatch, others));
+        game.step();
+        for (const MatchMember& other : others) {
+            matching->fake.deliver(kMatch, other.handle, avatarOf(other.alias));
+            game.step();
+        }
+        ASSERT_TRUE(match->countdownStarted);
+        expectReadable("the lobby of " + players);
+        ASSERT_TRUE(game.stepUntil([match] { return match->matchRunning; }, 11.0f));
+        match->addToScore(150);
+        for (const MatchMember& other : others) {
+            matching->fake.deliver(kMatch, other.handle, encodeMatchScore(120, false));
+            game.step();
+        }
+        BasicEnemy* enemy = match->enemies.front();
+        enemy->moveTime = 0.1f;
+        enemy->sendOut();
+        ASSERT_TRUE(game.stepUntil([match] { return match->gameOver; }, 3.0f));
+        game.advance(kGameOverPanelSeconds);
+        ASSERT_TRUE(match->resultSettled);
+        for (int popup = 0; popup < 3 && pressShownPopup(match); ++popup) {
+            game.advance(0.5f);
+        }
+        expectReadable("the result of " + players);
+        game.tap(onScreen(match->backButton));
+        ASSERT_TRUE(game.stepUntil([this] { return frontEnd() != nullptr && page() != nullptr; }, 5.0f));
+        game.advance(kPageChange);
+        matching->fake.searches.clear();
+    }
 }
 
 // ---- The coin counter ----

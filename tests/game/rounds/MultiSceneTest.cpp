@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -237,6 +238,7 @@ struct LayoutCase {
     float aspect;
     std::vector<std::pair<float, float>> spots; // (x, y) as (offset from the middle in B, height share)
     std::vector<bool> large;
+    float reach = 0.0f; // the room the widest figure needs to either edge, in B
 };
 
 class LobbyLayoutTable : public testing::TestWithParam<LayoutCase> {};
@@ -246,7 +248,7 @@ TEST_P(LobbyLayoutTable, FiguresStandWhereTheirCountAndTheScreenSay) {
     const float w = 1000.0f;
     const float h = 600.0f;
     const float b = 400.0f;
-    const std::vector<LobbySpot> spots = lobbyLayout(c.figures, w, h, c.aspect, b);
+    const std::vector<LobbySpot> spots = lobbyLayout(c.figures, w, h, c.aspect, b, c.reach * b);
     ASSERT_EQ(spots.size(), c.spots.size());
     for (std::size_t i = 0; i < spots.size(); ++i) {
         EXPECT_NEAR(spots[i].position.x, w / 2 + c.spots[i].first * b, 0.01f) << i;
@@ -267,6 +269,14 @@ std::vector<LayoutCase> layoutCases() {
                      1.333f,
                      {{-0.25f, 0.5f}, {0.25f, 0.5f}, {-0.75f, 0.575f}, {0.75f, 0.575f}},
                      {false, false, false, false}});
+    // Where a figure at the far spots would need more room to the edge than its spot leaves, the far
+    // pair comes in just enough, the near pair staying where it was.
+    cases.push_back({4,
+                     1.333f,
+                     {{-0.25f, 0.5f}, {0.25f, 0.5f}, {-0.7f, 0.575f}, {0.7f, 0.575f}},
+                     {false, false, false, false},
+                     0.55f});
+    cases.push_back({2, 1.333f, {{-0.4f, 0.5f}, {0.4f, 0.5f}}, {true, true}, 0.85f});
     cases.push_back({4,
                      1.5f,
                      {{-0.25f, 0.475f}, {0.25f, 0.475f}, {-0.75f, 0.55f}, {0.75f, 0.55f}},
@@ -281,7 +291,8 @@ std::vector<LayoutCase> layoutCases() {
 INSTANTIATE_TEST_SUITE_P(Lobby, LobbyLayoutTable, testing::ValuesIn(layoutCases()),
                          [](const testing::TestParamInfo<LayoutCase>& info) {
                              return std::to_string(info.param.figures) + "Figures" +
-                                    std::to_string(static_cast<int>(info.param.aspect * 1000));
+                                    std::to_string(static_cast<int>(info.param.aspect * 1000)) +
+                                    (info.param.reach > 0.0f ? "Reaching" : "");
                          });
 
 TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheFigure) {
@@ -297,12 +308,23 @@ TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheF
     saveShot("match-lobby-four");
     const std::vector<LobbySpot> spots =
         lobbyLayout(4, match->visibleSize.width, match->visibleSize.height, app().screenAspect,
-                    match->lobbyBackdrop->getBoundingBox().size.width);
+                    match->lobbyBackdrop->getBoundingBox().size.width, 0.0f);
     const float expectedScale[] = {0.5f, 0.5f, 0.25f, 0.35f};
+    // The far pair comes in as a pair where the long name broken in two would leave the screen.
+    const float middle = match->visibleSize.width / 2;
+    EXPECT_NEAR(match->avatars[2].second->getPositionX() + match->avatars[3].second->getPositionX(),
+                2 * middle, 0.5f);
     for (std::size_t i = 0; i < 4; ++i) {
         const skel::SkeletonAnimation* figure = match->avatars[i].second;
         ASSERT_NE(figure, nullptr) << i;
-        EXPECT_NEAR(figure->getPositionX(), spots[i].position.x, 0.5f) << i;
+        if (i < 2) {
+            EXPECT_NEAR(figure->getPositionX(), spots[i].position.x, 0.5f) << i;
+        } else {
+            EXPECT_LE(std::abs(figure->getPositionX() - middle),
+                      std::abs(spots[i].position.x - middle) + 0.5f)
+                << i;
+            EXPECT_GT(std::abs(figure->getPositionX() - middle), std::abs(spots[0].position.x - middle)) << i;
+        }
         EXPECT_NEAR(figure->getPositionY(), spots[i].position.y, 0.5f) << i;
         EXPECT_NEAR(figure->getScaleX(), match->avatarScaleSmall, 1e-4f) << i;
         EXPECT_NEAR(figure->getChildByTag(1)->getScaleX(), expectedScale[i] / figure->getScaleX(), 1e-4f)
@@ -324,6 +346,28 @@ TEST(MatchNames, NameScalesGoByBytes) {
     for (const auto& [bytes, scale] :
          std::vector<std::pair<std::size_t, float>>{{14, 0.5f}, {15, 0.35f}, {20, 0.35f}, {21, 0.25f}}) {
         EXPECT_EQ(nameLabelScale(bytes), scale) << bytes;
+    }
+}
+
+// On a screen 1000 wide the margin is 20: a name keeps it from the other spots and from the edges.
+TEST(MatchNames, ANameHasTheRoomItsSpotLeaves) {
+    const std::vector<LobbySpot> spots{{{200.0f, 300.0f}}, {{400.0f, 300.0f}}, {{900.0f, 330.0f}}};
+    for (const auto& [spot, room] :
+         std::vector<std::pair<std::size_t, float>>{{0, 180.0f}, {1, 180.0f}, {2, 160.0f}}) {
+        EXPECT_FLOAT_EQ(lobbyNameWidth(spots, spot, 1000.0f), room) << spot;
+    }
+}
+
+// The names end at the middle unless they or the statuses would pass the margin (20 of 1000).
+TEST(MatchResultLines, TheColumnMovesOnlyAsFarAsTheLinesNeed) {
+    struct Case {
+        float left;
+        float right;
+        float column;
+    };
+    for (const Case& c : {Case{300.0f, 200.0f, 500.0f}, Case{600.0f, 200.0f, 620.0f},
+                          Case{200.0f, 600.0f, 380.0f}, Case{600.0f, 400.0f, 580.0f}}) {
+        EXPECT_FLOAT_EQ(resultColumnX(1000.0f, c.left, c.right), c.column) << c.left << " " << c.right;
     }
 }
 
