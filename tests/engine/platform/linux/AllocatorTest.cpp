@@ -7,20 +7,28 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sanitizer/allocator_interface.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#if defined(__has_feature)
+// GCC says so with a macro, clang with a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVRA_TEST_UNDER_ASAN
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define KOVRA_TEST_UNDER_ASAN
 #endif
+#endif
+
+#ifdef KOVRA_TEST_UNDER_ASAN
+// Both sanitizer runtimes have it; only clang ships a header that declares it.
+extern "C" std::size_t __sanitizer_get_heap_size();
 #endif
 
 namespace kovra {
