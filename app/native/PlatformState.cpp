@@ -24,12 +24,13 @@ PlatformState::PlatformState(std::string path) : _path(std::move(path)) {
 }
 
 bool PlatformState::setAlertsPermitted(bool permitted) {
-    if (permitted == _alertsPermitted) {
+    if (permitted == _alertsPermitted && _kept) {
         return true;
     }
     _alertsPermitted = permitted;
     const std::string text = std::string(permitted ? kAlertsPermittedLine : kAlertsRefusedLine) + "\n";
-    return writeFileAtomically(_path, text.data(), text.size());
+    _kept = writeFileAtomically(_path, text.data(), text.size());
+    return _kept;
 }
 
 } // namespace kovra

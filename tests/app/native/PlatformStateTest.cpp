@@ -64,5 +64,21 @@ TEST_F(PlatformStateTest, AnAnswerThatCannotBeWrittenIsReportedInOneLineNamingTh
     EXPECT_EQ(logs.lines().size(), 1u);
 }
 
+// An answer counts as kept only once it is in the file: the same answer again writes it.
+TEST_F(PlatformStateTest, AnAnswerNotWrittenIsWrittenByTheNextCall) {
+    for (const bool permitted : {true, false}) {
+        SCOPED_TRACE(permitted);
+        std::filesystem::remove_all(path);
+        write(permitted ? "alerts_permitted=0\n" : "alerts_permitted=1\n");
+        PlatformState state(path);
+        std::filesystem::remove(path);
+        std::filesystem::create_directory(path);
+        EXPECT_FALSE(state.setAlertsPermitted(permitted));
+        std::filesystem::remove(path);
+        EXPECT_TRUE(state.setAlertsPermitted(permitted));
+        EXPECT_EQ(PlatformState(path).alertsPermitted(), permitted);
+    }
+}
+
 } // namespace
 } // namespace kovra::test

@@ -108,6 +108,23 @@ TEST_F(RemindersTest, APermissionThatCannotBeKeptLeavesThePlayersSwitchAsItIs) {
     }
 }
 
+// The permission could not be kept at first, then could: the next launch knows it, and the player's
+// "off" stays off.
+TEST_F(RemindersTest, APermissionKeptLaterInTheLaunchIsKnownAtTheNext) {
+    const std::string stateFile =
+        FileUtils::getInstance()->getWritablePath() + std::string(PlatformState::kFileName);
+    std::filesystem::create_directories(stateFile);
+    UserDefault::getInstance()->setBoolForKey("alerts", false);
+    UserDefault::getInstance()->flush();
+    relaunch(true);
+    std::filesystem::remove(stateFile);
+    game.foreground();
+    game.step();
+    EXPECT_TRUE(PlatformState(stateFile).alertsPermitted());
+    relaunch(true);
+    EXPECT_FALSE(alertsKey());
+}
+
 TEST_F(RemindersTest, BecomingActiveCancelsPendingReminders) {
     game.launch();
     notifications->schedule({{3600, "Your 'Double Coins Round' is ready!", "shotgunReload"}});
