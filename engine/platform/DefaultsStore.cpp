@@ -6,8 +6,10 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -40,16 +42,15 @@ std::string realToText(double value) {
 // How many kept-aside copies of a store may pile up; older ones are never replaced.
 constexpr int kMaxKeptAside = 100;
 
-// Renames the file beside itself with a ".corrupt" suffix (".corrupt.1" and so on when that name is
-// taken); the new name, or empty when none could be had.
-std::string keepAside(const std::string& path) {
+// A free name beside the file with a ".corrupt" suffix (".corrupt.1" and so on when that name is
+// taken), or empty when none is left.
+std::string freeAsideName(const std::string& path) {
     for (int copy = 0; copy < kMaxKeptAside; ++copy) {
         const std::string aside = path + ".corrupt" + (copy == 0 ? "" : "." + std::to_string(copy));
         struct stat existing {};
-        if (::lstat(aside.c_str(), &existing) == 0) {
-            continue;
+        if (::lstat(aside.c_str(), &existing) != 0) {
+            return aside;
         }
-        return ::rename(path.c_str(), aside.c_str()) == 0 ? aside : std::string();
     }
     return {};
 }
@@ -117,11 +118,41 @@ bool DefaultsStore::flush() {
     if (!_dirty) {
         return true;
     }
+    if (!releaseHeldFile()) {
+        return false;
+    }
     const std::string text = writePropertyList(_values);
     if (!writeFileAtomically(_path, text.data(), text.size())) {
         return false; // logged by the writer; the values stay marked for the next flush
     }
     _dirty = false;
+    return true;
+}
+
+DefaultsStore::FileAside DefaultsStore::setFileAside(std::string aside) {
+    if (::rename(_path.c_str(), aside.c_str()) == 0) {
+        return {FileAside::Outcome::Moved};
+    }
+    const int error = errno;
+    if (error == ENOENT) {
+        return {FileAside::Outcome::NoFile};
+    }
+    _heldAside = std::move(aside);
+    return {FileAside::Outcome::Held, error};
+}
+
+bool DefaultsStore::releaseHeldFile() {
+    if (_heldAside.empty()) {
+        return true;
+    }
+    if (::rename(_path.c_str(), _heldAside.c_str()) == 0) {
+        log("DefaultsStore: %s is now kept as %s", _path.c_str(), _heldAside.c_str());
+    } else if (errno != ENOENT) {
+        log("DefaultsStore: %s not written: it is still to be kept as %s first (%s)", _path.c_str(),
+            _heldAside.c_str(), std::strerror(errno));
+        return false;
+    }
+    _heldAside.clear();
     return true;
 }
 
@@ -145,13 +176,20 @@ void DefaultsStore::load() {
         return;
     }
     _values.clear();
-    const std::string aside = keepAside(_path);
+    const std::string aside = freeAsideName(_path);
     if (aside.empty()) {
         log("DefaultsStore: %s is unreadable or corrupt; starting with no values", _path.c_str());
-    } else {
-        log("DefaultsStore: %s is unreadable or corrupt; kept as %s, starting with no values", _path.c_str(),
-            aside.c_str());
+        return;
     }
+    const FileAside kept = setFileAside(aside);
+    if (kept.outcome == FileAside::Outcome::Held) {
+        log("DefaultsStore: %s is unreadable or corrupt and cannot be set aside (%s); starting with no values, "
+            "and nothing is written over it until it is kept as %s",
+            _path.c_str(), std::strerror(kept.error), aside.c_str());
+        return;
+    }
+    log("DefaultsStore: %s is unreadable or corrupt; kept as %s, starting with no values", _path.c_str(),
+        aside.c_str());
 }
 
 } // namespace kovra

@@ -13,8 +13,15 @@ namespace kovra {
 // kinds the way the phone platform's defaults did (a number read as text gives its decimal form).
 class DefaultsStore {
 public:
-    // Reads the file now. A missing file is an empty store; an unreadable or corrupt one is renamed
-    // aside (".corrupt", then ".corrupt.1" and on), logged once, and the store starts empty.
+    // What became of the file a caller asked to set aside.
+    struct FileAside {
+        enum class Outcome { Moved, NoFile, Held };
+        Outcome outcome;
+        int error = 0; // why the rename failed, when held
+    };
+
+    // Reads the file now. A missing file is an empty store; an unreadable or corrupt one is set aside
+    // (".corrupt", then ".corrupt.1" and on), logged once, and the store starts empty.
     explicit DefaultsStore(std::string path);
 
     // Nothing when the key is absent or holds a kind that does not convert (a map, a list).
@@ -32,15 +39,22 @@ public:
     // changed since the last write. False, with a log line, when the file could not be replaced.
     bool flush();
 
+    // Renames the file to `aside`, which needs no room on the disk. Where the rename fails the file is
+    // held: it stays in place and no flush writes over it until a later flush has renamed it first.
+    FileAside setFileAside(std::string aside);
+
     const std::string& path() const { return _path; }
 
 private:
     const Value* find(const std::string& key) const;
     void load();
+    // Renames a held file aside; false, with a log line, while it cannot be.
+    bool releaseHeldFile();
 
     std::string _path;
     ValueMap _values;
-    bool _dirty = false; // values changed since the file was read or written
+    bool _dirty = false;    // values changed since the file was read or written
+    std::string _heldAside; // where a held file is to go before the next write; empty when none
 };
 
 } // namespace kovra

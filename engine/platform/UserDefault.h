@@ -46,8 +46,11 @@ public:
 
     // Writes the store file now, atomically; false, with a log line, when it could not.
     bool flush();
-    // The store file, for a copy kept of it.
+    // The store file, for a name to keep it under.
     const std::string& getFilePath() const { return _store.path(); }
+    // Renames the store file to `aside`; where that fails it stays in place and nothing is written over
+    // it until a later flush has renamed it.
+    DefaultsStore::FileAside setFileAside(std::string aside) { return _store.setFileAside(std::move(aside)); }
 
 private:
     UserDefault();

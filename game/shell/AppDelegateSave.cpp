@@ -9,10 +9,9 @@
 #include "game/shell/SaveKeys.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 using namespace kovra;
 
@@ -32,13 +31,21 @@ bool isBestScoreKey(const char* key) {
     return false;
 }
 
-// Copies the save file beside itself, for the log: "kept as <copy>", or "not kept (<why>)".
+// Sets the save file aside with a rename, which a full disk cannot cut short; for the log, what became
+// of it.
 std::string keepRejectedSave() {
-    const std::string& path = UserDefault::getInstance()->getFilePath();
-    const std::string aside = corruptAsideName(path);
-    std::error_code error;
-    if (!std::filesystem::copy_file(path, aside, error)) {
-        return "not kept (" + error.message() + ")";
+    UserDefault* store = UserDefault::getInstance();
+    const std::string aside = corruptAsideName(store->getFilePath());
+    const DefaultsStore::FileAside kept = store->setFileAside(aside);
+    switch (kept.outcome) {
+    case DefaultsStore::FileAside::Outcome::Moved:
+        break;
+    case DefaultsStore::FileAside::Outcome::NoFile:
+        return "not on the disk";
+    case DefaultsStore::FileAside::Outcome::Held:
+        return "left in place (" + std::string(std::strerror(kept.error)) +
+               "): the fresh save stays in memory, and nothing is written over the file until it is kept as " +
+               aside;
     }
     return "kept as " + aside;
 }

@@ -5,6 +5,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,32 @@ TEST_F(UserDefaultTest, ACorruptStoreFileIsKeptAsideReportedOnceAndReadAsEmpty) 
         EXPECT_EQ(store()->getIntegerForKey("c1"), 8);
         restart();
     }
+}
+
+// An unreadable store on a disk that refuses even the rename: the file stays as it was, and no write
+// replaces it until it has been set aside.
+TEST_F(UserDefaultTest, AnUnreadableStoreThatCannotBeSetAsideIsNotWrittenOver) {
+    const fs::path folder = fs::path(storePath()).parent_path();
+    fs::create_directories(folder);
+    test::SmallDisk disk(folder, "64k");
+    if (!disk.refused().empty()) {
+        GTEST_SKIP() << "no file system of the test's own: " << disk.refused();
+    }
+    const std::string unreadable = "\x01\x02garbage\xff";
+    writeFile(storePath(), unreadable);
+    ASSERT_TRUE(disk.setReadOnly(true));
+    test::LogCapture capture;
+    EXPECT_EQ(store()->getIntegerForKey("c1", 7), 7);
+    EXPECT_EQ(capture.count("cannot be set aside"), 1);
+    store()->setIntegerForKey("c1", 8);
+    EXPECT_FALSE(store()->flush());
+    EXPECT_EQ(readFile(storePath()), unreadable);
+
+    ASSERT_TRUE(disk.setReadOnly(false));
+    EXPECT_TRUE(store()->flush());
+    EXPECT_EQ(readFile(storePath() + ".corrupt"), unreadable);
+    restart();
+    EXPECT_EQ(store()->getIntegerForKey("c1"), 8);
 }
 
 // ---- The legacy file ----

@@ -10,12 +10,14 @@
 #include "game/shell/SaveKeys.h"
 #include "tests/game/shell/SavedGame.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +168,92 @@ TEST(SaveDataUnreadable, AnUnreadableStoreIsKeptAsideAndAFreshSaveStarts) {
     EXPECT_EQ(game.app().coins, 0);
     EXPECT_TRUE(game.app().checkIntegrity(false));
     EXPECT_TRUE(std::filesystem::exists(data / "UserDefault.plist"));
+}
+
+// ---- A disk that is full or cannot be written ----
+
+// The rejected save on a file system of the test's own, with the game's data folder on it.
+class RejectedSaveOnSmallDisk : public GameTest {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(data);
+        disk.emplace(data, "512k");
+        if (!disk->refused().empty()) {
+            GTEST_SKIP() << "no file system of the test's own: " << disk->refused();
+        }
+        game.launch();
+    }
+    // A tampered save on the disk, its bytes as written.
+    std::string writeTamperedSave(std::size_t padding) {
+        store().setStringForKey("padding", std::string(padding, 'p'));
+        EXPECT_TRUE(game.app().addToCoins(500, true));
+        tamper();
+        EXPECT_TRUE(store().flush());
+        return bytes(data / "UserDefault.plist");
+    }
+    std::vector<std::filesystem::path> keptAside() const {
+        std::vector<std::filesystem::path> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(data)) {
+            if (entry.path().filename().string().rfind("UserDefault.plist.corrupt-", 0) == 0) {
+                kept.push_back(entry.path());
+            }
+        }
+        return kept;
+    }
+    static std::string bytes(const std::filesystem::path& file) {
+        std::ostringstream text;
+        text << std::ifstream(file, std::ios::binary).rdbuf();
+        return text.str();
+    }
+    void relaunch() {
+        game.restart();
+        game.launch();
+    }
+
+    const std::filesystem::path data = std::filesystem::path(game.home()) / "data";
+    std::optional<SmallDisk> disk;
+};
+
+// On a full disk the rejected save is set aside whole (a copy would stop part way), and the fresh
+// save reaches the disk once there is room.
+TEST_F(RejectedSaveOnSmallDisk, AFullDiskKeepsTheRejectedSaveWhole) {
+    const std::string tampered = writeTamperedSave(150 * 1024);
+    disk->fill();
+    game.logs().clear();
+    relaunch();
+    const std::vector<std::filesystem::path> kept = keptAside();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(bytes(kept[0]), tampered);
+    EXPECT_EQ(game.logs().count("the rejected file is kept as " + kept[0].string()), 1);
+    EXPECT_EQ(game.app().coins, 0);
+    disk->makeRoom();
+    ASSERT_TRUE(game.app().addToCoins(5, true));
+    EXPECT_EQ(bytes(kept[0]), tampered);
+    relaunch();
+    EXPECT_EQ(game.app().coins, 5);
+    EXPECT_EQ(game.logs().count("failed its check"), 1) << "only the first launch";
+}
+
+// Where even the rename fails, the rejected save stays in place untouched while the game plays on a
+// fresh save in memory; the first write that can be made sets it aside first.
+TEST_F(RejectedSaveOnSmallDisk, ARejectedSaveThatCannotBeSetAsideIsNotWrittenOver) {
+    const std::string tampered = writeTamperedSave(0);
+    ASSERT_TRUE(disk->setReadOnly(true));
+    game.logs().clear();
+    relaunch();
+    EXPECT_EQ(game.logs().count("the rejected file is left in place"), 1);
+    EXPECT_EQ(game.app().coins, 0);
+    ASSERT_TRUE(game.app().addToCoins(5, true));
+    EXPECT_EQ(bytes(data / "UserDefault.plist"), tampered);
+    EXPECT_TRUE(keptAside().empty());
+    ASSERT_TRUE(disk->setReadOnly(false));
+    ASSERT_TRUE(game.app().addToCoins(5, true));
+    const std::vector<std::filesystem::path> kept = keptAside();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(bytes(kept[0]), tampered);
+    EXPECT_EQ(game.logs().count("is now kept as " + kept[0].string()), 1);
+    relaunch();
+    EXPECT_EQ(game.app().coins, 10);
 }
 
 // ---- Coins ----
