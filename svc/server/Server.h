@@ -72,6 +72,8 @@ private:
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
     bool seatsComingFree();
+    bool seatsPending() const;
+    void lookForSeats();
     bool seatFor(const std::string& address);
     void readUnread();
     Session* longestIdle(const std::string& address);
@@ -79,6 +81,11 @@ private:
     void refuse(int fd, const std::string& address, const char* why);
     bool refuseWithSpare();
     std::size_t openSessions() const { return _sessions.size() - _closing.size(); }
+    // The sessions' descriptors still open: those of the table's sessions, closing ones included,
+    // and those their writers have yet to close.
+    std::size_t descriptorsHeld() const {
+        return _sessions.size() + (_writers != nullptr ? _writers->closing() : 0);
+    }
 
     // ---- Reading (ServerSessions.cpp) ----
     void serve(Session& session);
@@ -100,6 +107,8 @@ private:
 
     // ---- The loop, timers and closing (Server.cpp) ----
     void watchListener(bool on);
+    void awaitSeats(bool on);
+    void updateListener();
     void tick();
     void close(Session& session, const char* reason);
     void reap();
@@ -146,8 +155,9 @@ private:
     int _stopFd = -1;   // an eventfd written by stop()
     int _signalFd = -1; // not owned
     int _lockFd = -1;
-    int _spareFd = -1; // kept open to give up when descriptors run out
-    bool _listening = false;
+    int _spareFd = -1;          // kept open to give up when descriptors run out
+    bool _listening = false;    // false while out of descriptors
+    bool _seatsAwaited = false; // the backlog waits for the descriptors of closed sessions to close
     std::uint16_t _port = 0;
     bool _stopping = false;
     std::int64_t _idleSinceMs = 0;

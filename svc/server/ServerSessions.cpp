@@ -68,6 +68,35 @@ void Server::acceptAll() {
         }
         admit(fd, address);
     }
+    awaitSeats(true);
+}
+
+// At the cap, the connections taken and never read yet are read before anyone else is let in or
+// refused, so that one that has already ended gives its seat back instead of holding it. While the
+// descriptor of a session that has left is still open (until the turn reaps it, or until its writer
+// closes it), the backlog waits for it: the sessions then never hold more descriptors than there are
+// seats, and one for a newcomer.
+bool Server::seatsComingFree() {
+    if (descriptorsHeld() >= _config.maxSessions) {
+        readUnread();
+    }
+    return seatsPending();
+}
+
+bool Server::seatsPending() const {
+    const std::size_t held = descriptorsHeld();
+    return held >= _config.maxSessions && openSessions() < held;
+}
+
+// While the backlog waits, its listener is not watched, lest the loop spin on it; the writers, if
+// any, wake the loop when they close a descriptor, and it looks again.
+void Server::lookForSeats() {
+    if (_writers != nullptr && seatsPending()) {
+        _writers->notifyOnClose();
+    }
+    if (!seatsPending()) {
+        awaitSeats(false);
+    }
 }
 
 // When every seat is taken, a newcomer from an address with fewer seats takes the seat of the
@@ -88,18 +117,6 @@ bool Server::seatFor(const std::string& address) {
     replyError(*idle, 0, ErrorCode::ServerFull, "server full");
     close(*idle, "its seat went to a newcomer from another address");
     return true;
-}
-
-// At the cap, the connections taken and never read yet are read before anyone else is let in or
-// refused, so that one that has already ended gives its seat back instead of holding it. Seats that
-// come free in a turn, theirs or others', are taken in the next, once their descriptors are closed:
-// the backlog waits for them there.
-bool Server::seatsComingFree() {
-    if (_sessions.size() < _config.maxSessions) {
-        return false;
-    }
-    readUnread();
-    return openSessions() < _config.maxSessions;
 }
 
 void Server::readUnread() {

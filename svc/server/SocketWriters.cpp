@@ -32,7 +32,7 @@ std::span<iovec> advance(std::span<iovec> pieces, std::size_t count) {
 
 } // namespace
 
-SocketWriters::SocketWriters(int threads) {
+SocketWriters::SocketWriters(int threads) : _closedEvent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     for (int i = 0; i < threads; ++i) {
         auto writer = std::make_unique<Writer>();
         writer->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -61,6 +61,7 @@ SocketWriters::~SocketWriters() {
         ::close(writer->wake);
         ::close(writer->epoll);
     }
+    ::close(_closedEvent);
 }
 
 // ---- The loop's side ----
@@ -74,6 +75,7 @@ void SocketWriters::write(std::uint64_t session, int fd, std::span<const std::ui
 }
 
 void SocketWriters::close(std::uint64_t session, int fd) {
+    _closing.fetch_add(1);
     writerOf(session).turn.jobs.push_back(Job{session, fd, 0, 0, nullptr, true});
 }
 
@@ -189,7 +191,7 @@ void SocketWriters::perform(Writer& writer, const Job& first, std::span<iovec> p
         watch(writer, first.session, found->second, false);
         writer.sockets.erase(found);
     }
-    ::close(first.fd);
+    closeDescriptor(first.fd);
 }
 
 // Sends what the socket takes at once and keeps the rest until it is writable.
@@ -254,6 +256,15 @@ void SocketWriters::sendBacklog(Writer& writer, std::uint64_t session, Socket& s
         socket.backlog.clear();
         socket.sent = 0;
         watch(writer, session, socket, false);
+    }
+}
+
+void SocketWriters::closeDescriptor(int fd) {
+    ::close(fd);
+    _closing.fetch_sub(1);
+    if (_notifyOnClose.exchange(false)) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(_closedEvent, &one, sizeof one);
     }
 }
 

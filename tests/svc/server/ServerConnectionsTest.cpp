@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -108,6 +109,30 @@ TEST(ServerConnections, NewcomersTakeTheLongestIdleSeatOfTheBusiestAddress) {
     EXPECT_EQ(fromTheBusiest.expectError(), ErrorCode::ServerFull);
 }
 
+// Keeps the calling thread, and the threads it starts, on one of its cores while it lives: the
+// service's writers then run only when its loop lets them, as on a machine short of cores.
+class OneCore {
+public:
+    OneCore() {
+        sched_getaffinity(0, sizeof _before, &_before);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &_before)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof one, &one);
+    }
+    ~OneCore() { sched_setaffinity(0, sizeof _before, &_before); }
+    OneCore(const OneCore&) = delete;
+    OneCore& operator=(const OneCore&) = delete;
+
+private:
+    cpu_set_t _before;
+};
+
 // The descriptors this process has open.
 rlim_t openDescriptors() {
     return static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
@@ -115,33 +140,45 @@ rlim_t openDescriptors() {
 }
 
 // Connections that ended before the service took them, far more of them than there are seats or
-// spare descriptors, each hold a seat only until they are read and a descriptor no longer than the
-// turn that closes them: a player behind them in the backlog gets in.
+// spare descriptors, each hold a seat only until they are read and a descriptor no longer than it
+// takes to close it (the turn that reaps them, or their writer): players among and behind them in the
+// backlog get in.
 TEST(ServerConnections, EndedConnectionsInTheBacklogTakeNoSeat) {
-    kovra::test::TemporaryFolder folder("kovra-svc-backlog");
-    ServerConfig config = RunningServer::quickConfig();
-    config.dataDir = (folder.path() / "data").string();
-    config.maxSessions = 8;
-    Server server(config);
-    ASSERT_EQ(server.open(), 0);
-    rlimit files{};
-    getrlimit(RLIMIT_NOFILE, &files);
-    rlimit fitted = files;
-    fitted.rlim_cur = openDescriptors() + 3 * config.maxSessions;
-    setrlimit(RLIMIT_NOFILE, &fitted);
-    // The backlog forms before the loop runs: nothing, a zero frame, or a HELLO, then the close.
-    const std::vector<std::uint8_t> lastBytes[] = {
-        {}, {0, 0, 0, 0}, encodeFrame(Hello{kMagic, kProtocolVersion, "test"}, 1)};
-    for (int i = 0; i < 25 * static_cast<int>(config.maxSessions); ++i) {
-        TestClient ended(server.port());
-        ended.sendRaw(lastBytes[i % 3]);
+    for (const int writeThreads : {0, 2}) {
+        SCOPED_TRACE(std::to_string(writeThreads) + " writer threads");
+        const OneCore oneCore;
+        kovra::test::TemporaryFolder folder("kovra-svc-backlog");
+        ServerConfig config = RunningServer::quickConfig();
+        config.dataDir = (folder.path() / "data").string();
+        config.maxSessions = 8;
+        config.writeThreads = writeThreads;
+        Server server(config);
+        ASSERT_EQ(server.open(), 0);
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        rlimit fitted = files;
+        fitted.rlim_cur = openDescriptors() + 3 * config.maxSessions;
+        setrlimit(RLIMIT_NOFILE, &fitted);
+        // The backlog forms before the loop runs: nothing, a zero frame, or a HELLO, then the close.
+        const std::vector<std::uint8_t> lastBytes[] = {
+            {}, {0, 0, 0, 0}, encodeFrame(Hello{kMagic, kProtocolVersion, "test"}, 1)};
+        std::vector<std::unique_ptr<TestClient>> players;
+        for (int i = 0; i < 50 * static_cast<int>(config.maxSessions); ++i) {
+            if (i % 80 == 40) {
+                players.push_back(std::make_unique<TestClient>(server.port()));
+            }
+            TestClient ended(server.port());
+            ended.sendRaw(lastBytes[i % 3]);
+        }
+        players.push_back(std::make_unique<TestClient>(server.port()));
+        std::thread loop([&] { server.run(); });
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            EXPECT_TRUE(players[i]->signInAs("Player")) << "player " << i;
+        }
+        server.stop();
+        loop.join();
+        setrlimit(RLIMIT_NOFILE, &files);
     }
-    TestClient player(server.port());
-    std::thread loop([&] { server.run(); });
-    EXPECT_TRUE(player.signInAs("Player"));
-    server.stop();
-    loop.join();
-    setrlimit(RLIMIT_NOFILE, &files);
 }
 
 // The log keeps a summary, not a line per connection, when connections come and go by the hundred.
