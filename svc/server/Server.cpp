@@ -346,6 +346,7 @@ void Server::tick() {
         const Session* session = _sessions.find(id);
         return session == nullptr || session->servedInTurn != 0;
     });
+    forgetSignedIn();
     _matchmaker.tick(now);
     if (!_listening && _spareFd < 0) {
         _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

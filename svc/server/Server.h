@@ -20,6 +20,7 @@
 #include "svc/server/Store.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -76,7 +77,9 @@ private:
     void lookForSeats();
     bool seatFor(const std::string& address);
     void readUnread();
-    Session* longestIdle(const std::string& address);
+    Session* oldestNotSignedIn();
+    void forgetSignedIn();
+    Session* idlestOfBusiest(const std::string& newcomer);
     void admit(int fd, const std::string& address);
     void refuse(int fd, const std::string& address, const char* why);
     bool refuseWithSpare();
@@ -144,10 +147,11 @@ private:
     SessionTable _sessions;
     std::unordered_map<PlayerId, SessionId> _sessionOfPlayer; // the open session of each signed-in player
     std::vector<SessionId> _closing;
-    std::vector<SessionId> _toFlush;   // sessions with frames queued this turn
-    std::vector<SessionId> _leftovers; // sessions with whole frames left by their budget, for the next turn
-    std::vector<SessionId> _waiting;   // sessions waiting for request tokens
-    std::vector<SessionId> _unread;    // sessions taken and perhaps never served yet
+    std::vector<SessionId> _toFlush;    // sessions with frames queued this turn
+    std::vector<SessionId> _leftovers;  // sessions with whole frames left by their budget, for the next turn
+    std::vector<SessionId> _waiting;    // sessions waiting for request tokens
+    std::vector<SessionId> _unread;     // sessions taken and perhaps never served yet
+    std::deque<SessionId> _notSignedIn; // sessions in the order they were taken, until seen signed in
     std::uint64_t _turn = 0;
 
     int _listenFd = -1;
