@@ -30,6 +30,11 @@ std::span<iovec> advance(std::span<iovec> pieces, std::size_t count) {
     return pieces;
 }
 
+void notify(int eventFd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(eventFd, &one, sizeof one);
+}
+
 } // namespace
 
 SocketWriters::SocketWriters(int threads) : _closedEvent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
@@ -53,8 +58,7 @@ SocketWriters::~SocketWriters() {
             const std::lock_guard lock(writer->mutex);
             writer->stopping = true;
         }
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(writer->wake, &one, sizeof one);
+        notify(writer->wake);
     }
     for (const std::unique_ptr<Writer>& writer : _writers) {
         writer->thread.join();
@@ -102,8 +106,7 @@ void SocketWriters::handOver() {
         }
         writer->turn.clear();
         if (wake) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(writer->wake, &one, sizeof one);
+            notify(writer->wake);
         }
     }
 }
@@ -263,8 +266,7 @@ void SocketWriters::closeDescriptor(int fd) {
     ::close(fd);
     _closing.fetch_sub(1);
     if (_notifyOnClose.exchange(false)) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(_closedEvent, &one, sizeof one);
+        notify(_closedEvent);
     }
 }
 
