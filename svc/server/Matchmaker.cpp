@@ -43,7 +43,7 @@ template <class Message> void Matchmaker::send(SessionId to, const Message& mess
 
 bool Matchmaker::request(SessionId session, const std::string& alias, int minPlayers, int maxPlayers,
                          std::int64_t nowMs) {
-    if (std::any_of(_queue.begin(), _queue.end(), [&](const Candidate& c) { return c.session == session; })) {
+    if (queued(session)) {
         return false;
     }
     leaveMatch(session);
@@ -146,6 +146,11 @@ void Matchmaker::tick(std::int64_t nowMs) {
     }
 }
 
+bool Matchmaker::queued(SessionId session) const {
+    return std::any_of(_queue.begin(), _queue.end(),
+                       [&](const Candidate& c) { return c.session == session; });
+}
+
 bool Matchmaker::removeFromQueue(SessionId session) {
     return std::erase_if(_queue, [&](const Candidate& c) { return c.session == session; }) > 0;
 }
@@ -158,12 +163,9 @@ void Matchmaker::cancel(SessionId session) {
 
 // ---- Sealed matches ----
 
-Matchmaker::Membership* Matchmaker::membershipOf(SessionId session) {
+bool Matchmaker::inMatch(SessionId session) const {
     const std::uint32_t slot = slotOf(session);
-    if (slot >= _memberships.size() || _memberships[slot].session != session) {
-        return nullptr;
-    }
-    return &_memberships[slot];
+    return slot < _memberships.size() && _memberships[slot].session == session;
 }
 
 void Matchmaker::join(SessionId session, std::uint64_t matchId, Match& match) {

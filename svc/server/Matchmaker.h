@@ -50,6 +50,8 @@ public:
     void depart(SessionId session) { cancel(session); }
     // Seals what is ready and fails requests that waited too long.
     void tick(std::int64_t nowMs);
+    // Whether the session waits for a match or plays in one.
+    bool involves(SessionId session) const { return queued(session) || inMatch(session); }
 
     std::size_t openMatches() const { return _matches.size(); }
 
@@ -85,7 +87,11 @@ private:
     void fail(const Candidate& candidate, ErrorCode code, const char* detail);
     void expire(std::int64_t nowMs);
     bool removeFromQueue(SessionId session);
-    Membership* membershipOf(SessionId session);
+    bool queued(SessionId session) const;
+    bool inMatch(SessionId session) const;
+    Membership* membershipOf(SessionId session) {
+        return inMatch(session) ? &_memberships[slotOf(session)] : nullptr;
+    }
     void join(SessionId session, std::uint64_t matchId, Match& match);
     void leaveMatch(SessionId session);
     template <class Message> void send(SessionId to, const Message& message);

@@ -32,11 +32,18 @@ constexpr int kBusyTickMs = 50;
 constexpr int kIdleTickMs = 250;
 constexpr int kMaxEvents = 256;
 // Descriptors besides the sessions: standard streams, listener, epoll, event and signal
-// descriptors, lock, log, the database's files, the spare, and room for a refused connection.
+// descriptors, the writers' close event, lock, log, the database's files, the spare, and room for a
+// refused connection.
 constexpr std::size_t kDescriptorsBesideSessions = 32;
-// Tags for the descriptors that are not sessions.
+// Tags for the descriptors that are not sessions (whose ids are 2^32 and more).
 constexpr std::uint64_t kListenTag = 0;
+constexpr std::uint64_t kClosedTag = 1;
 constexpr std::uint64_t kStopTag = ~std::uint64_t{0};
+
+void drainEvent(int fd) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
+}
 
 std::string defaultDataDir() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -123,10 +130,13 @@ int Server::open() {
     _stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     epoll_event listenEvent{EPOLLIN, {.u64 = kListenTag}};
+    epoll_event closedEvent{EPOLLIN, {.u64 = kClosedTag}};
     epoll_event stopEvent{EPOLLIN, {.u64 = kStopTag}};
     if (_epollFd < 0 || _stopFd < 0 || epoll_ctl(_epollFd, EPOLL_CTL_ADD, _listenFd, &listenEvent) != 0 ||
         epoll_ctl(_epollFd, EPOLL_CTL_ADD, _stopFd, &stopEvent) != 0 ||
-        (_signalFd >= 0 && epoll_ctl(_epollFd, EPOLL_CTL_ADD, _signalFd, &stopEvent) != 0)) {
+        (_signalFd >= 0 && epoll_ctl(_epollFd, EPOLL_CTL_ADD, _signalFd, &stopEvent) != 0) ||
+        (_writers != nullptr &&
+         epoll_ctl(_epollFd, EPOLL_CTL_ADD, _writers->closedEvent(), &closedEvent) != 0)) {
         _log.write("error: cannot set up the event loop: %s", std::strerror(errno));
         return kExitFailure;
     }
@@ -244,6 +254,10 @@ int Server::run() {
                 acceptAll();
                 continue;
             }
+            if (tag == kClosedTag) {
+                drainEvent(_writers->closedEvent());
+                continue;
+            }
             if (tag == kStopTag) {
                 _stopping = true;
                 continue;
@@ -271,6 +285,9 @@ int Server::run() {
             tick();
         }
         reap();
+        if (_seatsAwaited) {
+            lookForSeats();
+        }
         flushQueued();
     }
     shutdown();
@@ -289,10 +306,22 @@ void Server::watchListener(bool on) {
         return;
     }
     _listening = on;
-    epoll_event event{on ? static_cast<std::uint32_t>(EPOLLIN) : 0u, {.u64 = kListenTag}};
-    epoll_ctl(_epollFd, EPOLL_CTL_MOD, _listenFd, &event);
+    updateListener();
     _log.write(on ? "taking connections again"
                   : "out of descriptors: not taking connections until one frees");
+}
+
+void Server::awaitSeats(bool on) {
+    if (_seatsAwaited != on) {
+        _seatsAwaited = on;
+        updateListener();
+    }
+}
+
+void Server::updateListener() {
+    const bool watched = _listening && !_seatsAwaited;
+    epoll_event event{watched ? static_cast<std::uint32_t>(EPOLLIN) : 0u, {.u64 = kListenTag}};
+    epoll_ctl(_epollFd, EPOLL_CTL_MOD, _listenFd, &event);
 }
 
 // ---- Timers ----
@@ -317,6 +346,7 @@ void Server::tick() {
         const Session* session = _sessions.find(id);
         return session == nullptr || session->servedInTurn != 0;
     });
+    forgetSignedIn();
     _matchmaker.tick(now);
     if (!_listening && _spareFd < 0) {
         _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

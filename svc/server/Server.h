@@ -20,6 +20,7 @@
 #include "svc/server/Store.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -72,13 +73,22 @@ private:
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
     bool seatsComingFree();
+    bool seatsPending() const;
+    void lookForSeats();
     bool seatFor(const std::string& address);
     void readUnread();
-    Session* longestIdle(const std::string& address);
+    Session* oldestNotSignedIn();
+    void forgetSignedIn();
+    Session* idlestOfBusiest(const std::string& newcomer);
     void admit(int fd, const std::string& address);
     void refuse(int fd, const std::string& address, const char* why);
     bool refuseWithSpare();
     std::size_t openSessions() const { return _sessions.size() - _closing.size(); }
+    // The sessions' descriptors still open: those of the table's sessions, closing ones included,
+    // and those their writers have yet to close.
+    std::size_t descriptorsHeld() const {
+        return _sessions.size() + (_writers != nullptr ? _writers->closing() : 0);
+    }
 
     // ---- Reading (ServerSessions.cpp) ----
     void serve(Session& session);
@@ -100,6 +110,8 @@ private:
 
     // ---- The loop, timers and closing (Server.cpp) ----
     void watchListener(bool on);
+    void awaitSeats(bool on);
+    void updateListener();
     void tick();
     void close(Session& session, const char* reason);
     void reap();
@@ -135,10 +147,11 @@ private:
     SessionTable _sessions;
     std::unordered_map<PlayerId, SessionId> _sessionOfPlayer; // the open session of each signed-in player
     std::vector<SessionId> _closing;
-    std::vector<SessionId> _toFlush;   // sessions with frames queued this turn
-    std::vector<SessionId> _leftovers; // sessions with whole frames left by their budget, for the next turn
-    std::vector<SessionId> _waiting;   // sessions waiting for request tokens
-    std::vector<SessionId> _unread;    // sessions taken and perhaps never served yet
+    std::vector<SessionId> _toFlush;    // sessions with frames queued this turn
+    std::vector<SessionId> _leftovers;  // sessions with whole frames left by their budget, for the next turn
+    std::vector<SessionId> _waiting;    // sessions waiting for request tokens
+    std::vector<SessionId> _unread;     // sessions taken and perhaps never served yet
+    std::deque<SessionId> _notSignedIn; // sessions in the order they were taken, until seen signed in
     std::uint64_t _turn = 0;
 
     int _listenFd = -1;
@@ -146,8 +159,9 @@ private:
     int _stopFd = -1;   // an eventfd written by stop()
     int _signalFd = -1; // not owned
     int _lockFd = -1;
-    int _spareFd = -1; // kept open to give up when descriptors run out
-    bool _listening = false;
+    int _spareFd = -1;          // kept open to give up when descriptors run out
+    bool _listening = false;    // false while out of descriptors
+    bool _seatsAwaited = false; // the backlog waits for the descriptors of closed sessions to close
     std::uint16_t _port = 0;
     bool _stopping = false;
     std::int64_t _idleSinceMs = 0;

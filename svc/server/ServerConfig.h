@@ -36,6 +36,9 @@ struct ServerConfig {
     std::int64_t signInDeadlineMs = 5000;
     std::int64_t silentTimeoutMs = 20000;
     std::int64_t httpDeadlineMs = 3000;
+    // A full service gives a signed-in player's seat to a newcomer only after this long with no frame
+    // but PING and PONG: a minute, far past the heartbeat, so that a player between two requests keeps it.
+    std::int64_t seatIdleFloorMs = 60000;
     std::int64_t fillWindowMs = 4000;
     std::int64_t matchTimeoutMs = 300000;
     int heartbeatSeconds = 5; // told to clients in HELLO_OK

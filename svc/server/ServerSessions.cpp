@@ -68,38 +68,54 @@ void Server::acceptAll() {
         }
         admit(fd, address);
     }
+    awaitSeats(true);
 }
 
-// When every seat is taken, a newcomer from an address with fewer seats takes the seat of the
-// longest-idle session of the address that holds the most (fewer by two, so that seats never move
-// back and forth between two addresses).
+// At the cap, the connections taken and never read yet are read before anyone else is let in or
+// refused, so that one that has already ended gives its seat back instead of holding it. While the
+// descriptor of a session that has left is still open (until the turn reaps it, or until its writer
+// closes it), the backlog waits for it: the sessions then never hold more descriptors than there are
+// seats, and one for a newcomer.
+bool Server::seatsComingFree() {
+    if (descriptorsHeld() >= _config.maxSessions) {
+        readUnread();
+    }
+    return seatsPending();
+}
+
+bool Server::seatsPending() const {
+    const std::size_t held = descriptorsHeld();
+    return held >= _config.maxSessions && openSessions() < held;
+}
+
+// While the backlog waits, its listener is not watched, lest the loop spin on it; the writers, if
+// any, wake the loop when they close a descriptor, and it looks again.
+void Server::lookForSeats() {
+    if (_writers != nullptr && seatsPending()) {
+        _writers->notifyOnClose();
+    }
+    if (!seatsPending()) {
+        awaitSeats(false);
+    }
+}
+
+// When every seat is taken, a newcomer takes the seat of the oldest connection that has not signed
+// in, whatever its address: one that has shown nothing has the least claim to a seat. Failing that,
+// it takes the seat of a player idle long enough from the busiest address (see idlestOfBusiest).
 bool Server::seatFor(const std::string& address) {
     if (openSessions() < _config.maxSessions) {
         return _addresses.admitConnection(address);
     }
-    const std::string busiest = _addresses.busiest();
-    if (busiest.empty() || _addresses.connections(address) + 2 > _addresses.connections(busiest)) {
+    Session* given = oldestNotSignedIn();
+    if (given == nullptr) {
+        given = idlestOfBusiest(address);
+    }
+    if (given == nullptr || !_addresses.admitConnection(address)) {
         return false;
     }
-    Session* idle = longestIdle(busiest);
-    if (idle == nullptr || !_addresses.admitConnection(address)) {
-        return false;
-    }
-    replyError(*idle, 0, ErrorCode::ServerFull, "server full");
-    close(*idle, "its seat went to a newcomer from another address");
+    replyError(*given, 0, ErrorCode::ServerFull, "server full");
+    close(*given, "its seat went to a newcomer");
     return true;
-}
-
-// At the cap, the connections taken and never read yet are read before anyone else is let in or
-// refused, so that one that has already ended gives its seat back instead of holding it. Seats that
-// come free in a turn, theirs or others', are taken in the next, once their descriptors are closed:
-// the backlog waits for them there.
-bool Server::seatsComingFree() {
-    if (_sessions.size() < _config.maxSessions) {
-        return false;
-    }
-    readUnread();
-    return openSessions() < _config.maxSessions;
 }
 
 void Server::readUnread() {
@@ -111,11 +127,37 @@ void Server::readUnread() {
     _unread.clear();
 }
 
-Session* Server::longestIdle(const std::string& address) {
+Session* Server::oldestNotSignedIn() {
+    forgetSignedIn();
+    return _notSignedIn.empty() ? nullptr : _sessions.find(_notSignedIn.front());
+}
+
+// Drops the oldest entries for sessions that have signed in or closed since: what is left starts with
+// a connection younger than the sign-in deadline.
+void Server::forgetSignedIn() {
+    while (!_notSignedIn.empty()) {
+        const Session* session = _sessions.find(_notSignedIn.front());
+        if (session != nullptr && !session->closing && !session->player) {
+            return;
+        }
+        _notSignedIn.pop_front();
+    }
+}
+
+// The longest-idle player of the address with the most seats, for a newcomer from an address with
+// at least two fewer (so that seats never move back and forth between two addresses); only one that
+// has been idle (nothing but PING and PONG) past the floor, and neither plays in a match nor waits for one.
+Session* Server::idlestOfBusiest(const std::string& newcomer) {
+    const std::string busiest = _addresses.busiest();
+    if (busiest.empty() || _addresses.connections(newcomer) + 2 > _addresses.connections(busiest)) {
+        return nullptr;
+    }
+    const std::int64_t idleSince = nowMs() - _config.seatIdleFloorMs;
     Session* idle = nullptr;
     _sessions.forEach([&](Session& session) {
-        if (!session.closing && session.address == address &&
-            (idle == nullptr || session.lastActiveMs < idle->lastActiveMs)) {
+        if (!session.closing && session.address == busiest && session.lastActiveMs <= idleSince &&
+            (idle == nullptr || session.lastActiveMs < idle->lastActiveMs) &&
+            !_matchmaker.involves(session.id)) {
             idle = &session;
         }
     });
@@ -144,6 +186,7 @@ void Server::admit(int fd, const std::string& address) {
     epoll_event event{kReadEvents | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
     _unread.push_back(session.id);
+    _notSignedIn.push_back(session.id);
     if (_config.insecureLan) {
         _log.write("warning: unencrypted connection from %s", address.c_str());
     }

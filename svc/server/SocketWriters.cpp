@@ -30,9 +30,14 @@ std::span<iovec> advance(std::span<iovec> pieces, std::size_t count) {
     return pieces;
 }
 
+void notify(int eventFd) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(eventFd, &one, sizeof one);
+}
+
 } // namespace
 
-SocketWriters::SocketWriters(int threads) {
+SocketWriters::SocketWriters(int threads) : _closedEvent(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
     for (int i = 0; i < threads; ++i) {
         auto writer = std::make_unique<Writer>();
         writer->wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -53,14 +58,14 @@ SocketWriters::~SocketWriters() {
             const std::lock_guard lock(writer->mutex);
             writer->stopping = true;
         }
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(writer->wake, &one, sizeof one);
+        notify(writer->wake);
     }
     for (const std::unique_ptr<Writer>& writer : _writers) {
         writer->thread.join();
         ::close(writer->wake);
         ::close(writer->epoll);
     }
+    ::close(_closedEvent);
 }
 
 // ---- The loop's side ----
@@ -74,6 +79,7 @@ void SocketWriters::write(std::uint64_t session, int fd, std::span<const std::ui
 }
 
 void SocketWriters::close(std::uint64_t session, int fd) {
+    _closing.fetch_add(1);
     writerOf(session).turn.jobs.push_back(Job{session, fd, 0, 0, nullptr, true});
 }
 
@@ -100,8 +106,7 @@ void SocketWriters::handOver() {
         }
         writer->turn.clear();
         if (wake) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(writer->wake, &one, sizeof one);
+            notify(writer->wake);
         }
     }
 }
@@ -189,7 +194,7 @@ void SocketWriters::perform(Writer& writer, const Job& first, std::span<iovec> p
         watch(writer, first.session, found->second, false);
         writer.sockets.erase(found);
     }
-    ::close(first.fd);
+    closeDescriptor(first.fd);
 }
 
 // Sends what the socket takes at once and keeps the rest until it is writable.
@@ -254,6 +259,14 @@ void SocketWriters::sendBacklog(Writer& writer, std::uint64_t session, Socket& s
         socket.backlog.clear();
         socket.sent = 0;
         watch(writer, session, socket, false);
+    }
+}
+
+void SocketWriters::closeDescriptor(int fd) {
+    ::close(fd);
+    _closing.fetch_sub(1);
+    if (_notifyOnClose.exchange(false)) {
+        notify(_closedEvent);
     }
 }
 

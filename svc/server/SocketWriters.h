@@ -4,7 +4,8 @@
 // per frame, and wakes only a writer that is waiting; a session always goes to the same writer, so its bytes
 // stay in order. A writer that fell behind takes several turns at once and sends each session's bytes from
 // all of them with one call, so that it catches up instead of falling further behind. A writer owns a
-// socket's descriptor from its session's last bytes on and closes it.
+// socket's descriptor from its session's last bytes on and closes it; the loop can count those still
+// open and be woken when they close.
 #pragma once
 
 #include <sys/uio.h>
@@ -42,6 +43,12 @@ public:
     // Whether the session's writer was waiting for work when last seen; handing it work then costs a
     // wake-up, which a few sends cost less than.
     bool idleFor(std::uint64_t session) { return writerOf(session).asleep.load(std::memory_order_relaxed); }
+    // Descriptors handed to close() that no writer has closed yet.
+    std::size_t closing() const { return _closing.load(); }
+    // An eventfd that becomes readable when a writer closes a descriptor after notifyOnClose(); the
+    // caller reads it. Ask first, then look at closing(): a close in between still tells.
+    int closedEvent() const { return _closedEvent; }
+    void notifyOnClose() { _notifyOnClose.store(true); }
 
 private:
     // A turn's work for one writer: every session's bytes in one buffer, so that a turn allocates
@@ -95,9 +102,13 @@ private:
     std::size_t sendNow(Socket& socket, std::span<iovec>& pieces);
     void sendBacklog(Writer& writer, std::uint64_t session, Socket& socket);
     void watch(Writer& writer, std::uint64_t session, Socket& socket, bool on);
+    void closeDescriptor(int fd);
     Writer& writerOf(std::uint64_t session) { return *_writers[session % _writers.size()]; }
 
     std::vector<std::unique_ptr<Writer>> _writers;
+    std::atomic<std::size_t> _closing = 0;
+    std::atomic<bool> _notifyOnClose = false;
+    int _closedEvent = -1; // an eventfd
 };
 
 } // namespace kovra::svc

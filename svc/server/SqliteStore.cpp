@@ -119,6 +119,8 @@ struct SqliteStore::Statements {
 
 namespace {
 
+constexpr const char* kNotStarted = "; the service did not start";
+
 // Step n brings the schema from version n to n + 1.
 constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "CREATE TABLE players("
@@ -167,7 +169,7 @@ std::unique_ptr<Store> SqliteStore::open(const std::string& path, ServerLog& log
     sqlite3* db = nullptr;
     if (!precreate(path) || sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                                             nullptr) != SQLITE_OK) {
-        log.write("error: cannot open the database %s", path.c_str());
+        log.write("error: cannot open the database %s%s", path.c_str(), kNotStarted);
         sqlite3_close(db);
         return nullptr;
     }
@@ -178,6 +180,7 @@ std::unique_ptr<Store> SqliteStore::open(const std::string& path, ServerLog& log
         (maxPages > 0 && !store->exec(limit.c_str()))) {
         return nullptr;
     }
+    store->_ready = true;
     return store;
 }
 
@@ -192,14 +195,15 @@ bool SqliteStore::exec(const char* sql) {
     return sqlite3_exec(_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail("a schema statement");
 }
 
-// A full disk fails every write until space is freed: that is said once, not per request.
+// A full disk fails every write until space is freed: that is said once, not per request. Before
+// the store is ready, a failure keeps the service from starting, and the line says so.
 bool SqliteStore::fail(const char* what) {
     if (!outOfRoom()) {
-        _log.write("error: database: %s failed: %s", what, sqlite3_errmsg(_db));
+        _log.write("error: database: %s failed: %s%s", what, sqlite3_errmsg(_db), _ready ? "" : kNotStarted);
     } else if (!_full) {
         _full = true;
-        _log.write("error: the storage is full (%s failed: %s); writes fail until there is room", what,
-                   sqlite3_errstr(SQLITE_FULL));
+        _log.write("error: the storage is full (%s failed: %s)%s", what, sqlite3_errstr(SQLITE_FULL),
+                   _ready ? "; writes fail until there is room" : kNotStarted);
     }
     return false;
 }
@@ -232,8 +236,8 @@ bool SqliteStore::migrate() {
     int current = version.valid() && version.step() == SQLITE_ROW ? static_cast<int>(version.integer(0)) : 0;
     version.done();
     if (current > kSchemaVersion) {
-        _log.write("error: the database has schema %d, newer than this service (%d)", current,
-                   kSchemaVersion);
+        _log.write("error: the database has schema %d, newer than this service (%d)%s", current,
+                   kSchemaVersion, kNotStarted);
         exec("ROLLBACK");
         return false;
     }

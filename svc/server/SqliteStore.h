@@ -58,7 +58,8 @@ private:
     sqlite3* _db;
     ServerLog& _log;
     ServerId _serverId{};
-    bool _full = false; // logged once when it starts, once when it ends
+    bool _full = false;  // logged once when it starts, once when it ends
+    bool _ready = false; // opened: from now on a failure is a request's, not the start's
     struct Statements;
     std::unique_ptr<Statements> _statements;
 };

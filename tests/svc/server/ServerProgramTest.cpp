@@ -187,7 +187,8 @@ void fillUp(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
-// Starting on a full disk is said to be that, whether the database is new or was made before.
+// Starting on a full disk is said to be that, and that the service did not start, whether the
+// database is new or was made before.
 TEST(ServerProgram, AFullDiskAtStartIsNamed) {
     Folder folder;
     const std::filesystem::path disk = folder.folder.path() / "disk";
@@ -212,8 +213,10 @@ TEST(ServerProgram, AFullDiskAtStartIsNamed) {
             const std::string errors = (folder.folder.path() / "errors").string();
             Program program({"--listen", "127.0.0.1:0", "--data", data}, errors);
             EXPECT_EQ(program.exitWithin(10s), 1) << data;
-            EXPECT_NE(contentsOf(errors).find("the storage is full"), std::string::npos)
-                << contentsOf(errors);
+            const std::string said = contentsOf(errors);
+            EXPECT_NE(said.find("the storage is full"), std::string::npos) << said;
+            EXPECT_NE(said.find("the service did not start"), std::string::npos) << said;
+            EXPECT_EQ(said.find("until there is room"), std::string::npos) << "a running service's words";
         }
     });
     inside.join();

@@ -320,8 +320,8 @@ TEST(ServerSignIn, NewPlayersPerAddressAreLimited) {
     EXPECT_EQ(std::get<Error>(reply->message).code, ErrorCode::RateLimited);
 }
 
-// A full service refuses the connection beyond the cap and keeps the seated, whether one address
-// holds the seats or each its own (then no address holds more than the newcomer's).
+// A full service of players refuses the connection beyond the cap and keeps the seated, whether one
+// address holds the seats or each its own (then no address holds more than the newcomer's).
 TEST(ServerSignIn, ConnectionsBeyondTheCapAreRefused) {
     for (const bool addressEach : {false, true}) {
         SCOPED_TRACE(addressEach ? "an address each" : "one address");
@@ -334,8 +334,7 @@ TEST(ServerSignIn, ConnectionsBeyondTheCapAreRefused) {
         std::vector<std::unique_ptr<TestClient>> clients;
         for (int i = 0; i < 3; ++i) {
             clients.push_back(std::make_unique<TestClient>(server.port(), 0, from(i)));
-            clients.back()->send(Ping{1}, 1);
-            ASSERT_TRUE(clients.back()->expect<Pong>());
+            ASSERT_TRUE(clients.back()->signInAs("Seated"));
         }
         TestClient extra(server.port(), 0, from(3));
         EXPECT_EQ(extra.expectError(), ErrorCode::ServerFull);
