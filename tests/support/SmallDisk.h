@@ -3,17 +3,44 @@
 // the disk is there), so that nothing else on the machine sees it.
 #pragma once
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace kovra::test {
 
 class SmallDisk {
 public:
     // Mounts a tmpfs of `size` (as mount(8) writes it: "256k", "1m") over the folder, which must exist.
-    SmallDisk(std::filesystem::path folder, const std::string& size);
-    // Unmounts it, and the thread goes back to the namespace it came from.
-    ~SmallDisk();
+    SmallDisk(std::filesystem::path folder, const std::string& size) : _folder(std::move(folder)) {
+        _namespaceBefore = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        const std::string options = "size=" + size + ",mode=0700";
+        if (_namespaceBefore < 0 || ::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", _folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            _refused = std::strerror(errno);
+        }
+    }
+    // Unmounts it, and the thread goes back to the namespace it came from. Where a thread started
+    // meanwhile still shares this one's view, it stays in its copy of the namespace: the same mounts as
+    // the one it came from, but for the disk, which is gone.
+    ~SmallDisk() {
+        if (_refused.empty()) {
+            ::umount2(_folder.c_str(), MNT_DETACH);
+        }
+        if (_namespaceBefore >= 0) {
+            ::setns(_namespaceBefore, CLONE_NEWNS);
+            ::close(_namespaceBefore);
+        }
+    }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
 
@@ -21,10 +48,22 @@ public:
     const std::string& refused() const { return _refused; }
 
     // Takes every block left with a file of its own, or gives them back.
-    void fill() const;
-    void makeRoom() const;
+    void fill() const {
+        const int fd = ::open(filler().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        const std::vector<char> block(4096, 'x');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    void makeRoom() const {
+        std::error_code ignored;
+        std::filesystem::remove(filler(), ignored);
+    }
     // Mounts it again read-only, or writable; false when the kernel refused.
-    bool setReadOnly(bool readOnly) const;
+    bool setReadOnly(bool readOnly) const {
+        const unsigned long flags = MS_REMOUNT | (readOnly ? MS_RDONLY : 0);
+        return ::mount(nullptr, _folder.c_str(), nullptr, flags, nullptr) == 0;
+    }
 
 private:
     std::filesystem::path filler() const { return _folder / ".filler"; }

@@ -1,14 +1,13 @@
 // kovra-svc as a program: its command line, where it listens, SIGTERM, the idle exit, one service
 // per data folder, and a database that survives kill -9.
+#include "tests/support/SmallDisk.h"
 #include "tests/svc/server/TestClient.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <cstring>
@@ -23,6 +22,7 @@ extern char** environ;
 namespace kovra::svc::test {
 namespace {
 
+using kovra::test::SmallDisk;
 using namespace std::chrono_literals;
 
 class Program {
@@ -178,50 +178,30 @@ TEST(ServerProgram, UnusableDataFoldersSayWhatFailed) {
     }
 }
 
-// Takes every block of the file system that holds the folder.
-void fillUp(const std::filesystem::path& folder) {
-    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    const std::vector<char> block(65536, 'x');
-    while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
-    }
-    ::close(fd);
-}
-
 // Starting on a full disk is said to be that, and that the service did not start, whether the
 // database is new or was made before.
 TEST(ServerProgram, AFullDiskAtStartIsNamed) {
     Folder folder;
     const std::filesystem::path disk = folder.folder.path() / "disk";
     std::filesystem::create_directory(disk);
-    std::string unmountable;
-    // A small file system in a mount namespace of this thread's own: the programs it starts see it,
-    // and it goes with them and the thread.
-    std::thread inside([&] {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0) {
-            unmountable = std::strerror(errno);
-            return;
-        }
-        const std::string made = (disk / "made").string();
-        Program first({"--listen", "127.0.0.1:0", "--port-file", folder.port, "--data", made});
-        ASSERT_NE(waitForPort(folder.port), 0);
-        first.signal(SIGTERM);
-        ASSERT_EQ(first.exitWithin(5s), 0);
-        fillUp(disk);
-        for (const std::string& data : {made, (disk / "new").string()}) {
-            const std::string errors = (folder.folder.path() / "errors").string();
-            Program program({"--listen", "127.0.0.1:0", "--data", data}, errors);
-            EXPECT_EQ(program.exitWithin(10s), 1) << data;
-            const std::string said = contentsOf(errors);
-            EXPECT_NE(said.find("the storage is full"), std::string::npos) << said;
-            EXPECT_NE(said.find("the service did not start"), std::string::npos) << said;
-            EXPECT_EQ(said.find("until there is room"), std::string::npos) << "a running service's words";
-        }
-    });
-    inside.join();
-    if (!unmountable.empty()) {
-        GTEST_SKIP() << "no file system of the test's own: " << unmountable;
+    const SmallDisk small(disk, "1m");
+    if (!small.refused().empty()) {
+        GTEST_SKIP() << "no file system of the test's own: " << small.refused();
+    }
+    const std::string made = (disk / "made").string();
+    Program first({"--listen", "127.0.0.1:0", "--port-file", folder.port, "--data", made});
+    ASSERT_NE(waitForPort(folder.port), 0);
+    first.signal(SIGTERM);
+    ASSERT_EQ(first.exitWithin(5s), 0);
+    small.fill();
+    for (const std::string& data : {made, (disk / "new").string()}) {
+        const std::string errors = (folder.folder.path() / "errors").string();
+        Program program({"--listen", "127.0.0.1:0", "--data", data}, errors);
+        EXPECT_EQ(program.exitWithin(10s), 1) << data;
+        const std::string said = contentsOf(errors);
+        EXPECT_NE(said.find("the storage is full"), std::string::npos) << said;
+        EXPECT_NE(said.find("the service did not start"), std::string::npos) << said;
+        EXPECT_EQ(said.find("until there is room"), std::string::npos) << "a running service's words";
     }
 }
 
