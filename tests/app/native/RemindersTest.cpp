@@ -40,6 +40,16 @@ protected:
         game.launch();
         game.step();
     }
+    // The player has turned alerts off, and the permission cannot be written: a folder stands in the
+    // state file's place (the write fails, even for root). The file's path.
+    std::string alertsOffAndStateUnwritable() {
+        const std::string stateFile =
+            FileUtils::getInstance()->getWritablePath() + std::string(PlatformState::kFileName);
+        std::filesystem::create_directories(stateFile);
+        UserDefault::getInstance()->setBoolForKey("alerts", false);
+        UserDefault::getInstance()->flush();
+        return stateFile;
+    }
 
     FakeNotifications* notifications = nullptr;
 };
@@ -93,12 +103,7 @@ TEST_F(RemindersTest, AlertsTurnedOffStayOffAtTheNextLaunchUnlessThePermissionIs
 
 // A read-only data folder: the permission cannot be kept, so each launch would see it as new.
 TEST_F(RemindersTest, APermissionThatCannotBeKeptLeavesThePlayersSwitchAsItIs) {
-    const std::string stateFile =
-        FileUtils::getInstance()->getWritablePath() + std::string(PlatformState::kFileName);
-    // A folder in the file's place: the write fails, even for root.
-    std::filesystem::create_directories(stateFile);
-    UserDefault::getInstance()->setBoolForKey("alerts", false);
-    UserDefault::getInstance()->flush();
+    const std::string stateFile = alertsOffAndStateUnwritable();
     for (const int launch : {1, 2}) {
         SCOPED_TRACE(launch);
         relaunch(true);
@@ -111,11 +116,7 @@ TEST_F(RemindersTest, APermissionThatCannotBeKeptLeavesThePlayersSwitchAsItIs) {
 // The permission could not be kept at first, then could: the next launch knows it, and the player's
 // "off" stays off.
 TEST_F(RemindersTest, APermissionKeptLaterInTheLaunchIsKnownAtTheNext) {
-    const std::string stateFile =
-        FileUtils::getInstance()->getWritablePath() + std::string(PlatformState::kFileName);
-    std::filesystem::create_directories(stateFile);
-    UserDefault::getInstance()->setBoolForKey("alerts", false);
-    UserDefault::getInstance()->flush();
+    const std::string stateFile = alertsOffAndStateUnwritable();
     relaunch(true);
     std::filesystem::remove(stateFile);
     game.foreground();
