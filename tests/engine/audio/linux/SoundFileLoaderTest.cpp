@@ -2,6 +2,7 @@
 // whose headers are cut short or lie.
 #include "engine/audio/linux/SoundFileLoader.h"
 
+#include "tests/engine/audio/linux/AudioTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <AL/al.h>
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace kovra {
@@ -29,15 +29,8 @@ std::vector<short> ramp(int frames, int channels) {
     return samples;
 }
 
-std::vector<unsigned char> readBytes(const fs::path& path) {
-    std::ifstream input(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(input), {}};
-}
-
-void writeBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream output(path, std::ios::binary);
-    output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test::readBytes;
+using test::writeBytes;
 
 std::size_t findTag(const std::vector<unsigned char>& bytes, const char* tag) {
     for (std::size_t index = 0; index + 4 <= bytes.size(); ++index) {
@@ -203,16 +196,6 @@ TEST_F(SoundFileLoaderTest, MissingEmptyAndFolderPathsFailWithOneLogLine) {
 
 // ---- Truncated files and lying headers ----
 
-// Sets the 36-bit total-sample count of a FLAC stream's STREAMINFO block.
-void setFlacTotalSamples(std::vector<unsigned char>& bytes, uint64_t total) {
-    constexpr std::size_t kStreamInfo = 8; // "fLaC" and the block header
-    bytes[kStreamInfo + 13] =
-        static_cast<unsigned char>((bytes[kStreamInfo + 13] & 0xF0) | ((total >> 32) & 0x0F));
-    for (int index = 0; index < 4; ++index) {
-        bytes[kStreamInfo + 14 + index] = static_cast<unsigned char>(total >> (24 - 8 * index));
-    }
-}
-
 void setLittle32(std::vector<unsigned char>& bytes, std::size_t at, uint32_t value) {
     for (int index = 0; index < 4; ++index) {
         bytes[at + index] = static_cast<unsigned char>(value >> (8 * index));
@@ -269,10 +252,10 @@ TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFi
          [](auto& bytes) { setBig32(bytes, findTag(bytes, "COMM") + 10, 0x7FFFFFFFu); }, 2 * kFrames},
         // A compressed stream may declare any length: 2^36 - 1 frames would be 128 GiB of PCM.
         {"frames-claim-2^36.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
-         [](auto& bytes) { setFlacTotalSamples(bytes, (uint64_t{1} << 36) - 1); }, -1},
+         [](auto& bytes) { test::setFlacTotalSamples(bytes, (uint64_t{1} << 36) - 1); }, -1},
         // Within the limit but more than decodes: refused without a buffer of the declared size.
         {"frames-claim-100k.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
-         [](auto& bytes) { setFlacTotalSamples(bytes, 100000); }, -1},
+         [](auto& bytes) { test::setFlacTotalSamples(bytes, 100000); }, -1},
         {"header-only.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, [](auto& bytes) { bytes.resize(44); }, -1},
     };
     for (const DamagedFile& entry : cases) {
