@@ -212,6 +212,28 @@ void cutAtHalf(std::vector<unsigned char>& bytes) {
     bytes.resize(bytes.size() / 2);
 }
 
+// Appends to a WAV an INFO list of an odd size, 97 bytes, whose last byte of size reads as a letter:
+// a walk that skipped a pad byte the writer left out would take "IST" and that letter for a name.
+void appendInfoList(std::vector<unsigned char>& bytes, bool padded) {
+    constexpr uint32_t kSize = 97;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 8 + kSize + (padded ? 1 : 0), 'a');
+    std::memcpy(&bytes[at], "LIST", 4);
+    setLittle32(bytes, at + 4, kSize);
+    std::memcpy(&bytes[at + 8], "INFO", 4);
+    if (padded) {
+        bytes.back() = 0;
+    }
+    setLittle32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+}
+
+// An ID3v1 tag appended after the RIFF form: "TAG", then 125 bytes of text.
+void appendId3v1Tag(std::vector<unsigned char>& bytes) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 128, 'x');
+    std::memcpy(&bytes[at], "TAG", 3);
+}
+
 struct DamagedFile {
     const char* name;
     int format;
@@ -257,6 +279,28 @@ TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFi
         {"frames-claim-100k.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
          [](auto& bytes) { test::setFlacTotalSamples(bytes, 100000); }, -1},
         {"header-only.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, [](auto& bytes) { bytes.resize(44); }, -1},
+        // A chunk after the samples is legal, and so is a last odd one without its pad byte; cut, it is
+        // a header cut short.
+        {"list-after-samples.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         [](auto& bytes) { appendInfoList(bytes, true); }, 2 * kFrames},
+        {"unpadded-list-after-samples.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         [](auto& bytes) { appendInfoList(bytes, false); }, 2 * kFrames},
+        {"list-after-samples-cut-inside.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         [](auto& bytes) {
+             appendInfoList(bytes, true);
+             bytes.resize(bytes.size() - 2);
+         },
+         -1},
+        // Odd sample data whose pad byte the writer left out, then a chunk.
+        {"unpadded-odd-samples-then-list.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8,
+         [](auto& bytes) {
+             setLittle32(bytes, findTag(bytes, "data") + 4, kFrames - 1);
+             bytes.pop_back();
+             appendInfoList(bytes, true);
+         },
+         kFrames - 1},
+        // What follows the form is none of its chunks.
+        {"id3v1-after-the-form.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, appendId3v1Tag, 2 * kFrames},
     };
     for (const DamagedFile& entry : cases) {
         SCOPED_TRACE(entry.name);
