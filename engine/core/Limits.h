@@ -18,5 +18,8 @@ constexpr std::size_t kMaxFileReadSize = std::size_t{512} << 20;
 constexpr int kMaxNestingDepth = 256;
 // Most particles one particle system may hold.
 constexpr int kMaxParticles = 16383;
+// Lowest sample rate of a sound file, in hertz: sounds are recorded at a few thousand at the least
+// (telephony at 8000), and a header cut short may read as 1.
+constexpr int kMinSampleRate = 1000;
 
 } // namespace kovra::limits

@@ -7,6 +7,7 @@
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/audio/linux/SndFileFrames.h"
 #include "engine/audio/linux/SoundFileTruncation.h"
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/math/Saturate.h"
 
@@ -178,7 +179,7 @@ bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
         log("KAStreamingPlayer: cannot open music file %s: %s", path.c_str(), sf_strerror(nullptr));
         return false;
     }
-    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < 1 ||
+    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < limits::kMinSampleRate ||
         info.samplerate > kMaxSampleRate) {
         log("KAStreamingPlayer: music file %s has %d channels at %d Hz", path.c_str(), info.channels,
             info.samplerate);
@@ -193,7 +194,9 @@ bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
         log("KAStreamingPlayer: cannot reopen music file %s", path.c_str());
         return false;
     }
-    if (lengthFrames < declaredFrames || fileDeclaresMoreSampleDataThanItHolds(path)) {
+    const DeclaredLength declared = judgeDeclaredLengthOfFile(path);
+    if (declared == DeclaredLength::Cut ||
+        (declared == DeclaredLength::Exact && lengthFrames < declaredFrames)) {
         log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", path.c_str(),
             static_cast<double>(lengthFrames) / sampleRate);
     }
@@ -201,7 +204,8 @@ bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
 }
 
 // Whether the last declared frame decodes, the decoder then back at the start. A compressed stream
-// that lost its end declares frames it does not hold (an Ogg the largest count there is).
+// that lost its end, or whose length is unknown or a guess, declares frames it does not hold (an
+// Ogg without its end and a FLAC of unknown length the largest count there is).
 bool KAStreamingPlayer::Stream::declaredEndDecodes() {
     if (lengthFrames == 0) {
         return true;

@@ -32,7 +32,8 @@ public:
 // effects' master gain nor waits for the frame loop: the worker thread refills the queue, restarts
 // the source after an underrun, and counts the loops. A file that cannot be opened or played leaves
 // an empty player on which every call does nothing (logged once); a file cut short plays for what it
-// really holds, which its duration tells (logged once). Stop keeps the position, as pause does; the
+// really holds, which its duration tells (logged once), and so does, unlogged, a stream whose length
+// is an estimate or unknown (SoundFileTruncation.h). Stop keeps the position, as pause does; the
 // next play goes on from there. The session's interruptions pause a playing player. Main thread.
 class KAStreamingPlayer : public KAAudioSessionInterruptible {
 public:

@@ -5,6 +5,7 @@
 #include "engine/audio/linux/SoundFileTruncation.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
+#include "engine/core/StringUtils.h"
 
 #include <AL/al.h>
 #include <sndfile.h>
@@ -18,7 +19,9 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace kovra {
 namespace {
@@ -74,12 +77,18 @@ using SndFilePtr = std::unique_ptr<SNDFILE, SndFileCloser>;
 // The result of one reader; `failure` says why there is no data.
 struct Decoded {
     std::optional<KAAudioData> data;
-    const char* failure = nullptr;
+    std::string failure;
 };
 
-Decoded fail(const char* why) {
-    return {std::nullopt, why};
+Decoded fail(std::string why) {
+    return {std::nullopt, std::move(why)};
 }
+
+// What a reader knows of the file besides what libsndfile makes of it.
+struct SoundFile {
+    std::uint64_t size;
+    DeclaredLength length;
+};
 
 // Bytes that `frames` frames of `bytesPerFrame` take, when that stays within `limit`.
 std::optional<std::uint64_t> byteCount(sf_count_t frames, int bytesPerFrame, std::uint64_t limit) {
@@ -137,20 +146,21 @@ bool storedLittleEndian(int format) {
 }
 
 // The layout both readers accept: one or two channels at a usable rate.
-const char* layoutFailure(const SF_INFO& info) {
+std::optional<std::string> layoutFailure(const SF_INFO& info) {
     if (info.channels < 1 || info.channels > 2) {
         return "more than two channels";
     }
-    if (info.samplerate <= 0) {
-        return "no sample rate";
+    if (info.samplerate < limits::kMinSampleRate) {
+        return StringUtils::format("a sample rate of %d Hz, below %d Hz", info.samplerate,
+                                   limits::kMinSampleRate);
     }
     if (info.frames <= 0) {
         return "no samples";
     }
-    return nullptr;
+    return std::nullopt;
 }
 
-Decoded decodeWave(SNDFILE* file, const SF_INFO& info, std::uint64_t fileSize) {
+Decoded decodeWave(SNDFILE* file, const SF_INFO& info, const SoundFile& source) {
     const int encoding = info.format & SF_FORMAT_SUBMASK;
     const int sampleBytes = storedSampleBytes(info.format);
     if ((encoding != SF_FORMAT_PCM_U8 && encoding != SF_FORMAT_PCM_S8 && encoding != SF_FORMAT_PCM_16) ||
@@ -160,10 +170,11 @@ Decoded decodeWave(SNDFILE* file, const SF_INFO& info, std::uint64_t fileSize) {
     if (!storedLittleEndian(info.format)) {
         return fail("big-endian samples");
     }
-    if (const char* failure = layoutFailure(info)) {
-        return fail(failure);
+    if (std::optional<std::string> failure = layoutFailure(info)) {
+        return fail(std::move(*failure));
     }
-    const auto size = byteCount(info.frames, sampleBytes * info.channels, std::min(fileSize, kMaxPcmBytes));
+    const auto size =
+        byteCount(info.frames, sampleBytes * info.channels, std::min(source.size, kMaxPcmBytes));
     if (!size) {
         return fail("declares more sample data than the file holds");
     }
@@ -177,52 +188,86 @@ Decoded decodeWave(SNDFILE* file, const SF_INFO& info, std::uint64_t fileSize) {
     data.format = sampleBytes == 2 ? (stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16)
                                    : (stereo ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8);
     data.frequency = info.samplerate;
-    return {std::move(data), nullptr};
+    return {std::move(data), {}};
 }
 
-Decoded decodeConverted(SNDFILE* file, const SF_INFO& info, std::uint64_t fileSize) {
-    if (const char* failure = layoutFailure(info)) {
-        return fail(failure);
+// Appends up to `frames` frames as 16-bit samples to `bytes`; how many were read.
+sf_count_t appendFrames(SNDFILE* file, const SF_INFO& info, sf_count_t frames,
+                        std::vector<unsigned char>& bytes) {
+    std::array<short, kChunkFrames * 2> chunk;
+    const sf_count_t read = readShortFrames(file, info, chunk.data(), std::min(frames, kChunkFrames));
+    if (read > 0) {
+        const auto* first = reinterpret_cast<const unsigned char*>(chunk.data());
+        bytes.insert(bytes.end(), first, first + read * 2 * info.channels);
     }
+    return read;
+}
+
+// Every frame the declared length counts; a stream that ends before is cut.
+Decoded decodeDeclaredFrames(SNDFILE* file, const SF_INFO& info, const SoundFile& source) {
     // libsndfile's length of a stream whose end it could not find.
     if (info.frames == SF_COUNT_MAX) {
         return fail("truncated: the end of its stream is missing");
     }
-    const int frameBytes = 2 * info.channels;
-    const auto size = byteCount(info.frames, frameBytes, kMaxPcmBytes);
-    if (!size) {
+    if (!byteCount(info.frames, 2 * info.channels, kMaxPcmBytes)) {
         return fail("declares more samples than a sound may hold");
     }
     const int storedFrameBytes = storedSampleBytes(info.format) * info.channels;
-    if (storedFrameBytes > 0 && !byteCount(info.frames, storedFrameBytes, fileSize)) {
+    if (storedFrameBytes > 0 && !byteCount(info.frames, storedFrameBytes, source.size)) {
         return fail("declares more sample data than the file holds");
     }
     // Compressed data may declare any length: the buffer grows only with what really decodes.
     KAAudioData data;
-    std::array<short, kChunkFrames * 2> chunk;
-    sf_count_t remaining = info.frames;
-    while (remaining > 0) {
-        const sf_count_t read = readShortFrames(file, info, chunk.data(), std::min(remaining, kChunkFrames));
+    for (sf_count_t remaining = info.frames; remaining > 0;) {
+        const sf_count_t read = appendFrames(file, info, remaining, data.bytes);
         if (read <= 0) {
             return fail("holds fewer samples than it declares");
         }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(chunk.data());
-        data.bytes.insert(data.bytes.end(), bytes, bytes + read * frameBytes);
         remaining -= read;
     }
-    data.format = info.channels > 1 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-    data.frequency = info.samplerate;
-    return {std::move(data), nullptr};
+    return {std::move(data), {}};
 }
 
-using Decoder = Decoded (*)(SNDFILE*, const SF_INFO&, std::uint64_t);
+// Every frame that decodes, the declared length being a guess.
+Decoded decodeToTheEnd(SNDFILE* file, const SF_INFO& info) {
+    const sf_count_t limit =
+        static_cast<sf_count_t>(kMaxPcmBytes / static_cast<std::uint64_t>(2 * info.channels));
+    KAAudioData data;
+    sf_count_t decoded = 0;
+    for (sf_count_t read = 0; (read = appendFrames(file, info, limit + 1 - decoded, data.bytes)) > 0;) {
+        decoded += read;
+    }
+    if (decoded > limit) {
+        return fail("decodes to more samples than a sound may hold");
+    }
+    if (decoded == 0) {
+        return fail("no samples");
+    }
+    return {std::move(data), {}};
+}
+
+Decoded decodeConverted(SNDFILE* file, const SF_INFO& info, const SoundFile& source) {
+    if (std::optional<std::string> failure = layoutFailure(info)) {
+        return fail(std::move(*failure));
+    }
+    Decoded decoded = source.length == DeclaredLength::Estimate ? decodeToTheEnd(file, info)
+                                                                : decodeDeclaredFrames(file, info, source);
+    if (decoded.data) {
+        decoded.data->format = info.channels > 1 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+        decoded.data->frequency = info.samplerate;
+    }
+    return decoded;
+}
+
+using Decoder = Decoded (*)(SNDFILE*, const SF_INFO&, const SoundFile&);
 
 Decoded decodeMemory(const unsigned char* bytes, std::size_t size, Decoder decoder) {
     if (bytes == nullptr || size == 0) {
         return fail("empty");
     }
-    if (declaresMoreSampleDataThanItHolds(bytes, size)) {
-        return fail("truncated: its sample data is shorter than its header declares");
+    const SoundFile source{size, judgeDeclaredLength(bytes, size)};
+    if (source.length == DeclaredLength::Cut) {
+        return fail("truncated: it ends before its headers say it does");
     }
     MemoryStream stream{bytes, static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io{streamLength, streamSeek, streamRead, streamWrite, streamTell};
@@ -231,7 +276,7 @@ Decoded decodeMemory(const unsigned char* bytes, std::size_t size, Decoder decod
     if (!file) {
         return fail("not a sound file libsndfile reads");
     }
-    return decoder(file.get(), info, size);
+    return decoder(file.get(), info, source);
 }
 
 // ---- Files ----
@@ -261,7 +306,7 @@ std::optional<KAAudioData> loadFile(const std::string& path, Decoder decoder) {
     }
     Decoded decoded = decodeMemory(bytes->data(), bytes->size(), decoder);
     if (!decoded.data) {
-        log("Sound file %s cannot be loaded: %s", path.c_str(), decoded.failure);
+        log("Sound file %s cannot be loaded: %s", path.c_str(), decoded.failure.c_str());
     }
     return std::move(decoded.data);
 }

@@ -23,9 +23,10 @@ std::optional<KAAudioData> KAGetOpenALAudioData(const std::string& path);
 // or two channels. The converting reader: any format libsndfile reads in one or two channels, as
 // 16-bit signed native PCM at the file's rate (floating-point samples scaled from full scale 1.0).
 // Both check every size the file declares against the file itself (64-bit) and the engine's limits,
-// and fail on a file that holds fewer samples than it declares: a container whose sample data is
-// shorter than its header says (SoundFileTruncation.h), a compressed stream (FLAC, Ogg) that
-// decodes fewer frames than it declares or lost its end. A failure logs one line naming the file.
+// and fail on a file that lost its end (SoundFileTruncation.h says how each kind is judged) or
+// whose trusted length decodes short, and on a rate below the engine's floor. A stream whose
+// length is an estimate or unknown (an MP3 without a Xing tag, a FLAC written to a pipe) yields
+// what decodes, within the size limit. A failure logs one line naming the file.
 std::optional<KAAudioData> KAloadWaveAudioData(const std::string& path);
 std::optional<KAAudioData> KAloadCafAudioData(const std::string& path);
 

@@ -1,5 +1,5 @@
-// One reader per container that declares the size of its sample data, each walking the header with
-// the bounded byte reader; files on disk are mapped for them.
+// One reader per kind of sound file, each walking its headers with the bounded byte reader; files
+// on disk are mapped for them.
 #include "engine/audio/linux/SoundFileTruncation.h"
 
 #include "engine/core/ByteReader.h"
@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -26,24 +28,59 @@ bool tagIs(const std::uint8_t* tag, const char* name) {
     return tag != nullptr && std::memcmp(tag, name, 4) == 0;
 }
 
+// Chunk names are four printable characters; anything else is sample data or noise.
+bool isName(const std::uint8_t* tag) {
+    return tag != nullptr &&
+           std::all_of(tag, tag + 4, [](std::uint8_t letter) { return letter >= 0x20 && letter <= 0x7E; });
+}
+
 std::optional<std::uint32_t> readU32(ByteReader& reader, bool bigEndian) {
     return bigEndian ? reader.readU32BE() : reader.readU32LE();
 }
 
-std::optional<std::uint64_t> readU64LE(ByteReader& reader) {
-    const std::optional<std::uint32_t> low = reader.readU32LE();
-    const std::optional<std::uint32_t> high = reader.readU32LE();
-    if (!low || !high) {
+std::optional<std::uint64_t> readU64(ByteReader& reader, bool bigEndian) {
+    const std::optional<std::uint32_t> first = readU32(reader, bigEndian);
+    const std::optional<std::uint32_t> second = readU32(reader, bigEndian);
+    if (!first || !second) {
         return std::nullopt;
     }
-    return std::uint64_t{*high} << 32 | *low;
+    return bigEndian ? std::uint64_t{*first} << 32 | *second : std::uint64_t{*second} << 32 | *first;
 }
 
-bool exceeds(std::uint64_t declared, std::uint64_t held) {
-    return declared != kUnknownSize && declared > held;
+// ---- Chunked containers: a form of chunks, one of which holds the samples ----
+
+// A chunk's header as its container states it.
+struct Chunk {
+    std::uint64_t size; // of its body
+    bool toTheEnd;      // sample data of unknown size, which runs to the end of the file
+};
+
+// Whether a chunk that starts within the form runs past the file's end. A chunk header that cannot
+// be read ends the walk without a verdict: the walk has lost its way or reached the file's end.
+// `readChunk` reads a chunk's header, `skipPadding` what follows its body.
+template <class ReadChunk, class SkipPadding>
+bool chunkRunsPastTheEnd(ByteReader reader, std::uint64_t formEnd, ReadChunk readChunk,
+                         SkipPadding skipPadding) {
+    while (reader.position() < formEnd) {
+        const std::optional<Chunk> chunk = readChunk(reader);
+        if (!chunk || chunk->toTheEnd) {
+            return false;
+        }
+        if (chunk->size > reader.remaining()) {
+            return true;
+        }
+        reader.skip(static_cast<std::size_t>(chunk->size));
+        skipPadding(reader, chunk->size);
+    }
+    return false;
 }
 
-// ---- WAV, RF64, AIFF, AIFC, 8SVX, 16SV: a form of chunks, one of which holds the samples ----
+// Where a form ends that states its size after `start` bytes: bytes after it (a tag appended to the
+// file) are none of its chunks. A form of unknown size (0, or 0xFFFFFFFF as written to a pipe) ends
+// with the file.
+std::uint64_t formEnd(std::uint64_t start, std::uint64_t statedSize, std::size_t fileSize) {
+    return statedSize == 0 || statedSize >= kUnknownSize ? fileSize : start + statedSize;
+}
 
 struct ChunkedContainer {
     const char* form;       // the outer chunk
@@ -61,11 +98,20 @@ constexpr ChunkedContainer kChunkedContainers[] = {
 // An RF64 declares its sample data's size unknown in the chunk itself and gives it in "ds64", after
 // the size of the whole file.
 std::optional<std::uint64_t> largeDataSize(ByteReader ds64) {
-    return ds64.skip(8) ? readU64LE(ds64) : std::nullopt;
+    return ds64.skip(8) ? readU64(ds64, false) : std::nullopt;
 }
 
-bool sampleChunkCut(ByteReader reader) {
+// Chunks are padded to an even length with a zero byte, which some writers leave out.
+void skipPadByte(ByteReader& reader, std::uint64_t size) {
+    ByteReader pad = reader;
+    if ((size & 1u) != 0 && pad.readU8() == std::uint8_t{0}) {
+        reader.skip(1);
+    }
+}
+
+bool chunkedContainerCut(ByteReader reader) {
     const std::uint8_t* form = reader.readBytes(4);
+    ByteReader formSize = reader;
     const bool sized = reader.skip(4);
     const std::uint8_t* kind = reader.readBytes(4);
     const auto* container = std::ranges::find_if(kChunkedContainers, [&](const ChunkedContainer& entry) {
@@ -74,24 +120,25 @@ bool sampleChunkCut(ByteReader reader) {
     if (!sized || container == std::end(kChunkedContainers)) {
         return false;
     }
+    const bool bigEndian = container->bigEndian;
     std::uint64_t largeSize = kUnknownSize;
-    while (const std::uint8_t* tag = reader.readBytes(4)) {
-        const std::optional<std::uint32_t> chunkSize = readU32(reader, container->bigEndian);
-        if (!chunkSize) {
-            return false;
-        }
-        if (tagIs(tag, container->sampleData)) {
-            return exceeds(*chunkSize == kUnknownSize ? largeSize : *chunkSize, reader.remaining());
+    const auto readChunk = [&](ByteReader& chunks) -> std::optional<Chunk> {
+        const std::uint8_t* tag = chunks.readBytes(4);
+        const std::optional<std::uint32_t> size = readU32(chunks, bigEndian);
+        if (!isName(tag) || !size) {
+            return std::nullopt;
         }
         if (tagIs(tag, "ds64")) {
-            largeSize = largeDataSize(reader).value_or(kUnknownSize);
+            largeSize = largeDataSize(chunks).value_or(kUnknownSize);
         }
-        // Chunks are padded to an even length.
-        if (!reader.skip(std::size_t{*chunkSize} + (*chunkSize & 1u))) {
-            return false;
+        if (!tagIs(tag, container->sampleData)) {
+            return Chunk{*size, false};
         }
-    }
-    return false;
+        const std::uint64_t dataSize = *size == kUnknownSize ? largeSize : *size;
+        return Chunk{dataSize, dataSize == kUnknownSize};
+    };
+    const std::uint64_t end = formEnd(8, readU32(formSize, bigEndian).value_or(0), reader.size());
+    return chunkRunsPastTheEnd(reader, end, readChunk, skipPadByte);
 }
 
 // ---- W64: a WAV of 16-byte chunk names and 64-bit sizes that count the chunk's header ----
@@ -102,37 +149,54 @@ constexpr Guid kW64Riff = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
                            0xA5, 0xD6, 0x28, 0xDB, 0x04, 0xC1, 0x00, 0x00};
 constexpr Guid kW64Wave = {'w',  'a',  'v',  'e',  0xF3, 0xAC, 0xD3, 0x11,
                            0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
-constexpr Guid kW64Data = {'d',  'a',  't',  'a',  0xF3, 0xAC, 0xD3, 0x11,
-                           0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
 constexpr std::uint64_t kW64ChunkHeader = 24;
 
 bool guidIs(const std::uint8_t* guid, const Guid& expected) {
     return guid != nullptr && std::equal(expected.begin(), expected.end(), guid);
 }
 
-bool w64DataCut(ByteReader reader) {
+// Chunks are aligned to 8 bytes.
+void skipToAlignment(ByteReader& reader, std::uint64_t size) {
+    reader.skip(std::min<std::size_t>((8 - size % 8) % 8, reader.remaining()));
+}
+
+bool w64Cut(ByteReader reader) {
     const std::uint8_t* riff = reader.readBytes(16);
-    const bool sized = reader.skip(8);
+    const std::optional<std::uint64_t> riffSize = readU64(reader, false);
     const std::uint8_t* wave = reader.readBytes(16);
-    if (!guidIs(riff, kW64Riff) || !sized || !guidIs(wave, kW64Wave)) {
+    if (!guidIs(riff, kW64Riff) || !riffSize || !guidIs(wave, kW64Wave)) {
         return false;
     }
-    while (const std::uint8_t* name = reader.readBytes(16)) {
-        const std::optional<std::uint64_t> chunkSize = readU64LE(reader);
-        if (!chunkSize || *chunkSize < kW64ChunkHeader) {
-            return false;
+    const auto readChunk = [](ByteReader& chunks) -> std::optional<Chunk> {
+        const std::uint8_t* name = chunks.readBytes(16);
+        const std::optional<std::uint64_t> size = readU64(chunks, false);
+        if (name == nullptr || !size || *size < kW64ChunkHeader) {
+            return std::nullopt;
         }
-        const std::uint64_t body = *chunkSize - kW64ChunkHeader;
-        if (guidIs(name, kW64Data)) {
-            return body > reader.remaining();
-        }
-        // Chunks are aligned to 8 bytes.
-        const std::uint64_t aligned = body + (8 - body % 8) % 8;
-        if (aligned > reader.remaining() || !reader.skip(static_cast<std::size_t>(aligned))) {
-            return false;
-        }
+        return Chunk{*size - kW64ChunkHeader, false};
+    };
+    return chunkRunsPastTheEnd(reader, formEnd(0, *riffSize, reader.size()), readChunk, skipToAlignment);
+}
+
+// ---- CAF: "caff", a version and flags, then chunks of a name and a 64-bit size, unpadded ----
+
+bool cafCut(ByteReader reader) {
+    if (!tagIs(reader.readBytes(4), "caff") || !reader.skip(4)) {
+        return false;
     }
-    return false;
+    const auto readChunk = [](ByteReader& chunks) -> std::optional<Chunk> {
+        const std::uint8_t* tag = chunks.readBytes(4);
+        const std::optional<std::uint64_t> size = readU64(chunks, true);
+        if (!isName(tag) || !size) {
+            return std::nullopt;
+        }
+        // Only the sample data may be of unknown size, -1.
+        if (*size == ~std::uint64_t{0}) {
+            return tagIs(tag, "data") ? std::optional<Chunk>({0, true}) : std::nullopt;
+        }
+        return Chunk{*size, false};
+    };
+    return chunkRunsPastTheEnd(reader, reader.size(), readChunk, [](ByteReader&, std::uint64_t) {});
 }
 
 // ---- AU: ".snd", then the data's offset and size ----
@@ -149,14 +213,20 @@ bool auDataCut(ByteReader reader) {
     if (!offset || !declared) {
         return false;
     }
-    return exceeds(*declared, reader.size() - std::min<std::size_t>(*offset, reader.size()));
+    return *declared != kUnknownSize &&
+           *declared > reader.size() - std::min<std::size_t>(*offset, reader.size());
 }
 
 // ---- VOC: a signature, the first block's offset, then blocks of a type and a 24-bit size ----
 
+bool isSoundBlock(std::uint8_t type) {
+    return type == 1 || type == 2 || type == 9;
+}
+
 bool vocBlockCut(ByteReader reader) {
     constexpr char kSignature[] = "Creative Voice File\x1A";
     constexpr std::size_t kSignatureSize = sizeof(kSignature) - 1;
+    constexpr std::uint8_t kLastBlockType = 9;
     const std::uint8_t* signature = reader.readBytes(kSignatureSize);
     if (signature == nullptr || std::memcmp(signature, kSignature, kSignatureSize) != 0) {
         return false;
@@ -165,34 +235,140 @@ bool vocBlockCut(ByteReader reader) {
     if (!firstBlock || !reader.seek(*firstBlock)) {
         return false;
     }
-    // A block of type 0 ends the file and has no size.
-    for (std::optional<std::uint8_t> type = reader.readU8(); type && *type != 0; type = reader.readU8()) {
+    // A block of type 0 ends the file and has no size; one of a type beyond 9 is no block at all.
+    for (std::optional<std::uint8_t> type = reader.readU8(); type && *type != 0 && *type <= kLastBlockType;
+         type = reader.readU8()) {
         const std::optional<std::uint16_t> low = reader.readU16LE();
         const std::optional<std::uint8_t> high = reader.readU8();
         if (!low || !high) {
             return false;
         }
         const std::size_t blockSize = std::size_t{*low} | std::size_t{*high} << 16;
-        if (!reader.skip(blockSize)) {
-            return true;
+        if (blockSize > reader.remaining()) {
+            return isSoundBlock(*type);
         }
+        reader.skip(blockSize);
     }
     return false;
 }
 
-} // namespace
+// ---- Ogg: pages of a 27-byte header, a table of segment sizes and the segments ----
 
-bool declaresMoreSampleDataThanItHolds(const unsigned char* bytes, std::size_t size) {
-    using Reader = bool (*)(ByteReader);
-    constexpr Reader kReaders[] = {sampleChunkCut, w64DataCut, auDataCut, vocBlockCut};
-    const ByteReader reader(bytes, size);
-    return std::ranges::any_of(kReaders, [&reader](Reader cut) { return cut(reader); });
+// Whether a logical stream that begins in the file lacks its end-of-stream page, the walk over the
+// pages stopping at the first that is not whole.
+bool oggStreamCut(ByteReader reader) {
+    constexpr std::size_t kPageHeader = 27;
+    constexpr std::uint8_t kBeginsStream = 0x02;
+    constexpr std::uint8_t kEndsStream = 0x04;
+    std::vector<std::uint32_t> unended; // serial numbers
+    const std::uint8_t* header = nullptr;
+    while ((header = reader.readBytes(kPageHeader)) != nullptr && tagIs(header, "OggS")) {
+        const std::uint8_t segmentCount = header[26];
+        const std::uint8_t* segments = reader.readBytes(segmentCount);
+        if (segments == nullptr ||
+            !reader.skip(std::accumulate(segments, segments + segmentCount, std::size_t{0}))) {
+            break;
+        }
+        const std::uint32_t serial = ByteReader(header + 14, 4).readU32LE().value_or(0);
+        if ((header[5] & kBeginsStream) != 0) {
+            unended.push_back(serial);
+        }
+        if ((header[5] & kEndsStream) != 0) {
+            std::erase(unended, serial);
+        }
+    }
+    return !unended.empty();
 }
 
-bool fileDeclaresMoreSampleDataThanItHolds(const std::string& path) {
+// ---- Streams that libsndfile also finds behind ID3v2 tags: FLAC and MPEG audio ----
+
+// Past any ID3v2 tags: "ID3", a version, flags, a size in four 7-bit bytes, and a 10-byte footer
+// when flagged.
+ByteReader pastId3v2Tags(ByteReader reader) {
+    constexpr std::size_t kHeader = 10;
+    constexpr std::uint8_t kHasFooter = 0x10;
+    for (;;) {
+        ByteReader tag = reader;
+        const std::uint8_t* header = tag.readBytes(kHeader);
+        if (header == nullptr || std::memcmp(header, "ID3", 3) != 0) {
+            return reader;
+        }
+        const std::size_t size =
+            std::accumulate(header + 6, header + 10, std::size_t{0},
+                            [](std::size_t sum, std::uint8_t byte) { return sum << 7 | (byte & 0x7Fu); });
+        if (!tag.skip(size + ((header[5] & kHasFooter) != 0 ? kHeader : 0))) {
+            return reader;
+        }
+        reader = tag;
+    }
+}
+
+// STREAMINFO, the first metadata block, holds the total samples in 36 bits from its 13th byte.
+bool flacLengthUnknown(ByteReader reader) {
+    reader = pastId3v2Tags(reader);
+    constexpr std::uint8_t kStreamInfo = 0;
+    const std::uint8_t* magic = reader.readBytes(4);
+    const std::optional<std::uint8_t> blockType = reader.readU8();
+    const std::uint8_t* info = reader.skip(3) ? reader.readBytes(18) : nullptr;
+    if (!tagIs(magic, "fLaC") || !blockType || (*blockType & 0x7Fu) != kStreamInfo || info == nullptr) {
+        return false;
+    }
+    return (info[13] & 0x0Fu) == 0 &&
+           std::all_of(info + 14, info + 18, [](std::uint8_t byte) { return byte == 0; });
+}
+
+// 11 sync bits, then a version, a layer, a bitrate and a sample rate of those that exist.
+bool isMpegFrameHeader(const std::uint8_t* header) {
+    if (header == nullptr || header[0] != 0xFF || (header[1] & 0xE0) != 0xE0) {
+        return false;
+    }
+    const int version = (header[1] >> 3) & 3;
+    const int layer = (header[1] >> 1) & 3;
+    const int bitrate = header[2] >> 4;
+    const int rate = (header[2] >> 2) & 3;
+    return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
+}
+
+// The first frame may hold a Xing tag ("Info" when the bitrate is constant) after its side
+// information: 17 or 32 bytes in MPEG-1, 9 or 17 in MPEG-2 and 2.5, the fewer in mono.
+bool mpegLengthEstimated(ByteReader reader) {
+    reader = pastId3v2Tags(reader);
+    const std::uint8_t* header = reader.readBytes(4);
+    if (!isMpegFrameHeader(header)) {
+        return false;
+    }
+    const bool mpeg1 = ((header[1] >> 3) & 3) == 3;
+    const bool mono = (header[3] >> 6) == 3;
+    const std::size_t sideInformation = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    const std::uint8_t* tag = reader.skip(sideInformation) ? reader.readBytes(4) : nullptr;
+    const std::optional<std::uint32_t> fields = reader.readU32BE();
+    const std::optional<std::uint32_t> frames = reader.readU32BE();
+    constexpr std::uint32_t kHasFrameCount = 0x1;
+    const bool counted = (tagIs(tag, "Xing") || tagIs(tag, "Info")) && fields &&
+                         (*fields & kHasFrameCount) != 0 && frames.value_or(0) > 0;
+    return !counted;
+}
+
+} // namespace
+
+DeclaredLength judgeDeclaredLength(const unsigned char* bytes, std::size_t size) {
+    using Judge = bool (*)(ByteReader);
+    constexpr Judge kCut[] = {chunkedContainerCut, w64Cut, cafCut, auDataCut, vocBlockCut, oggStreamCut};
+    constexpr Judge kEstimated[] = {flacLengthUnknown, mpegLengthEstimated};
+    const ByteReader reader(bytes, size);
+    const auto holds = [&reader](Judge judge) {
+        return judge(reader);
+    };
+    if (std::ranges::any_of(kCut, holds)) {
+        return DeclaredLength::Cut;
+    }
+    return std::ranges::any_of(kEstimated, holds) ? DeclaredLength::Estimate : DeclaredLength::Exact;
+}
+
+DeclaredLength judgeDeclaredLengthOfFile(const std::string& path) {
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0) {
-        return false;
+        return DeclaredLength::Exact;
     }
     struct stat status {};
     const bool sized = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
@@ -200,11 +376,11 @@ bool fileDeclaresMoreSampleDataThanItHolds(const std::string& path) {
     void* mapping = sized ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0) : MAP_FAILED;
     ::close(descriptor);
     if (mapping == MAP_FAILED) {
-        return false;
+        return DeclaredLength::Exact;
     }
-    const bool cut = declaresMoreSampleDataThanItHolds(static_cast<const unsigned char*>(mapping), size);
+    const DeclaredLength judged = judgeDeclaredLength(static_cast<const unsigned char*>(mapping), size);
     ::munmap(mapping, size);
-    return cut;
+    return judged;
 }
 
 } // namespace kovra

@@ -1,5 +1,5 @@
 // Test helpers for music and effects: a temporary asset folder, tone files written with libsndfile,
-// and measures of what the loopback device rendered.
+// files read and patched as bytes, and measures of what the loopback device rendered.
 #pragma once
 
 #include "engine/audio/linux/KANotificationCenter.h"
@@ -13,9 +13,12 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <thread>
@@ -57,6 +60,26 @@ inline void writeTone(const std::string& path, int format, const Tone& tone) {
     }
     sf_writef_short(file, samples.data(), tone.frames);
     sf_close(file);
+}
+
+inline std::vector<unsigned char> readBytes(const std::filesystem::path& path) {
+    std::ifstream input(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(input), {}};
+}
+
+inline void writeBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream output(path, std::ios::binary);
+    output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Sets the 36-bit total-sample count of a FLAC stream's STREAMINFO block.
+inline void setFlacTotalSamples(std::vector<unsigned char>& bytes, uint64_t total) {
+    constexpr std::size_t kStreamInfo = 8; // "fLaC" and the block header
+    bytes[kStreamInfo + 13] =
+        static_cast<unsigned char>((bytes[kStreamInfo + 13] & 0xF0) | ((total >> 32) & 0x0F));
+    for (int index = 0; index < 4; ++index) {
+        bytes[kStreamInfo + 14 + index] = static_cast<unsigned char>(total >> (24 - 8 * index));
+    }
 }
 
 // Root-mean-square of the frames [first, last) of an interleaved render, channels averaged.

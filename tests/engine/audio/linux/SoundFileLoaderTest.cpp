@@ -2,6 +2,7 @@
 // whose headers are cut short or lie.
 #include "engine/audio/linux/SoundFileLoader.h"
 
+#include "tests/engine/audio/linux/AudioTestSupport.h"
 #include "tests/support/LogCapture.h"
 
 #include <AL/al.h>
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace kovra {
@@ -29,15 +29,8 @@ std::vector<short> ramp(int frames, int channels) {
     return samples;
 }
 
-std::vector<unsigned char> readBytes(const fs::path& path) {
-    std::ifstream input(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(input), {}};
-}
-
-void writeBytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream output(path, std::ios::binary);
-    output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using test::readBytes;
+using test::writeBytes;
 
 std::size_t findTag(const std::vector<unsigned char>& bytes, const char* tag) {
     for (std::size_t index = 0; index + 4 <= bytes.size(); ++index) {
@@ -203,16 +196,6 @@ TEST_F(SoundFileLoaderTest, MissingEmptyAndFolderPathsFailWithOneLogLine) {
 
 // ---- Truncated files and lying headers ----
 
-// Sets the 36-bit total-sample count of a FLAC stream's STREAMINFO block.
-void setFlacTotalSamples(std::vector<unsigned char>& bytes, uint64_t total) {
-    constexpr std::size_t kStreamInfo = 8; // "fLaC" and the block header
-    bytes[kStreamInfo + 13] =
-        static_cast<unsigned char>((bytes[kStreamInfo + 13] & 0xF0) | ((total >> 32) & 0x0F));
-    for (int index = 0; index < 4; ++index) {
-        bytes[kStreamInfo + 14 + index] = static_cast<unsigned char>(total >> (24 - 8 * index));
-    }
-}
-
 void setLittle32(std::vector<unsigned char>& bytes, std::size_t at, uint32_t value) {
     for (int index = 0; index < 4; ++index) {
         bytes[at + index] = static_cast<unsigned char>(value >> (8 * index));
@@ -227,6 +210,28 @@ void setBig32(std::vector<unsigned char>& bytes, std::size_t at, uint32_t value)
 
 void cutAtHalf(std::vector<unsigned char>& bytes) {
     bytes.resize(bytes.size() / 2);
+}
+
+// Appends to a WAV an INFO list of an odd size, 97 bytes, whose last byte of size reads as a letter:
+// a walk that skipped a pad byte the writer left out would take "IST" and that letter for a name.
+void appendInfoList(std::vector<unsigned char>& bytes, bool padded) {
+    constexpr uint32_t kSize = 97;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 8 + kSize + (padded ? 1 : 0), 'a');
+    std::memcpy(&bytes[at], "LIST", 4);
+    setLittle32(bytes, at + 4, kSize);
+    std::memcpy(&bytes[at + 8], "INFO", 4);
+    if (padded) {
+        bytes.back() = 0;
+    }
+    setLittle32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+}
+
+// An ID3v1 tag appended after the RIFF form: "TAG", then 125 bytes of text.
+void appendId3v1Tag(std::vector<unsigned char>& bytes) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 128, 'x');
+    std::memcpy(&bytes[at], "TAG", 3);
 }
 
 struct DamagedFile {
@@ -269,11 +274,33 @@ TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFi
          [](auto& bytes) { setBig32(bytes, findTag(bytes, "COMM") + 10, 0x7FFFFFFFu); }, 2 * kFrames},
         // A compressed stream may declare any length: 2^36 - 1 frames would be 128 GiB of PCM.
         {"frames-claim-2^36.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
-         [](auto& bytes) { setFlacTotalSamples(bytes, (uint64_t{1} << 36) - 1); }, -1},
+         [](auto& bytes) { test::setFlacTotalSamples(bytes, (uint64_t{1} << 36) - 1); }, -1},
         // Within the limit but more than decodes: refused without a buffer of the declared size.
         {"frames-claim-100k.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
-         [](auto& bytes) { setFlacTotalSamples(bytes, 100000); }, -1},
+         [](auto& bytes) { test::setFlacTotalSamples(bytes, 100000); }, -1},
         {"header-only.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, [](auto& bytes) { bytes.resize(44); }, -1},
+        // A chunk after the samples is legal, and so is a last odd one without its pad byte; cut, it is
+        // a header cut short.
+        {"list-after-samples.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         [](auto& bytes) { appendInfoList(bytes, true); }, 2 * kFrames},
+        {"unpadded-list-after-samples.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         [](auto& bytes) { appendInfoList(bytes, false); }, 2 * kFrames},
+        {"list-after-samples-cut-inside.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         [](auto& bytes) {
+             appendInfoList(bytes, true);
+             bytes.resize(bytes.size() - 2);
+         },
+         -1},
+        // Odd sample data whose pad byte the writer left out, then a chunk.
+        {"unpadded-odd-samples-then-list.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8,
+         [](auto& bytes) {
+             setLittle32(bytes, findTag(bytes, "data") + 4, kFrames - 1);
+             bytes.pop_back();
+             appendInfoList(bytes, true);
+         },
+         kFrames - 1},
+        // What follows the form is none of its chunks.
+        {"id3v1-after-the-form.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, appendId3v1Tag, 2 * kFrames},
     };
     for (const DamagedFile& entry : cases) {
         SCOPED_TRACE(entry.name);
