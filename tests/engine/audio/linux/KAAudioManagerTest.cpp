@@ -130,8 +130,9 @@ TEST_F(KAAudioManagerTest, PlayingTheLoadedFileRestartsItAndAnotherReplacesThePl
     EXPECT_NEAR(musicTime(), 0.0, kFrame);
     EXPECT_TRUE(heard());
 
+    // A new player, which may stand where the freed one stood: told by the file it streams.
     _manager->playBackgroundMusic(kStore, false);
-    EXPECT_NE(_manager->backgroundMusic()->audioSourcePlayer(), player);
+    EXPECT_TRUE(_manager->backgroundMusic()->audioSourcePlayer()->path().ends_with("/" + kStore));
     EXPECT_EQ(_manager->backgroundMusic()->audioSourceFilePath(), kStore);
     EXPECT_TRUE(heard());
 }
