@@ -3,7 +3,7 @@
 
 #include "app/native/overlay/ScreenContents.h"
 #include "engine/scene/Node.h"
-#include "game/shell/PopupRules.h"
+#include "game/shell/TextContrast.h"
 #include "tests/game/playthrough/TextGround.h"
 
 #include <algorithm>
