@@ -105,12 +105,13 @@ TEST_P(OffTheWalkTest, TheBonusRoundsClosingPopupsRead) {
 
 // ---- The match ----
 
-// Names of 24 characters: with a space, without one, and one of letters of two bytes that our font
-// does not draw.
+// The longest names the service takes: of 24 characters with a space, without one, of wide letters
+// only, and one of letters of two bytes that our font does not draw; of 23 wide ones.
 const MatchMember kMaximilian{"pmmmmmmmmmmmm", "Maximilian Throckmorton1"};
 const MatchMember kBartholomew{"pbbbbbbbbbbbb", "Bartholomew_Quackenbush2"};
 const MatchMember kZoe{"pzzzzzzzzzzzz", "Zo\xc3\xab_\xc3\x85ngstr\xc3\xb6m_\xc3\x98yelund_\xc5\x81uk"};
-const GameServicePlayer kLocalPlayer{"Wilhelmina_Featherstone3", "ABCD2345"};
+const MatchMember kWide{"pwwwwwwwwwwww", "WWWWWWWWWWWWWWWWWWWWWWWW"};
+const GameServicePlayer kLocalPlayer{"MMMMMMMMMMMMMMMMMMMMMMM", "ABCD2345"};
 
 // From the versus page to the settled result: the lobby with every figure, then the placings once
 // every round has ended.
@@ -118,7 +119,7 @@ TEST_P(OffTheWalkTest, TheMatchReadsWithLongNames) {
     gameService->signIn(kLocalPlayer);
     game.step();
     for (const std::vector<MatchMember>& others :
-         {std::vector<MatchMember>{kZoe}, std::vector<MatchMember>{kMaximilian, kZoe, kBartholomew}}) {
+         {std::vector<MatchMember>{kWide}, std::vector<MatchMember>{kMaximilian, kZoe, kBartholomew}}) {
         const std::string players = std::to_string(others.size() + 1) + " players";
         SCOPED_TRACE(players);
         GameCenterIos::shared()->hostMatch();
