@@ -57,7 +57,7 @@ std::size_t lettersThatFit(const std::string& name, const Fits& fits) {
 
 float readableNameScale(Label* name, float scale) {
     const float capitals = capitalHeight(name) * framePixelsPerPoint();
-    return capitals > 0.0f ? std::max(scale, kLeastNameCapitalPixels / capitals) : scale;
+    return capitals > 0.0f ? std::max(scale, kLeastCapitalPixels / capitals) : scale;
 }
 
 void wrapNameToWidth(Label* label, const std::string& name, float width) {

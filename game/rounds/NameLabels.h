@@ -7,12 +7,8 @@
 
 #include <string>
 
-// The frame pixels a name's capitals need at the least, as its face draws them (FontCapitals.h): what
-// a player reads of its size, its lower case then about 7 pixels.
-inline constexpr float kLeastNameCapitalPixels = 9.0f;
-
 // The scale a name or its wins line is drawn at (its scale in the world): the given one, or more where
-// its capitals would stand under kLeastNameCapitalPixels.
+// its capitals would stand under kLeastCapitalPixels (FontCapitals.h).
 float readableNameScale(kovra::Label* name, float scale);
 
 // Shows the name on at most two lines no wider than the width in the label's parent's space: the first

@@ -1,7 +1,9 @@
 // The capitals' height, read from the font's page.
 #include "game/shell/FontCapitals.h"
 
+#include "engine/math/AffineTransform.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
 #include "engine/platform/Image.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/FontFNT.h"
@@ -64,6 +66,13 @@ int capitalPixels(const std::string& fontFile) {
 }
 
 } // namespace
+
+float capitalPixels(const Label* label) {
+    const GLView* view = Director::getInstance()->getOpenGLView();
+    const AffineTransform toWorld = label->getNodeToWorldAffineTransform();
+    return view != nullptr ? capitalHeight(label) * std::hypot(toWorld.c, toWorld.d) * view->getScaleY()
+                           : 0.0f;
+}
 
 float capitalHeight(const Label* label) {
     const std::string& font = label->getBMFontFilePath();

@@ -36,11 +36,7 @@ DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWi
 
 float leastLineHeightShare() {
     const DoubleLabel* label = makeLabel("H", kTextHeight);
-    const GLView* view = Director::getInstance()->getOpenGLView();
-    if (label == nullptr || view == nullptr) {
-        return 0.0f;
-    }
-    const float capitals = capitalHeight(label->mainLabel) * label->getScaleY() * view->getScaleY();
+    const float capitals = label != nullptr ? capitalPixels(label->mainLabel) : 0.0f;
     return capitals > 0.0f ? kTextHeight * kLeastCapitalPixels / capitals : 0.0f;
 }
 

@@ -27,11 +27,8 @@ inline constexpr float kTitleHeight = 0.085f;
 inline constexpr float kTextHeight = 0.06f;
 inline constexpr float kSmallTextHeight = 0.045f;
 
-// The frame pixels a line's capitals need at the least, as its letters draw them (FontCapitals.h).
-inline constexpr float kLeastCapitalPixels = 9.0f;
-
 // The line height, as a share of the window's, at which a text's capitals stand kLeastCapitalPixels
-// tall; 0 without the fonts.
+// tall (FontCapitals.h); 0 without the fonts.
 float leastLineHeightShare();
 // A text in the game's fonts whose lines stand lineHeightShare of the window high, wrapped to
 // maxWidth points (0: no wrap), centred, its face in the colour; null (logged) without the fonts.

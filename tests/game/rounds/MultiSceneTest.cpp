@@ -335,9 +335,9 @@ TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheF
         const float capitals =
             capitalHeight(nameLabel) * nameScale * Director::getInstance()->getOpenGLView()->getScaleY();
         EXPECT_GE(nameScale, expectedScale[i] - 1e-4f) << i;
-        EXPECT_GE(capitals, kLeastNameCapitalPixels - 0.01f) << i;
+        EXPECT_GE(capitals, kLeastCapitalPixels - 0.01f) << i;
         if (nameScale > expectedScale[i] + 1e-4f) {
-            EXPECT_NEAR(capitals, kLeastNameCapitalPixels, 0.01f) << i;
+            EXPECT_NEAR(capitals, kLeastCapitalPixels, 0.01f) << i;
         }
         EXPECT_NEAR(figure->getChildByTag(2)->getScaleX(), 0.5f / figure->getScaleX(), 1e-4f) << i;
         EXPECT_EQ(static_cast<const Label*>(figure->getChildByTag(1))->getColor(),
