@@ -65,13 +65,6 @@ public:
         Rect inner; // inside the border
     };
 
-    // A panel that hides what is drawn before it (a popup's panel, a system view, an opaque backdrop
-    // over the whole window), in its turn of drawing.
-    struct Panel {
-        int order = 0;
-        Rect box;
-    };
-
     virtual ~ScreenContents() = default;
 
     // The running scene and the system views, with or without the notices. Nothing wholly outside the
@@ -81,7 +74,6 @@ public:
     const std::vector<Text>& texts() const { return _texts; }
     const std::vector<Picture>& pictures() const { return _pictures; }
     const std::vector<Frame>& frames() const { return _frames; }
-    const std::vector<Panel>& panels() const { return _panels; }
     // Whether a panel drawn after the turn given covers the whole area: what is partly under one is
     // still seen.
     bool hidden(const Rect& area, int order) const;
@@ -91,6 +83,14 @@ public:
     const Rect& area() const { return _area; }
 
 protected:
+    // A panel that hides what is drawn before it (a popup's panel, a system view, an opaque backdrop
+    // over the whole window), in its turn of drawing.
+    struct Panel {
+        int order = 0;
+        Rect box;
+    };
+
+    const std::vector<Panel>& panels() const { return _panels; }
     // Walks the running scene and the overlay root.
     void readScreen(bool withNotices);
     // Walks the node and its children in the order of drawing, in the layer given or the one a popup
