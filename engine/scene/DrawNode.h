@@ -66,6 +66,7 @@ public:
     ssize_t getPointCount() const { return _points.count; }
     ssize_t getPointCapacity() const { return capacityOf(_points); }
     ssize_t getLineVertexCount() const { return _lines.count; }
+    const V2F_C4B_T2F* getLineVertices() const { return _lines.storage.data(); }
     ssize_t getLineCapacity() const { return capacityOf(_lines); }
 
     const BlendFunc& getBlendFunc() const { return _blendFunc; }

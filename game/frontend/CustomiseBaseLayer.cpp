@@ -24,8 +24,8 @@
 #include "game/shell/EquipperNode.h"
 #include "game/shell/FrontEndStates.h"
 #include "game/shell/PopupContent.h"
-#include "game/shell/PopupRules.h"
 #include "game/shell/ShootButton.h"
+#include "game/shell/TextContrast.h"
 
 #include <algorithm>
 #include <array>

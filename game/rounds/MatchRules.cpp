@@ -1,7 +1,7 @@
 // The match scene's rules as plain values.
 #include "game/rounds/MatchRules.h"
 
-#include "game/shell/PopupRules.h"
+#include "game/shell/TextContrast.h"
 
 #include <algorithm>
 #include <array>

@@ -2,6 +2,7 @@
 #include "game/rounds/MultiScene.h"
 
 #include "engine/core/Log.h"
+#include "engine/math/AffineTransform.h"
 #include "engine/scene/ActionInstant.h"
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
@@ -48,6 +49,9 @@ constexpr float kWinsScale = 0.5f;
 // Of a name's width on one line: the half of its wider line once broken in two, a letter or so included.
 constexpr float kNameHalfShare = 0.3f;
 constexpr float kWinsLineDrop = 0.75f; // wins line heights from the name's bottom to the wins line's middle
+// Of a label's height: the room it keeps from a line beside it, so that their letters stay a third of
+// their height apart.
+constexpr float kLabelRoomShare = 1.0f / 3.0f;
 
 constexpr int kLobbyZ = 2000;
 constexpr int kLobbyDetailZ = 1;
@@ -235,6 +239,7 @@ void MultiScene::addLobbyBand() {
     band->drawSegment(Vec2(0, y1), Vec2(w, y1), radius, colour);
     band->drawSegment(Vec2(0, y2), Vec2(w, y2), radius, colour);
     lobby->addChild(band, kLobbyBandZ);
+    _bandFloor = y1 + radius;
     lobbyBackdrop = Sprite::createWithSpriteFrameName("multiBG.png");
     if (lobbyBackdrop == nullptr) {
         log("MultiScene: no frame multiBG.png; the lobby has no backdrop");
@@ -332,7 +337,7 @@ skel::SkeletonAnimation* MultiScene::makeLobbyFigure(const EquippedItems& outfit
     placeUnderFeet(figure, nameLabel);
     figure->addChild(nameLabel, 1, kNameTag);
     Label* winsLabel = Label::createWithBMFont(kRoundOverlayFont, "wins: " + std::to_string(wins));
-    winsLabel->setScale(kWinsScale);
+    winsLabel->setScale(readableNameScale(winsLabel, kWinsScale));
     winsLabel->setColor(colour);
     hangUnderName(nameLabel, winsLabel);
     figure->addChild(winsLabel, 1, kWinsTag);
@@ -369,10 +374,11 @@ void MultiScene::layOutLobby() {
         if (s <= 0.0f || nameLabel == nullptr || winsLabel == nullptr) {
             continue;
         }
-        wrapNameToWidth(static_cast<Label*>(nameLabel), lobbyNameWidth(spots, i, w) / s);
+        wrapNameToWidth(static_cast<Label*>(nameLabel), _figures[i].alias, lobbyNameWidth(spots, i, w) / s);
         placeUnderFeet(figure, nameLabel);
         hangUnderName(nameLabel, winsLabel);
     }
+    liftAboveBand();
 }
 
 // The name at its readable scale and on one line, the wins line at its own, both against the figure's.
@@ -385,9 +391,28 @@ void MultiScene::sizeLobbyFigure(skel::SkeletonAnimation* figure, bool large, co
     if (s <= 0.0f || nameLabel == nullptr || winsLabel == nullptr) {
         return;
     }
-    nameLabel->setMaxLineWidth(0); // its width on one line decides how far the figure reaches
+    nameLabel->setString(name); // its width on one line decides how far the figure reaches
     nameLabel->setScale(readableNameScale(nameLabel, nameLabelScale(name.size())) / s);
-    winsLabel->setScale(kWinsScale / s);
+    winsLabel->setScale(readableNameScale(static_cast<Label*>(winsLabel), kWinsScale) / s);
+}
+
+// The figures rise together, as they stand, just enough that every wins line keeps a third of its
+// height clear of the band's lower rule: a name broken onto more lines hangs lower.
+void MultiScene::liftAboveBand() {
+    float lift = 0.0f;
+    for (const auto& [id, figure] : avatars) {
+        const Node* wins = figure != nullptr ? figure->getChildByTag(kWinsTag) : nullptr;
+        if (wins != nullptr) {
+            const Rect box =
+                RectApplyAffineTransform(wins->getBoundingBox(), figure->getNodeToParentAffineTransform());
+            lift = std::max(lift, _bandFloor + kLabelRoomShare * box.size.height - box.getMinY());
+        }
+    }
+    for (const auto& [id, figure] : avatars) {
+        if (figure != nullptr && lift > 0.0f) {
+            figure->setPositionY(figure->getPositionY() + lift);
+        }
+    }
 }
 
 void MultiScene::addResultLine(const std::string& playerId, const std::string& name, int playerNumber) {

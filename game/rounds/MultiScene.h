@@ -159,6 +159,7 @@ private:
                                                     const std::string& name, int wins);
     void layOutLobby();
     void sizeLobbyFigure(kovra::skel::SkeletonAnimation* figure, bool large, const std::string& name);
+    void liftAboveBand();
     void addResultLine(const std::string& playerId, const std::string& name, int playerNumber);
     void startRunning();
 
@@ -174,6 +175,7 @@ private:
 
     std::optional<std::uint64_t> _matchId;
     std::vector<Figure> _figures;
+    float _bandFloor = 0.0f; // the top of the lobby band's lower rule, in the lobby's points
     // Each opponent's best score of the whole match (bestScores starts again when the round does).
     std::map<std::string, int> _bestLineScores;
 };

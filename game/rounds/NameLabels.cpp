@@ -3,8 +3,12 @@
 
 #include "engine/scene/Director.h"
 #include "game/rounds/NodeBoxes.h"
+#include "game/shell/FontCapitals.h"
+#include "game/shell/ShortenedText.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 using namespace kovra;
 
@@ -15,40 +19,59 @@ float framePixelsPerPoint() {
     return view != nullptr ? view->getScaleY() : 1.0f;
 }
 
-// The height of the label's tallest drawn letter, in its own space.
-float tallestLetter(Label* label) {
-    float tallest = 0.0f;
-    for (int i = 0; const Label::LetterInfo* letter = label->getLetterInfo(i); ++i) {
-        if (letter->def.validDefinition) {
-            tallest = std::max(tallest, letter->contentSize.height);
+using Fits = std::function<bool(const std::string&)>;
+
+bool startsLetter(const std::string& text, std::size_t at) {
+    return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+}
+
+// The end of the most whole words of the name that fit; 0 when the first does not.
+std::size_t wordsThatFit(const std::string& name, const Fits& fits) {
+    std::size_t end = 0;
+    while (end < name.size()) {
+        const std::size_t space = name.find(' ', end + 1);
+        const std::size_t candidate = space == std::string::npos ? name.size() : space;
+        if (!fits(name.substr(0, candidate))) {
+            break;
+        }
+        end = candidate;
+    }
+    return end;
+}
+
+// The end of the most letters of the name that fit; one at the least.
+std::size_t lettersThatFit(const std::string& name, const Fits& fits) {
+    std::size_t end = 0;
+    for (std::size_t at = 1; at <= name.size(); ++at) {
+        if (startsLetter(name, at)) {
+            if (end > 0 && !fits(name.substr(0, at))) {
+                break;
+            }
+            end = at;
         }
     }
-    return tallest;
+    return end;
 }
 
 } // namespace
 
 float readableNameScale(Label* name, float scale) {
-    const float tallest = tallestLetter(name) * framePixelsPerPoint();
-    return tallest > 0.0f ? std::max(scale, kLeastNameLetterPixels / tallest) : scale;
+    const float capitals = capitalHeight(name) * framePixelsPerPoint();
+    return capitals > 0.0f ? std::max(scale, kLeastCapitalPixels / capitals) : scale;
 }
 
-void wrapNameToWidth(Label* name, float width) {
-    // Laid out whole first: a wrap made at another scale would not be redone.
-    name->setMaxLineWidth(0);
-    name->setLineBreakWithoutSpace(false);
-    const float scale = name->getScaleX();
-    if (boxWidth(name) <= width || scale <= 0.0f) {
+void wrapNameToWidth(Label* label, const std::string& name, float width) {
+    label->setMaxLineWidth(0);
+    const Fits fits = [label, width](const std::string& line) {
+        label->setString(line);
+        return boxWidth(label) <= width;
+    };
+    const std::size_t words = wordsThatFit(name, fits);
+    const std::size_t end = words > 0 ? words : lettersThatFit(name, fits);
+    const std::size_t next = name.find_first_not_of(' ', end);
+    if (next == std::string::npos) {
+        label->setString(name);
         return;
     }
-    // A label decides to wrap by its own width but wraps by its scaled one: at scale 1, with the width
-    // in its own space, both agree. The lines stay when the scale comes back.
-    name->setScale(1.0f);
-    const float ownWidth = width / scale;
-    name->setMaxLineWidth(static_cast<unsigned int>(std::max(ownWidth, 1.0f)));
-    if (boxWidth(name) > ownWidth) {
-        name->setLineBreakWithoutSpace(true);
-    }
-    boxWidth(name); // lays the lines out now, at scale 1
-    name->setScale(scale);
+    label->setString(name.substr(0, end) + "\n" + shortenedToFit(name.substr(next), fits));
 }

@@ -1,16 +1,17 @@
-// A player's name kept readable where it is drawn small: its scale stops where its letters are still
-// tall enough in the frame's pixels, and a name too wide for its room breaks onto more lines.
+// A player's name kept readable where it is drawn small: its scale stops where its capitals are still
+// tall enough in the frame's pixels, and a name too wide for its room breaks onto a second line, which
+// is shortened where the rest is wider still.
 #pragma once
 
 #include "engine/scene/Label.h"
 
-// The frame pixels the tallest letter of a name needs at the least.
-inline constexpr float kLeastNameLetterPixels = 9.0f;
+#include <string>
 
-// The scale the label is drawn at (its scale in the world): the given one, or more where its tallest
-// letter would stand under kLeastNameLetterPixels.
+// The scale a name or its wins line is drawn at (its scale in the world): the given one, or more where
+// its capitals would stand under kLeastCapitalPixels (FontCapitals.h).
 float readableNameScale(kovra::Label* name, float scale);
 
-// Breaks the name so that it is no wider than the width in its parent's space: at spaces where every
-// word fits, else between any two letters. A name that fits stays one line.
-void wrapNameToWidth(kovra::Label* name, float width);
+// Shows the name on at most two lines no wider than the width in the label's parent's space: the first
+// breaks after the words that fit, or inside a first word wider than a line; the rest, shortened with
+// its start kept (ShortenedText.h) where it does not fit, is the second. A name that fits stays one line.
+void wrapNameToWidth(kovra::Label* label, const std::string& name, float width);

@@ -14,6 +14,7 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/FontCapitals.h"
 #include "game/shell/PopupRules.h"
 
 #include <algorithm>
@@ -78,6 +79,13 @@ void multiplyScale(DoubleLabel* label, float factor) {
     if (factor != 1.0f) {
         label->setScale(label->getScaleX() * factor);
     }
+}
+
+// The least a label may shrink: where its capitals stand kLeastCapitalPixels tall, or not at all when
+// they stand shorter already.
+float leastShrink(const DoubleLabel* label) {
+    const float capitals = capitalPixels(label->mainLabel);
+    return capitals > 0.0f ? std::min(1.0f, kLeastCapitalPixels / capitals) : 0.0f;
 }
 
 } // namespace
@@ -298,7 +306,7 @@ void KovraPopup::layOutWithIcon(const std::string& iconFrame, const std::string&
     messageLabel->setPosition(captionLabel->getPositionX(),
                               captionBox.getMinY() - kMessageUnderCaption * captionBox.size.height);
     wrapBetweenLines(messageLabel);
-    multiplyScale(captionLabel, captionShrink(caption.size()));
+    multiplyScale(captionLabel, std::max(captionShrink(caption.size()), leastShrink(captionLabel)));
     captionLabel->setVisible(true);
 }
 

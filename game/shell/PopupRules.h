@@ -1,5 +1,5 @@
 // The popup's rules as data: the shade each tint's labels are drawn in, how long texts shrink, and
-// the buttons of each button configuration; and the contrast any text keeps with what it stands on.
+// the buttons of each button configuration.
 #pragma once
 
 #include "engine/math/Color.h"
@@ -44,27 +44,13 @@ inline constexpr float kLeastTitleContrast = 3.0f;
 inline constexpr float kDeepShade = 0.3f;
 
 TitleShades titleShades(kovra::Color3B tint);
-// The contrast ratio of two colours, 1 to 21.
-float contrastRatio(kovra::Color3B a, kovra::Color3B b);
-// The colour moved towards black on a light background or towards white on a dark one, every
-// component alike so that its hue stays, just far enough to stand out from the background by the
-// ratio; the colour itself when it does already.
-kovra::Color3B shadeWithContrast(kovra::Color3B colour, kovra::Color3B background, float ratio);
-
-// The game's background tile, which the pages' titles, the match lobby and the result lines stand on,
-// at its lightest (its dots).
-inline constexpr kovra::Color3B kBackdropLightest{52, 57, 85};
-// The colour lightened, its hue kept, until it reads on that backdrop as small text must (the face
-// font darkens its letters towards the baseline, so a title needs that ratio at the top as well).
-kovra::Color3B readableOnBackdrop(kovra::Color3B colour);
 
 // The message and the item name stand on the panel's near-white body, which is this colour at its
 // darkest (at the bottom); the tint would vanish on it, so the letters' face takes the shade of the
-// tint that reads there, and their outline the lighter of the tint and its partner, light enough to
-// set the dark faces apart (an outline as dark as the face fills the letters in).
+// tint that reads there (as small text must, TextContrast.h), and their outline the lighter of the
+// tint and its partner, light enough to set the dark faces apart (an outline as dark as the face
+// fills the letters in).
 inline constexpr kovra::Color3B kPopupBody{220, 224, 232};
-// The contrast ratio of small text in the web's accessibility guidelines.
-inline constexpr float kLeastMessageContrast = 4.5f;
 // Between a message's face and its outline.
 inline constexpr float kLeastOutlineContrast = 2.0f;
 

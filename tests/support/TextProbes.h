@@ -7,7 +7,7 @@
 #include "engine/math/Rect.h"
 #include "engine/scene/Label.h"
 #include "game/shell/DoubleLabel.h"
-#include "game/shell/PopupRules.h"
+#include "game/shell/TextContrast.h"
 #include "tests/support/GameHarness.h"
 
 #include <algorithm>

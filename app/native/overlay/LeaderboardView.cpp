@@ -6,6 +6,7 @@
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/GameServiceClient.h"
 #include "game/shell/GameServiceIds.h"
+#include "game/shell/ShortenedText.h"
 
 #include <algorithm>
 
@@ -90,11 +91,22 @@ void LeaderboardView::layOutRows(float bottom) {
         const float column = static_cast<float>(i / perColumn);
         const float line = static_cast<float>(i % perColumn);
         const Vec2 centre(left + column * (columnWidth + gap) + columnWidth / 2, top - (line + 0.5f) * pitch);
-        DoubleLabel* label = addTextAt(_rows[i].text, centre, lineShare, columnWidth);
+        DoubleLabel* label =
+            addTextAt(fittedRow(_rows[i], lineShare, columnWidth), centre, lineShare, columnWidth);
         if (_rows[i].own) {
             overlay::setTextColour(label, kOwnRowColour);
         }
     }
+}
+
+// The row whole where, shrunk to its column, its capitals keep their least height; else with its alias
+// shortened to what fits at that height.
+std::string LeaderboardView::fittedRow(const Row& row, float lineShare, float width) {
+    const float least = std::min(lineShare, overlay::leastLineHeightShare());
+    const auto fits = [&row, least, width](const std::string& alias) {
+        return overlay::textWidth(row.rank + alias + row.score, least) <= width;
+    };
+    return row.rank + shortenedToFit(row.alias, fits) + row.score;
 }
 
 void LeaderboardView::showRows(const GameServiceResult<std::vector<BoardRow>>& result) {
@@ -104,8 +116,8 @@ void LeaderboardView::showRows(const GameServiceResult<std::vector<BoardRow>>& r
         const std::size_t count = std::min(result.value->size(), static_cast<std::size_t>(kTopRows));
         for (std::size_t i = 0; i < count; ++i) {
             const BoardRow& row = (*result.value)[i];
-            _rows.push_back({std::to_string(row.rank) + ".  " + row.alias + "  " + std::to_string(row.score),
-                             row.isSelf});
+            _rows.push_back(
+                {std::to_string(row.rank) + ".  ", row.alias, "  " + std::to_string(row.score), row.isSelf});
         }
     } else {
         _rowsNote = "The board could not be loaded: " + result.error.text;

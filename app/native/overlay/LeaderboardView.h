@@ -9,7 +9,9 @@
 
 namespace kovra {
 
-// "<" and ">" go through the boards; the player's own row is yellow. CLOSE (or Escape) closes.
+// "<" and ">" go through the boards; the player's own row is yellow. A row too wide for its column
+// shrinks, but no further than its capitals stay readable: then its alias is shortened, its start kept.
+// CLOSE (or Escape) closes.
 class LeaderboardView : public GameServiceView {
 public:
     static constexpr std::string_view kTitle = "LEADERBOARDS";
@@ -24,7 +26,9 @@ public:
 
 private:
     struct Row {
-        std::string text;
+        std::string rank; // with the gap after it
+        std::string alias;
+        std::string score; // with the gap before it
         bool own = false;
     };
 
@@ -33,6 +37,7 @@ private:
     void showPage();
     // The rows, down to the bottom (in panel points).
     void layOutRows(float bottom);
+    static std::string fittedRow(const Row& row, float lineShare, float width);
     void showRows(const GameServiceResult<std::vector<BoardRow>>& result);
     void showOwnRank(const GameServiceResult<RankAnswer>& result);
     void answered();

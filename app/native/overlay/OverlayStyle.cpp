@@ -4,6 +4,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/FontCapitals.h"
 
 #include <algorithm>
 
@@ -31,6 +32,17 @@ DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWi
     label->setColor(kOutlineColour);
     setTextColour(label, colour);
     return label;
+}
+
+float leastLineHeightShare() {
+    const DoubleLabel* label = makeLabel("H", kTextHeight);
+    const float capitals = label != nullptr ? capitalPixels(label->mainLabel) : 0.0f;
+    return capitals > 0.0f ? kTextHeight * kLeastCapitalPixels / capitals : 0.0f;
+}
+
+float textWidth(std::string_view text, float lineHeightShare) {
+    const DoubleLabel* label = makeLabel(text, lineHeightShare);
+    return label != nullptr ? label->getContentSize().width * label->getScaleX() : 0.0f;
 }
 
 void setTextColour(DoubleLabel* label, Color3B colour) {

@@ -27,10 +27,16 @@ inline constexpr float kTitleHeight = 0.085f;
 inline constexpr float kTextHeight = 0.06f;
 inline constexpr float kSmallTextHeight = 0.045f;
 
+// The line height, as a share of the window's, at which a text's capitals stand kLeastCapitalPixels
+// tall (FontCapitals.h); 0 without the fonts.
+float leastLineHeightShare();
 // A text in the game's fonts whose lines stand lineHeightShare of the window high, wrapped to
 // maxWidth points (0: no wrap), centred, its face in the colour; null (logged) without the fonts.
 DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWidth = 0.0f,
                        Color3B colour = kTextColour);
+// The width the text takes on one line whose height is lineHeightShare of the window's; 0 without the
+// fonts.
+float textWidth(std::string_view text, float lineHeightShare);
 // The face takes the colour; the outline keeps its own.
 void setTextColour(DoubleLabel* label, Color3B colour);
 // The tint lightened (amount > 0) towards white or darkened (amount < 0) towards black.

@@ -2,7 +2,6 @@
 #include "app/native/overlay/ScreenContents.h"
 
 #include "app/native/overlay/OverlayButton.h"
-#include "app/native/overlay/OverlayStyle.h"
 #include "app/native/overlay/OverlayView.h"
 #include "app/native/overlay/SystemOverlayHost.h"
 #include "engine/math/AffineTransform.h"
@@ -23,9 +22,7 @@
 #include "game/shell/ShootButton.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
-#include <string_view>
 
 namespace kovra {
 namespace {
@@ -33,23 +30,11 @@ namespace {
 // The store window's border, from its outer edge in, as a share of a piece's side: the art's dark
 // line, white band and thin inner line.
 constexpr float kWindowBorderShare = 19.0f / 96.0f;
-// The share picture's frame: its border from the edge in, as shares of its width and height (the
-// art's white band with its outlines).
-constexpr float kShareBorderAcross = 50.0f / 1200.0f;
-constexpr float kShareBorderUp = 50.0f / 740.0f;
-// The face font's letters are shaded from their colour at the capitals' top to this share of it at
-// the baseline (the generated font's art).
-constexpr float kFaceShadeAtBase = 0.85f;
-// A strip of an area narrower than this shows nothing of what lies in it.
+// What lies less than this outside a panel shows nothing.
 constexpr float kSliver = 1.0f;
 
 Rect worldRect(const Node* node, const Rect& local) {
     return RectApplyAffineTransform(local, node->getNodeToWorldAffineTransform());
-}
-
-Rect worldBoxOf(const Node* node) {
-    const Node* parent = node->getParent();
-    return parent != nullptr ? worldRect(parent, node->getBoundingBox()) : node->getBoundingBox();
 }
 
 // Shown: itself and every parent visible, and not faded out.
@@ -100,53 +85,16 @@ bool isOverlayTwin(const Node* node) {
     return pair != nullptr && pair->overlayLabel == node;
 }
 
-// The label a player reads: a double label's second one lies on the first's letters as their face.
-const Label* faceOf(const Label* label) {
-    const auto* pair = dynamic_cast<const DoubleLabel*>(label->getParent());
-    return pair != nullptr && pair->overlayLabel != nullptr ? pair->overlayLabel : label;
-}
-
-Color3B faceAtBase(const Label* face) {
-    const std::string& font = face->getBMFontFilePath();
-    const std::string_view shaded = overlay::kFaceFont;
-    if (font.size() < shaded.size() ||
-        font.compare(font.size() - shaded.size(), shaded.size(), shaded) != 0) {
-        return face->getDisplayedColor();
-    }
-    const auto shade = [](uint8_t value) {
-        return static_cast<uint8_t>(std::lround(value * kFaceShadeAtBase));
-    };
-    const Color3B top = face->getDisplayedColor();
-    return Color3B(shade(top.r), shade(top.g), shade(top.b));
-}
-
 Rect inset(const Rect& box, float by) {
     return Rect(box.getMinX() + by, box.getMinY() + by, box.size.width - 2 * by, box.size.height - 2 * by);
 }
 
-// What is left of the area outside the cover: up to four strips around their overlap.
-std::vector<Rect> outside(const Rect& area, const Rect& cover) {
-    const float left = std::max(area.getMinX(), cover.getMinX());
-    const float right = std::min(area.getMaxX(), cover.getMaxX());
-    const float bottom = std::max(area.getMinY(), cover.getMinY());
-    const float top = std::min(area.getMaxY(), cover.getMaxY());
-    if (left >= right || bottom >= top) {
-        return {area};
-    }
-    std::vector<Rect> strips;
-    const auto keep = [&strips](float x0, float y0, float x1, float y1) {
-        if (x1 - x0 >= kSliver && y1 - y0 >= kSliver) {
-            strips.emplace_back(x0, y0, x1 - x0, y1 - y0);
-        }
-    };
-    keep(area.getMinX(), area.getMinY(), left, area.getMaxY());
-    keep(right, area.getMinY(), area.getMaxX(), area.getMaxY());
-    keep(left, area.getMinY(), right, bottom);
-    keep(left, top, right, area.getMaxY());
-    return strips;
-}
-
 } // namespace
+
+Rect ScreenContents::worldBoxOf(const Node* node) {
+    const Node* parent = node->getParent();
+    return parent != nullptr ? worldRect(parent, node->getBoundingBox()) : node->getBoundingBox();
+}
 
 Rect ScreenContents::visibleArea() {
     const Director* director = Director::getInstance();
@@ -157,73 +105,25 @@ Rect ScreenContents::visibleArea() {
 
 ScreenContents ScreenContents::ofScreen(bool withNotices) {
     ScreenContents contents;
-    contents._area = visibleArea();
-    contents._withNotices = withNotices;
-    Director* director = Director::getInstance();
-    contents.walk(director->getRunningScene(), kScreen);
-    contents.walk(director->existingOverlayRoot(), kNotice);
+    contents.readScreen(withNotices);
     return contents;
 }
 
-// As the picture is drawn: the backdrop's pieces in their order (the frame over the others), then the
-// figure on the round's layer.
-ScreenContents ScreenContents::ofSharePicture(const GameScene& round) {
-    ScreenContents contents;
-    std::vector<Node*> pieces;
-    Node* figure = nullptr;
-    for (Node* piece : round.sharePictureNodes()) {
-        if (piece->getParent() == &round) {
-            figure = piece;
-        } else {
-            pieces.push_back(piece);
-        }
-    }
-    if (pieces.empty()) {
-        return contents;
-    }
-    std::stable_sort(pieces.begin(), pieces.end(),
-                     [](const Node* a, const Node* b) { return a->getLocalZOrder() < b->getLocalZOrder(); });
-    Node* frame = pieces.back();
-    contents._area = worldBoxOf(frame);
-    for (Node* piece : pieces) {
-        if (piece != frame && dynamic_cast<Sprite*>(piece) != nullptr) {
-            contents.want(piece, PictureKind::Icon, "a picture in the share picture");
-        }
-    }
-    contents.wantFrame(frame, "the share picture's frame");
-    contents.want(figure, PictureKind::Figure, "the share picture's figure");
-    pieces.push_back(figure);
-    for (Node* piece : pieces) {
-        contents.walk(piece, kScreen);
-    }
-    const Rect& box = contents._area;
-    const float across = kShareBorderAcross * box.size.width;
-    const float up = kShareBorderUp * box.size.height;
-    for (Frame& drawn : contents._frames) {
-        drawn.inner = Rect(box.getMinX() + across, box.getMinY() + up, box.size.width - 2 * across,
-                           box.size.height - 2 * up);
-    }
-    return contents;
+void ScreenContents::readScreen(bool withNotices) {
+    _area = visibleArea();
+    _withNotices = withNotices;
+    Director* director = Director::getInstance();
+    walk(director->getRunningScene(), kScreen);
+    walk(director->existingOverlayRoot(), kNotice);
 }
 
 bool ScreenContents::hidden(const Rect& area, int order) const {
-    return seenParts(area, order).empty();
-}
-
-std::vector<Rect> ScreenContents::seenParts(const Rect& area, int order) const {
-    std::vector<Rect> seen{area};
-    for (const auto& [turn, panel] : _panels) {
-        if (turn <= order) {
-            continue;
-        }
-        std::vector<Rect> rest;
-        for (const Rect& part : seen) {
-            const std::vector<Rect> strips = outside(part, panel);
-            rest.insert(rest.end(), strips.begin(), strips.end());
-        }
-        seen = std::move(rest);
-    }
-    return seen;
+    return std::any_of(_panels.begin(), _panels.end(), [&area, order](const Panel& panel) {
+        const Rect& box = panel.box;
+        return panel.order > order && area.getMinX() >= box.getMinX() - kSliver &&
+               area.getMinY() >= box.getMinY() - kSliver && area.getMaxX() <= box.getMaxX() + kSliver &&
+               area.getMaxY() <= box.getMaxY() + kSliver;
+    });
 }
 
 // ---- The walk, in the order of drawing ----
@@ -266,6 +166,7 @@ void ScreenContents::visit(Node* node, int layer) {
     }
     if (auto* label = dynamic_cast<Label*>(node)) {
         addText(label);
+        visited(node);
         return;
     }
     if (auto* page = dynamic_cast<CustomiseBaseLayer*>(node)) {
@@ -275,10 +176,14 @@ void ScreenContents::visit(Node* node, int layer) {
         addPicture(node, wanted->second.first, wanted->second.second);
     }
     if (const auto framed = _wantedFrames.find(node); framed != _wantedFrames.end()) {
-        addFrame(node, framed->second, worldBoxOf(node), worldBoxOf(node));
+        const Rect box = worldBoxOf(node);
+        addFrame(node, framed->second.first, box, framed->second.second.value_or(box));
     }
     addPicturesOf(node);
+    visited(node);
 }
+
+void ScreenContents::visited(Node*) {}
 
 void ScreenContents::want(Node* node, PictureKind kind, const std::string& name) {
     if (node != nullptr) {
@@ -286,10 +191,18 @@ void ScreenContents::want(Node* node, PictureKind kind, const std::string& name)
     }
 }
 
-void ScreenContents::wantFrame(Node* node, const std::string& name) {
+void ScreenContents::wantFrame(Node* node, const std::string& name, std::optional<Rect> inner) {
     if (node != nullptr) {
-        _wantedFrames[node] = name;
+        _wantedFrames[node] = {name, inner};
     }
+}
+
+std::optional<ScreenContents::Shown> ScreenContents::seenAs(Node* node, const Rect& box,
+                                                            const std::string& name) const {
+    if (!walksLayer() || !shownOnScreen(node) || !within(box, _area)) {
+        return std::nullopt;
+    }
+    return Shown{node, box, name, _layer, _order};
 }
 
 bool ScreenContents::walksLayer() const {
@@ -297,7 +210,7 @@ bool ScreenContents::walksLayer() const {
 }
 
 void ScreenContents::addText(Label* label) {
-    if (!walksLayer() || isOverlayTwin(label) || !shownOnScreen(label)) {
+    if (isOverlayTwin(label) || !walksLayer() || !shownOnScreen(label)) {
         return;
     }
     std::vector<Letter> letters = lettersOf(label);
@@ -307,27 +220,21 @@ void ScreenContents::addText(Label* label) {
             box = box ? box->unionWithRect(letter.box) : letter.box;
         }
     }
-    if (box && within(*box, _area)) {
-        const std::string name = "label \"" + printable(label->getLaidOutString()) + "\"";
-        const Label* face = faceOf(label);
-        _texts.push_back({{label, *box, name, _layer, _order},
-                          std::move(letters),
-                          face->getDisplayedColor(),
-                          faceAtBase(face),
-                          static_cast<float>(face->getDisplayedOpacity()) / 255.0f});
+    const std::string name = "label \"" + printable(label->getLaidOutString()) + "\"";
+    if (const std::optional<Shown> seen = box ? seenAs(label, *box, name) : std::nullopt) {
+        _texts.push_back({*seen, std::move(letters)});
     }
 }
 
 void ScreenContents::addPicture(Node* node, PictureKind kind, const std::string& name) {
-    const Rect box = worldBoxOf(node);
-    if (walksLayer() && shownOnScreen(node) && within(box, _area)) {
-        _pictures.push_back({{node, box, name, _layer, _order}, kind});
+    if (const std::optional<Shown> seen = seenAs(node, worldBoxOf(node), name)) {
+        _pictures.push_back({*seen, kind});
     }
 }
 
 void ScreenContents::addFrame(Node* node, const std::string& name, const Rect& box, const Rect& inner) {
-    if (walksLayer() && shownOnScreen(node) && within(box, _area)) {
-        _frames.push_back({{node, box, name, _layer, _order}, inner});
+    if (const std::optional<Shown> seen = seenAs(node, box, name)) {
+        _frames.push_back({*seen, inner});
     }
 }
 

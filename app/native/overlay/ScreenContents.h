@@ -1,12 +1,13 @@
 // What the screen shows a player, found by walking the running scene and the system views above it:
-// its texts, by the boxes of their printed letters and the colour of their faces, its buttons, icons,
-// figures and notices, and the framed panels they stand on, each in the layer it stands in. Notices
-// are placed by it and the screen walks check it.
+// its texts, by the boxes of their printed letters, its buttons, icons, figures and notices, and the
+// framed panels they stand on, each in the layer it stands in. Notices are placed by it; a walk that
+// needs more of the screen extends it.
 #pragma once
 
 #include "engine/math/Color.h"
 #include "engine/math/Rect.h"
 
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -52,9 +53,6 @@ public:
 
     struct Text : Shown {
         std::vector<Letter> letters; // no spaces or line breaks; the box holds the printed ones
-        Color3B face;                // at the letters' top: what a player reads against what lies under them
-        Color3B faceAtBase;          // the face font shades its letters darker down to the baseline
-        float alpha = 1.0f;          // of the face, as displayed
     };
 
     struct Picture : Shown {
@@ -67,33 +65,52 @@ public:
         Rect inner; // inside the border
     };
 
+    virtual ~ScreenContents() = default;
+
     // The running scene and the system views, with or without the notices. Nothing wholly outside the
     // visible area is on the screen (a coin parked below it, a banner that slid away).
     static ScreenContents ofScreen(bool withNotices);
-    // The round's last share picture, as its pieces were drawn into it offscreen: its area is the
-    // frame's box, and the figure it shows stands over the rest.
-    static ScreenContents ofSharePicture(const GameScene& round);
 
     const std::vector<Text>& texts() const { return _texts; }
     const std::vector<Picture>& pictures() const { return _pictures; }
     const std::vector<Frame>& frames() const { return _frames; }
-    // Whether every point of the area lies under panels drawn after the turn given that hide what
-    // they cover (a popup's panel, a system view, an opaque backdrop over the whole window): what is
-    // partly under one is still seen.
+    // Whether a panel drawn after the turn given covers the whole area: what is partly under one is
+    // still seen.
     bool hidden(const Rect& area, int order) const;
-    // The parts of the area that lie under none of them.
-    std::vector<Rect> seenParts(const Rect& area, int order) const;
 
     static Rect visibleArea();
     // What a player sees of what is shown: the visible area, or the picture's frame.
     const Rect& area() const { return _area; }
 
-private:
+protected:
+    // A panel that hides what is drawn before it (a popup's panel, a system view, an opaque backdrop
+    // over the whole window), in its turn of drawing.
+    struct Panel {
+        int order = 0;
+        Rect box;
+    };
+
+    const std::vector<Panel>& panels() const { return _panels; }
+    // Walks the running scene and the overlay root.
+    void readScreen(bool withNotices);
+    // Walks the node and its children in the order of drawing, in the layer given or the one a popup
+    // or a system view opens.
     void walk(Node* node, int layer);
+    // Called for every node the walk reaches, in its turn, after the walk has taken what it knows.
+    virtual void visited(Node* node);
+    void want(Node* node, PictureKind kind, const std::string& name);
+    // A frame that is the node's box; inside its border, the inner area given, else the box itself.
+    void wantFrame(Node* node, const std::string& name, std::optional<Rect> inner = std::nullopt);
+    // What the node shows in its turn, when a player sees it: shown itself, with every parent, in a
+    // layer the walk takes, and not wholly outside the area.
+    std::optional<Shown> seenAs(Node* node, const Rect& box, const std::string& name) const;
+    void setArea(const Rect& area) { _area = area; }
+    // The node's bounding box in world points.
+    static Rect worldBoxOf(const Node* node);
+
+private:
     // The node itself, in its turn of drawing.
     void visit(Node* node, int layer);
-    void want(Node* node, PictureKind kind, const std::string& name);
-    void wantFrame(Node* node, const std::string& name);
     // Whether what the walk meets now is wanted: not a notice, unless notices were asked for.
     bool walksLayer() const;
     void addText(Label* label);
@@ -112,9 +129,9 @@ private:
     int _order = 0;
     // Pictures a screen holds, found when the walk reaches them: their kind and name.
     std::unordered_map<const Node*, std::pair<PictureKind, std::string>> _wanted;
-    // Frames that are a node's own box, found in the same way: their name.
-    std::unordered_map<const Node*, std::string> _wantedFrames;
-    std::vector<std::pair<int, Rect>> _panels; // the turn a panel is drawn in, and its box
+    // Frames that are a node's own box, found in the same way: their name and inner area.
+    std::unordered_map<const Node*, std::pair<std::string, std::optional<Rect>>> _wantedFrames;
+    std::vector<Panel> _panels;
     std::vector<Text> _texts;
     std::vector<Picture> _pictures;
     std::vector<Frame> _frames;

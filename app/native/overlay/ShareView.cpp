@@ -25,7 +25,7 @@ constexpr float kPictureHeightShare = 0.34f; // of the panel
 constexpr const char* kSharedFolder = "shared/";
 constexpr float kSavedLineGap = 0.02f;  // of the panel's height, kept free above the buttons
 constexpr float kSavedLineWidth = 0.9f; // of the panel's width
-constexpr float kSavedLineRows = 2.0f;  // "Saved to", then the path
+constexpr float kSavedLineRows = 3.0f;  // "Saved to", then the path's folder and its file
 // Between the text and the link, of a line's height: the text's last line has letters that reach down
 // to its line's foot, and the link's reach up to its line's top.
 constexpr float kParagraphGap = 0.15f;
@@ -127,8 +127,8 @@ void ShareView::savePicture() {
     showSaved();
 }
 
-// On a wide screen the panel is low: the picture leaves room under it for the line that says where it
-// was saved, whose path has no space to break at.
+// On a wide screen the panel is low: the picture leaves room under it for the lines that say where it
+// was saved.
 float ShareView::roomForPicture() const {
     const float savedLine =
         kSavedLineRows * overlay::kSmallTextHeight * Director::getInstance()->getWinSize().height;
@@ -136,9 +136,12 @@ float ShareView::roomForPicture() const {
     return std::max(0.0f, getTextCursor() - getButtonRowTop() - savedLine - gaps);
 }
 
-// One line under the picture, replaced on the next press; a long path shrinks to stay off the buttons.
+// One notice under the picture, replaced on the next press. The path has no space to break at: it
+// breaks between its folder and its file, so that on a small screen it need not shrink under what a
+// player reads; a longer one still shrinks to stay off the buttons.
 void ShareView::showSaved() {
-    const std::string notice = "Saved to " + _savedPath;
+    const std::size_t file = _savedPath.find_last_of('/') + 1;
+    const std::string notice = "Saved to " + _savedPath.substr(0, file) + "\n" + _savedPath.substr(file);
     DoubleLabel* line = nullptr;
     if (_savedLine) {
         line = setTextAt(*_savedLine, notice);

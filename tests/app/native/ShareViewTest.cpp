@@ -23,6 +23,12 @@ namespace {
 
 constexpr std::time_t kNoon = 1738326896;
 
+// The notice as one line: the path breaks between its folder and its file.
+std::string withoutBreaks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    return text;
+}
+
 class ShareViewTest : public GameTest {
 protected:
     explicit ShareViewTest(FrameSize frame = kFrameHd) : GameTest(frame) {}
@@ -87,7 +93,7 @@ TEST_F(ShareViewTest, SaveWritesAPictureThatDecodesIntoTheSharedFolder) {
     ASSERT_TRUE(decoded.initWithImageFile(saved));
     EXPECT_EQ(decoded.getWidth(), 16);
     EXPECT_EQ(decoded.getHeight(), 8);
-    EXPECT_EQ(view->getTexts().back(), "Saved to " + saved);
+    EXPECT_EQ(withoutBreaks(view->getTexts().back()), "Saved to " + saved);
 }
 
 class ShareViewFrameTest : public ShareViewTest, public testing::WithParamInterface<FrameSize> {
@@ -102,7 +108,7 @@ TEST_P(ShareViewFrameTest, SavingTwiceShowsOneLineUnderThePicture) {
     tapButton(view, "SAVE PICTURE");
     tapButton(view, "SAVE PICTURE");
     ASSERT_EQ(view->getTexts().size(), 3u);
-    EXPECT_EQ(view->getTexts().back(), "Saved to " + view->getSavedPath());
+    EXPECT_EQ(withoutBreaks(view->getTexts().back()), "Saved to " + view->getSavedPath());
     const ScreenContents shown = ScreenContents::ofScreen(false);
     const auto saved =
         std::find_if(shown.texts().begin(), shown.texts().end(), [](const ScreenContents::Text& text) {

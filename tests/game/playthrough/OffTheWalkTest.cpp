@@ -1,6 +1,8 @@
 // Screens the play-through does not reach, shown as the game shows them and checked with the layout
 // check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups, the match
 // lobby and result with players of long names, and the coin counter growing a digit on a store page.
+#include "app/native/overlay/LeaderboardView.h"
+#include "app/native/overlay/OverlayGameServiceViews.h"
 #include "app/native/overlay/UrlConfirmView.h"
 #include "game/frontend/CustomiseIAPLayer.h"
 #include "game/rounds/BasicEnemy.h"
@@ -105,12 +107,13 @@ TEST_P(OffTheWalkTest, TheBonusRoundsClosingPopupsRead) {
 
 // ---- The match ----
 
-// Names of 24 characters: with a space, without one, and one of letters of two bytes that our font
-// does not draw.
+// The longest names the service takes: of 24 characters with a space, without one, of wide letters
+// only, and one of letters of two bytes that our font does not draw; of 23 wide ones.
 const MatchMember kMaximilian{"pmmmmmmmmmmmm", "Maximilian Throckmorton1"};
 const MatchMember kBartholomew{"pbbbbbbbbbbbb", "Bartholomew_Quackenbush2"};
 const MatchMember kZoe{"pzzzzzzzzzzzz", "Zo\xc3\xab_\xc3\x85ngstr\xc3\xb6m_\xc3\x98yelund_\xc5\x81uk"};
-const GameServicePlayer kLocalPlayer{"Wilhelmina_Featherstone3", "ABCD2345"};
+const MatchMember kWide{"pwwwwwwwwwwww", "WWWWWWWWWWWWWWWWWWWWWWWW"};
+const GameServicePlayer kLocalPlayer{"MMMMMMMMMMMMMMMMMMMMMMM", "ABCD2345"};
 
 // From the versus page to the settled result: the lobby with every figure, then the placings once
 // every round has ended.
@@ -118,7 +121,7 @@ TEST_P(OffTheWalkTest, TheMatchReadsWithLongNames) {
     gameService->signIn(kLocalPlayer);
     game.step();
     for (const std::vector<MatchMember>& others :
-         {std::vector<MatchMember>{kZoe}, std::vector<MatchMember>{kMaximilian, kZoe, kBartholomew}}) {
+         {std::vector<MatchMember>{kWide}, std::vector<MatchMember>{kMaximilian, kZoe, kBartholomew}}) {
         const std::string players = std::to_string(others.size() + 1) + " players";
         SCOPED_TRACE(players);
         GameCenterIos::shared()->hostMatch();
@@ -154,6 +157,36 @@ TEST_P(OffTheWalkTest, TheMatchReadsWithLongNames) {
         game.advance(kPageChange);
         matching->fake.searches.clear();
     }
+}
+
+// ---- The leaderboard ----
+
+// A full board of players with the longest aliases the service takes, of wide letters and narrow
+// ones, the player's own row among them.
+TEST_P(OffTheWalkTest, TheLeaderboardReadsWithLongNames) {
+    game.app().platform.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*matching);
+    gameService->signIn(kLocalPlayer);
+    game.step();
+    const std::vector<std::string> aliases{"WWWWWWWWWWWWWWWWWWWWWWWW", "Wilhelmina_Featherstone3",
+                                           "Maximilian Throckmorton1", kLocalPlayer.alias,
+                                           "Bartholomew_Quackenbush2", "illilillilillilillilill",
+                                           "WMWMWMWMWMWMWMWMWMWMWMW",  "Ann",
+                                           "Quintessential Wombat 77", "MWMWMWMWMWMWMWMWMWMWMWMW"};
+    ASSERT_TRUE(GameCenterIos::shared()->showScores());
+    matching->boards.answerAll([&aliases](const std::string&) {
+        std::vector<BoardRow> rows;
+        for (std::size_t i = 0; i < aliases.size(); ++i) {
+            rows.push_back({static_cast<std::uint32_t>(i) + 1, aliases[i],
+                            987654 - 1000 * static_cast<std::int64_t>(i), aliases[i] == kLocalPlayer.alias});
+        }
+        return rows;
+    });
+    matching->ranks.answerAll([](const std::string& board) { return RankAnswer{board, 4, 984654, 12}; });
+    game.step();
+    auto* view = dynamic_cast<LeaderboardView*>(shownOverlayView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isLoaded());
+    expectReadable("the leaderboard of long names");
 }
 
 // ---- The coin counter ----

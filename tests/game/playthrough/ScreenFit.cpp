@@ -1,10 +1,11 @@
 // The screen-fit check: the rules a readable screen keeps, over what the screen shows.
 #include "tests/game/playthrough/ScreenFit.h"
 
-#include "app/native/overlay/ScreenContents.h"
-#include "engine/scene/Node.h"
-#include "game/shell/PopupRules.h"
+#include "engine/scene/Label.h"
+#include "game/shell/DoubleLabel.h"
+#include "game/shell/TextContrast.h"
 #include "tests/game/playthrough/TextGround.h"
+#include "tests/support/LayoutContents.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,7 @@
 namespace kovra::test {
 namespace {
 
-using Contents = ScreenContents;
+using Contents = LayoutContents;
 using Kind = ScreenContents::PictureKind;
 
 // ---- Geometry ----
@@ -87,15 +88,16 @@ std::string rounded(float value) {
 //   above the other (a space of our font is about that wide), and a text keeps that much room from
 //   the window's edges and from the edges of what holds it. Closer, the letters' outlines run into
 //   one another, into the line beside them or off the screen's edge.
-// - Size: its tallest letter, outline and all, stands at least 9 pixels of the frame tall. Its face
-//   is then about 7 pixels, the height of the smallest pixel fonts (5 by 7) that keep every capital
-//   and figure apart; under that the bold face's outline closes the letters' openings.
+// - Size: its capitals stand at least 9 pixels of the frame tall, as its face draws them: what a
+//   player reads of its size (a line's height and a letter's cell also hold the room for descenders,
+//   accents and the outline). Its lower case is then about 7 pixels, the height of the smallest pixel
+//   fonts (5 by 7) that keep every letter apart; under that the bold face closes their openings.
 // - Contrast: its face stands out at least 3:1 from the colour drawn under each letter (the mean of
 //   the frame drawn without texts), the contrast the web's accessibility guidelines ask of large or
 //   bold text.
 
 constexpr float kLeastGap = 1.0f / 3.0f; // of the shorter text's height
-constexpr float kLeastLetterPixels = 9.0f;
+constexpr float kLeastCapitalPixels = 9.0f;
 constexpr float kLeastContrast = 3.0f;
 // A control that is not open yet (the alerts switch before enough rounds) is shown faded to less than
 // this share of its opacity, caption and all: it is glimpsed, not read, and needs no contrast, as the
@@ -218,6 +220,25 @@ bool meantToOverlap(const Contents::Picture& a, const Contents::Picture& b) {
     return passesOverFigure(a, b) || passesOverFigure(b, a);
 }
 
+// Rules and lines the scene draws: a shape as thick as a text's capitals or thicker is ground it may
+// stand on (its contrast is checked); a thinner one runs through the letters and joins their strokes,
+// unless it passes under a text that has an outline of its own, which sets the letters off from it (a
+// title set on its rule). A line of another layer is a panel's border, which the frames' rule keeps
+// texts off, or lies under a notice's plate.
+
+bool thinnerThanCapitals(const Contents::Line& line, const Contents::Text& text) {
+    return std::min(line.box.size.width, line.box.size.height) < Contents::capitalHeight(text);
+}
+
+bool setOffByOutline(const Contents::Line& line, const Contents::Text& text) {
+    const auto* pair = dynamic_cast<const DoubleLabel*>(text.node->getParent());
+    return pair != nullptr && pair->mainLabel == text.node && line.order < text.order;
+}
+
+bool crosses(const Contents::Line& line, const Contents::Text& text) {
+    return line.layer == text.layer && thinnerThanCapitals(line, text) && !setOffByOutline(line, text);
+}
+
 // ---- The rules ----
 
 class Rules {
@@ -235,7 +256,7 @@ public:
 private:
     // Where the two meet is seen: not under a panel drawn over the first of them.
     bool seenTogether(const Contents::Shown& a, const Contents::Shown& b) const {
-        return !_contents.hidden(between(a.box, b.box), std::min(a.order, b.order));
+        return !_contents.covered(between(a.box, b.box), std::min(a.order, b.order));
     }
 
     void checkInside(const Contents::Shown& shown, float room) {
@@ -250,7 +271,7 @@ private:
     }
 
     // Seen at all: not wholly under panels drawn over it.
-    bool seen(const Contents::Shown& shown) const { return !_contents.hidden(shown.box, shown.order); }
+    bool seen(const Contents::Shown& shown) const { return !_contents.covered(shown.box, shown.order); }
 
     // ---- Texts ----
 
@@ -279,20 +300,26 @@ private:
                     checkOnFrame(text, frame, kLeastGap * letterHeight(text));
                 }
             }
+            for (const Contents::Line& line : _contents.lines()) {
+                if (seen(line) && seenTogether(text, line)) {
+                    checkClearOfLine(text, line);
+                }
+            }
         }
     }
 
     void checkSize(const Contents::Text& text) {
-        const float pixels = letterHeight(text) * _ground.pixelsPerPoint();
-        if (pixels < kLeastLetterPixels) {
-            _faults.push_back(text.name + " at " + describe(text.box) + " is " + rounded(pixels) +
-                              " pixels tall, under " + rounded(kLeastLetterPixels));
+        const float pixels = Contents::capitalHeight(text) * _ground.pixelsPerPoint();
+        if (pixels < kLeastCapitalPixels) {
+            _faults.push_back(text.name + " at " + describe(text.box) + " has capitals " + rounded(pixels) +
+                              " pixels tall, under " + rounded(kLeastCapitalPixels));
         }
     }
 
     // Against the ground under what is seen of each of its letters, at both ends of the face's shading.
     void checkContrast(const Contents::Text& text) {
-        if (text.alpha < kDimmed) {
+        const Contents::Face face = Contents::faceOf(text);
+        if (face.alpha < kDimmed) {
             return;
         }
         for (const Contents::Letter& letter : text.letters) {
@@ -301,13 +328,13 @@ private:
             if (!ground) {
                 continue;
             }
-            for (const Color3B shade : {text.face, text.faceAtBase}) {
-                const Color3B face = blended(shade, *ground, text.alpha);
-                const float contrast = contrastRatio(face, *ground);
+            for (const Color3B shade : {face.top, face.atBase}) {
+                const Color3B drawn = blended(shade, *ground, face.alpha);
+                const float contrast = contrastRatio(drawn, *ground);
                 if (contrast < kLeastContrast) {
                     _faults.push_back(text.name + " at " + describe(text.box) + " stands out " +
                                       rounded(contrast) + ":1 from what is drawn under it: its face " +
-                                      describe(face) + " on " + describe(*ground) + ", under " +
+                                      describe(drawn) + " on " + describe(*ground) + ", under " +
                                       rounded(kLeastContrast) + ":1");
                     return;
                 }
@@ -364,6 +391,19 @@ private:
         }
         _faults.push_back(text.name + " at " + describe(text.box) + fault + holder.name + " " +
                           describe(holder.box));
+    }
+
+    // A line thinner than the text's capitals runs through its letters where it meets them and joins
+    // their strokes: the text keeps clear of it with room.
+    void checkClearOfLine(const Contents::Text& text, const Contents::Line& line) {
+        const float room = kLeastGap * letterHeight(text);
+        if (!crosses(line, text) || clearOf(text.box, line.box, room)) {
+            return;
+        }
+        const std::string fault =
+            overlap(text.box, line.box) ? " lies across " : " keeps less than " + rounded(room) + " from ";
+        _faults.push_back(text.name + " at " + describe(text.box) + fault + line.name + " at " +
+                          describe(line.box));
     }
 
     // What stands on a frame keeps inside its border, with the room given; what does not keeps off a
@@ -457,13 +497,13 @@ private:
 
 std::vector<std::string> screenFitFaults() {
     const TextGround ground = TextGround::read();
-    return Rules(ScreenContents::ofScreen(true), ground, true).faults();
+    return Rules(LayoutContents::ofScreen(), ground, true).faults();
 }
 
 // Its texts keep their room inside the frame that holds them.
 std::vector<std::string> sharePictureFaults(const GameScene& round) {
     const TextGround ground = TextGround::readSharePicture(round);
-    return Rules(ScreenContents::ofSharePicture(round), ground, false).faults();
+    return Rules(LayoutContents::ofSharePicture(round), ground, false).faults();
 }
 
 } // namespace kovra::test

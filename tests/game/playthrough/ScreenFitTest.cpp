@@ -3,16 +3,18 @@
 // game's fonts.
 #include "tests/game/playthrough/ScreenFit.h"
 
-#include "app/native/overlay/ScreenContents.h"
 #include "engine/platform/GLView.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/DrawNode.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
+#include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/frontend/StoreItem.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/KovraPopup.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/LayoutContents.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +31,12 @@ constexpr Color3B kLight{245, 245, 245};
 constexpr Color3B kPlayerRed{213, 3, 13}; // the second player's colour in a match
 constexpr Color3B kReadableBlue{52, 87, 233};
 constexpr Color3B kCyan{104, 242, 255};
-constexpr Color3B kDark{24, 24, 32};  // reads on a store tile's light backing
-constexpr float kTallLetters = 30.0f; // pixels, well over the least
+constexpr Color3B kDark{24, 24, 32};                   // reads on a store tile's light backing
+constexpr Color4F kRuleColour{0.6f, 0.2f, 1.0f, 1.0f}; // the lobby's purple
+constexpr float kTallLetters = 30.0f;                  // capitals' pixels, well over the least
 constexpr float kTinyLetters = 6.0f;
 constexpr float kHeldLetters = 12.0f; // small enough to lie inside a store tile with room
+constexpr float kRuleRadius = 1.5f;   // points: a rule thinner than the tall letters' capitals
 
 class ScreenFitTest : public GameTestAtFrame {
 public:
@@ -45,9 +49,10 @@ public:
         middle = Vec2(visible.width / 2, visible.height / 2);
     }
 
-    // "HH" in the game's fonts, its letters about that many pixels of the frame tall, its face in the
+    // "HH" in the game's fonts, its capitals about that many pixels of the frame tall, its face in the
     // colour, anchored at its bottom left; under the parent given, else on the screen.
-    DoubleLabel* addText(Vec2 position, float letterPixels, Color3B face = kLight, Node* parent = nullptr) {
+    DoubleLabel* addText(Vec2 position, float capitalPixels, Color3B face = kLight, Node* parent = nullptr,
+                         int z = 1) {
         DoubleLabel* label = DoubleLabel::create();
         EXPECT_TRUE(label->setup("mainFont.fnt", "mainFontOverlay.fnt"));
         label->setString("HH");
@@ -55,34 +60,51 @@ public:
         label->overlayLabel->setColor(face);
         label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
         label->setPosition(position);
-        (parent != nullptr ? parent : screen)->addChild(label, 1);
-        const float tall = letterHeight(label);
-        label->setScale(tall > 0.0f ? letterPixels / pixelsPerPoint() / tall : 1.0f);
+        (parent != nullptr ? parent : screen)->addChild(label, z);
+        sizeCapitals(label, label->mainLabel, capitalPixels);
         return label;
     }
 
+    // "Hl" in the face font alone, as the lobby draws its names.
+    Label* addFaceText(Vec2 position, float capitalPixels) {
+        Label* label = Label::createWithBMFont("mainFontOverlay.fnt", "Hl");
+        label->setColor(kLight);
+        label->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        label->setPosition(position);
+        screen->addChild(label, 1);
+        sizeCapitals(label, label, capitalPixels);
+        return label;
+    }
+
+    // The text whose letters the label draws, scaled so that its capitals stand that many pixels tall.
+    static void sizeCapitals(Node* text, const Label* letters, float capitalPixels) {
+        const float capitals = LayoutContents::capitalHeight(shownText(letters));
+        text->setScale(capitals > 0.0f ? capitalPixels / pixelsPerPoint() / capitals : 1.0f);
+    }
+
+    // A rule across the screen, its middle at the height given, drawn at the z given.
+    void addRule(float y, float radius, int z) {
+        DrawNode* rule = DrawNode::create();
+        rule->drawSegment(Vec2(0.0f, y), Vec2(2 * middle.x, y), radius, kRuleColour);
+        screen->addChild(rule, z);
+    }
+
     // The text as the check sees it; an empty one when the screen does not show it.
-    static ScreenContents::Text shownText(const DoubleLabel* label) {
+    static ScreenContents::Text shownText(const Node* letters) {
         const ScreenContents shown = ScreenContents::ofScreen(false);
         for (const ScreenContents::Text& text : shown.texts()) {
-            if (text.node == label->mainLabel) {
+            if (text.node == letters) {
                 return text;
             }
         }
         return {};
     }
 
-    // Its tallest letter as the check measures it, in points.
-    static float letterHeight(const DoubleLabel* label) {
-        float tallest = 0.0f;
-        for (const ScreenContents::Letter& letter : shownText(label).letters) {
-            tallest = std::max(tallest, letter.box.size.height);
-        }
-        return tallest;
+    // The box of its printed letters (a double label's are its first label's).
+    static Rect lettersOf(const Node* text) {
+        const auto* pair = dynamic_cast<const DoubleLabel*>(text);
+        return shownText(pair != nullptr ? pair->mainLabel : text).box;
     }
-
-    // The box of its printed letters.
-    static Rect lettersOf(const DoubleLabel* label) { return shownText(label).box; }
 
     static float pixelsPerPoint() { return Director::getInstance()->getOpenGLView()->getScaleY(); }
 
@@ -154,9 +176,64 @@ const std::vector<Case>& cases() {
          nullptr},
         {"a text under its tile too close to it", [](ScreenFitTest& t) { t.addHeldText(0.15f, kLight); },
          "keeps less than"},
-        {"a text tall enough", [](ScreenFitTest& t) { t.addText(t.middle, 10.0f); }, nullptr},
+        {"a text tall enough", [](ScreenFitTest& t) { t.addText(t.middle, 9.5f); }, nullptr},
         {"a text too small to read", [](ScreenFitTest& t) { t.addText(t.middle, kTinyLetters); },
          "pixels tall"},
+        // The face font's cells hold the room for accents and an outline: a line 9 pixels high
+        // draws capitals of about 7.
+        {"a text whose line is tall enough but whose capitals are not",
+         [](ScreenFitTest& t) {
+             Label* text = t.addFaceText(t.middle, 8.0f);
+             EXPECT_GE(t.lettersOf(text).size.height * ScreenFitTest::pixelsPerPoint(), 10.0f);
+         },
+         "has capitals"},
+        {"a rule under a text with room",
+         [](ScreenFitTest& t) {
+             const Rect letters = t.lettersOf(t.addText(t.middle, kTallLetters));
+             t.addRule(letters.getMinY() - 0.5f * letters.size.height, kRuleRadius, 2);
+         },
+         nullptr},
+        {"a rule just under a text",
+         [](ScreenFitTest& t) {
+             const Rect letters = t.lettersOf(t.addText(t.middle, kTallLetters));
+             t.addRule(letters.getMinY() - 0.1f * letters.size.height, kRuleRadius, 2);
+         },
+         "keeps less than"},
+        {"a rule through the letters of a text drawn over it without an outline",
+         [](ScreenFitTest& t) {
+             const Rect letters = t.lettersOf(t.addFaceText(t.middle, kTallLetters));
+             t.addRule(letters.getMidY(), kRuleRadius, 0);
+         },
+         "lies across a line drawn by a draw node"},
+        {"a title set on its rule, its outline around the letters",
+         [](ScreenFitTest& t) {
+             const Rect letters = t.lettersOf(t.addText(t.middle, kTallLetters));
+             t.addRule(letters.getMidY(), kRuleRadius, 0);
+         },
+         nullptr},
+        {"a rule drawn over a title",
+         [](ScreenFitTest& t) {
+             const Rect letters = t.lettersOf(t.addText(t.middle, kTallLetters));
+             t.addRule(letters.getMidY(), kRuleRadius, 2);
+         },
+         "lies across"},
+        {"a band as thick as the capitals under a text",
+         [](ScreenFitTest& t) {
+             const Rect letters = t.lettersOf(t.addText(t.middle, kTallLetters));
+             t.addRule(letters.getMidY(), letters.size.height, 0);
+         },
+         nullptr},
+        {"a sprite stretched into a line across a text",
+         [](ScreenFitTest& t) {
+             const Rect letters = t.lettersOf(t.addText(t.middle, kTallLetters));
+             Sprite* line = Sprite::createWithSpriteFrameName("POPUPoverlayLine.png");
+             ASSERT_NE(line, nullptr);
+             line->setScaleX(4 * letters.size.width / line->getContentSize().width);
+             line->setScaleY(2 * kRuleRadius / line->getContentSize().height);
+             line->setPosition(Vec2(letters.getMidX(), letters.getMidY()));
+             t.screen->addChild(line, 2);
+         },
+         "lies across a sprite stretched into a line"},
         {"a face too close to its ground",
          [](ScreenFitTest& t) { t.addText(t.middle, kTallLetters, kPlayerRed); }, "stands out"},
         {"a faded caption of a control not open yet",

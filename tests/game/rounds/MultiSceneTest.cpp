@@ -9,6 +9,8 @@
 #include "game/rounds/BasicEnemy.h"
 #include "game/rounds/GameOverRules.h"
 #include "game/rounds/MatchRules.h"
+#include "game/rounds/NameLabels.h"
+#include "game/shell/FontCapitals.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/MatchMessages.h"
 #include "game/shell/PopupQueue.h"
@@ -327,8 +329,16 @@ TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheF
         }
         EXPECT_NEAR(figure->getPositionY(), spots[i].position.y, 0.5f) << i;
         EXPECT_NEAR(figure->getScaleX(), match->avatarScaleSmall, 1e-4f) << i;
-        EXPECT_NEAR(figure->getChildByTag(1)->getScaleX(), expectedScale[i] / figure->getScaleX(), 1e-4f)
-            << i;
+        // The scale by the name's length, raised where the capitals would stand under their floor.
+        const auto* nameLabel = static_cast<const Label*>(figure->getChildByTag(1));
+        const float nameScale = nameLabel->getScaleX() * figure->getScaleX();
+        const float capitals =
+            capitalHeight(nameLabel) * nameScale * Director::getInstance()->getOpenGLView()->getScaleY();
+        EXPECT_GE(nameScale, expectedScale[i] - 1e-4f) << i;
+        EXPECT_GE(capitals, kLeastCapitalPixels - 0.01f) << i;
+        if (nameScale > expectedScale[i] + 1e-4f) {
+            EXPECT_NEAR(capitals, kLeastCapitalPixels, 0.01f) << i;
+        }
         EXPECT_NEAR(figure->getChildByTag(2)->getScaleX(), 0.5f / figure->getScaleX(), 1e-4f) << i;
         EXPECT_EQ(static_cast<const Label*>(figure->getChildByTag(1))->getColor(),
                   matchTextColour(static_cast<int>(i)));

@@ -8,6 +8,7 @@
 #include "game/shell/KovraPopup.h"
 #include "game/shell/PopupRules.h"
 #include "game/shell/SceneTags.h"
+#include "game/shell/TextContrast.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/TextProbes.h"
 
@@ -123,7 +124,8 @@ TEST_P(PopupMessageTest, EachPopupsMessageStandsOutFromTheBody) {
         for (const DoubleLabel* text : texts) {
             const Rect box = printedBox(text);
             ASSERT_GT(box.size.height, 0.0f) << text->mainLabel->getString();
-            const float share = shareReaching(contrastsIn(game, box, bodyBeside(box)), kLeastMessageContrast);
+            const float share =
+                shareReaching(contrastsIn(game, box, bodyBeside(box)), kLeastSmallTextContrast);
             EXPECT_GE(share, kInkShare) << "\"" << text->mainLabel->getString() << "\": " << share
                                         << " of its pixels stand out 4.5:1";
         }

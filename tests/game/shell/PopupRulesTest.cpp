@@ -2,6 +2,8 @@
 // buttons of each configuration.
 #include "game/shell/PopupRules.h"
 
+#include "game/shell/TextContrast.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,37 +96,13 @@ TEST(PopupRules, AMessageTakesTheShadeOfItsTintThatReadsOnTheBodyAndALightOutlin
         const std::string name =
             std::to_string(tint.r) + "," + std::to_string(tint.g) + "," + std::to_string(tint.b);
         const MessageShades shades = messageShades(tint);
-        EXPECT_GE(contrastRatio(shades.face, kPopupBody), kLeastMessageContrast) << name;
-        EXPECT_LT(contrastRatio(shades.face, kPopupBody), kLeastMessageContrast + 0.5f)
+        EXPECT_GE(contrastRatio(shades.face, kPopupBody), kLeastSmallTextContrast) << name;
+        EXPECT_LT(contrastRatio(shades.face, kPopupBody), kLeastSmallTextContrast + 0.5f)
             << name << ": darker than needed";
         EXPECT_TRUE(darkerOf(shades.face, tint)) << name;
         EXPECT_GE(contrastRatio(shades.outline, shades.face), kLeastOutlineContrast) << name;
         EXPECT_TRUE(lighterOf(shades.outline, tint) || lighterOf(shades.outline, tintPartner(tint))) << name;
     }
-}
-
-// A colour that reads already stays; on a dark background a colour is lightened, towards white, as far
-// as the ratio needs; one that cannot reach the ratio ends at black or white.
-TEST(PopupRules, AShadeMovesAwayFromItsBackgroundAsFarAsTheRatioNeeds) {
-    const Color3B deepBlue{30, 54, 156};
-    EXPECT_EQ(shadeWithContrast(deepBlue, kPopupBody, kLeastMessageContrast), deepBlue);
-    const Color3B navy{52, 57, 85};
-    const Color3B red{251, 3, 15};
-    const Color3B shade = shadeWithContrast(red, navy, 3.5f);
-    EXPECT_GE(contrastRatio(shade, navy), 3.5f);
-    EXPECT_LT(contrastRatio(shade, navy), 3.7f);
-    // Mixed with white, every component keeps its share of the way to white.
-    EXPECT_GT(shade.g, red.g);
-    EXPECT_NEAR((255.0f - shade.g) / (255.0f - red.g), (255.0f - shade.b) / (255.0f - red.b), 0.02f);
-    EXPECT_EQ(shadeWithContrast(red, Color3B::WHITE, 30.0f), Color3B::BLACK);
-    EXPECT_EQ(shadeWithContrast(red, navy, 30.0f), Color3B::WHITE);
-}
-
-TEST(PopupRules, ContrastRunsFromOneForEqualColoursToTwentyOneForBlackOnWhite) {
-    EXPECT_FLOAT_EQ(contrastRatio({120, 40, 200}, {120, 40, 200}), 1.0f);
-    EXPECT_NEAR(contrastRatio(Color3B::BLACK, Color3B::WHITE), 21.0f, 0.01f);
-    EXPECT_FLOAT_EQ(contrastRatio(Color3B::WHITE, {52, 87, 233}),
-                    contrastRatio({52, 87, 233}, Color3B::WHITE));
 }
 
 TEST(PopupRules, CaptionsShrinkByTheirLengthInBytes) {

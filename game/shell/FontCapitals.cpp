@@ -1,0 +1,84 @@
+// The capitals' height, read from the font's page.
+#include "game/shell/FontCapitals.h"
+
+#include "engine/math/AffineTransform.h"
+#include "engine/platform/FileUtils.h"
+#include "engine/platform/GLView.h"
+#include "engine/platform/Image.h"
+#include "engine/scene/Director.h"
+#include "engine/scene/FontFNT.h"
+#include "engine/scene/Label.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+using namespace kovra;
+
+namespace {
+
+// A capital with a flat top and a flat foot.
+constexpr uint32_t kCapital = 'H';
+// A row is inked where its coverage reaches this alpha.
+constexpr unsigned char kHalfCovered = 128;
+
+// The rows of the glyph's rectangle, cut to the page, that hold an inked pixel: from the first to the
+// last. The rectangle comes from the file, so it is checked against the page.
+int inkedRows(const Image& page, const Rect& glyph) {
+    const int left = std::max(0, static_cast<int>(glyph.getMinX()));
+    const int right = std::min(page.getWidth(), static_cast<int>(glyph.getMaxX()));
+    const int top = std::max(0, static_cast<int>(glyph.getMinY()));
+    const int bottom = std::min(page.getHeight(), static_cast<int>(glyph.getMaxY()));
+    int first = -1;
+    int last = -1;
+    for (int y = top; y < bottom; ++y) {
+        const unsigned char* row = page.getData() + (static_cast<std::size_t>(y) * page.getWidth()) * 4;
+        for (int x = left; x < right; ++x) {
+            if (row[static_cast<std::size_t>(x) * 4 + 3] >= kHalfCovered) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+// In the page's pixels; each page is read once (the same name may stand for another folder's font).
+int capitalPixels(const std::string& fontFile) {
+    static std::unordered_map<std::string, int> measured; // by the page's full path
+    BMFontConfiguration* font = FNTConfigLoadFile(fontFile);
+    if (font == nullptr) {
+        return 0;
+    }
+    const auto glyph = font->getFontDefDictionary().find(kCapital);
+    if (glyph == font->getFontDefDictionary().end()) {
+        return 0;
+    }
+    const std::string pagePath = FileUtils::getInstance()->fullPathForFilename(font->getAtlasName());
+    if (const auto known = measured.find(pagePath); known != measured.end()) {
+        return known->second;
+    }
+    Image page;
+    const bool read = page.initWithImageFile(pagePath) && page.getRenderFormat() == PixelFormat::RGBA8888;
+    return measured.emplace(pagePath, read ? inkedRows(page, glyph->second.rect) : 0).first->second;
+}
+
+} // namespace
+
+float capitalPixels(const Label* label) {
+    const GLView* view = Director::getInstance()->getOpenGLView();
+    const AffineTransform toWorld = label->getNodeToWorldAffineTransform();
+    return view != nullptr ? capitalHeight(label) * std::hypot(toWorld.c, toWorld.d) * view->getScaleY()
+                           : 0.0f;
+}
+
+float capitalHeight(const Label* label) {
+    const std::string& font = label->getBMFontFilePath();
+    if (font.empty()) {
+        return 0.0f;
+    }
+    // The page's pixels are the label's points at the content scale.
+    return static_cast<float>(capitalPixels(font)) / Director::getInstance()->getContentScaleFactor();
+}

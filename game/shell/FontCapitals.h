@@ -1,0 +1,18 @@
+// How tall a bitmap font's capitals are drawn: what a player reads of a text's size, where the line's
+// height and a letter's cell also hold the room for accents, descenders and an outline.
+#pragma once
+
+namespace kovra {
+class Label;
+}
+
+// The frame pixels a text's capitals need at the least, as its letters draw them: what a player reads
+// of its size (its lower case is then about 7 pixels).
+inline constexpr float kLeastCapitalPixels = 9.0f;
+
+// The height of the label's capitals in its own points: the rows of the font page's letter H that are
+// at least half covered. 0 when the label has no bitmap font, or its page or its H cannot be read.
+// Each font is read once.
+float capitalHeight(const kovra::Label* label);
+// The same in the frame's pixels, at the label's scale in the world.
+float capitalPixels(const kovra::Label* label);
