@@ -21,10 +21,6 @@ float framePixelsPerPoint() {
 
 using Fits = std::function<bool(const std::string&)>;
 
-bool startsLetter(const std::string& text, std::size_t at) {
-    return at == text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
-}
-
 // The end of the most whole words of the name that fit; 0 when the first does not.
 std::size_t wordsThatFit(const std::string& name, const Fits& fits) {
     std::size_t end = 0;
@@ -42,13 +38,11 @@ std::size_t wordsThatFit(const std::string& name, const Fits& fits) {
 // The end of the most letters of the name that fit; one at the least.
 std::size_t lettersThatFit(const std::string& name, const Fits& fits) {
     std::size_t end = 0;
-    for (std::size_t at = 1; at <= name.size(); ++at) {
-        if (startsLetter(name, at)) {
-            if (end > 0 && !fits(name.substr(0, at))) {
-                break;
-            }
-            end = at;
+    for (const std::size_t at : letterEnds(name)) {
+        if (end > 0 && !fits(name.substr(0, at))) {
+            break;
         }
+        end = at;
     }
     return end;
 }

@@ -1,11 +1,6 @@
 // Shortening a text to its room, keeping its start.
 #include "game/shell/ShortenedText.h"
 
-#include <vector>
-
-namespace {
-
-// Where each letter after the first begins, and the text's end.
 std::vector<std::size_t> letterEnds(std::string_view text) {
     std::vector<std::size_t> ends;
     for (std::size_t at = 1; at <= text.size(); ++at) {
@@ -15,8 +10,6 @@ std::vector<std::size_t> letterEnds(std::string_view text) {
     }
     return ends;
 }
-
-} // namespace
 
 std::string shortenedToFit(std::string_view text, const std::function<bool(const std::string&)>& fits) {
     if (text.empty() || fits(std::string(text))) {

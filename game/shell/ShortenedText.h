@@ -4,6 +4,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// Where each letter (UTF-8) after the first begins, then the text's end: the ends of its starts that
+// are whole letters.
+std::vector<std::size_t> letterEnds(std::string_view text);
 
 // What stands for the rest of a shortened text.
 inline constexpr std::string_view kShortenedMark = "...";

@@ -87,24 +87,24 @@ void LeaderboardView::layOutRows(float bottom) {
     const float columnWidth =
         (getTextWidth() - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
     const float left = (getPanelSize().width - getTextWidth()) / 2;
+    const float leastShare = std::min(lineShare, overlay::leastLineHeightShare());
     for (std::size_t i = 0; i < _rows.size(); ++i) {
         const float column = static_cast<float>(i / perColumn);
         const float line = static_cast<float>(i % perColumn);
         const Vec2 centre(left + column * (columnWidth + gap) + columnWidth / 2, top - (line + 0.5f) * pitch);
         DoubleLabel* label =
-            addTextAt(fittedRow(_rows[i], lineShare, columnWidth), centre, lineShare, columnWidth);
+            addTextAt(fittedRow(_rows[i], leastShare, columnWidth), centre, lineShare, columnWidth);
         if (_rows[i].own) {
             overlay::setTextColour(label, kOwnRowColour);
         }
     }
 }
 
-// The row whole where, shrunk to its column, its capitals keep their least height; else with its alias
-// shortened to what fits at that height.
-std::string LeaderboardView::fittedRow(const Row& row, float lineShare, float width) {
-    const float least = std::min(lineShare, overlay::leastLineHeightShare());
-    const auto fits = [&row, least, width](const std::string& alias) {
-        return overlay::textWidth(row.rank + alias + row.score, least) <= width;
+// The row whole where, shrunk to its column, it keeps the least line height its capitals may have;
+// else with its alias shortened to what fits at that height.
+std::string LeaderboardView::fittedRow(const Row& row, float leastShare, float width) {
+    const auto fits = [&row, leastShare, width](const std::string& alias) {
+        return overlay::textWidth(row.rank + alias + row.score, leastShare) <= width;
     };
     return row.rank + shortenedToFit(row.alias, fits) + row.score;
 }

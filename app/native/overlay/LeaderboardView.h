@@ -37,7 +37,7 @@ private:
     void showPage();
     // The rows, down to the bottom (in panel points).
     void layOutRows(float bottom);
-    static std::string fittedRow(const Row& row, float lineShare, float width);
+    static std::string fittedRow(const Row& row, float leastShare, float width);
     void showRows(const GameServiceResult<std::vector<BoardRow>>& result);
     void showOwnRank(const GameServiceResult<RankAnswer>& result);
     void answered();

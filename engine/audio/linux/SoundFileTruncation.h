@@ -34,7 +34,7 @@ enum class DeclaredLength {
 // the end of the file.
 DeclaredLength judgeDeclaredLength(const unsigned char* bytes, std::size_t size);
 // The same of a file on disk, read through a mapping so that only the pages holding headers are
-// read; Exact for a file that cannot be read.
+// read (of an Ogg, every page's header: most of the file); Exact for a file that cannot be read.
 DeclaredLength judgeDeclaredLengthOfFile(const std::string& path);
 
 } // namespace kovra
