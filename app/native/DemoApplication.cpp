@@ -10,6 +10,17 @@
 
 namespace kovra {
 
+void fitDemoPageToView(GLView& view) {
+    constexpr Size page(1136, 640);
+    const Size& frame = view.getFrameSize();
+    if (frame.width <= 0.0f || frame.height <= 0.0f) {
+        return;
+    }
+    const bool taller = frame.width / frame.height < page.width / page.height;
+    view.setDesignResolutionSize(page.width, page.height,
+                                 taller ? ResolutionPolicy::FIXED_WIDTH : ResolutionPolicy::FIXED_HEIGHT);
+}
+
 void DemoApplication::initGLContextAttrs() {
     GLView::setGLContextAttrs({8, 8, 8, 8, 24, 8});
 }
@@ -17,6 +28,9 @@ void DemoApplication::initGLContextAttrs() {
 bool DemoApplication::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     director->setAnimationInterval(1.0 / 60);
+    if (GLView* view = director->getOpenGLView()) {
+        fitDemoPageToView(*view);
+    }
     if (_demo == "widgets") {
         director->runWithScene(createWidgetsDemoScene());
     } else {

@@ -8,6 +8,12 @@
 
 namespace kovra {
 
+class GLView;
+
+// The demo pages are laid out for a frame of 1136×640 points: the view shows them whole at one
+// scale, and a frame of another shape gives its longer side more points.
+void fitDemoPageToView(GLView& view);
+
 class DemoApplication : public Application {
 public:
     // demo names the demo page to run ("engine" or "widgets").

@@ -88,7 +88,8 @@ void addShapes(Scene* scene, const Size& window) {
                                       centre + Vec2(-35, -48), centre + Vec2(-57, 18)};
     shapes->drawPolygon(star.data(), static_cast<int>(star.size()), Color4F(1.0f, 0.85f, 0.2f, 1.0f), 3.0f,
                         Color4F(0.9f, 0.3f, 0.2f, 1.0f));
-    shapes->drawSegment(Vec2(window.width * 0.05f, window.height * 0.08f),
+    // From beside the statistics display in the bottom left corner.
+    shapes->drawSegment(Vec2(window.width * 0.2f, window.height * 0.08f),
                         Vec2(window.width * 0.95f, window.height * 0.08f), 4.0f, Color4F(1, 1, 1, 1));
     shapes->drawDot(Vec2(window.width * 0.9f, window.height * 0.85f), 24.0f, Color4F(0.3f, 0.8f, 1.0f, 1.0f));
     scene->addChild(shapes);

@@ -7,7 +7,7 @@ class Scene;
 
 // A coloured background, sprites cut from a sheet made in memory (some moving, some inside a batch
 // node), shapes, labels on outline and system fonts, and the statistics display. Needs the
-// director's GL view.
+// director's GL view, fitted by fitDemoPageToView.
 Scene* createDemoScene();
 
 } // namespace kovra

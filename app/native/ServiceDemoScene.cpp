@@ -18,6 +18,7 @@
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/GameServiceIds.h"
 
+#include <iterator>
 #include <new>
 
 using namespace kovra;
@@ -27,10 +28,12 @@ namespace {
 constexpr const char* kSheet = "s2.plist";
 constexpr int kPistols = 0;
 constexpr int kHighestScore = 3000;
+constexpr float kTitleShare = 0.92f;  // the title's middle, of the window's height
+constexpr float kLineGapShare = 0.2f; // between lines, of a line's height
 constexpr float kButtonWidthShare = 0.3f;
 constexpr float kButtonHeightShare = 0.1f;
-constexpr float kFirstButtonShare = 0.62f; // of the window's height
-constexpr float kButtonGapShare = 0.125f;
+constexpr float kLastButtonShare = 0.11f; // the lowest button's middle, of the window's height
+constexpr float kButtonPitchShare = 0.125f;
 constexpr Color3B kRoundTint{252, 144, 3};
 
 GameCenterIos& service() {
@@ -69,18 +72,20 @@ bool ServiceDemoScene::init() {
     if (AppDelegate* app = AppDelegate::get()) {
         addChild(app->createTiledBgSprite(), -1);
     }
+    _linesTop = window.height * kTitleShare;
     if (DoubleLabel* title = overlay::makeLabel("GAME SERVICE", overlay::kTitleHeight)) {
-        title->setPosition(Vec2(window.width / 2, window.height * 0.92f));
+        title->setPosition(Vec2(window.width / 2, window.height * kTitleShare));
         addChild(title);
+        _linesTop = title->getBoundingBox().getMinY() - window.height * overlay::kTitleHeight * kLineGapShare;
     }
     _player = overlay::makeLabel(" ", overlay::kTextHeight, window.width * 0.9f);
     _rank = overlay::makeLabel(" ", overlay::kTextHeight, window.width * 0.9f);
-    for (auto [label, height] : {std::pair{_player, 0.8f}, std::pair{_rank, 0.73f}}) {
+    for (DoubleLabel* label : {_player, _rank}) {
         if (label != nullptr) {
-            label->setPosition(Vec2(window.width / 2, window.height * height));
             addChild(label);
         }
     }
+    layOutLines();
     addButtons();
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
@@ -116,7 +121,8 @@ void ServiceDemoScene::addButtons() {
              playRound();
          }},
     };
-    float y = window.height * kFirstButtonShare;
+    const auto above = static_cast<float>(std::size(buttons) - 1);
+    float y = window.height * (kLastButtonShare + kButtonPitchShare * above);
     for (const auto& [text, action] : buttons) {
         const bool round = std::string(text) == "PLAY A ROUND";
         OverlayButton* button =
@@ -127,7 +133,7 @@ void ServiceDemoScene::addButtons() {
         button->setPosition(Vec2(window.width / 2, y));
         addChild(button);
         _buttons.pushBack(button);
-        y -= window.height * kButtonGapShare;
+        y -= window.height * kButtonPitchShare;
     }
 }
 
@@ -172,10 +178,30 @@ void ServiceDemoScene::update(float) {
             GameCenterIos::rankLineText(service().getCurrentRankData(), kLeaderboardIds[kPistols])) {
         _rankShown = std::move(*line);
     }
+    bool changed = false;
     for (auto [label, shown] : {std::pair{_player, getPlayerText()}, std::pair{_rank, getRankText()}}) {
         if (label != nullptr && label->mainLabel->getString() != shown) {
             label->setString(shown);
+            changed = true;
         }
+    }
+    if (changed) {
+        layOutLines();
+    }
+}
+
+// The lines one under another below the title, as tall as their wrapped text.
+void ServiceDemoScene::layOutLines() {
+    const Size window = Director::getInstance()->getWinSize();
+    const float gap = window.height * overlay::kTextHeight * kLineGapShare;
+    float top = _linesTop;
+    for (DoubleLabel* label : {_player, _rank}) {
+        if (label == nullptr) {
+            continue;
+        }
+        const float height = label->getBoundingBox().size.height;
+        label->setPosition(Vec2(window.width / 2, top - height / 2));
+        top -= height + gap;
     }
 }
 

@@ -33,12 +33,14 @@ public:
 
 private:
     void addButtons();
+    void layOutLines();
     void playRound();
     bool touchBegan(kovra::Vec2 point);
     void touchEnded(kovra::Vec2 point);
 
     DoubleLabel* _player = nullptr; // child
     DoubleLabel* _rank = nullptr;   // child
+    float _linesTop = 0.0f;         // under the title
     kovra::Vector<kovra::OverlayButton*> _buttons;
     kovra::OverlayButton* _pressed = nullptr;
     int _lastScore = -1;    // none before the first round

@@ -28,15 +28,30 @@ namespace {
 using ui::Layout;
 using ui::Widget;
 
-constexpr int kPanel = 24; // the panel image's side in pixels
+constexpr int kPanel = 24; // a panel image's side in pixels
 constexpr int kBorder = 6;
-// One texel inside the border, so that the stretched centre never blends the border in.
-constexpr Rect kPanelCaps(kBorder + 1, kBorder + 1, kPanel - 2 * kBorder - 2, kPanel - 2 * kBorder - 2);
+// Thinner than the edit boxes' inset of 5 points, so that their text stands clear of it.
+constexpr int kFieldBorder = 2;
 
-// A panel with a light border and a darker inside, once upright and once stored turned a quarter
-// turn clockwise, as the frames "demo-panel" and "demo-panel-rotated" of a sheet.
+// One texel inside the border, so that the stretched centre never blends the border in.
+constexpr Rect capsInside(int border) {
+    return Rect(border + 1, border + 1, kPanel - 2 * border - 2, kPanel - 2 * border - 2);
+}
+constexpr Rect kPanelCaps = capsInside(kBorder);
+constexpr Rect kFieldCaps = capsInside(kFieldBorder);
+
+// A texel of a panel with a light border of the width, a darker inside and cut corners.
+Color4B panelTexel(int x, int y, int border) {
+    const bool edge = x < border || y < border || x >= kPanel - border || y >= kPanel - border;
+    const bool corner = (x < 2 || x >= kPanel - 2) && (y < 2 || y >= kPanel - 2);
+    return corner ? Color4B(0, 0, 0, 0) : edge ? Color4B(235, 235, 245, 255) : Color4B(90, 100, 130, 255);
+}
+
+// A panel, once upright and once stored turned a quarter turn clockwise, and a field with a thin
+// border, as the frames "demo-panel", "demo-panel-rotated" and "demo-field" of a sheet.
 void addPanelSheet() {
-    constexpr int width = 2 * kPanel + 2;
+    constexpr int pitch = kPanel + 2;
+    constexpr int width = 3 * pitch - 2;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * kPanel * 4, 0);
     const auto put = [&pixels](int x, int y, Color4B colour) {
         unsigned char* pixel = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
@@ -47,13 +62,9 @@ void addPanelSheet() {
     };
     for (int y = 0; y < kPanel; ++y) {
         for (int x = 0; x < kPanel; ++x) {
-            const bool border = x < kBorder || y < kBorder || x >= kPanel - kBorder || y >= kPanel - kBorder;
-            const bool corner = (x < 2 || x >= kPanel - 2) && (y < 2 || y >= kPanel - 2);
-            const Color4B colour = corner   ? Color4B(0, 0, 0, 0)
-                                   : border ? Color4B(235, 235, 245, 255)
-                                            : Color4B(90, 100, 130, 255);
-            put(x, y, colour);
-            put(kPanel + 2 + (kPanel - 1 - y), x, colour);
+            put(x, y, panelTexel(x, y, kBorder));
+            put(pitch + (kPanel - 1 - y), x, panelTexel(x, y, kBorder));
+            put(2 * pitch + x, y, panelTexel(x, y, kFieldBorder));
         }
     }
     auto* image = new Image();
@@ -71,6 +82,7 @@ void addPanelSheet() {
         ValueMap frames;
         frames["demo-panel"] = frame("{{0,0},{24,24}}", false);
         frames["demo-panel-rotated"] = frame("{{26,0},{24,24}}", true);
+        frames["demo-field"] = frame("{{52,0},{24,24}}", false);
         ValueMap metadata;
         metadata["format"] = Value(2);
         ValueMap sheet;
@@ -226,7 +238,7 @@ void addNineSlices(Node* parent, const Vec2& origin) {
     } sprites[] = {
         {"demo-panel", Size(220, 70), true, Vec2(110, 35)},
         {"demo-panel-rotated", Size(120, 120), true, Vec2(290, 60)},
-        {"demo-panel", Size(120, 120), false, Vec2(400, 60)},
+        {"demo-panel", Size(120, 120), false, Vec2(410, 60)},
     };
     for (const auto& each : sprites) {
         ui::Scale9Sprite* sprite = ui::Scale9Sprite::createWithSpriteFrameName(each.frame, kPanelCaps);
@@ -254,7 +266,7 @@ void addTextAndVideo(Node* parent, const Rect& area) {
     };
     float top = area.getMaxY();
     for (const auto& each : boxes) {
-        ui::Scale9Sprite* background = ui::Scale9Sprite::createWithSpriteFrameName("demo-panel", kPanelCaps);
+        ui::Scale9Sprite* background = ui::Scale9Sprite::createWithSpriteFrameName("demo-field", kFieldCaps);
         ui::EditBox* box = ui::EditBox::create(boxSize, background);
         if (box == nullptr) {
             continue;

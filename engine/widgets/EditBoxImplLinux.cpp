@@ -41,8 +41,34 @@ std::vector<std::size_t> characterBoundaries(const std::string& text) {
     return boundaries;
 }
 
+// Where the label's letters are drawn, in its points: from the pen's start, or the first letter's
+// left where a negative offset takes it further, to the text's end.
+struct LetterReach {
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+LetterReach letterReach(Label& label) {
+    LetterReach reach{0.0f, label.getContentSize().width};
+    for (int index = 0; index < label.getStringLength(); ++index) {
+        const Label::LetterInfo* letter = label.getLetterInfo(index);
+        if (letter != nullptr && letter->def.validDefinition) {
+            reach.left = std::min(reach.left, letter->position.x);
+            reach.right = std::max(reach.right, letter->position.x + letter->contentSize.width);
+        }
+    }
+    return reach;
+}
+
+// The width the letters are drawn over, in the box's points.
 float shownWidth(Label& label) {
-    return label.getContentSize().width * label.getScaleX();
+    const LetterReach reach = letterReach(label);
+    return (reach.right - reach.left) * label.getScaleX();
+}
+
+// The label's letters start at the inset, however far the first one reaches left of its pen.
+void placeAtInset(Label& label, float inset) {
+    label.setPositionX(inset - letterReach(label).left * label.getScaleX());
 }
 
 // The most whole characters of the text, from its end or from its start, that the label shows
@@ -217,9 +243,11 @@ void EditBoxImplLinux::refreshLabels() {
     // A label without a font stays empty and hidden: laid out, it would ask for a system font.
     if (_labelHasFont) {
         _label->setString(fitText(*_label, shown, width, editing));
+        placeAtInset(*_label, kPadding);
     }
     if (_placeholderHasFont) {
         _labelPlaceHolder->setString(fitText(*_labelPlaceHolder, _placeHolder, width, false));
+        placeAtInset(*_labelPlaceHolder, kPadding);
     }
     _label->setVisible(_labelHasFont && !text.empty());
     _labelPlaceHolder->setVisible(_placeholderHasFont && text.empty());

@@ -18,10 +18,10 @@ class LayerColor;
 namespace kovra::ui {
 
 // The text is kept by the text field. The text label shows it (or a '*' per character for a
-// password) from 5 points inside the box's left edge, cut to whole characters that fit the box: its
-// start while idle, its end while editing; the placeholder label shows while the text is empty. The
-// labels follow the field at each visit, since typing reaches the field, not this object. Main
-// thread only.
+// password) with its letters drawn from 5 points inside the box's left edge (a first letter drawn
+// left of its pen moves the text right), cut to whole characters that fit the box: its start while
+// idle, its end while editing; the placeholder label shows while the text is empty. The labels
+// follow the field at each visit, since typing reaches the field, not this object. Main thread only.
 class EditBoxImplLinux : public EditBoxImplOwner {
 public:
     // The text's distance from the box's left and right edges, in points.

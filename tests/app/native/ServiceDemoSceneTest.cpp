@@ -1,14 +1,19 @@
 // The game service's developer page against a real service: the buttons reach the views with taps,
-// and a made-up round posts its score, grants its items and shows its world rank.
+// a made-up round posts its score, grants its items and shows its world rank, and at every frame size
+// the lines stand one under another above the buttons, however they wrap.
 #include "app/native/ServiceDemoScene.h"
 
 #include "app/native/overlay/AchievementsView.h"
 #include "app/native/overlay/DashboardView.h"
 #include "app/native/overlay/LeaderboardView.h"
 #include "app/native/overlay/ServiceStatusView.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
+#include "game/shell/DoubleLabel.h"
 #include "game/shell/KovraPopup.h"
+#include "svc/proto/Kinds.h"
 #include "tests/app/native/LiveService.h"
+#include "tests/app/native/PageFit.h"
 #include "tests/support/LayerPopups.h"
 
 namespace kovra::test {
@@ -16,6 +21,8 @@ namespace {
 
 class ServiceDemoSceneTest : public LiveServiceTest {
 protected:
+    explicit ServiceDemoSceneTest(FrameSize frame = kFrameHd) : LiveServiceTest(frame) {}
+
     ServiceDemoScene* page() const {
         for (Node* child : game.runningScene()->getChildren()) {
             if (auto* found = dynamic_cast<ServiceDemoScene*>(child)) {
@@ -71,6 +78,54 @@ TEST_F(ServiceDemoSceneTest, SignedOutTheViewsGiveWayToTheStatusPage) {
     EXPECT_NE(page()->getRankText().find("World rank: SIGN IN"), std::string::npos);
     EXPECT_EQ(popupsOn(page()).size(), 1u) << "the second round in a row grants the sharpshooter shades";
 }
+
+class ServiceDemoSceneFitTest : public ServiceDemoSceneTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    ServiceDemoSceneFitTest() : ServiceDemoSceneTest(GetParam()) {}
+
+    // The page's title, lines and buttons keep apart inside the frame.
+    void expectFits(const std::string& when) {
+        game.step();
+        std::vector<PagePart> parts;
+        for (const Node* child : page()->getChildren()) {
+            if (const auto* text = dynamic_cast<const DoubleLabel*>(child)) {
+                parts.push_back(
+                    {"the line \"" + text->mainLabel->getString() + "\"", worldContentBox(text->mainLabel)});
+            } else if (const auto* button = dynamic_cast<const OverlayButton*>(child)) {
+                parts.push_back({"the button " + button->getText(), worldContentBox(button)});
+            }
+        }
+        ASSERT_EQ(parts.size(), 7u) << when;
+        for (const std::string& fault : pageFitFaults(parts)) {
+            ADD_FAILURE() << when << ": " << fault;
+        }
+    }
+};
+
+TEST_P(ServiceDemoSceneFitTest, TheLongestAliasAndARankStandAboveTheButtons) {
+    game.app().setFirstScene(&ServiceDemoScene::createScene);
+    const std::string alias = "AbcdefghijKlmnopqrstUvwx";
+    ASSERT_EQ(alias.size(), svc::kMaxAliasBytes);
+    ASSERT_TRUE(launchSignedIn(alias));
+    ASSERT_TRUE(waitUntil([this] { return page()->getPlayerText().rfind("Signed in as", 0) == 0; }));
+    expectFits("signed in");
+
+    tapPageButton("PLAY A ROUND");
+    ASSERT_TRUE(
+        waitUntil([this] { return page()->getRankText().find("World rank: 1") != std::string::npos; }));
+    expectFits("after a round");
+}
+
+TEST_P(ServiceDemoSceneFitTest, TheSwitchedOffServiceStandsAboveTheButtons) {
+    game.app().setFirstScene(&ServiceDemoScene::createScene);
+    game.setEnvironment("KOVRA_SERVICE", "off");
+    game.launch();
+    ASSERT_NE(page()->getPlayerText().find("KOVRA_SERVICE=off"), std::string::npos);
+    expectFits("switched off");
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, ServiceDemoSceneFitTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 } // namespace
 } // namespace kovra::test

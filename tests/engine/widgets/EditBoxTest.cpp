@@ -222,6 +222,26 @@ TEST_F(EditBoxTest, LongTextShowsItsEndWhileEditingAndItsStartOtherwise) {
     EXPECT_STREQ(box->getText(), "abc");
 }
 
+// A font whose 'j' is drawn 4 pixels left of its pen, as letters with a negative offset are.
+TEST_F(EditBoxTest, LettersDrawnLeftOfTheirPenStillStartAtTheInset) {
+    test::writeGridFont(assets, "overhang.fnt",
+                        "char id=106 x=0 y=0 width=10 height=20 xoffset=-4 yoffset=0 xadvance=10 page=0 "
+                        "chnl=15\n");
+    box->setContentSize(Size(60, 30)); // 50 points inside the inset at each side
+    box->setFont("overhang.fnt", test::kGridHeight);
+    box->setText("jabcdef");
+    frame();
+    EXPECT_EQ(test::readPixel(24, 115), kBoxColour) << "the 'j' reaches into the inset";
+    EXPECT_EQ(test::readPixel(25, 115), Color4B::WHITE);
+    EXPECT_EQ(shownText(), "jabc") << "the 'j' takes 4 points more than its advance";
+
+    box->setText("");
+    box->setPlaceHolder("jot");
+    frame();
+    EXPECT_EQ(test::readPixel(24, 115), kBoxColour);
+    EXPECT_NE(test::readPixel(25, 115), kBoxColour);
+}
+
 TEST_F(EditBoxTest, ATouchOnTheBoxKeepsEditingAndATouchBesideItEndsIt) {
     click(50, 115);
     click(150, 120);
