@@ -84,7 +84,7 @@ void multiplyScale(DoubleLabel* label, float factor) {
 // The least a label may shrink: where its capitals stand kLeastCapitalPixels tall, or not at all when
 // they stand shorter already.
 float leastShrink(const DoubleLabel* label) {
-    const float capitals = capitalPixels(label->mainLabel);
+    const float capitals = capitalPixels(label);
     return capitals > 0.0f ? std::min(1.0f, kLeastCapitalPixels / capitals) : 0.0f;
 }
 

@@ -36,7 +36,7 @@ DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWi
 
 float leastLineHeightShare() {
     const DoubleLabel* label = makeLabel("H", kTextHeight);
-    const float capitals = label != nullptr ? capitalPixels(label->mainLabel) : 0.0f;
+    const float capitals = label != nullptr ? capitalPixels(label) : 0.0f;
     return capitals > 0.0f ? kTextHeight * kLeastCapitalPixels / capitals : 0.0f;
 }
 
