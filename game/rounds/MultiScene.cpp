@@ -22,6 +22,7 @@
 #include "game/shell/CrossPlat.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/EquipperNode.h"
+#include "game/shell/FontCapitals.h"
 #include "game/shell/FrontEndStates.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/PopupContent.h"
@@ -216,6 +217,8 @@ void MultiScene::addRecordLine() {
     const float margin = kMatchEdgeMargin * visibleSize.width;
     record->setPosition(Vec2(margin, visibleSize.height - margin));
     lobby->addChild(record, kLobbyDetailZ);
+    // On a small window the line grows to what a player reads.
+    record->setScale(0.5f * std::max(1.0f, readableFactor(record)));
 }
 
 // The band's lines sit by the back button's height, so the lobby matches the game-over panel.

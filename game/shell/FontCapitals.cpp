@@ -79,6 +79,11 @@ float capitalPixels(const DoubleLabel* label) {
     return label->overlayLabel != nullptr ? capitalPixels(label->overlayLabel) : 0.0f;
 }
 
+float readableFactor(const DoubleLabel* label) {
+    const float capitals = capitalPixels(label);
+    return capitals > 0.0f ? kLeastCapitalPixels / capitals : 0.0f;
+}
+
 float capitalHeight(const Label* label) {
     const std::string& font = label->getBMFontFilePath();
     if (font.empty()) {

@@ -21,3 +21,6 @@ float capitalPixels(const kovra::Label* label);
 // The capitals of the face a player reads, in the frame's pixels: the overlay's letters, which stand
 // inside the outline drawn under them. 0 before the labels are made.
 float capitalPixels(const DoubleLabel* label);
+// What the label's scale is multiplied by for its face's capitals to stand kLeastCapitalPixels tall;
+// 0 when they cannot be measured.
+float readableFactor(const DoubleLabel* label);

@@ -37,8 +37,8 @@ constexpr Color4F kRuleColour{0.6f, 0.2f, 1.0f, 1.0f}; // the lobby's purple
 constexpr float kTallLetters = 30.0f;                  // capitals' pixels, well over the least
 constexpr float kTinyLetters = 6.0f;
 constexpr float kOutlineOfSmallFace = 10.0f; // capitals' pixels of an outline whose face stands under 9
-constexpr float kHeldLetters = 12.0f; // small enough to lie inside a store tile with room
-constexpr float kRuleRadius = 1.5f;   // points: a rule thinner than the tall letters' capitals
+constexpr float kHeldLetters = 10.0f;        // small enough to lie inside a store tile with room
+constexpr float kRuleRadius = 1.5f;          // points: a rule thinner than the tall letters' capitals
 
 class ScreenFitTest : public GameTestAtFrame {
 public:
