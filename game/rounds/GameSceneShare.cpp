@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/scene/ActionInstant.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/RenderTexture.h"
 #include "engine/scene/Sprite.h"
@@ -14,6 +15,7 @@
 #include "game/shell/AppDelegate.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/EquipperNode.h"
+#include "game/shell/FontCapitals.h"
 #include "game/shell/KovraPopup.h"
 #include "game/shell/MakerLinks.h"
 #include "game/shell/ShareSheet.h"
@@ -42,8 +44,17 @@ constexpr float kPictureLineGap = 0.25f;
 // edge, of the logo's height.
 constexpr float kTextMargin = 0.1f;
 
+// The least scale at which the label's face has capitals kLeastCapitalPixels tall in the picture,
+// which is drawn at the content scale; 0 when they cannot be measured.
+float leastPictureScale(const DoubleLabel* label) {
+    const float capitals =
+        capitalHeight(label->overlayLabel) * Director::getInstance()->getContentScaleFactor();
+    return capitals > 0.0f ? kLeastCapitalPixels / capitals : 0.0f;
+}
+
 // A label of the picture: the HUD's colour, anchored and aligned left, scaled to a share of the logo's
-// height, or smaller when it would be wider than the room right of it.
+// height, or smaller when it would be wider than the room right of it, but never smaller than a
+// player reads.
 DoubleLabel* pictureLabel(const std::string& text, Color3B colour, float height, float maxWidth) {
     DoubleLabel* label = DoubleLabel::create();
     label->setup(kFont, kOverlayFont);
@@ -57,13 +68,14 @@ DoubleLabel* pictureLabel(const std::string& text, Color3B colour, float height,
     label->setString(text);
     const Size box = label->getBoundingBox().size;
     if (box.width > 0.0f && box.height > 0.0f) {
-        label->setScale(std::min(height / box.height, maxWidth / box.width));
+        label->setScale(
+            std::max(std::min(height / box.height, maxWidth / box.width), leastPictureScale(label)));
     }
     return label;
 }
 
 // The mode over the points, a quarter of the mode's line between them, in the middle of the room from
-// top to bottom; both shrink alike where they would not fit.
+// top to bottom; both shrink alike where they would not fit, the mode no further than a player reads.
 void stackLines(DoubleLabel* mode, DoubleLabel* points, float top, float bottom) {
     const auto height = [](const DoubleLabel* label) {
         return label->getBoundingBox().size.height;
@@ -71,9 +83,10 @@ void stackLines(DoubleLabel* mode, DoubleLabel* points, float top, float bottom)
     const float needed = (1.0f + kPictureLineGap) * height(mode) + height(points);
     if (needed > top - bottom && needed > 0.0f && top > bottom) {
         const float shrink = (top - bottom) / needed;
-        for (DoubleLabel* label : {mode, points}) {
-            label->setScale(label->getScaleX() * shrink);
-        }
+        mode->setScale(mode->getScaleX() * std::max(shrink, leastPictureScale(mode) / mode->getScaleX()));
+        // The points, the larger line, give up what the mode could not.
+        const float pointsRoom = top - bottom - (1.0f + kPictureLineGap) * height(mode);
+        points->setScale(points->getScaleX() * std::min(shrink, pointsRoom / height(points)));
     }
     const float stackTop =
         (top + bottom) / 2 + ((1.0f + kPictureLineGap) * height(mode) + height(points)) / 2;

@@ -90,6 +90,30 @@ std::vector<LobbySpot> designSpots(int figures, float width, float height, float
     }
 }
 
+// What the spots' distances from the middle are multiplied by for every two neighbours to stand the
+// spread apart: 1 where they do already; at most where the names at the far spots have as much room
+// to the edges (twice the room to the edge margin) as the names between neighbours.
+float spreadFactor(const std::vector<LobbySpot>& spots, float width, float spread) {
+    const float middle = width / 2;
+    std::vector<float> xs;
+    float outmost = 0.0f;
+    for (const LobbySpot& spot : spots) {
+        xs.push_back(spot.position.x);
+        outmost = std::max(outmost, std::abs(spot.position.x - middle));
+    }
+    std::sort(xs.begin(), xs.end());
+    float closest = 0.0f;
+    for (std::size_t i = 1; i < xs.size(); ++i) {
+        const float apart = xs[i] - xs[i - 1];
+        closest = i == 1 ? apart : std::min(closest, apart);
+    }
+    if (closest <= 0.0f || closest >= spread) {
+        return 1.0f;
+    }
+    const float evenRoom = (width - kMatchEdgeMargin * width) / (closest + 2 * outmost);
+    return std::max(1.0f, std::min(spread / closest, evenRoom));
+}
+
 } // namespace
 
 Color3B matchPlayerColour(int playerNumber) {
@@ -104,12 +128,13 @@ Color3B matchTextColour(int playerNumber) {
 }
 
 std::vector<LobbySpot> lobbyLayout(int figures, float width, float height, float aspect, float backdropWidth,
-                                   float reach) {
+                                   float reach, float spread) {
     const float middle = width / 2;
     const float farthest = std::max(0.0f, middle - reach);
     std::vector<LobbySpot> spots = designSpots(figures, width, height, aspect, backdropWidth);
+    const float widen = spreadFactor(spots, width, spread);
     for (LobbySpot& spot : spots) {
-        spot.position.x = middle + std::clamp(spot.position.x - middle, -farthest, farthest);
+        spot.position.x = middle + std::clamp(widen * (spot.position.x - middle), -farthest, farthest);
     }
     return spots;
 }

@@ -30,15 +30,17 @@ kovra::Color3B matchTextColour(int playerNumber);
 inline constexpr float kMatchEdgeMargin = 0.02f;
 
 // One lobby figure's place and size, for k figures on a screen of the size and aspect; B is the
-// backdrop's width. `large` picks the large scale. `reach` is the room the widest figure with its
-// labels needs from its spot to either edge (its labels' with the edge margin): a spot that would
-// leave less comes in just enough, its mirror spot with it.
+// backdrop's width. `large` picks the large scale. `spread` is how far apart two neighbouring spots
+// stand for their names to show: closer spots move out from the middle together, keeping their
+// proportions, up to where the names at the far spots have as much room as those between. `reach` is
+// the room the widest figure with its wins line needs from its spot to either edge (the line's with the
+// edge margin): a spot that would leave less comes in just enough, its mirror spot with it.
 struct LobbySpot {
     kovra::Vec2 position;
     bool large = true;
 };
 std::vector<LobbySpot> lobbyLayout(int figures, float width, float height, float aspect, float backdropWidth,
-                                   float reach);
+                                   float reach, float spread = 0.0f);
 // The widest a name may be under the spot: short of the other spots and twice its room to the edges,
 // by the edge margin each.
 float lobbyNameWidth(const std::vector<LobbySpot>& spots, std::size_t spot, float width);

@@ -24,15 +24,15 @@ struct MatchStandingLine {
 };
 
 struct MatchStanding {
-    bool lobbyShown = false;       // a match was kept and the lobby uncovered
+    bool lobbyShown = false; // a match was kept and the lobby uncovered
     bool countdownStarted = false;
     bool matchRunning = false;
     bool localFinished = false;
     bool resultSettled = false;
-    int place = 0;                 // 0 for first
+    int place = 0; // 0 for first
     int localScore = 0;
     int coinMultiplier = 1;
-    int matchBonus = 0;            // coins booked by the result; 0 until settled
+    int matchBonus = 0;                       // coins booked by the result; 0 until settled
     std::vector<MatchStandingFigure> figures; // the lobby's figures in order of arrival, local first
     std::vector<MatchStandingLine> lines;     // the result lines in order of arrival, local first
 };

@@ -22,6 +22,7 @@
 #include "game/shell/CrossPlat.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/EquipperNode.h"
+#include "game/shell/FontCapitals.h"
 #include "game/shell/FrontEndStates.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/PopupContent.h"
@@ -90,20 +91,38 @@ void hangUnderName(const Node* name, Node* wins) {
     wins->setPositionY(name->getPositionY() - 0.5f * boxHeight(name) - kWinsLineDrop * boxHeight(wins));
 }
 
-// The room the figure needs from its middle to either edge: its own width, or its wins line's and its
-// name's broken in two with the edge margin beyond them.
+// The room the figure needs from its middle to either edge: its own width's or its wins line's, with
+// the edge margin beyond.
 float lobbyReach(const skel::SkeletonAnimation* figure, float margin) {
     const Rect box = figure->getBoundingBox();
     const float x = figure->getPositionX();
-    const float s = figure->getScaleX();
-    float labels = 0.0f;
-    if (const Node* nameLabel = figure->getChildByTag(kNameTag)) {
-        labels = kNameHalfShare * s * boxWidth(nameLabel);
-    }
+    float wins = 0.0f;
     if (const Node* winsLabel = figure->getChildByTag(kWinsTag)) {
-        labels = std::max(labels, 0.5f * s * boxWidth(winsLabel));
+        wins = 0.5f * figure->getScaleX() * boxWidth(winsLabel);
     }
-    return std::max({x - box.getMinX(), box.getMaxX() - x, labels + margin});
+    return std::max({x - box.getMinX(), box.getMaxX() - x, wins}) + margin;
+}
+
+// A name drawn smaller than its wins line takes the wins line's size where it shows whole on two lines
+// there; else it keeps its own, broken and shortened as its room asks.
+void fitLobbyName(Label* name, float winsScale, const std::string& alias, float width) {
+    const float own = name->getScaleX();
+    if (winsScale > own) {
+        name->setScale(winsScale);
+        if (wrapNameToWidth(name, alias, width)) {
+            return;
+        }
+        name->setScale(own);
+    }
+    wrapNameToWidth(name, alias, width);
+}
+
+// How far from a neighbour the figure stands for its name, broken in two, to show whole: the name's
+// wider line and the edge margin between the two names.
+float lobbySpread(const skel::SkeletonAnimation* figure, float margin) {
+    const Node* nameLabel = figure->getChildByTag(kNameTag);
+    return nameLabel != nullptr ? 2 * kNameHalfShare * figure->getScaleX() * boxWidth(nameLabel) + margin
+                                : 0.0f;
 }
 
 } // namespace
@@ -216,6 +235,8 @@ void MultiScene::addRecordLine() {
     const float margin = kMatchEdgeMargin * visibleSize.width;
     record->setPosition(Vec2(margin, visibleSize.height - margin));
     lobby->addChild(record, kLobbyDetailZ);
+    // On a small window the line grows to what a player reads.
+    record->setScale(0.5f * std::max(1.0f, readableFactor(record)));
 }
 
 // The band's lines sit by the back button's height, so the lobby matches the game-over panel.
@@ -354,13 +375,16 @@ void MultiScene::layOutLobby() {
     const float h = visibleSize.height;
     const std::vector<LobbySpot> sizes = lobbyLayout(count, w, h, app->screenAspect, backdropWidth, 0.0f);
     float reach = 0.0f;
+    float spread = 0.0f;
     for (std::size_t i = 0; i < sizes.size() && i < avatars.size(); ++i) {
         if (skel::SkeletonAnimation* figure = avatars[i].second) {
             sizeLobbyFigure(figure, sizes[i].large, _figures[i].alias);
             reach = std::max(reach, lobbyReach(figure, kMatchEdgeMargin * w));
+            spread = std::max(spread, lobbySpread(figure, kMatchEdgeMargin * w));
         }
     }
-    const std::vector<LobbySpot> spots = lobbyLayout(count, w, h, app->screenAspect, backdropWidth, reach);
+    const std::vector<LobbySpot> spots =
+        lobbyLayout(count, w, h, app->screenAspect, backdropWidth, reach, spread);
     for (std::size_t i = 0; i < spots.size() && i < avatars.size(); ++i) {
         skel::SkeletonAnimation* figure = avatars[i].second;
         if (figure == nullptr) {
@@ -374,7 +398,8 @@ void MultiScene::layOutLobby() {
         if (s <= 0.0f || nameLabel == nullptr || winsLabel == nullptr) {
             continue;
         }
-        wrapNameToWidth(static_cast<Label*>(nameLabel), _figures[i].alias, lobbyNameWidth(spots, i, w) / s);
+        fitLobbyName(static_cast<Label*>(nameLabel), winsLabel->getScaleX(), _figures[i].alias,
+                     lobbyNameWidth(spots, i, w) / s);
         placeUnderFeet(figure, nameLabel);
         hangUnderName(nameLabel, winsLabel);
     }

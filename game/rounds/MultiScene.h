@@ -166,6 +166,7 @@ private:
     // ---- Results ----
     std::vector<ResultLineState> lineStates() const;
     float resultColumn(float gap) const;
+    void fitResultNames(float gap);
     void rewriteLocalLine();
     void placeResultPanel();
     void fadeInLater(kovra::Node* node, float seconds);

@@ -19,6 +19,7 @@
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/KovraPopup.h"
 #include "game/shell/ShootButton.h"
+#include "game/shell/ShortenedText.h"
 
 #include <algorithm>
 
@@ -34,6 +35,7 @@ constexpr float kCoinFadeSeconds = 0.2f;
 constexpr float kPositionResultScale = 0.7f;
 constexpr float kGameoverCoinShare = 0.725f;
 constexpr const char* kSettledCoinFrame = "storeCoin.png";
+constexpr const char* kNameEnd = ": ";
 
 int decimalDigits(int value) {
     return static_cast<int>(std::to_string(std::max(value, 0)).size());
@@ -123,6 +125,7 @@ void MultiScene::sortOpponentScoreLabels() {
         positionLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
         positionLabel->setScale(kPositionResultScale);
     }
+    fitResultNames(gap);
     const float column = resultColumn(gap);
     const std::vector<int> order = rankResultLines(lineStates());
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
@@ -160,6 +163,26 @@ float MultiScene::resultColumn(float gap) const {
     return resultColumnX(visibleSize.width, left, right);
 }
 
+// Lines wider than the screen within its edge margins give up room from their names, each shortened
+// with its start kept (the local one with the place before it once the round is over); the statuses
+// and the place stay whole.
+void MultiScene::fitResultNames(float gap) {
+    float right = 0.0f;
+    for (const OpponentScoreStruct& line : scoreEntries) {
+        right = std::max(right, gap + boxWidth(line.statusLabel));
+    }
+    const float room = (1.0f - 2.0f * kMatchEdgeMargin) * visibleSize.width - right;
+    for (std::size_t i = 0; i < scoreEntries.size(); ++i) {
+        Label* label = scoreEntries[i].nameLabel;
+        const float place = i == 0 && gameOver ? boxWidth(positionLabel) + gap : 0.0f;
+        const auto fits = [label, place, room](const std::string& name) {
+            label->setString(name + kNameEnd);
+            return place + boxWidth(label) <= room;
+        };
+        label->setString(shortenedToFit(scoreEntries[i].displayName, fits) + kNameEnd);
+    }
+}
+
 // ---- The local round ends ----------------------------------------------------------------------------
 
 void MultiScene::enemyFired(BasicEnemy* enemy) {
@@ -169,6 +192,7 @@ void MultiScene::enemyFired(BasicEnemy* enemy) {
     GameScene::enemyFired(enemy);
     addToScore(0);
     rewriteLocalLine();
+    sortOpponentScoreLabels();
     positionGameoverCoin();
     coinIcon->setOpacity(0);
     coinIcon->setVisible(true);
@@ -314,7 +338,7 @@ void MultiScene::watchedVideo(bool skipped) {
     addToCoins(kMatchVideoRewardUnits);
     if (gameOver) {
         rewriteLocalLine();
-        positionGameoverCoin();
+        sortOpponentScoreLabels();
     }
 }
 

@@ -54,7 +54,7 @@ float readableNameScale(Label* name, float scale) {
     return capitals > 0.0f ? std::max(scale, kLeastCapitalPixels / capitals) : scale;
 }
 
-void wrapNameToWidth(Label* label, const std::string& name, float width) {
+bool wrapNameToWidth(Label* label, const std::string& name, float width) {
     label->setMaxLineWidth(0);
     const Fits fits = [label, width](const std::string& line) {
         label->setString(line);
@@ -65,7 +65,10 @@ void wrapNameToWidth(Label* label, const std::string& name, float width) {
     const std::size_t next = name.find_first_not_of(' ', end);
     if (next == std::string::npos) {
         label->setString(name);
-        return;
+        return fits(name);
     }
-    label->setString(name.substr(0, end) + "\n" + shortenedToFit(name.substr(next), fits));
+    const std::string rest = name.substr(next);
+    const std::string shown = shortenedToFit(rest, fits);
+    label->setString(name.substr(0, end) + "\n" + shown);
+    return shown == rest;
 }

@@ -14,4 +14,5 @@ float readableNameScale(kovra::Label* name, float scale);
 // Shows the name on at most two lines no wider than the width in the label's parent's space: the first
 // breaks after the words that fit, or inside a first word wider than a line; the rest, shortened with
 // its start kept (ShortenedText.h) where it does not fit, is the second. A name that fits stays one line.
-void wrapNameToWidth(kovra::Label* label, const std::string& name, float width);
+// True when the name shows whole.
+bool wrapNameToWidth(kovra::Label* label, const std::string& name, float width);

@@ -8,6 +8,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/FontFNT.h"
 #include "engine/scene/Label.h"
+#include "game/shell/DoubleLabel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,15 @@ float capitalPixels(const Label* label) {
     const AffineTransform toWorld = label->getNodeToWorldAffineTransform();
     return view != nullptr ? capitalHeight(label) * std::hypot(toWorld.c, toWorld.d) * view->getScaleY()
                            : 0.0f;
+}
+
+float capitalPixels(const DoubleLabel* label) {
+    return label->overlayLabel != nullptr ? capitalPixels(label->overlayLabel) : 0.0f;
+}
+
+float readableFactor(const DoubleLabel* label) {
+    const float capitals = capitalPixels(label);
+    return capitals > 0.0f ? kLeastCapitalPixels / capitals : 0.0f;
 }
 
 float capitalHeight(const Label* label) {

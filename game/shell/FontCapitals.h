@@ -2,6 +2,8 @@
 // height and a letter's cell also hold the room for accents, descenders and an outline.
 #pragma once
 
+class DoubleLabel;
+
 namespace kovra {
 class Label;
 }
@@ -16,3 +18,9 @@ inline constexpr float kLeastCapitalPixels = 9.0f;
 float capitalHeight(const kovra::Label* label);
 // The same in the frame's pixels, at the label's scale in the world.
 float capitalPixels(const kovra::Label* label);
+// The capitals of the face a player reads, in the frame's pixels: the overlay's letters, which stand
+// inside the outline drawn under them. 0 before the labels are made.
+float capitalPixels(const DoubleLabel* label);
+// What the label's scale is multiplied by for its face's capitals to stand kLeastCapitalPixels tall;
+// 0 when they cannot be measured.
+float readableFactor(const DoubleLabel* label);

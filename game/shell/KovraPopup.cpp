@@ -75,17 +75,20 @@ constexpr int kPictureZ = 100;
 constexpr int kLabelZ = 3;
 constexpr float kDestroyDelay = 0.1f;
 
+// Shrinks no further than a player reads; a label under that already keeps its size.
 void multiplyScale(DoubleLabel* label, float factor) {
+    const float least = std::min(1.0f, readableFactor(label));
     if (factor != 1.0f) {
-        label->setScale(label->getScaleX() * factor);
+        label->setScale(label->getScaleX() * std::max(factor, least));
     }
 }
 
-// The least a label may shrink: where its capitals stand kLeastCapitalPixels tall, or not at all when
-// they stand shorter already.
-float leastShrink(const DoubleLabel* label) {
-    const float capitals = capitalPixels(label->mainLabel);
-    return capitals > 0.0f ? std::min(1.0f, kLeastCapitalPixels / capitals) : 0.0f;
+// A label that would stand smaller than a player reads (a small window) grows to that size.
+void raiseToReadable(DoubleLabel* label) {
+    const float factor = readableFactor(label);
+    if (factor > 1.0f) {
+        label->setScale(label->getScaleX() * factor);
+    }
 }
 
 } // namespace
@@ -124,6 +127,9 @@ bool KovraPopup::init() {
     }
     setVisible(false);
     setScale(kPanelScale);
+    for (DoubleLabel* label : {titleLabel, messageLabel, captionLabel}) {
+        raiseToReadable(label);
+    }
     return true;
 }
 
@@ -306,7 +312,7 @@ void KovraPopup::layOutWithIcon(const std::string& iconFrame, const std::string&
     messageLabel->setPosition(captionLabel->getPositionX(),
                               captionBox.getMinY() - kMessageUnderCaption * captionBox.size.height);
     wrapBetweenLines(messageLabel);
-    multiplyScale(captionLabel, std::max(captionShrink(caption.size()), leastShrink(captionLabel)));
+    multiplyScale(captionLabel, captionShrink(caption.size()));
     captionLabel->setVisible(true);
 }
 

@@ -191,9 +191,9 @@ LayoutContents::Face LayoutContents::faceOf(const Text& text) {
             static_cast<float>(face->getDisplayedOpacity()) / 255.0f};
 }
 
-// A double label's first label draws its letters whole, the outline around the face.
+// A double label's outline stands around the face: what a player reads is the face's letters.
 float LayoutContents::capitalHeight(const Text& text) {
-    const auto* letters = dynamic_cast<const Label*>(text.node);
+    const Label* letters = faceLabel(text.node);
     const float capitals = letters != nullptr ? ::capitalHeight(letters) * worldScale(letters).y : 0.0f;
     if (capitals > 0.0f) {
         return capitals;

@@ -31,9 +31,8 @@ public:
 
     const std::vector<Line>& lines() const { return _lines; }
     static Face faceOf(const Text& text);
-    // The height of the text's capitals in world points as its letters are drawn, the outline with the
-    // face where it has one (it draws the letters' edge against the ground); without a bitmap font's,
-    // its tallest letter's.
+    // The height of the text's capitals in world points as a player reads them: its face's, inside the
+    // outline where it has one; without a bitmap font's, its tallest letter's.
     static float capitalHeight(const Text& text);
     // The parts of the area that lie under none of the panels drawn after the turn given.
     std::vector<Rect> seenParts(const Rect& area, int order) const;

@@ -21,6 +21,10 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr double kCopySpacing = 1.0;
 constexpr int kFewestCopies = 8;
 
+// Parts of a glyph stacked one over the other (the dots of i and j) keep at least this far apart
+// (pixels): closer, the antialiasing joins them, and the more so where the text is drawn smaller.
+constexpr double kLeastStackedGap = 2.0;
+
 // 26.6 fixed point.
 FT_Pos toSubpixels(double pixels) {
     return static_cast<FT_Pos>(std::lround(pixels * 64.0));
@@ -58,6 +62,59 @@ void mergeSpans(int scanline, int count, const FT_Span* spans, void* user) {
         for (int x = std::max(0, static_cast<int>(span->x)); x < end; ++x) {
             uint8_t& alpha = plane->at(x, row);
             alpha = std::max(alpha, span->coverage);
+        }
+    }
+}
+
+// The points of each contour of the outline: from the first to one past the last.
+struct ContourSpan {
+    int first;
+    int end;
+};
+
+std::vector<ContourSpan> contoursOf(const FT_Outline& outline) {
+    std::vector<ContourSpan> contours;
+    int first = 0;
+    for (int c = 0; c < outline.n_contours; ++c) {
+        const int end = outline.contours[c] + 1;
+        if (end <= first || end > outline.n_points) {
+            return {};
+        }
+        contours.push_back({first, end});
+        first = end;
+    }
+    return contours;
+}
+
+FT_BBox boxOf(const FT_Outline& outline, ContourSpan contour) {
+    FT_BBox box{outline.points[contour.first].x, outline.points[contour.first].y,
+                outline.points[contour.first].x, outline.points[contour.first].y};
+    for (int p = contour.first; p < contour.end; ++p) {
+        box.xMin = std::min(box.xMin, outline.points[p].x);
+        box.xMax = std::max(box.xMax, outline.points[p].x);
+        box.yMin = std::min(box.yMin, outline.points[p].y);
+        box.yMax = std::max(box.yMax, outline.points[p].y);
+    }
+    return box;
+}
+
+// A contour that lies wholly over another, across the same columns and closer than the least gap,
+// rises until the gap is there.
+void keepStackedPartsApart(FT_Outline& outline) {
+    const std::vector<ContourSpan> contours = contoursOf(outline);
+    const FT_Pos least = toSubpixels(kLeastStackedGap);
+    for (const ContourSpan upper : contours) {
+        const FT_BBox top = boxOf(outline, upper);
+        FT_Pos rise = 0;
+        for (const ContourSpan lower : contours) {
+            const FT_BBox under = boxOf(outline, lower);
+            const bool stacked = under.yMax < top.yMin && under.xMin < top.xMax && top.xMin < under.xMax;
+            if (stacked) {
+                rise = std::max(rise, least - (top.yMin - under.yMax));
+            }
+        }
+        for (int p = upper.first; p < upper.end && rise > 0; ++p) {
+            outline.points[p].y += rise;
         }
     }
 }
@@ -177,6 +234,7 @@ std::optional<OutlinedGlyph> OutlinedGlyphs::render(char32_t code) const {
     if (outline.n_contours == 0) {
         return glyph;
     }
+    keepStackedPartsApart(outline);
     // A box of whole pixels that holds the face and room for the outline on every side.
     FT_BBox box;
     FT_Outline_Get_CBox(&outline, &box);

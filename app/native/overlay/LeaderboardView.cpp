@@ -63,7 +63,8 @@ void LeaderboardView::showBoard(int board) {
 void LeaderboardView::showPage() {
     clearTexts();
     addText(kLeaderboardTitles[static_cast<std::size_t>(_board)]);
-    const float ownRankHeight = Director::getInstance()->getWinSize().height * overlay::kSmallTextHeight;
+    const float ownRankHeight =
+        Director::getInstance()->getWinSize().height * overlay::readableShare(overlay::kSmallTextHeight);
     const float ownRankY = getButtonRowTop() + kOwnRankLift * getPanelSize().height + ownRankHeight / 2;
     if (_rows.empty()) {
         addText(_rowsNote);

@@ -4,7 +4,9 @@
 #include "app/native/overlay/OverlayStyle.h"
 #include "engine/scene/DrawNode.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/FontCapitals.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kovra {
@@ -53,10 +55,12 @@ void OverlayButton::setText(std::string_view text) {
     const float room = getContentSize().width * kTextWidthShare;
     _label = overlay::makeLabel(_text, overlay::kSmallTextHeight, room);
     if (_label != nullptr) {
-        // A word longer than the room cannot wrap: it shrinks to fit instead.
+        // A word longer than the room cannot wrap: it shrinks to fit instead, no further than a player
+        // reads, into the button's margin where it must.
         const float width = _label->getContentSize().width * _label->getScaleX();
-        if (width > room) {
-            _label->setScale(_label->getScaleX() * room / width);
+        const float capitals = capitalPixels(_label);
+        if (width > room && capitals > 0.0f) {
+            _label->setScale(_label->getScaleX() * std::max(room / width, kLeastCapitalPixels / capitals));
         }
         _label->setPosition(Vec2(getContentSize().width / 2, getContentSize().height / 2));
         addChild(_label, 1);

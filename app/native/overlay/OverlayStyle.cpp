@@ -10,7 +10,10 @@
 
 namespace kovra::overlay {
 
-DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWidth, Color3B colour) {
+namespace {
+
+// The text at the line height given, whether or not a player can read it there.
+DoubleLabel* makeLabelAt(std::string_view text, float lineHeightShare, float maxWidth, Color3B colour) {
     DoubleLabel* label = DoubleLabel::create();
     if (label == nullptr || !label->setup(kFont, kFaceFont)) {
         return nullptr;
@@ -34,10 +37,20 @@ DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWi
     return label;
 }
 
+} // namespace
+
+DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWidth, Color3B colour) {
+    return makeLabelAt(text, readableShare(lineHeightShare), maxWidth, colour);
+}
+
 float leastLineHeightShare() {
-    const DoubleLabel* label = makeLabel("H", kTextHeight);
-    const float capitals = label != nullptr ? capitalPixels(label->mainLabel) : 0.0f;
+    const DoubleLabel* label = makeLabelAt("H", kTextHeight, 0.0f, kTextColour);
+    const float capitals = label != nullptr ? capitalPixels(label) : 0.0f;
     return capitals > 0.0f ? kTextHeight * kLeastCapitalPixels / capitals : 0.0f;
+}
+
+float readableShare(float lineHeightShare) {
+    return std::max(lineHeightShare, leastLineHeightShare());
 }
 
 float textWidth(std::string_view text, float lineHeightShare) {

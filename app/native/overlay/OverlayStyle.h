@@ -27,15 +27,18 @@ inline constexpr float kTitleHeight = 0.085f;
 inline constexpr float kTextHeight = 0.06f;
 inline constexpr float kSmallTextHeight = 0.045f;
 
-// The line height, as a share of the window's, at which a text's capitals stand kLeastCapitalPixels
-// tall (FontCapitals.h); 0 without the fonts.
+// The line height, as a share of the window's, at which a text's face has capitals
+// kLeastCapitalPixels tall (FontCapitals.h); 0 without the fonts.
 float leastLineHeightShare();
-// A text in the game's fonts whose lines stand lineHeightShare of the window high, wrapped to
-// maxWidth points (0: no wrap), centred, its face in the colour; null (logged) without the fonts.
+// The line height a text of that share is drawn at: the share, or the least a player reads on a
+// window so small that the share falls under it.
+float readableShare(float lineHeightShare);
+// A text in the game's fonts whose lines stand readableShare(lineHeightShare) of the window high,
+// wrapped to maxWidth points (0: no wrap), centred, its face in the colour; null (logged) without the
+// fonts.
 DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWidth = 0.0f,
                        Color3B colour = kTextColour);
-// The width the text takes on one line whose height is lineHeightShare of the window's; 0 without the
-// fonts.
+// The width the text takes on one line drawn at that share (readableShare); 0 without the fonts.
 float textWidth(std::string_view text, float lineHeightShare);
 // The face takes the colour; the outline keeps its own.
 void setTextColour(DoubleLabel* label, Color3B colour);

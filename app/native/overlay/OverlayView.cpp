@@ -56,7 +56,7 @@ bool OverlayView::initWithTitle(std::string_view title, Color3B tint, float widt
         _textCursor -= label->getContentSize().height * label->getScaleY() / 2;
         label->setPosition(Vec2(panel.width / 2, _textCursor));
         _textCursor -= label->getContentSize().height * label->getScaleY() / 2 +
-                       window.height * overlay::kTitleHeight * kLineGapShare;
+                       window.height * overlay::readableShare(overlay::kTitleHeight) * kLineGapShare;
         _panel->addChild(label, 1);
     }
     _pageTop = _textCursor;
@@ -81,7 +81,8 @@ DoubleLabel* OverlayView::addText(std::string_view text, float lineHeightShare) 
     }
     const float height = label->getContentSize().height * label->getScaleY();
     label->setPosition(Vec2(panel.width / 2, _textCursor - height / 2));
-    _textCursor -= height + Director::getInstance()->getWinSize().height * lineHeightShare * kLineGapShare;
+    _textCursor -= height + Director::getInstance()->getWinSize().height *
+                                overlay::readableShare(lineHeightShare) * kLineGapShare;
     _panel->addChild(label, 1);
     return label;
 }

@@ -130,8 +130,8 @@ void ShareView::savePicture() {
 // On a wide screen the panel is low: the picture leaves room under it for the lines that say where it
 // was saved.
 float ShareView::roomForPicture() const {
-    const float savedLine =
-        kSavedLineRows * overlay::kSmallTextHeight * Director::getInstance()->getWinSize().height;
+    const float savedLine = kSavedLineRows * overlay::readableShare(overlay::kSmallTextHeight) *
+                            Director::getInstance()->getWinSize().height;
     const float gaps = 2 * kSavedLineGap * getPanelSize().height;
     return std::max(0.0f, getTextCursor() - getButtonRowTop() - savedLine - gaps);
 }

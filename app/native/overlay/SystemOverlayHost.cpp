@@ -45,7 +45,7 @@ Node* makeToast(std::string_view text) {
     if (label == nullptr) {
         return toast;
     }
-    const float padding = kToastPadding * overlay::kSmallTextHeight * window.height;
+    const float padding = kToastPadding * overlay::readableShare(overlay::kSmallTextHeight) * window.height;
     const Size size(label->getContentSize().width * label->getScaleX() + 2 * padding,
                     label->getContentSize().height * label->getScaleY() + 2 * padding);
     toast->setContentSize(size);

@@ -114,14 +114,17 @@ const MatchMember kBartholomew{"pbbbbbbbbbbbb", "Bartholomew_Quackenbush2"};
 const MatchMember kZoe{"pzzzzzzzzzzzz", "Zo\xc3\xab_\xc3\x85ngstr\xc3\xb6m_\xc3\x98yelund_\xc5\x81uk"};
 const MatchMember kWide{"pwwwwwwwwwwww", "WWWWWWWWWWWWWWWWWWWWWWWW"};
 const GameServicePlayer kLocalPlayer{"MMMMMMMMMMMMMMMMMMMMMMM", "ABCD2345"};
+const GameServicePlayer kWideLocalPlayer{"WWWWWWWWWWWWWWWWWWWWWWWW", "ABCD2345"};
 
 // From the versus page to the settled result: the lobby with every figure, then the placings once
-// every round has ended.
+// every round has ended, the player's own line (of the widest alias) first with its coins earned, and
+// second of four with its place before it.
 TEST_P(OffTheWalkTest, TheMatchReadsWithLongNames) {
-    gameService->signIn(kLocalPlayer);
+    gameService->signIn(kWideLocalPlayer);
     game.step();
-    for (const std::vector<MatchMember>& others :
-         {std::vector<MatchMember>{kWide}, std::vector<MatchMember>{kMaximilian, kZoe, kBartholomew}}) {
+    for (const auto& [others, finalScores] :
+         {std::pair{std::vector<MatchMember>{kWide}, std::vector<int>{120}},
+          {std::vector<MatchMember>{kMaximilian, kZoe, kBartholomew}, std::vector<int>{180, 120, 120}}}) {
         const std::string players = std::to_string(others.size() + 1) + " players";
         SCOPED_TRACE(players);
         GameCenterIos::shared()->hostMatch();
@@ -138,8 +141,8 @@ TEST_P(OffTheWalkTest, TheMatchReadsWithLongNames) {
         expectReadable("the lobby of " + players);
         ASSERT_TRUE(game.stepUntil([match] { return match->matchRunning; }, 11.0f));
         match->addToScore(150);
-        for (const MatchMember& other : others) {
-            matching->fake.deliver(kMatch, other.handle, encodeMatchScore(120, false));
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            matching->fake.deliver(kMatch, others[i].handle, encodeMatchScore(finalScores[i], false));
             game.step();
         }
         BasicEnemy* enemy = match->enemies.front();

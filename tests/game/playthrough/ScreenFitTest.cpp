@@ -12,6 +12,7 @@
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/frontend/StoreItem.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/FontCapitals.h"
 #include "game/shell/KovraPopup.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/LayoutContents.h"
@@ -35,8 +36,9 @@ constexpr Color3B kDark{24, 24, 32};                   // reads on a store tile'
 constexpr Color4F kRuleColour{0.6f, 0.2f, 1.0f, 1.0f}; // the lobby's purple
 constexpr float kTallLetters = 30.0f;                  // capitals' pixels, well over the least
 constexpr float kTinyLetters = 6.0f;
-constexpr float kHeldLetters = 12.0f; // small enough to lie inside a store tile with room
-constexpr float kRuleRadius = 1.5f;   // points: a rule thinner than the tall letters' capitals
+constexpr float kOutlineOfSmallFace = 10.0f; // capitals' pixels of an outline whose face stands under 9
+constexpr float kHeldLetters = 10.0f;        // small enough to lie inside a store tile with room
+constexpr float kRuleRadius = 1.5f;          // points: a rule thinner than the tall letters' capitals
 
 class ScreenFitTest : public GameTestAtFrame {
 public:
@@ -185,6 +187,14 @@ const std::vector<Case>& cases() {
          [](ScreenFitTest& t) {
              Label* text = t.addFaceText(t.middle, 8.0f);
              EXPECT_GE(t.lettersOf(text).size.height * ScreenFitTest::pixelsPerPoint(), 10.0f);
+         },
+         "has capitals"},
+        // The outline stands around the face: a double label is read by its face's capitals.
+        {"a text whose outline is tall enough but whose face is not",
+         [](ScreenFitTest& t) {
+             DoubleLabel* text = t.addText(t.middle, kTallLetters);
+             text->setScale(text->getScaleX() * kOutlineOfSmallFace / capitalPixels(text->mainLabel));
+             EXPECT_LT(capitalPixels(text), 9.0f);
          },
          "has capitals"},
         {"a rule under a text with room",

@@ -240,7 +240,8 @@ struct LayoutCase {
     float aspect;
     std::vector<std::pair<float, float>> spots; // (x, y) as (offset from the middle in B, height share)
     std::vector<bool> large;
-    float reach = 0.0f; // the room the widest figure needs to either edge, in B
+    float reach = 0.0f;  // the room the widest figure needs to either edge, in B
+    float spread = 0.0f; // how far apart neighbours stand for their names, in B
 };
 
 class LobbyLayoutTable : public testing::TestWithParam<LayoutCase> {};
@@ -250,7 +251,7 @@ TEST_P(LobbyLayoutTable, FiguresStandWhereTheirCountAndTheScreenSay) {
     const float w = 1000.0f;
     const float h = 600.0f;
     const float b = 400.0f;
-    const std::vector<LobbySpot> spots = lobbyLayout(c.figures, w, h, c.aspect, b, c.reach * b);
+    const std::vector<LobbySpot> spots = lobbyLayout(c.figures, w, h, c.aspect, b, c.reach * b, c.spread * b);
     ASSERT_EQ(spots.size(), c.spots.size());
     for (std::size_t i = 0; i < spots.size(); ++i) {
         EXPECT_NEAR(spots[i].position.x, w / 2 + c.spots[i].first * b, 0.01f) << i;
@@ -279,6 +280,21 @@ std::vector<LayoutCase> layoutCases() {
                      {false, false, false, false},
                      0.55f});
     cases.push_back({2, 1.333f, {{-0.4f, 0.5f}, {0.4f, 0.5f}}, {true, true}, 0.85f});
+    // Names that ask for more room than the spots leave between them move the spots out together, as
+    // far as the names asked (0.55 B: 1.1 times as far) or, at most, to where the far names have as
+    // much room to the edges as the near ones between them ((1000 - 20) / (200 + 600) = 1.225).
+    cases.push_back({4,
+                     1.333f,
+                     {{-0.275f, 0.5f}, {0.275f, 0.5f}, {-0.825f, 0.575f}, {0.825f, 0.575f}},
+                     {false, false, false, false},
+                     0.0f,
+                     0.55f});
+    cases.push_back({4,
+                     1.333f,
+                     {{-0.30625f, 0.5f}, {0.30625f, 0.5f}, {-0.91875f, 0.575f}, {0.91875f, 0.575f}},
+                     {false, false, false, false},
+                     0.0f,
+                     1.0f});
     cases.push_back({4,
                      1.5f,
                      {{-0.25f, 0.475f}, {0.25f, 0.475f}, {-0.75f, 0.55f}, {0.75f, 0.55f}},
@@ -294,7 +310,11 @@ INSTANTIATE_TEST_SUITE_P(Lobby, LobbyLayoutTable, testing::ValuesIn(layoutCases(
                          [](const testing::TestParamInfo<LayoutCase>& info) {
                              return std::to_string(info.param.figures) + "Figures" +
                                     std::to_string(static_cast<int>(info.param.aspect * 1000)) +
-                                    (info.param.reach > 0.0f ? "Reaching" : "");
+                                    (info.param.reach > 0.0f ? "Reaching" : "") +
+                                    (info.param.spread > 0.0f
+                                         ? "Spreading" +
+                                               std::to_string(static_cast<int>(info.param.spread * 100))
+                                         : "");
                          });
 
 TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheFigure) {
@@ -312,7 +332,7 @@ TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheF
         lobbyLayout(4, match->visibleSize.width, match->visibleSize.height, app().screenAspect,
                     match->lobbyBackdrop->getBoundingBox().size.width, 0.0f);
     const float expectedScale[] = {0.5f, 0.5f, 0.25f, 0.35f};
-    // The far pair comes in as a pair where the long name broken in two would leave the screen.
+    // The far pair stands as a pair, its spots moved alike.
     const float middle = match->visibleSize.width / 2;
     EXPECT_NEAR(match->avatars[2].second->getPositionX() + match->avatars[3].second->getPositionX(),
                 2 * middle, 0.5f);
@@ -329,14 +349,17 @@ TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheF
         }
         EXPECT_NEAR(figure->getPositionY(), spots[i].position.y, 0.5f) << i;
         EXPECT_NEAR(figure->getScaleX(), match->avatarScaleSmall, 1e-4f) << i;
-        // The scale by the name's length, raised where the capitals would stand under their floor.
+        // The scale by the name's length, raised where the capitals would stand under their floor, or
+        // the wins line's where the name shows whole on two lines at it.
         const auto* nameLabel = static_cast<const Label*>(figure->getChildByTag(1));
         const float nameScale = nameLabel->getScaleX() * figure->getScaleX();
         const float capitals =
             capitalHeight(nameLabel) * nameScale * Director::getInstance()->getOpenGLView()->getScaleY();
         EXPECT_GE(nameScale, expectedScale[i] - 1e-4f) << i;
         EXPECT_GE(capitals, kLeastCapitalPixels - 0.01f) << i;
-        if (nameScale > expectedScale[i] + 1e-4f) {
+        const bool asTheWinsLine =
+            std::abs(nameLabel->getScaleX() - figure->getChildByTag(2)->getScaleX()) < 1e-4f;
+        if (nameScale > expectedScale[i] + 1e-4f && !asTheWinsLine) {
             EXPECT_NEAR(capitals, kLeastCapitalPixels, 0.01f) << i;
         }
         EXPECT_NEAR(figure->getChildByTag(2)->getScaleX(), 0.5f / figure->getScaleX(), 1e-4f) << i;
@@ -350,6 +373,21 @@ TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheF
         EXPECT_LT(wins.getMidY(), name.getMinY()) << i;
     }
     EXPECT_EQ(match->scoreEntries.size(), 4u);
+}
+
+// Two figures on a wide screen: a long name takes its wins line's size on two lines, where it shows
+// whole there, instead of standing at the floor on one.
+TEST_F(MatchSceneTest, ALongNameOfTwoFiguresTakesTheWinsLinesSizeOnTwoLines) {
+    const MatchMember longName{"pwwwwwwwwwwww", "WWWWWWWWWWWWWWWWWWWWWWWW"};
+    MultiScene* match = lobbyWith({longName});
+    ASSERT_NE(match, nullptr);
+    ASSERT_EQ(match->avatars.size(), 2u);
+    game.step();
+    const skel::SkeletonAnimation* figure = match->avatars[1].second;
+    const auto* name = static_cast<const Label*>(figure->getChildByTag(1));
+    EXPECT_FLOAT_EQ(name->getScaleX(), figure->getChildByTag(2)->getScaleX());
+    EXPECT_EQ(std::count(name->getString().begin(), name->getString().end(), 'W'), 24) << name->getString();
+    EXPECT_NE(name->getString().find('\n'), std::string::npos) << name->getString();
 }
 
 TEST(MatchNames, NameScalesGoByBytes) {
