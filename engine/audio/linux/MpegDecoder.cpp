@@ -39,8 +39,9 @@ public:
         if (mpg123_format(_handle, rate, _channels, MPG123_ENC_SIGNED_16) != MPG123_OK) {
             return;
         }
-        if (countFrames && mpg123_scan(_handle) != MPG123_OK) {
-            return;
+        // A scan that fails leaves the estimate, which the player then measures.
+        if (countFrames) {
+            mpg123_scan(_handle);
         }
         mpg123_frameinfo frame{};
         _layer = mpg123_info(_handle, &frame) == MPG123_OK ? frame.layer : 3;

@@ -27,11 +27,7 @@ public:
     // Moves to a frame; false where the decoder cannot seek in place (a fresh one may read up to it).
     virtual bool seek(int64_t frame) = 0;
     // Reads up to `count` bytes of the samples as stored; -1 where the decoder only converts.
-    virtual int64_t readStored(unsigned char* out, int64_t count) {
-        (void)out;
-        (void)count;
-        return -1;
-    }
+    virtual int64_t readStored(unsigned char* /*out*/, int64_t /*count*/) { return -1; }
 };
 
 // A read and seek position over bytes in memory, for the libraries' callbacks. As with a file, the
