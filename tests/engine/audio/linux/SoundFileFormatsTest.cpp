@@ -473,6 +473,11 @@ std::vector<SoundFile> lengthFiles() {
          .make = damaged(written(SF_FORMAT_W64 | SF_FORMAT_PCM_16), keptTo(30)),
          .verdict = Verdict::Cut,
          .musicPlays = false},
+        // libsndfile opens this one as a sound of no frames.
+        {.name = "cut-in-data-header.w64",
+         .make = damaged(written(SF_FORMAT_W64 | SF_FORMAT_PCM_16), keptTo(96)),
+         .verdict = Verdict::Cut,
+         .musicPlays = false},
         {.name = "cut-in-header.voc",
          .make = damaged(written(SF_FORMAT_VOC | SF_FORMAT_PCM_16), keptTo(24)),
          .verdict = Verdict::Cut,
