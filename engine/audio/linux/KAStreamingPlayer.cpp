@@ -168,7 +168,7 @@ KAStreamingPlayer::Stream::~Stream() {
 bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
     std::optional<std::vector<unsigned char>> bytes = SoundFile::read(path);
     if (!bytes) {
-        log("KAStreamingPlayer: cannot read music file %s", path.c_str());
+        log("KAStreamingPlayer: cannot open music file %s: it cannot be read", path.c_str());
         return false;
     }
     SoundFile::Opening opening = SoundFile::open(std::move(*bytes));
