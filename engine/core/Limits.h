@@ -21,5 +21,7 @@ constexpr int kMaxParticles = 16383;
 // Lowest sample rate of a sound file, in hertz: sounds are recorded at a few thousand at the least
 // (telephony at 8000), and a header cut short may read as 1.
 constexpr int kMinSampleRate = 1000;
+// Highest sample rate of a sound file, in hertz: the highest that recorders and OpenAL Soft use.
+constexpr int kMaxSampleRate = 384000;
 
 } // namespace kovra::limits

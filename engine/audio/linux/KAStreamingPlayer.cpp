@@ -1,13 +1,11 @@
-// The streaming music player: libsndfile decoding into a queue of OpenAL buffers kept full by a
-// worker thread.
+// The streaming music player: a sound file's decoder feeding a queue of OpenAL buffers kept full by
+// a worker thread.
 #include "engine/audio/linux/KAStreamingPlayer.h"
 
 #include "engine/audio/linux/KANotificationCenter.h"
 #include "engine/audio/linux/OpenALContext.h"
 #include "engine/audio/linux/OpenALDevice.h"
-#include "engine/audio/linux/SndFileFrames.h"
-#include "engine/audio/linux/SoundFileTruncation.h"
-#include "engine/core/Limits.h"
+#include "engine/audio/linux/SoundFile.h"
 #include "engine/core/Log.h"
 #include "engine/math/Saturate.h"
 
@@ -15,7 +13,6 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <array>
@@ -32,8 +29,6 @@ namespace {
 constexpr int kBufferCount = 4;
 constexpr int64_t kFramesPerBuffer = 8192;
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
-constexpr int kMaxChannels = 2;
-constexpr int kMaxSampleRate = 384000;
 
 // Makes the player's context current on the calling thread only, leaving the process's current
 // context (the sound engine's) as it was for every other caller.
@@ -112,8 +107,8 @@ struct KAStreamingPlayer::Stream {
 
     bool openFile(const std::string& path);
     bool declaredEndDecodes();
-    bool measureLength(const std::string& path);
-    bool reopen(const std::string& path);
+    void measureLength();
+    int64_t rewindTo(int64_t frame);
     bool openOpenAL(OpenALDevice& device);
 
     // All below with the lock held and the context current on the calling thread.
@@ -130,8 +125,8 @@ struct KAStreamingPlayer::Stream {
     std::condition_variable wake;
     bool shutdown = false;
 
-    SNDFILE* file = nullptr;
-    SF_INFO info{}; // of the open file
+    std::unique_ptr<SoundFile> sound;
+    std::unique_ptr<SoundDecoder> decoder; // null only when a fresh one could not be had
     int channels = 0;
     int sampleRate = 0;
     int64_t lengthFrames = 0; // the declared length, or what decodes when the declared end does not
@@ -168,33 +163,38 @@ KAStreamingPlayer::Stream::~Stream() {
         }
         alcDestroyContext(context);
     }
-    if (file != nullptr) {
-        sf_close(file);
-    }
 }
 
 bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
-    file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr) {
-        log("KAStreamingPlayer: cannot open music file %s: %s", path.c_str(), sf_strerror(nullptr));
+    std::optional<std::vector<unsigned char>> bytes = SoundFile::read(path);
+    if (!bytes) {
+        log("KAStreamingPlayer: cannot open music file %s: it cannot be read", path.c_str());
         return false;
     }
-    if (info.channels < 1 || info.channels > kMaxChannels || info.samplerate < limits::kMinSampleRate ||
-        info.samplerate > kMaxSampleRate) {
-        log("KAStreamingPlayer: music file %s has %d channels at %d Hz", path.c_str(), info.channels,
-            info.samplerate);
+    SoundFile::Opening opening = SoundFile::open(std::move(*bytes));
+    if (!opening.file) {
+        const bool cut = opening.length == DeclaredLength::Cut;
+        log("KAStreamingPlayer: cannot open music file %s: %s%s", path.c_str(), cut ? "truncated, and " : "",
+            opening.failure.c_str());
         return false;
     }
-    channels = info.channels;
-    sampleRate = info.samplerate;
+    sound = std::move(opening.file);
+    decoder = std::move(opening.decoder);
+    channels = decoder->channels();
+    sampleRate = decoder->sampleRate();
     pcm.resize(static_cast<size_t>(kFramesPerBuffer) * static_cast<size_t>(channels));
-    const int64_t declaredFrames = std::max<sf_count_t>(info.frames, 0);
+    const int64_t declaredFrames = std::max<int64_t>(decoder->declaredFrames(), 0);
     lengthFrames = declaredFrames;
-    if (!declaredEndDecodes() && !measureLength(path)) {
-        log("KAStreamingPlayer: cannot reopen music file %s", path.c_str());
+    if (lengthFrames == 0 || !declaredEndDecodes()) {
+        measureLength();
+    }
+    const DeclaredLength declared = sound->length();
+    if (lengthFrames == 0) {
+        log("KAStreamingPlayer: music file %s %s", path.c_str(),
+            declared == DeclaredLength::Cut ? "is truncated: nothing of it decodes"
+                                            : "holds no sound that decodes");
         return false;
     }
-    const DeclaredLength declared = judgeDeclaredLengthOfFile(path);
     if (declared == DeclaredLength::Cut ||
         (declared == DeclaredLength::Exact && lengthFrames < declaredFrames)) {
         log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", path.c_str(),
@@ -205,34 +205,40 @@ bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
 
 // Whether the last declared frame decodes, the decoder then back at the start. A compressed stream
 // that lost its end, or whose length is unknown or a guess, declares frames it does not hold (an
-// Ogg without its end and a FLAC of unknown length the largest count there is).
+// Ogg without its end and a FLAC of unknown length the largest count there is) or none.
 bool KAStreamingPlayer::Stream::declaredEndDecodes() {
-    if (lengthFrames == 0) {
-        return true;
-    }
-    return sf_seek(file, lengthFrames - 1, SEEK_SET) == lengthFrames - 1 &&
-           readShortFrames(file, info, pcm.data(), 1) == 1 && sf_seek(file, 0, SEEK_SET) == 0;
+    const bool decodes = decoder->seek(lengthFrames - 1) && decoder->read(pcm.data(), 1) == 1;
+    return rewindTo(0) == 0 && decodes;
 }
 
 // Counts the frames that decode, from a fresh decoder at each end: a failed seek may leave one
 // unusable.
-bool KAStreamingPlayer::Stream::measureLength(const std::string& path) {
-    if (!reopen(path)) {
-        return false;
-    }
+void KAStreamingPlayer::Stream::measureLength() {
     lengthFrames = 0;
-    sf_count_t got = 0;
-    while ((got = readShortFrames(file, info, pcm.data(), kFramesPerBuffer)) > 0) {
+    decoder = sound->reopen();
+    int64_t got = 0;
+    while (decoder != nullptr && (got = decoder->read(pcm.data(), kFramesPerBuffer)) > 0) {
         lengthFrames += got;
     }
-    return reopen(path);
+    decoder = sound->reopen();
 }
 
-// The file must still have the layout the buffers were made for.
-bool KAStreamingPlayer::Stream::reopen(const std::string& path) {
-    sf_close(file);
-    file = sf_open(path.c_str(), SFM_READ, &info);
-    return file != nullptr && info.channels == channels && info.samplerate == sampleRate;
+// Moves the decoder to the frame. One that cannot seek in place (GSM 6.10 in a WAV, a FLAC whose
+// frames give no seek points) is opened afresh and reads up to it. The frame reached.
+int64_t KAStreamingPlayer::Stream::rewindTo(int64_t frame) {
+    if (decoder != nullptr && decoder->seek(frame)) {
+        return frame;
+    }
+    decoder = sound->reopen();
+    int64_t reached = 0;
+    while (decoder != nullptr && reached < frame) {
+        const int64_t got = decoder->read(pcm.data(), std::min(kFramesPerBuffer, frame - reached));
+        if (got <= 0) {
+            break;
+        }
+        reached += got;
+    }
+    return reached;
 }
 
 bool KAStreamingPlayer::Stream::openOpenAL(OpenALDevice& device) {
@@ -266,14 +272,15 @@ bool KAStreamingPlayer::Stream::openOpenAL(OpenALDevice& device) {
 int64_t KAStreamingPlayer::Stream::decode() {
     int64_t frames = 0;
     while (frames < kFramesPerBuffer && !decoderDone) {
-        const sf_count_t got =
-            readShortFrames(file, info, pcm.data() + frames * channels, kFramesPerBuffer - frames);
+        const int64_t got =
+            decoder != nullptr ? decoder->read(pcm.data() + frames * channels, kFramesPerBuffer - frames) : 0;
         if (got > 0) {
             frames += got;
             readFrame += got;
             continue;
         }
-        // The end of what is really in the file, whatever the header said.
+        // The end of what is really in the file, whatever the header said, or where its decoder
+        // broke off.
         fileFrames = readFrame;
         decoderDone = !startNextLoop();
     }
@@ -282,7 +289,7 @@ int64_t KAStreamingPlayer::Stream::decode() {
 
 bool KAStreamingPlayer::Stream::startNextLoop() {
     // A file with nothing in it would loop forever without producing a frame.
-    if (fileFrames <= 0 || loopsLeft == 0 || sf_seek(file, 0, SEEK_SET) < 0) {
+    if (fileFrames <= 0 || loopsLeft == 0 || rewindTo(0) != 0 || decoder == nullptr) {
         return false;
     }
     loopsLeft -= loopsLeft > 0 ? 1 : 0;
@@ -322,12 +329,8 @@ void KAStreamingPlayer::Stream::flush(int64_t toFrame) {
     alGetError();
     freeBuffers.assign(buffers.begin(), buffers.end());
     queued.clear();
-    if (sf_seek(file, toFrame, SEEK_SET) < 0) {
-        toFrame = 0;
-        sf_seek(file, 0, SEEK_SET);
-    }
-    readFrame = toFrame;
-    restFrame = toFrame;
+    readFrame = rewindTo(toFrame);
+    restFrame = readFrame;
     decoderDone = false;
     loopsLeft = numberOfLoops;
 }

@@ -27,14 +27,16 @@ public:
     virtual void audioPlayerEndInterruption(KAStreamingPlayer* player) = 0;
 };
 
-// Decodes with libsndfile (any format it reads, one or two channels) into 16-bit buffers queued on
-// a source of a context of its own on the sound engine's device, so that music neither follows the
-// effects' master gain nor waits for the frame loop: the worker thread refills the queue, restarts
-// the source after an underrun, and counts the loops. A file that cannot be opened or played leaves
-// an empty player on which every call does nothing (logged once); a file cut short plays for what it
-// really holds, which its duration tells (logged once), and so does, unlogged, a stream whose length
-// is an estimate or unknown (SoundFileTruncation.h). Stop keeps the position, as pause does; the
-// next play goes on from there. The session's interruptions pause a playing player. Main thread.
+// Reads the file whole into memory and decodes any kind the engine reads (SoundFile.h, the
+// effects' opener too) into 16-bit buffers queued on a source of a context of its own on the sound
+// engine's device, so that music neither follows the effects' master gain nor waits for the frame
+// loop: the worker thread refills the queue, restarts the source after an underrun, and counts the
+// loops. A file that cannot be opened or played leaves an empty player on which every call does
+// nothing (logged once); a file cut short plays for what it really holds, which its duration tells
+// (logged once), and so does, unlogged, a stream whose length is an estimate or unknown
+// (SoundFileTruncation.h). A position its decoder cannot seek to in place is reached by reading
+// from a fresh decoder. Stop keeps the position, as pause does; the next play goes on from there.
+// The session's interruptions pause a playing player. Main thread.
 class KAStreamingPlayer : public KAAudioSessionInterruptible {
 public:
     // Opens the file and makes the OpenAL objects on the device; nothing plays yet.

@@ -1,11 +1,9 @@
-// The sound-file loaders over libsndfile, reading from the file's bytes in memory.
+// The sound-file loaders, reading from the file's bytes in memory through the shared opener.
 #include "engine/audio/linux/SoundFileLoader.h"
 
-#include "engine/audio/linux/SndFileFrames.h"
-#include "engine/audio/linux/SoundFileTruncation.h"
+#include "engine/audio/linux/SoundFile.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
-#include "engine/core/StringUtils.h"
 
 #include <AL/al.h>
 #include <sndfile.h>
@@ -15,9 +13,6 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,49 +23,7 @@ namespace {
 
 // Decoded PCM of one effect never needs more than this.
 constexpr std::uint64_t kMaxPcmBytes = limits::kMaxInflatedSize;
-constexpr sf_count_t kChunkFrames = 4096;
-
-// ---- Memory stream for libsndfile's virtual I/O ----
-
-struct MemoryStream {
-    const unsigned char* bytes;
-    sf_count_t size;
-    sf_count_t position;
-};
-
-sf_count_t streamLength(void* user) {
-    return static_cast<MemoryStream*>(user)->size;
-}
-
-sf_count_t streamSeek(sf_count_t offset, int whence, void* user) {
-    auto* stream = static_cast<MemoryStream*>(user);
-    const sf_count_t base = whence == SEEK_CUR ? stream->position : whence == SEEK_END ? stream->size : 0;
-    // Offsets come from the file's headers: keep the sum inside the stream without overflowing.
-    const sf_count_t clampedOffset = std::clamp(offset, -stream->size, stream->size);
-    stream->position = std::clamp(base + clampedOffset, sf_count_t{0}, stream->size);
-    return stream->position;
-}
-
-sf_count_t streamRead(void* destination, sf_count_t count, void* user) {
-    auto* stream = static_cast<MemoryStream*>(user);
-    const sf_count_t available = std::clamp(count, sf_count_t{0}, stream->size - stream->position);
-    std::memcpy(destination, stream->bytes + stream->position, static_cast<std::size_t>(available));
-    stream->position += available;
-    return available;
-}
-
-sf_count_t streamWrite(const void*, sf_count_t, void*) {
-    return 0;
-}
-
-sf_count_t streamTell(void* user) {
-    return static_cast<MemoryStream*>(user)->position;
-}
-
-struct SndFileCloser {
-    void operator()(SNDFILE* file) const { sf_close(file); }
-};
-using SndFilePtr = std::unique_ptr<SNDFILE, SndFileCloser>;
+constexpr int64_t kChunkFrames = 4096;
 
 // ---- Decoding ----
 
@@ -84,14 +37,8 @@ Decoded fail(std::string why) {
     return {std::nullopt, std::move(why)};
 }
 
-// What a reader knows of the file besides what libsndfile makes of it.
-struct SoundFile {
-    std::uint64_t size;
-    DeclaredLength length;
-};
-
 // Bytes that `frames` frames of `bytesPerFrame` take, when that stays within `limit`.
-std::optional<std::uint64_t> byteCount(sf_count_t frames, int bytesPerFrame, std::uint64_t limit) {
+std::optional<std::uint64_t> byteCount(int64_t frames, int bytesPerFrame, std::uint64_t limit) {
     if (frames < 0 || bytesPerFrame <= 0) {
         return std::nullopt;
     }
@@ -145,83 +92,69 @@ bool storedLittleEndian(int format) {
            container == SF_FORMAT_RF64;
 }
 
-// The layout both readers accept: one or two channels at a usable rate.
-std::optional<std::string> layoutFailure(const SF_INFO& info) {
-    if (info.channels < 1 || info.channels > 2) {
-        return "more than two channels";
-    }
-    if (info.samplerate < limits::kMinSampleRate) {
-        return StringUtils::format("a sample rate of %d Hz, below %d Hz", info.samplerate,
-                                   limits::kMinSampleRate);
-    }
-    if (info.frames <= 0) {
-        return "no samples";
-    }
-    return std::nullopt;
-}
-
-Decoded decodeWave(SNDFILE* file, const SF_INFO& info, const SoundFile& source) {
-    const int encoding = info.format & SF_FORMAT_SUBMASK;
-    const int sampleBytes = storedSampleBytes(info.format);
+Decoded decodeWave(SoundDecoder& decoder, const SoundFile& source) {
+    const int format = decoder.format();
+    const int encoding = format & SF_FORMAT_SUBMASK;
+    const int sampleBytes = storedSampleBytes(format);
     if ((encoding != SF_FORMAT_PCM_U8 && encoding != SF_FORMAT_PCM_S8 && encoding != SF_FORMAT_PCM_16) ||
         sampleBytes == 0) {
         return fail("not 8- or 16-bit linear PCM");
     }
-    if (!storedLittleEndian(info.format)) {
+    if (!storedLittleEndian(format)) {
         return fail("big-endian samples");
     }
-    if (std::optional<std::string> failure = layoutFailure(info)) {
-        return fail(std::move(*failure));
-    }
-    const auto size =
-        byteCount(info.frames, sampleBytes * info.channels, std::min(source.size, kMaxPcmBytes));
+    const auto size = byteCount(decoder.declaredFrames(), sampleBytes * decoder.channels(),
+                                std::min<std::uint64_t>(source.size(), kMaxPcmBytes));
     if (!size) {
         return fail("declares more sample data than the file holds");
     }
     KAAudioData data;
     data.bytes.resize(static_cast<std::size_t>(*size));
-    if (sf_read_raw(file, data.bytes.data(), static_cast<sf_count_t>(*size)) !=
-        static_cast<sf_count_t>(*size)) {
+    if (decoder.readStored(data.bytes.data(), static_cast<int64_t>(*size)) != static_cast<int64_t>(*size)) {
         return fail("holds fewer samples than it declares");
     }
-    const bool stereo = info.channels > 1;
+    const bool stereo = decoder.channels() > 1;
     data.format = sampleBytes == 2 ? (stereo ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16)
                                    : (stereo ? AL_FORMAT_STEREO8 : AL_FORMAT_MONO8);
-    data.frequency = info.samplerate;
+    data.frequency = decoder.sampleRate();
     return {std::move(data), {}};
 }
 
-// Appends up to `frames` frames as 16-bit samples to `bytes`; how many were read.
-sf_count_t appendFrames(SNDFILE* file, const SF_INFO& info, sf_count_t frames,
-                        std::vector<unsigned char>& bytes) {
+// Appends up to `frames` frames as 16-bit samples to `bytes`; how many were read, or the
+// decoder's error.
+int64_t appendFrames(SoundDecoder& decoder, int64_t frames, std::vector<unsigned char>& bytes) {
     std::array<short, kChunkFrames * 2> chunk;
-    const sf_count_t read = readShortFrames(file, info, chunk.data(), std::min(frames, kChunkFrames));
+    const int64_t read = decoder.read(chunk.data(), std::min(frames, kChunkFrames));
     if (read > 0) {
         const auto* first = reinterpret_cast<const unsigned char*>(chunk.data());
-        bytes.insert(bytes.end(), first, first + read * 2 * info.channels);
+        bytes.insert(bytes.end(), first, first + read * 2 * decoder.channels());
     }
     return read;
 }
 
 // Every frame the declared length counts; a stream that ends before is cut.
-Decoded decodeDeclaredFrames(SNDFILE* file, const SF_INFO& info, const SoundFile& source) {
+Decoded decodeDeclaredFrames(SoundDecoder& decoder, const SoundFile& source) {
+    const int64_t declared = decoder.declaredFrames();
     // libsndfile's length of a stream whose end it could not find.
-    if (info.frames == SF_COUNT_MAX) {
+    if (declared == SF_COUNT_MAX) {
         return fail("truncated: the end of its stream is missing");
     }
-    if (!byteCount(info.frames, 2 * info.channels, kMaxPcmBytes)) {
+    if (!byteCount(declared, 2 * decoder.channels(), kMaxPcmBytes)) {
         return fail("declares more samples than a sound may hold");
     }
-    const int storedFrameBytes = storedSampleBytes(info.format) * info.channels;
-    if (storedFrameBytes > 0 && !byteCount(info.frames, storedFrameBytes, source.size)) {
+    const int storedFrameBytes = storedSampleBytes(decoder.format()) * decoder.channels();
+    if (storedFrameBytes > 0 && !byteCount(declared, storedFrameBytes, source.size())) {
         return fail("declares more sample data than the file holds");
     }
     // Compressed data may declare any length: the buffer grows only with what really decodes.
     KAAudioData data;
-    for (sf_count_t remaining = info.frames; remaining > 0;) {
-        const sf_count_t read = appendFrames(file, info, remaining, data.bytes);
+    for (int64_t remaining = declared; remaining > 0;) {
+        const int64_t read = appendFrames(decoder, remaining, data.bytes);
+        if (read == SoundDecoder::kDamaged) {
+            return fail("truncated: its stream breaks off");
+        }
         if (read <= 0) {
-            return fail("holds fewer samples than it declares");
+            return fail("truncated: it holds fewer samples than it declares");
         }
         remaining -= read;
     }
@@ -229,13 +162,17 @@ Decoded decodeDeclaredFrames(SNDFILE* file, const SF_INFO& info, const SoundFile
 }
 
 // Every frame that decodes, the declared length being a guess.
-Decoded decodeToTheEnd(SNDFILE* file, const SF_INFO& info) {
-    const sf_count_t limit =
-        static_cast<sf_count_t>(kMaxPcmBytes / static_cast<std::uint64_t>(2 * info.channels));
+Decoded decodeToTheEnd(SoundDecoder& decoder) {
+    const auto limit =
+        static_cast<int64_t>(kMaxPcmBytes / static_cast<std::uint64_t>(2 * decoder.channels()));
     KAAudioData data;
-    sf_count_t decoded = 0;
-    for (sf_count_t read = 0; (read = appendFrames(file, info, limit + 1 - decoded, data.bytes)) > 0;) {
+    int64_t decoded = 0;
+    int64_t read = 0;
+    while ((read = appendFrames(decoder, limit + 1 - decoded, data.bytes)) > 0) {
         decoded += read;
+    }
+    if (read == SoundDecoder::kDamaged) {
+        return fail("truncated: its stream breaks off");
     }
     if (decoded > limit) {
         return fail("decodes to more samples than a sound may hold");
@@ -246,65 +183,45 @@ Decoded decodeToTheEnd(SNDFILE* file, const SF_INFO& info) {
     return {std::move(data), {}};
 }
 
-Decoded decodeConverted(SNDFILE* file, const SF_INFO& info, const SoundFile& source) {
-    if (std::optional<std::string> failure = layoutFailure(info)) {
-        return fail(std::move(*failure));
-    }
-    Decoded decoded = source.length == DeclaredLength::Estimate ? decodeToTheEnd(file, info)
-                                                                : decodeDeclaredFrames(file, info, source);
+Decoded decodeConverted(SoundDecoder& decoder, const SoundFile& source) {
+    Decoded decoded = source.length() == DeclaredLength::Estimate ? decodeToTheEnd(decoder)
+                                                                  : decodeDeclaredFrames(decoder, source);
     if (decoded.data) {
-        decoded.data->format = info.channels > 1 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
-        decoded.data->frequency = info.samplerate;
+        decoded.data->format = decoder.channels() > 1 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
+        decoded.data->frequency = decoder.sampleRate();
     }
     return decoded;
 }
 
-using Decoder = Decoded (*)(SNDFILE*, const SF_INFO&, const SoundFile&);
+using Decoder = Decoded (*)(SoundDecoder&, const SoundFile&);
 
-Decoded decodeMemory(const unsigned char* bytes, std::size_t size, Decoder decoder) {
-    if (bytes == nullptr || size == 0) {
-        return fail("empty");
-    }
-    const SoundFile source{size, judgeDeclaredLength(bytes, size)};
-    if (source.length == DeclaredLength::Cut) {
+Decoded decodeBytes(std::vector<unsigned char> bytes, Decoder decode) {
+    SoundFile::Opening opening = SoundFile::open(std::move(bytes));
+    if (opening.length == DeclaredLength::Cut) {
         return fail("truncated: it ends before its headers say it does");
     }
-    MemoryStream stream{bytes, static_cast<sf_count_t>(size), 0};
-    SF_VIRTUAL_IO io{streamLength, streamSeek, streamRead, streamWrite, streamTell};
-    SF_INFO info{};
-    SndFilePtr file(sf_open_virtual(&io, SFM_READ, &info, &stream));
-    if (!file) {
-        return fail("not a sound file libsndfile reads");
+    if (!opening.file) {
+        return fail(std::move(opening.failure));
     }
-    return decoder(file.get(), info, source);
+    return decode(*opening.decoder, *opening.file);
+}
+
+Decoded decodeMemory(const unsigned char* bytes, std::size_t size, Decoder decode) {
+    if (bytes == nullptr) {
+        return fail("empty");
+    }
+    return decodeBytes(std::vector<unsigned char>(bytes, bytes + size), decode);
 }
 
 // ---- Files ----
 
-std::optional<std::vector<unsigned char>> readFile(const std::string& path) {
-    std::ifstream input(path, std::ios::binary | std::ios::ate);
-    if (!input) {
-        return std::nullopt;
-    }
-    const std::streamoff length = input.tellg();
-    if (length < 0 || static_cast<std::uint64_t>(length) > limits::kMaxFileReadSize) {
-        return std::nullopt;
-    }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
-    input.seekg(0);
-    if (!input.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        return std::nullopt;
-    }
-    return bytes;
-}
-
-std::optional<KAAudioData> loadFile(const std::string& path, Decoder decoder) {
-    const std::optional<std::vector<unsigned char>> bytes = readFile(path);
+std::optional<KAAudioData> loadFile(const std::string& path, Decoder decode) {
+    std::optional<std::vector<unsigned char>> bytes = SoundFile::read(path);
     if (!bytes) {
         log("Sound file %s cannot be read", path.c_str());
         return std::nullopt;
     }
-    Decoded decoded = decodeMemory(bytes->data(), bytes->size(), decoder);
+    Decoded decoded = decodeBytes(std::move(*bytes), decode);
     if (!decoded.data) {
         log("Sound file %s cannot be loaded: %s", path.c_str(), decoded.failure.c_str());
     }

@@ -1,4 +1,5 @@
-// The sound-file loaders: files decoded through libsndfile into PCM ready for an OpenAL buffer.
+// The sound-file loaders: files decoded (SoundFile.h says which kinds, and how) into PCM ready for
+// an OpenAL buffer.
 #pragma once
 
 #include <cstddef>
@@ -20,13 +21,14 @@ struct KAAudioData {
 std::optional<KAAudioData> KAGetOpenALAudioData(const std::string& path);
 
 // The WAV reader: samples as stored, accepting only little-endian linear PCM of 8 or 16 bits in one
-// or two channels. The converting reader: any format libsndfile reads in one or two channels, as
+// or two channels. The converting reader: any kind the engine reads in one or two channels, as
 // 16-bit signed native PCM at the file's rate (floating-point samples scaled from full scale 1.0).
-// Both check every size the file declares against the file itself (64-bit) and the engine's limits,
-// and fail on a file that lost its end (SoundFileTruncation.h says how each kind is judged) or
-// whose trusted length decodes short, and on a rate below the engine's floor. A stream whose
-// length is an estimate or unknown (an MP3 without a Xing tag, a FLAC written to a pipe) yields
-// what decodes, within the size limit. A failure logs one line naming the file.
+// Both open the file as the music player does, check every size the file declares against the file
+// itself (64-bit) and the engine's limits, and fail on a file that lost its end
+// (SoundFileTruncation.h says how each kind is judged), whose trusted length decodes short or whose
+// decoder breaks off, and on a rate outside the engine's range. A stream whose length is an
+// estimate or unknown (an MP3 without a Xing tag, a FLAC written to a pipe) yields every frame that
+// decodes, within the size limit. A failure logs one line naming the file.
 std::optional<KAAudioData> KAloadWaveAudioData(const std::string& path);
 std::optional<KAAudioData> KAloadCafAudioData(const std::string& path);
 

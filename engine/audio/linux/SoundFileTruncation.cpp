@@ -2,6 +2,7 @@
 // on disk are mapped for them.
 #include "engine/audio/linux/SoundFileTruncation.h"
 
+#include "engine/audio/linux/SoundFileBody.h"
 #include "engine/core/ByteReader.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@
 #include <numeric>
 #include <optional>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kovra {
 namespace {
@@ -56,14 +52,20 @@ struct Chunk {
 };
 
 // Whether a chunk that starts within the form runs past the file's end. A chunk header that cannot
-// be read ends the walk without a verdict: the walk has lost its way or reached the file's end.
-// `readChunk` reads a chunk's header, `skipPadding` what follows its body.
+// be read ends the walk: cut when the form states more than the file holds and too few bytes are
+// left for a header; otherwise without a verdict, the walk having lost its way or reached the
+// file's end. `readChunk` reads a chunk's header, `skipPadding` what follows its body.
 template <class ReadChunk, class SkipPadding>
-bool chunkRunsPastTheEnd(ByteReader reader, std::uint64_t formEnd, ReadChunk readChunk,
-                         SkipPadding skipPadding) {
+bool chunkRunsPastTheEnd(ByteReader reader, std::uint64_t formEnd, std::size_t chunkHeader,
+                         ReadChunk readChunk, SkipPadding skipPadding) {
     while (reader.position() < formEnd) {
+        const std::size_t headerAt = reader.position();
         const std::optional<Chunk> chunk = readChunk(reader);
-        if (!chunk || chunk->toTheEnd) {
+        if (!chunk) {
+            return formEnd > reader.size() && headerAt < reader.size() &&
+                   reader.size() - headerAt < chunkHeader;
+        }
+        if (chunk->toTheEnd) {
             return false;
         }
         if (chunk->size > reader.remaining()) {
@@ -101,11 +103,21 @@ std::optional<std::uint64_t> largeDataSize(ByteReader ds64) {
     return ds64.skip(8) ? readU64(ds64, false) : std::nullopt;
 }
 
-// Chunks are padded to an even length with a zero byte, which some writers leave out.
-void skipPadByte(ByteReader& reader, std::uint64_t size) {
-    ByteReader pad = reader;
-    if ((size & 1u) != 0 && pad.readU8() == std::uint8_t{0}) {
-        reader.skip(1);
+// Chunks are padded to an even length with a byte of any value. Some writers leave it out: then a
+// chunk that fits in the file follows the body at once, where after the pad byte none does.
+void skipPadByte(ByteReader& reader, std::uint64_t size, bool bigEndian) {
+    if ((size & 1u) == 0) {
+        return;
+    }
+    const auto chunkFits = [bigEndian](ByteReader at) {
+        const std::uint8_t* tag = at.readBytes(4);
+        const std::optional<std::uint32_t> chunkSize = readU32(at, bigEndian);
+        return isName(tag) && chunkSize && *chunkSize <= at.remaining();
+    };
+    ByteReader padded = reader;
+    const bool padLeftOut = chunkFits(reader) && !(padded.skip(1) && chunkFits(padded));
+    if (!padLeftOut) {
+        reader.skip(std::min<std::size_t>(1, reader.remaining()));
     }
 }
 
@@ -137,8 +149,12 @@ bool chunkedContainerCut(ByteReader reader) {
         const std::uint64_t dataSize = *size == kUnknownSize ? largeSize : *size;
         return Chunk{dataSize, dataSize == kUnknownSize};
     };
+    constexpr std::size_t kChunkHeader = 8;
     const std::uint64_t end = formEnd(8, readU32(formSize, bigEndian).value_or(0), reader.size());
-    return chunkRunsPastTheEnd(reader, end, readChunk, skipPadByte);
+    const auto skipPadding = [bigEndian](ByteReader& chunks, std::uint64_t size) {
+        skipPadByte(chunks, size, bigEndian);
+    };
+    return chunkRunsPastTheEnd(reader, end, kChunkHeader, readChunk, skipPadding);
 }
 
 // ---- W64: a WAV of 16-byte chunk names and 64-bit sizes that count the chunk's header ----
@@ -150,6 +166,8 @@ constexpr Guid kW64Riff = {'r',  'i',  'f',  'f',  0x2E, 0x91, 0xCF, 0x11,
 constexpr Guid kW64Wave = {'w',  'a',  'v',  'e',  0xF3, 0xAC, 0xD3, 0x11,
                            0x8C, 0xD1, 0x00, 0xC0, 0x4F, 0x8E, 0xDB, 0x8A};
 constexpr std::uint64_t kW64ChunkHeader = 24;
+// The size of a chunk written to a pipe, "up to the end of the file".
+constexpr std::uint64_t kW64UnknownSize = 0x7FFFFFFFFFFFFFFF;
 
 bool guidIs(const std::uint8_t* guid, const Guid& expected) {
     return guid != nullptr && std::equal(expected.begin(), expected.end(), guid);
@@ -160,11 +178,18 @@ void skipToAlignment(ByteReader& reader, std::uint64_t size) {
     reader.skip(std::min<std::size_t>((8 - size % 8) % 8, reader.remaining()));
 }
 
+// A file that starts as a W64 but ends inside its 40-byte header is cut.
 bool w64Cut(ByteReader reader) {
     const std::uint8_t* riff = reader.readBytes(16);
+    if (riff == nullptr || !guidIs(riff, kW64Riff)) {
+        return false;
+    }
     const std::optional<std::uint64_t> riffSize = readU64(reader, false);
     const std::uint8_t* wave = reader.readBytes(16);
-    if (!guidIs(riff, kW64Riff) || !riffSize || !guidIs(wave, kW64Wave)) {
+    if (!riffSize || wave == nullptr) {
+        return true;
+    }
+    if (!guidIs(wave, kW64Wave)) {
         return false;
     }
     const auto readChunk = [](ByteReader& chunks) -> std::optional<Chunk> {
@@ -173,9 +198,11 @@ bool w64Cut(ByteReader reader) {
         if (name == nullptr || !size || *size < kW64ChunkHeader) {
             return std::nullopt;
         }
-        return Chunk{*size - kW64ChunkHeader, false};
+        return Chunk{*size - kW64ChunkHeader, *size == kW64UnknownSize};
     };
-    return chunkRunsPastTheEnd(reader, formEnd(0, *riffSize, reader.size()), readChunk, skipToAlignment);
+    const std::uint64_t end =
+        *riffSize == kW64UnknownSize ? reader.size() : formEnd(0, *riffSize, reader.size());
+    return chunkRunsPastTheEnd(reader, end, kW64ChunkHeader, readChunk, skipToAlignment);
 }
 
 // ---- CAF: "caff", a version and flags, then chunks of a name and a 64-bit size, unpadded ----
@@ -196,13 +223,19 @@ bool cafCut(ByteReader reader) {
         }
         return Chunk{*size, false};
     };
-    return chunkRunsPastTheEnd(reader, reader.size(), readChunk, [](ByteReader&, std::uint64_t) {});
+    // No size bounds the form, and writers may leave a byte after the last chunk (libsndfile does
+    // after samples of odd size): bytes too few for a header say nothing.
+    constexpr std::size_t kChunkHeader = 12;
+    return chunkRunsPastTheEnd(reader, reader.size(), kChunkHeader, readChunk,
+                               [](ByteReader&, std::uint64_t) {});
 }
 
 // ---- AU: ".snd", then the data's offset and size ----
 
-// Big-endian; "dns." marks the same header little-endian.
+// Big-endian; "dns." marks the same header little-endian. The header (24 bytes: the magic, the
+// offset, the size, the coding, the rate and the channels) ends where the data begins.
 bool auDataCut(ByteReader reader) {
+    constexpr std::size_t kHeader = 24;
     const std::uint8_t* magic = reader.readBytes(4);
     const bool bigEndian = tagIs(magic, ".snd");
     if (!bigEndian && !tagIs(magic, "dns.")) {
@@ -210,64 +243,122 @@ bool auDataCut(ByteReader reader) {
     }
     const std::optional<std::uint32_t> offset = readU32(reader, bigEndian);
     const std::optional<std::uint32_t> declared = readU32(reader, bigEndian);
-    if (!offset || !declared) {
-        return false;
+    if (!offset || !declared || reader.size() < kHeader || *offset > reader.size()) {
+        return true;
     }
-    return *declared != kUnknownSize &&
-           *declared > reader.size() - std::min<std::size_t>(*offset, reader.size());
+    return *declared != kUnknownSize && *declared > reader.size() - *offset;
 }
 
 // ---- VOC: a signature, the first block's offset, then blocks of a type and a 24-bit size ----
 
+constexpr std::uint8_t kTerminator = 0;
+constexpr std::uint8_t kLastBlockType = 9;
+constexpr std::uint8_t kSoundWithLayout = 9; // rate, bits, channels and coding, then the samples
+// sox states its 16-bit blocks 8 bytes short: their samples run on past the stated end.
+constexpr std::size_t kSoxShortfall = 8;
+
 bool isSoundBlock(std::uint8_t type) {
-    return type == 1 || type == 2 || type == 9;
+    return type == 1 || type == kSoundWithLayout || type == 2;
 }
 
+std::optional<std::size_t> readBlockSize(ByteReader& reader) {
+    const std::optional<std::uint16_t> low = reader.readU16LE();
+    const std::optional<std::uint8_t> high = reader.readU8();
+    if (!low || !high) {
+        return std::nullopt;
+    }
+    return std::size_t{*low} | std::size_t{*high} << 16;
+}
+
+// Whether the few bytes left are whole blocks without sound, ending with the file or with a
+// terminator as its last byte.
+bool wholeBlocksToTheEnd(ByteReader rest) {
+    while (rest.remaining() > 0) {
+        const std::uint8_t type = rest.readU8().value_or(kTerminator);
+        if (type == kTerminator) {
+            return rest.remaining() == 0;
+        }
+        const std::optional<std::size_t> size = readBlockSize(rest);
+        if (isSoundBlock(type) || type > kLastBlockType || !size || !rest.skip(*size)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// After a 16-bit block's stated end: sox's last sample bytes then at most a terminator are whole;
+// fewer are a sox block cut short, unless they are whole blocks of a writer that states sizes right.
+// More go on as blocks.
+std::optional<bool> soxBlockCut(ByteReader rest) {
+    const std::size_t left = rest.remaining();
+    if (left == 0 || left > kSoxShortfall + 1) {
+        return std::nullopt;
+    }
+    ByteReader last = rest;
+    const bool soxEnding =
+        left == kSoxShortfall ||
+        (last.skip(kSoxShortfall) && last.readU8() == std::optional<std::uint8_t>(kTerminator));
+    return !soxEnding && !wholeBlocksToTheEnd(rest);
+}
+
+bool isSixteenBitBlock(std::uint8_t type, ByteReader body) {
+    constexpr std::size_t kBitsAt = 4;
+    return type == kSoundWithLayout && body.skip(kBitsAt) && body.readU8() == std::optional<std::uint8_t>(16);
+}
+
+// A file that starts as a VOC but ends inside its header, or holds no block at all, is cut.
 bool vocBlockCut(ByteReader reader) {
     constexpr char kSignature[] = "Creative Voice File\x1A";
     constexpr std::size_t kSignatureSize = sizeof(kSignature) - 1;
-    constexpr std::uint8_t kLastBlockType = 9;
-    const std::uint8_t* signature = reader.readBytes(kSignatureSize);
-    if (signature == nullptr || std::memcmp(signature, kSignature, kSignatureSize) != 0) {
+    const std::uint8_t* signature = reader.readBytes(std::min(kSignatureSize, reader.size()));
+    if (signature == nullptr || std::memcmp(signature, kSignature, reader.position()) != 0) {
         return false;
     }
     const std::optional<std::uint16_t> firstBlock = reader.readU16LE();
-    if (!firstBlock || !reader.seek(*firstBlock)) {
-        return false;
+    if (!firstBlock || !reader.seek(*firstBlock) || reader.remaining() == 0) {
+        return true;
     }
     // A block of type 0 ends the file and has no size; one of a type beyond 9 is no block at all.
-    for (std::optional<std::uint8_t> type = reader.readU8(); type && *type != 0 && *type <= kLastBlockType;
-         type = reader.readU8()) {
-        const std::optional<std::uint16_t> low = reader.readU16LE();
-        const std::optional<std::uint8_t> high = reader.readU8();
-        if (!low || !high) {
-            return false;
+    for (std::optional<std::uint8_t> type = reader.readU8();
+         type && *type != kTerminator && *type <= kLastBlockType; type = reader.readU8()) {
+        const std::optional<std::size_t> blockSize = readBlockSize(reader);
+        if (!blockSize) {
+            return true;
         }
-        const std::size_t blockSize = std::size_t{*low} | std::size_t{*high} << 16;
-        if (blockSize > reader.remaining()) {
+        if (*blockSize > reader.remaining()) {
             return isSoundBlock(*type);
         }
-        reader.skip(blockSize);
+        const ByteReader body = reader;
+        reader.skip(*blockSize);
+        if (isSixteenBitBlock(*type, body)) {
+            if (const std::optional<bool> cut = soxBlockCut(reader)) {
+                return *cut;
+            }
+        }
     }
     return false;
 }
 
 // ---- Ogg: pages of a 27-byte header, a table of segment sizes and the segments ----
 
-// Whether a logical stream that begins in the file lacks its end-of-stream page, the walk over the
-// pages stopping at the first that is not whole.
+// Whether a logical stream that begins in the file lacks its end-of-stream page, or a page runs
+// past the file's end. The walk stops at bytes that are no page (a tag appended to the file).
 bool oggStreamCut(ByteReader reader) {
     constexpr std::size_t kPageHeader = 27;
     constexpr std::uint8_t kBeginsStream = 0x02;
     constexpr std::uint8_t kEndsStream = 0x04;
     std::vector<std::uint32_t> unended; // serial numbers
-    const std::uint8_t* header = nullptr;
-    while ((header = reader.readBytes(kPageHeader)) != nullptr && tagIs(header, "OggS")) {
-        const std::uint8_t segmentCount = header[26];
-        const std::uint8_t* segments = reader.readBytes(segmentCount);
-        if (segments == nullptr ||
-            !reader.skip(std::accumulate(segments, segments + segmentCount, std::size_t{0}))) {
+    while (reader.remaining() > 0) {
+        const std::size_t captureSize = std::min<std::size_t>(4, reader.remaining());
+        if (std::memcmp(reader.readBytes(captureSize), "OggS", captureSize) != 0) {
             break;
+        }
+        reader.seek(reader.position() - captureSize);
+        const std::uint8_t* header = reader.readBytes(kPageHeader);
+        const std::uint8_t* segments = header != nullptr ? reader.readBytes(header[26]) : nullptr;
+        if (segments == nullptr ||
+            !reader.skip(std::accumulate(segments, segments + header[26], std::size_t{0}))) {
+            return true;
         }
         const std::uint32_t serial = ByteReader(header + 14, 4).readU32LE().value_or(0);
         if ((header[5] & kBeginsStream) != 0) {
@@ -280,32 +371,10 @@ bool oggStreamCut(ByteReader reader) {
     return !unended.empty();
 }
 
-// ---- Streams that libsndfile also finds behind ID3v2 tags: FLAC and MPEG audio ----
-
-// Past any ID3v2 tags: "ID3", a version, flags, a size in four 7-bit bytes, and a 10-byte footer
-// when flagged.
-ByteReader pastId3v2Tags(ByteReader reader) {
-    constexpr std::size_t kHeader = 10;
-    constexpr std::uint8_t kHasFooter = 0x10;
-    for (;;) {
-        ByteReader tag = reader;
-        const std::uint8_t* header = tag.readBytes(kHeader);
-        if (header == nullptr || std::memcmp(header, "ID3", 3) != 0) {
-            return reader;
-        }
-        const std::size_t size =
-            std::accumulate(header + 6, header + 10, std::size_t{0},
-                            [](std::size_t sum, std::uint8_t byte) { return sum << 7 | (byte & 0x7Fu); });
-        if (!tag.skip(size + ((header[5] & kHasFooter) != 0 ? kHeader : 0))) {
-            return reader;
-        }
-        reader = tag;
-    }
-}
+// ---- Streams whose lengths may be unknown or estimated: FLAC and MPEG audio ----
 
 // STREAMINFO, the first metadata block, holds the total samples in 36 bits from its 13th byte.
 bool flacLengthUnknown(ByteReader reader) {
-    reader = pastId3v2Tags(reader);
     constexpr std::uint8_t kStreamInfo = 0;
     const std::uint8_t* magic = reader.readBytes(4);
     const std::optional<std::uint8_t> blockType = reader.readU8();
@@ -317,26 +386,18 @@ bool flacLengthUnknown(ByteReader reader) {
            std::all_of(info + 14, info + 18, [](std::uint8_t byte) { return byte == 0; });
 }
 
-// 11 sync bits, then a version, a layer, a bitrate and a sample rate of those that exist.
-bool isMpegFrameHeader(const std::uint8_t* header) {
-    if (header == nullptr || header[0] != 0xFF || (header[1] & 0xE0) != 0xE0) {
-        return false;
-    }
-    const int version = (header[1] >> 3) & 3;
-    const int layer = (header[1] >> 1) & 3;
-    const int bitrate = header[2] >> 4;
-    const int rate = (header[2] >> 2) & 3;
-    return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
-}
-
 // The first frame may hold a Xing tag ("Info" when the bitrate is constant) after its side
 // information: 17 or 32 bytes in MPEG-1, 9 or 17 in MPEG-2 and 2.5, the fewer in mono.
 bool mpegLengthEstimated(ByteReader reader) {
-    reader = pastId3v2Tags(reader);
-    const std::uint8_t* header = reader.readBytes(4);
-    if (!isMpegFrameHeader(header)) {
+    ByteReader whole = reader;
+    const std::uint8_t* bytes = whole.readBytes(whole.size());
+    const std::optional<std::size_t> start =
+        bytes != nullptr ? mpegStreamStart(SoundBytes(bytes, reader.size())) : std::nullopt;
+    if (!start) {
         return false;
     }
+    reader.seek(*start);
+    const std::uint8_t* header = reader.readBytes(4);
     const bool mpeg1 = ((header[1] >> 3) & 3) == 3;
     const bool mono = (header[3] >> 6) == 3;
     const std::size_t sideInformation = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
@@ -363,24 +424,6 @@ DeclaredLength judgeDeclaredLength(const unsigned char* bytes, std::size_t size)
         return DeclaredLength::Cut;
     }
     return std::ranges::any_of(kEstimated, holds) ? DeclaredLength::Estimate : DeclaredLength::Exact;
-}
-
-DeclaredLength judgeDeclaredLengthOfFile(const std::string& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) {
-        return DeclaredLength::Exact;
-    }
-    struct stat status {};
-    const bool sized = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
-    const auto size = sized ? static_cast<std::size_t>(status.st_size) : 0;
-    void* mapping = sized ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor, 0) : MAP_FAILED;
-    ::close(descriptor);
-    if (mapping == MAP_FAILED) {
-        return DeclaredLength::Exact;
-    }
-    const DeclaredLength judged = judgeDeclaredLength(static_cast<const unsigned char*>(mapping), size);
-    ::munmap(mapping, size);
-    return judged;
 }
 
 } // namespace kovra

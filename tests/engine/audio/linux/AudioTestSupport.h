@@ -15,6 +15,7 @@
 #include <complex>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -70,6 +71,40 @@ inline std::vector<unsigned char> readBytes(const std::filesystem::path& path) {
 inline void writeBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
     std::ofstream output(path, std::ios::binary);
     output.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void setLittle32(std::vector<unsigned char>& bytes, std::size_t at, uint32_t value) {
+    for (int index = 0; index < 4; ++index) {
+        bytes[at + index] = static_cast<unsigned char>(value >> (8 * index));
+    }
+}
+
+inline void setBig32(std::vector<unsigned char>& bytes, std::size_t at, uint32_t value) {
+    for (int index = 0; index < 4; ++index) {
+        bytes[at + index] = static_cast<unsigned char>(value >> (24 - 8 * index));
+    }
+}
+
+// Appends to a WAV an INFO list of an odd size, 97 bytes, whose last byte of size reads as a letter:
+// a walk that skipped a pad byte the writer left out would take "IST" and that letter for a name.
+inline void appendInfoList(std::vector<unsigned char>& bytes, bool padded) {
+    constexpr uint32_t kSize = 97;
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 8 + kSize + (padded ? 1 : 0), 'a');
+    std::memcpy(&bytes[at], "LIST", 4);
+    setLittle32(bytes, at + 4, kSize);
+    std::memcpy(&bytes[at + 8], "INFO", 4);
+    if (padded) {
+        bytes.back() = 0;
+    }
+    setLittle32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+}
+
+// An ID3v1 tag appended after a file: "TAG", then 125 bytes of text.
+inline void appendId3v1Tag(std::vector<unsigned char>& bytes) {
+    const std::size_t at = bytes.size();
+    bytes.resize(at + 128, 'x');
+    std::memcpy(&bytes[at], "TAG", 3);
 }
 
 // Sets the 36-bit total-sample count of a FLAC stream's STREAMINFO block.

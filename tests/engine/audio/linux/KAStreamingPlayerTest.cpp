@@ -286,7 +286,8 @@ TEST_F(KAStreamingPlayerTest, AFileThatFailsToOpenLeavesAnEmptyPlayer) {
     }
 }
 
-// The header promises two seconds; the file holds `kept` frames of them.
+// The header promises two seconds; the file holds `kept` frames of them. One that holds none is
+// refused, in the one line that also says it is cut.
 TEST_F(KAStreamingPlayerTest, LoopsTurnAtTheRealEndOfATruncatedFile) {
     struct Case {
         int kept;
@@ -303,14 +304,19 @@ TEST_F(KAStreamingPlayerTest, LoopsTurnAtTheRealEndOfATruncatedFile) {
         ASSERT_NE(data, std::string::npos + 16);
         fs::resize_file(path, data + static_cast<size_t>(c.kept) * 2);
 
+        test::LogCapture capture;
         KAStreamingPlayer player(path, _device.get());
-        ASSERT_TRUE(player.isOpen());
+        EXPECT_EQ(capture.count("truncated"), 1);
+        ASSERT_EQ(player.isOpen(), c.heard);
+        if (!c.heard) {
+            continue;
+        }
         player.setNumberOfLoops(-1);
-        EXPECT_EQ(player.play(), c.heard);
+        EXPECT_TRUE(player.play());
         const std::vector<float> samples = render(4 * test::kRate / 10);
         const float late = test::rms(samples, kChannels, 2 * test::kRate / 10, 4 * test::kRate / 10);
-        EXPECT_EQ(late > test::kEnergyFloor, c.heard) << late;
-        EXPECT_EQ(player.isPlaying(), c.heard);
+        EXPECT_GT(late, test::kEnergyFloor);
+        EXPECT_TRUE(player.isPlaying());
     }
 }
 

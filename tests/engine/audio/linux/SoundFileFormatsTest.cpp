@@ -1,5 +1,6 @@
-// Tests for compressed and size-declaring sound files, whole and cut, through both readers: the
-// effect loader and the music player, heard through OpenAL Soft's loopback device.
+// Tests for sound files of every kind the engine reads, as their writers make them, whole and cut,
+// through both readers: the effect loader and the music player, heard through OpenAL Soft's loopback
+// device.
 #include "engine/audio/linux/KAStreamingPlayer.h"
 #include "engine/audio/linux/SoundFileLoader.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <random>
 
@@ -26,26 +28,26 @@ using Bytes = std::vector<unsigned char>;
 
 // A tone under noise, interleaved: no coder shrinks it to little more than its headers, so half of
 // a compressed file still holds sound.
-std::vector<short> noisyTone(int silentFrames) {
+std::vector<short> noisyTone(int silentFrames, int channels = kChannels) {
     std::minstd_rand noise(7);
     std::uniform_int_distribution<int> noiseLevel(-1000, 1000);
-    std::vector<short> samples(static_cast<size_t>(kFrames) * kChannels);
-    for (size_t index = static_cast<size_t>(silentFrames) * kChannels; index < samples.size(); ++index) {
+    std::vector<short> samples(static_cast<size_t>(kFrames) * channels);
+    for (size_t index = static_cast<size_t>(silentFrames) * channels; index < samples.size(); ++index) {
         const double phase =
-            2.0 * std::numbers::pi * 440.0 * static_cast<double>(index / kChannels) / test::kRate;
+            2.0 * std::numbers::pi * 440.0 * static_cast<double>(index / channels) / test::kRate;
         samples[index] = static_cast<short>(std::lround(12000.0 * std::sin(phase)) + noiseLevel(noise));
     }
     return samples;
 }
 
-void writeNoisyTone(const std::string& path, int format, int silentFrames = 0) {
+void writeNoisyTone(const std::string& path, int format, int silentFrames = 0, int channels = kChannels) {
     SF_INFO info{};
     info.samplerate = test::kRate;
-    info.channels = kChannels;
+    info.channels = channels;
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
-    sf_writef_short(file, noisyTone(silentFrames).data(), kFrames);
+    sf_writef_short(file, noisyTone(silentFrames, channels).data(), kFrames);
     sf_close(file);
 }
 
@@ -76,8 +78,7 @@ void putLittle(Bytes& bytes, uint32_t value, int count) {
 
 // A 16-bit VOC as sox writes it: one type-9 block whose stated size, counted as (samples + 2) x 2,
 // falls 8 bytes short of its 12-byte header and the samples that follow.
-void writeSoxVoc(const std::string& path) {
-    const std::vector<short> samples = noisyTone(0);
+Bytes soxVoc(const std::vector<short>& samples, int channels) {
     Bytes bytes(std::begin("Creative Voice File\x1A"), std::end("Creative Voice File\x1A") - 1);
     putLittle(bytes, 0x1A, 2);                                            // first block's offset
     putLittle(bytes, 0x010A, 2);                                          // version
@@ -86,14 +87,18 @@ void writeSoxVoc(const std::string& path) {
     putLittle(bytes, static_cast<uint32_t>((samples.size() + 2) * 2), 3); // size, 8 bytes short
     putLittle(bytes, test::kRate, 4);                                     // rate
     bytes.push_back(16);                                                  // bits
-    bytes.push_back(kChannels);
+    bytes.push_back(static_cast<unsigned char>(channels));
     putLittle(bytes, 4, 2); // signed 16-bit linear PCM
     putLittle(bytes, 0, 4); // reserved
     for (const short sample : samples) {
         putLittle(bytes, static_cast<uint16_t>(sample), 2);
     }
     bytes.push_back(0); // the terminator block
-    test::writeBytes(path, bytes);
+    return bytes;
+}
+
+void writeSoxVoc(const std::string& path) {
+    test::writeBytes(path, soxVoc(noisyTone(0), kChannels));
 }
 
 // Drops the first frame of an MPEG-1 layer III stream, which holds libsndfile's Xing tag: without
@@ -222,14 +227,92 @@ void cutInsideVorbisSetupPage(Bytes& bytes) {
     bytes.insert(bytes.end(), setupPage.begin(), setupPage.begin() + static_cast<long>(setupPage.size() / 2));
 }
 
+using Damage = std::function<void(Bytes& bytes)>;
+
+// A page's first bytes after the streams ended, as a cut copy of a longer file leaves them.
+void appendCutPage(Bytes& bytes) {
+    const Bytes page(bytes.begin(), bytes.begin() + static_cast<long>(kOggPageHeader));
+    bytes.insert(bytes.end(), page.begin(), page.end());
+}
+
+// ---- Tags, pads and pipes of other writers ----
+
+// An ID3v2 tag of 20 bytes of padding, with its footer where asked (version 4 only).
+Bytes id3v2Tag(unsigned char version, bool footer) {
+    constexpr unsigned char kSize = 20;
+    const unsigned char flags = footer ? 0x10 : 0x00;
+    Bytes tag = {'I', 'D', '3', version, 0, flags, 0, 0, 0, kSize};
+    tag.resize(tag.size() + kSize, 0);
+    if (footer) {
+        const Bytes footerBytes = {'3', 'D', 'I', version, 0, flags, 0, 0, 0, kSize};
+        tag.insert(tag.end(), footerBytes.begin(), footerBytes.end());
+    }
+    return tag;
+}
+
+Damage prepended(Bytes before) {
+    return [before](Bytes& bytes) {
+        bytes.insert(bytes.begin(), before.begin(), before.end());
+    };
+}
+
+Damage withTags(std::vector<Damage> damages) {
+    return [damages](Bytes& bytes) {
+        for (const Damage& damage : damages) {
+            damage(bytes);
+        }
+    };
+}
+
+// A RIFF or FORM size of a pipe (0xFFFFFFFF) or of a writer that never filled it in (0).
+Damage formSize(uint32_t size, bool bigEndian) {
+    return [size, bigEndian](Bytes& bytes) {
+        bigEndian ? test::setBig32(bytes, 4, size) : test::setLittle32(bytes, 4, size);
+    };
+}
+
+// A chunk of 5 bytes after the WAV's format chunk, padded with the given byte.
+Damage oddChunkPaddedWith(unsigned char pad) {
+    return [pad](Bytes& bytes) {
+        constexpr size_t kFormatChunkEnd = 12 + 8 + 16;
+        const Bytes chunk = {'j', 'u', 'n', 'k', 5, 0, 0, 0, 'a', 'b', 'c', 'd', 'e', pad};
+        bytes.insert(bytes.begin() + kFormatChunkEnd, chunk.begin(), chunk.end());
+        test::setLittle32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+    };
+}
+
+Damage keptTo(size_t size) {
+    return [size](Bytes& bytes) {
+        bytes.resize(size);
+    };
+}
+
+Damage cutBy(size_t count) {
+    return [count](Bytes& bytes) {
+        bytes.resize(bytes.size() - count);
+    };
+}
+
+// A WAV whose samples are followed by an INFO list, cut inside the list's header.
+void cutInsideTrailingListHeader(Bytes& bytes) {
+    test::appendInfoList(bytes, true);
+    bytes.resize(bytes.size() - (8 + 97 + 1) + 5);
+}
+
 // ---- The table ----
 
 using Maker = std::function<void(const std::string& path)>;
-using Damage = std::function<void(Bytes& bytes)>;
 
-Maker written(int format) {
-    return [format](const std::string& path) {
-        writeNoisyTone(path, format);
+Maker written(int format, int channels = kChannels) {
+    return [format, channels](const std::string& path) {
+        writeNoisyTone(path, format, 0, channels);
+    };
+}
+
+// A small file made by another program's encoder, kept beside the tests.
+Maker copied(const std::string& fixture) {
+    return [fixture](const std::string& path) {
+        test::writeBytes(path, test::readBytes(std::string(KOVRA_SOUND_FIXTURES) + "/" + fixture));
     };
 }
 
@@ -250,55 +333,293 @@ void cutByOneByte(Bytes& bytes) {
     bytes.pop_back();
 }
 
+enum class Verdict {
+    Whole,   // loads as an effect, plays as music, with no line
+    Cut,     // lost samples or a header: refused as an effect, told by music
+    Refused, // neither reader takes it, each saying so in one line
+};
+
+// What the effect of a whole file holds.
+enum class Samples {
+    Tone,      // the noisy tone as written, sample for sample
+    NearTone,  // the noisy tone through a lossy coder
+    Reference, // what libsndfile decodes of the file, but for its rounding of an MP3's samples
+    Counted,   // only as many frames as the row says, with sound to the end
+};
+
 struct SoundFile {
     std::string name;
     Maker make;
-    bool cut;                  // lost samples or a header: refused as an effect, told by music
-    bool musicPlays = true;    // a file that lost a header may leave nothing to play
+    Verdict verdict;
+    Samples samples = Samples::Tone;
     int wholeFrames = kFrames; // of a whole file; 0 where only decoding tells (an MP3's own delay)
+    int rate = test::kRate;
+    int channels = kChannels;
+    bool musicPlays = true; // a cut file that lost a header may leave nothing to play
+    std::string refusal;    // what the line of a refused file says
 };
 
-std::vector<SoundFile> soundFiles() {
+constexpr int kAiff = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+constexpr int kVorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+
+std::vector<SoundFile> containerFiles() {
     const std::pair<const char*, int> containers[] = {
-        {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS},          {"au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
-        {"flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},        {"24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
-        {"mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III},
+        {"ogg", kVorbis}, {"au", SF_FORMAT_AU | SF_FORMAT_PCM_16},
+        {"flac", kFlac},  {"24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+        {"mp3", kMp3},
     };
     std::vector<SoundFile> files;
     for (const auto& [extension, format] : containers) {
-        files.push_back({std::string("whole.") + extension, written(format), false});
-        files.push_back({std::string("cut.") + extension, damaged(written(format), cutAtHalf), true});
+        const Samples samples =
+            format == kVorbis ? Samples::NearTone : (format == kMp3 ? Samples::Reference : Samples::Tone);
+        files.push_back({.name = std::string("whole.") + extension,
+                         .make = written(format),
+                         .verdict = Verdict::Whole,
+                         .samples = samples});
+        files.push_back({.name = std::string("cut.") + extension,
+                         .make = damaged(written(format), cutAtHalf),
+                         .verdict = Verdict::Cut});
     }
-    constexpr int kAiff = SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
-    const std::vector<SoundFile> others = {
-        // An MP3's length without a Xing tag is an estimate: the sound is what decodes.
-        {"estimated-length.mp3", writeMp3WithoutXingTag, false, true, 0},
-        {"sox.voc", writeSoxVoc, false},
-        {"cut.sox.voc", damaged(writeSoxVoc, cutAtHalf), true},
+    return files;
+}
+
+// Files whose end or length a reader could miss.
+std::vector<SoundFile> lengthFiles() {
+    return {
+        // An MP3's length without a Xing tag is an estimate: the sound is every frame that decodes.
+        {.name = "estimated-length.mp3",
+         .make = writeMp3WithoutXingTag,
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 0},
+        // lame's VBR without its tag, from a quiet start: libsndfile estimates 13,812 frames of its
+        // 21 frames of 1152.
+        {.name = "lame-vbr-untagged.mp3",
+         .make = copied("lame-vbr-untagged.mp3"),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 21 * 1152,
+         .channels = 1},
+        // Two streams one after the other, as `cat` and stream recorders make them.
+        {.name = "oggenc-chain.ogg",
+         .make = copied("oggenc-chain.ogg"),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 2 * 5512,
+         .rate = 22050,
+         .channels = 1},
+        {.name = "cut.oggenc-chain.ogg",
+         .make = damaged(copied("oggenc-chain.ogg"), cutBy(100)),
+         .verdict = Verdict::Cut,
+         .rate = 22050,
+         .channels = 1},
+        {.name = "opusenc-chain.opus",
+         .make = copied("opusenc-chain.opus"),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 2 * 11999,
+         .rate = 48000,
+         .channels = 1},
+        {.name = "cut.opusenc-chain.opus",
+         .make = damaged(copied("opusenc-chain.opus"), cutBy(100)),
+         .verdict = Verdict::Cut,
+         .rate = 48000,
+         .channels = 1},
+        {.name = "oggenc-chain-mono-then-stereo.ogg",
+         .make = copied("oggenc-chain-mono-then-stereo.ogg"),
+         .verdict = Verdict::Refused,
+         .refusal = "link 2 differs from the first: 2 channels at 22050 Hz, not 1 at 22050 Hz"},
+        {.name = "opusenc-chain-mono-then-stereo.opus",
+         .make = copied("opusenc-chain-mono-then-stereo.opus"),
+         .verdict = Verdict::Refused,
+         .refusal = "link 2 differs from the first: 2 channels at 48000 Hz, not 1 at 48000 Hz"},
         // Total samples 0: unknown, as a FLAC written to a pipe says.
-        {"unknown-length.flac",
-         damaged(written(SF_FORMAT_FLAC | SF_FORMAT_PCM_16),
-                 [](Bytes& bytes) { test::setFlacTotalSamples(bytes, 0); }),
-         false},
-        {"comm-after-samples.aiff", damaged(written(kAiff), moveCommAfterSamples), false},
+        {.name = "unknown-length.flac",
+         .make = damaged(written(kFlac), [](Bytes& bytes) { test::setFlacTotalSamples(bytes, 0); }),
+         .verdict = Verdict::Whole},
+        {.name = "comm-after-samples.aiff",
+         .make = damaged(written(kAiff), moveCommAfterSamples),
+         .verdict = Verdict::Whole},
         // Without all of COMM libsndfile reads the rate as 1 Hz.
-        {"comm-after-samples-cut-by-one.aiff",
-         damaged(written(kAiff),
-                 [](Bytes& bytes) {
-                     moveCommAfterSamples(bytes);
-                     cutByOneByte(bytes);
-                 }),
-         true, false},
-        {"cut-by-one.caf", damaged(written(SF_FORMAT_CAF | SF_FORMAT_PCM_16), cutByOneByte), true},
-        {"cut-by-one.alac.caf", damaged(written(SF_FORMAT_CAF | SF_FORMAT_ALAC_16), cutByOneByte), true},
-        {"cut-at-last-page.ogg",
-         damaged(written(SF_FORMAT_OGG | SF_FORMAT_VORBIS),
-                 [](Bytes& bytes) { bytes.resize(lastOggPageStart(bytes)); }),
-         true},
-        {"cut-in-setup-header.ogg",
-         damaged(written(SF_FORMAT_OGG | SF_FORMAT_VORBIS), cutInsideVorbisSetupPage), true, false},
+        {.name = "comm-after-samples-cut-by-one.aiff",
+         .make = damaged(written(kAiff),
+                         [](Bytes& bytes) {
+                             moveCommAfterSamples(bytes);
+                             cutByOneByte(bytes);
+                         }),
+         .verdict = Verdict::Cut,
+         .musicPlays = false},
+        {.name = "cut-by-one.caf",
+         .make = damaged(written(SF_FORMAT_CAF | SF_FORMAT_PCM_16), cutByOneByte),
+         .verdict = Verdict::Cut},
+        {.name = "cut-by-one.alac.caf",
+         .make = damaged(written(SF_FORMAT_CAF | SF_FORMAT_ALAC_16), cutByOneByte),
+         .verdict = Verdict::Cut},
+        {.name = "cut-at-last-page.ogg",
+         .make = damaged(written(kVorbis), [](Bytes& bytes) { bytes.resize(lastOggPageStart(bytes)); }),
+         .verdict = Verdict::Cut},
+        {.name = "cut-in-setup-header.ogg",
+         .make = damaged(written(kVorbis), cutInsideVorbisSetupPage),
+         .verdict = Verdict::Cut,
+         .musicPlays = false},
+        {.name = "cut-page-after-the-end.ogg",
+         .make = damaged(written(kVorbis), appendCutPage),
+         .verdict = Verdict::Cut},
+        // Cut inside their headers, with no samples left to play.
+        {.name = "cut-in-header.w64",
+         .make = damaged(written(SF_FORMAT_W64 | SF_FORMAT_PCM_16), keptTo(30)),
+         .verdict = Verdict::Cut,
+         .musicPlays = false},
+        // libsndfile opens this one as a sound of no frames.
+        {.name = "cut-in-data-header.w64",
+         .make = damaged(written(SF_FORMAT_W64 | SF_FORMAT_PCM_16), keptTo(96)),
+         .verdict = Verdict::Cut,
+         .musicPlays = false},
+        {.name = "cut-in-header.voc",
+         .make = damaged(written(SF_FORMAT_VOC | SF_FORMAT_PCM_16), keptTo(24)),
+         .verdict = Verdict::Cut,
+         .musicPlays = false},
+        {.name = "cut-after-header.voc",
+         .make = damaged(written(SF_FORMAT_VOC | SF_FORMAT_PCM_16), keptTo(26)),
+         .verdict = Verdict::Cut,
+         .musicPlays = false},
+        {.name = "cut-in-header.au",
+         .make = damaged(written(SF_FORMAT_AU | SF_FORMAT_PCM_16), keptTo(16)),
+         .verdict = Verdict::Cut,
+         .musicPlays = false},
+        {.name = "cut-in-trailing-list-header.wav",
+         .make = damaged(written(kWav), cutInsideTrailingListHeader),
+         .verdict = Verdict::Cut},
+        // GSM 6.10 decodes only from its start: music reaches a later point by reading up to it.
+        {.name = "gsm.w64",
+         .make = written(SF_FORMAT_W64 | SF_FORMAT_GSM610, 1),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference,
+         .wholeFrames = 0,
+         .channels = 1},
+        {.name = "cut.gsm.w64",
+         .make = damaged(written(SF_FORMAT_W64 | SF_FORMAT_GSM610, 1), cutAtHalf),
+         .verdict = Verdict::Cut,
+         .channels = 1},
     };
-    files.insert(files.end(), others.begin(), others.end());
+}
+
+// sox's VOCs, whose 16-bit blocks state 8 bytes short.
+std::vector<SoundFile> vocFiles() {
+    return {
+        {.name = "sox.voc", .make = writeSoxVoc, .verdict = Verdict::Whole},
+        {.name = "cut.sox.voc", .make = damaged(writeSoxVoc, cutAtHalf), .verdict = Verdict::Cut},
+        // Its last samples, 1 and 2, read as a sound block of 512 bytes where the stated size ends.
+        {.name = "sox-quiet-ending.voc",
+         .make = copied("sox-quiet-ending.voc"),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference,
+         .wholeFrames = 800,
+         .rate = 8000,
+         .channels = 1},
+        {.name = "cut.sox-quiet-ending.voc",
+         .make = damaged(copied("sox-quiet-ending.voc"), cutBy(4)),
+         .verdict = Verdict::Cut,
+         .rate = 8000,
+         .channels = 1},
+    };
+}
+
+// Tags other programs put around any file, pads of any value, sizes of a pipe; and what libsndfile
+// finds only by a file's name.
+std::vector<SoundFile> taggedFiles() {
+    const Damage id3v1 = test::appendId3v1Tag;
+    return {
+        {.name = "id3v2-before.wav",
+         .make = damaged(written(kWav), prepended(id3v2Tag(3, false))),
+         .verdict = Verdict::Whole},
+        {.name = "cut.id3v2-before.aiff",
+         .make = damaged(written(kAiff), withTags({cutBy(100), prepended(id3v2Tag(3, false))})),
+         .verdict = Verdict::Cut},
+        {.name = "id3v1-after-riff-size-0.wav",
+         .make = damaged(written(kWav), withTags({formSize(0, false), id3v1})),
+         .verdict = Verdict::Whole},
+        {.name = "id3v1-after-form-size-all-ones.aiff",
+         .make = damaged(written(kAiff), withTags({formSize(0xFFFFFFFFu, true), id3v1})),
+         .verdict = Verdict::Whole},
+        {.name = "id3v1-after.ogg",
+         .make = damaged(written(kVorbis), id3v1),
+         .verdict = Verdict::Whole,
+         .samples = Samples::NearTone},
+        {.name = "cut.id3v1-after.ogg",
+         .make = damaged(written(kVorbis), withTags({cutBy(2000), id3v1})),
+         .verdict = Verdict::Cut},
+        // A pad byte that reads as a letter: skipped only when zero, it starts a chunk's name.
+        {.name = "odd-chunk-padded-with-a-letter.wav",
+         .make = damaged(written(kWav), oddChunkPaddedWith('x')),
+         .verdict = Verdict::Whole},
+        {.name = "odd-chunk-padded-with-ff.wav",
+         .make = damaged(written(kWav), oddChunkPaddedWith(0xFF)),
+         .verdict = Verdict::Whole},
+        // ffmpeg's W64 written to a pipe: every size 0x7FFFFFFFFFFFFFFF, "to the end of the file".
+        {.name = "ffmpeg-pipe.w64",
+         .make = copied("ffmpeg-pipe.w64"),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference,
+         .wholeFrames = 800,
+         .rate = 8000,
+         .channels = 1},
+        {.name = "zero-bytes-before.mp3",
+         .make = damaged(written(kMp3), prepended(Bytes(500, 0))),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference},
+        {.name = "cut.zero-bytes-before.mp3",
+         .make = damaged(written(kMp3), withTags({cutAtHalf, prepended(Bytes(500, 0))})),
+         .verdict = Verdict::Cut},
+        {.name = "id3v24-with-footer.mp3",
+         .make = damaged(written(kMp3), prepended(id3v2Tag(4, true))),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference},
+        {.name = "two-id3v2-tags.flac",
+         .make = damaged(written(kFlac),
+                         withTags({prepended(id3v2Tag(3, false)), prepended(id3v2Tag(4, false))})),
+         .verdict = Verdict::Whole},
+        {.name = "cut.two-id3v2-tags.flac",
+         .make = damaged(written(kFlac),
+                         withTags({cutAtHalf, prepended(id3v2Tag(3, false)), prepended(id3v2Tag(4, false))})),
+         .verdict = Verdict::Cut},
+    };
+}
+
+// Kinds libsndfile knows whose lengths the engine does not judge: refused by name, whole or cut.
+std::vector<SoundFile> unjudgedFiles() {
+    const std::pair<const char*, int> kinds[] = {
+        {"ircam", SF_FORMAT_IRCAM | SF_FORMAT_PCM_16}, {"nist", SF_FORMAT_NIST | SF_FORMAT_PCM_16},
+        {"avr", SF_FORMAT_AVR | SF_FORMAT_PCM_16},     {"mat4", SF_FORMAT_MAT4 | SF_FORMAT_PCM_16},
+        {"mat5", SF_FORMAT_MAT5 | SF_FORMAT_PCM_16},   {"paf", SF_FORMAT_PAF | SF_FORMAT_PCM_16},
+        {"pvf", SF_FORMAT_PVF | SF_FORMAT_PCM_16},     {"mpc2k", SF_FORMAT_MPC2K | SF_FORMAT_PCM_16},
+        {"xi", SF_FORMAT_XI | SF_FORMAT_DPCM_16},
+    };
+    std::vector<SoundFile> files;
+    for (const auto& [extension, format] : kinds) {
+        const Maker make = written(format, format == (SF_FORMAT_XI | SF_FORMAT_DPCM_16) ? 1 : kChannels);
+        const std::string refusal = "which the engine does not read";
+        files.push_back({.name = std::string("whole.") + extension,
+                         .make = make,
+                         .verdict = Verdict::Refused,
+                         .refusal = refusal});
+        files.push_back({.name = std::string("cut.") + extension,
+                         .make = damaged(make, cutAtHalf),
+                         .verdict = Verdict::Refused,
+                         .refusal = refusal});
+    }
+    return files;
+}
+
+std::vector<SoundFile> soundFiles() {
+    std::vector<SoundFile> files;
+    for (std::vector<SoundFile> group :
+         {containerFiles(), lengthFiles(), vocFiles(), taggedFiles(), unjudgedFiles()}) {
+        files.insert(files.end(), group.begin(), group.end());
+    }
     return files;
 }
 
@@ -311,6 +632,49 @@ std::string testName(const ::testing::TestParamInfo<SoundFile>& info) {
     std::replace_if(
         name.begin(), name.end(), [](char letter) { return letter == '.' || letter == '-'; }, '_');
     return name;
+}
+
+// The samples of an effect, as 16-bit values.
+std::vector<short> samplesOf(const KAAudioData& data) {
+    std::vector<short> samples(data.bytes.size() / sizeof(short));
+    std::memcpy(samples.data(), data.bytes.data(), samples.size() * sizeof(short));
+    return samples;
+}
+
+double rootMeanSquare(const std::vector<short>& samples, size_t first, size_t last) {
+    double sum = 0.0;
+    for (size_t index = first; index < last; ++index) {
+        sum += static_cast<double>(samples[index]) * samples[index];
+    }
+    return last > first ? std::sqrt(sum / static_cast<double>(last - first)) : 0.0;
+}
+
+// How far the samples stray from the tone, as a share of the tone's strength.
+double strayFromTone(const std::vector<short>& samples, const std::vector<short>& tone) {
+    std::vector<short> difference(tone.size());
+    for (size_t index = 0; index < tone.size(); ++index) {
+        difference[index] = static_cast<short>((samples[index] - tone[index]) / 2);
+    }
+    return 2.0 * rootMeanSquare(difference, 0, tone.size()) / rootMeanSquare(tone, 0, tone.size());
+}
+
+// The largest difference from libsndfile's samples. Its MP3 decoder rounds differently, and wraps
+// round where a sample clips.
+int largestDifference(const std::vector<short>& samples, const std::vector<short>& reference) {
+    if (samples.size() != reference.size()) {
+        return std::numeric_limits<int>::max();
+    }
+    int largest = 0;
+    for (size_t index = 0; index < samples.size(); ++index) {
+        const bool clipped = samples[index] == std::numeric_limits<short>::max() ||
+                             samples[index] == std::numeric_limits<short>::min();
+        largest = clipped ? largest : std::max(largest, std::abs(samples[index] - reference[index]));
+    }
+    return largest;
+}
+
+bool decodedByLibsndfile(const std::string& name) {
+    return !name.ends_with(".ogg") && !name.ends_with(".opus") && !name.ends_with(".mp3");
 }
 
 class SoundFileFormatsTest : public ::testing::TestWithParam<SoundFile> {
@@ -327,57 +691,134 @@ protected:
         return path;
     }
 
+    bool musicRefused() const {
+        return GetParam().verdict == Verdict::Refused ||
+               (GetParam().verdict == Verdict::Cut && !GetParam().musicPlays);
+    }
+
     test::AudioAssets _assets;
     std::unique_ptr<OpenALDevice> _device;
 };
 
-// A whole file loads as every sample libsndfile decodes of it; a cut one is refused in one line.
+// A whole file loads as every sample it holds; a cut or refused one is refused in one line.
 TEST_P(SoundFileFormatsTest, EffectsLoadWholeFilesAndRefuseCutOnes) {
+    const SoundFile& file = GetParam();
     const std::string path = make();
     test::LogCapture capture;
     const std::optional<KAAudioData> data = KAGetOpenALAudioData(path);
-    if (GetParam().cut) {
+    if (file.verdict != Verdict::Whole) {
         EXPECT_FALSE(data);
         EXPECT_EQ(capture.count(path), 1);
+        EXPECT_EQ(capture.count(file.verdict == Verdict::Cut ? "truncated" : file.refusal), 1);
         return;
     }
     ASSERT_TRUE(data);
     EXPECT_EQ(capture.lines().size(), 0u);
-    EXPECT_EQ(data->format, AL_FORMAT_STEREO16);
-    EXPECT_EQ(data->frequency, test::kRate);
-    const std::vector<short> expected = decodeAll(path);
-    if (GetParam().wholeFrames > 0) {
-        ASSERT_EQ(data->bytes.size(),
-                  static_cast<size_t>(GetParam().wholeFrames) * kChannels * sizeof(short));
+    EXPECT_EQ(data->format, file.channels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16);
+    EXPECT_EQ(data->frequency, file.rate);
+    const std::vector<short> samples = samplesOf(*data);
+    if (file.wholeFrames > 0) {
+        ASSERT_EQ(samples.size(), static_cast<size_t>(file.wholeFrames) * file.channels);
     }
-    ASSERT_EQ(expected.size() * sizeof(short), data->bytes.size());
-    EXPECT_EQ(std::memcmp(data->bytes.data(), expected.data(), data->bytes.size()), 0);
+    switch (file.samples) {
+    case Samples::Tone:
+        EXPECT_EQ(samples, noisyTone(0, file.channels));
+        break;
+    case Samples::NearTone:
+        EXPECT_LT(strayFromTone(samples, noisyTone(0, file.channels)), 0.3);
+        break;
+    case Samples::Reference:
+        EXPECT_LE(largestDifference(samples, decodeAll(path)), 1);
+        break;
+    case Samples::Counted:
+        EXPECT_GT(rootMeanSquare(samples, samples.size() * 9 / 10, samples.size()), 1000.0);
+        break;
+    }
 }
 
-// A whole file plays for its length and logs nothing; a cut one plays for what really decodes of it,
-// and says so in one line, or is refused in one line when nothing of it can be played.
+// A whole file plays for as long as its effect lasts and logs nothing; a cut one plays for what
+// really decodes of it, and says so in one line; a file music cannot play is refused in one line.
 TEST_P(SoundFileFormatsTest, MusicLastsAsLongAsWhatTheFileHolds) {
+    const SoundFile& file = GetParam();
     const std::string path = make();
-    const auto heldFrames = static_cast<double>(decodeAll(path).size() / kChannels);
     test::LogCapture capture;
     KAStreamingPlayer player(path, _device.get());
-    EXPECT_EQ(capture.count(path), GetParam().cut ? 1 : 0);
-    if (!GetParam().musicPlays) {
+    EXPECT_EQ(capture.count(path), file.verdict == Verdict::Whole ? 0 : 1);
+    if (musicRefused()) {
         EXPECT_FALSE(player.isOpen());
+        if (file.verdict == Verdict::Refused) {
+            EXPECT_EQ(capture.count(file.refusal), 1);
+        }
         return;
     }
     ASSERT_TRUE(player.isOpen());
-    ASSERT_GT(heldFrames, 0.0);
-    EXPECT_DOUBLE_EQ(player.duration(), heldFrames / test::kRate);
-    if (!GetParam().cut && GetParam().wholeFrames > 0) {
-        EXPECT_DOUBLE_EQ(player.duration(), static_cast<double>(GetParam().wholeFrames) / test::kRate);
+    if (file.verdict == Verdict::Whole) {
+        const std::optional<KAAudioData> effect = KAGetOpenALAudioData(path);
+        ASSERT_TRUE(effect);
+        const auto frames = static_cast<double>(effect->bytes.size() / sizeof(short) / file.channels);
+        EXPECT_DOUBLE_EQ(player.duration(), frames / file.rate);
+    } else if (decodedByLibsndfile(file.name)) {
+        const auto heldFrames = static_cast<double>(decodeAll(path).size() / file.channels);
+        EXPECT_DOUBLE_EQ(player.duration(), heldFrames / file.rate);
+    } else {
+        EXPECT_GT(player.duration(), 0.0);
+        EXPECT_LE(player.duration(), static_cast<double>(kFrames) / test::kRate);
     }
+    // Past a quiet start and an encoder's delay.
+    constexpr int kHeard = 16384;
     ASSERT_TRUE(player.play());
-    const std::vector<float> samples = _device->render(4096);
-    EXPECT_GT(test::rms(samples, kChannels, 0, 4096), test::kEnergyFloor);
+    const std::vector<float> samples = _device->render(kHeard);
+    EXPECT_GT(test::rms(samples, kChannels, 0, kHeard), test::kEnergyFloor);
+}
+
+// Music set to the middle of a file plays from there, whether or not its decoder can seek in place.
+TEST_P(SoundFileFormatsTest, MusicPlaysOnFromAPointItSeeksTo) {
+    if (musicRefused()) {
+        GTEST_SKIP() << "music does not play it";
+    }
+    const std::string path = make();
+    KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(player.isOpen());
+    const double duration = player.duration();
+    player.setCurrentTime(duration / 2);
+    EXPECT_NEAR(player.currentTime(), duration / 2, 0.01);
+    ASSERT_TRUE(player.play());
+    const std::vector<float> samples = _device->render(2048);
+    EXPECT_GT(test::rms(samples, kChannels, 0, 2048), test::kEnergyFloor);
+    EXPECT_NEAR(player.currentTime(), duration / 2, 0.1);
+    EXPECT_DOUBLE_EQ(player.duration(), duration);
 }
 
 INSTANTIATE_TEST_SUITE_P(WholeAndCut, SoundFileFormatsTest, ::testing::ValuesIn(soundFiles()), testName);
+
+// ---- sox's VOCs over every value of the bytes where their stated size ends ----
+
+// The last 8 bytes of samples, where the stated size of sox's block ends, read as a block: its type
+// takes every value, its size that of quiet samples (1, 2, 1).
+std::vector<short> quietEnding(int lastType) {
+    std::vector<short> samples(400, 3000);
+    const short ending[] = {static_cast<short>(lastType), 1, 2, 1};
+    std::copy(std::begin(ending), std::end(ending), samples.end() - 4);
+    return samples;
+}
+
+TEST(SoxVocTest, AWholeVocLoadsWhateverItsLastSamplesAreAndOneCutInsideItsBlockIsTold) {
+    test::AudioAssets assets;
+    const std::string path = assets.path("sfx/sox.voc");
+    for (int type = 0; type < 256; ++type) {
+        SCOPED_TRACE(type);
+        const std::vector<short> samples = quietEnding(type);
+        const Bytes whole = soxVoc(samples, 1);
+        test::writeBytes(path, whole);
+        test::LogCapture capture;
+        const std::optional<KAAudioData> data = KAGetOpenALAudioData(path);
+        ASSERT_TRUE(data);
+        EXPECT_EQ(samplesOf(*data), samples);
+        test::writeBytes(path, Bytes(whole.begin(), whole.end() - 4));
+        EXPECT_FALSE(KAGetOpenALAudioData(path));
+        EXPECT_EQ(capture.count("truncated"), 1);
+    }
+}
 
 } // namespace
 } // namespace kovra

@@ -196,42 +196,13 @@ TEST_F(SoundFileLoaderTest, MissingEmptyAndFolderPathsFailWithOneLogLine) {
 
 // ---- Truncated files and lying headers ----
 
-void setLittle32(std::vector<unsigned char>& bytes, std::size_t at, uint32_t value) {
-    for (int index = 0; index < 4; ++index) {
-        bytes[at + index] = static_cast<unsigned char>(value >> (8 * index));
-    }
-}
-
-void setBig32(std::vector<unsigned char>& bytes, std::size_t at, uint32_t value) {
-    for (int index = 0; index < 4; ++index) {
-        bytes[at + index] = static_cast<unsigned char>(value >> (24 - 8 * index));
-    }
-}
+using test::appendId3v1Tag;
+using test::appendInfoList;
+using test::setBig32;
+using test::setLittle32;
 
 void cutAtHalf(std::vector<unsigned char>& bytes) {
     bytes.resize(bytes.size() / 2);
-}
-
-// Appends to a WAV an INFO list of an odd size, 97 bytes, whose last byte of size reads as a letter:
-// a walk that skipped a pad byte the writer left out would take "IST" and that letter for a name.
-void appendInfoList(std::vector<unsigned char>& bytes, bool padded) {
-    constexpr uint32_t kSize = 97;
-    const std::size_t at = bytes.size();
-    bytes.resize(at + 8 + kSize + (padded ? 1 : 0), 'a');
-    std::memcpy(&bytes[at], "LIST", 4);
-    setLittle32(bytes, at + 4, kSize);
-    std::memcpy(&bytes[at + 8], "INFO", 4);
-    if (padded) {
-        bytes.back() = 0;
-    }
-    setLittle32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
-}
-
-// An ID3v1 tag appended after the RIFF form: "TAG", then 125 bytes of text.
-void appendId3v1Tag(std::vector<unsigned char>& bytes) {
-    const std::size_t at = bytes.size();
-    bytes.resize(at + 128, 'x');
-    std::memcpy(&bytes[at], "TAG", 3);
 }
 
 struct DamagedFile {

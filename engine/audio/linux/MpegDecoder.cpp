@@ -1,0 +1,108 @@
+// The MPEG audio decoder: libmpg123 reading from memory, so that every frame decodes, not only as
+// many as a length estimated from the first frames.
+#include "engine/audio/linux/SoundDecoders.h"
+
+#include <mpg123.h>
+#include <sndfile.h>
+
+#include <sys/types.h>
+
+namespace kovra {
+namespace {
+
+ssize_t mpegRead(void* source, void* destination, std::size_t count) {
+    return static_cast<ssize_t>(
+        static_cast<ByteCursor*>(source)->read(destination, static_cast<int64_t>(count)));
+}
+
+off_t mpegSeek(void* source, off_t offset, int whence) {
+    return static_cast<off_t>(static_cast<ByteCursor*>(source)->seek(offset, whence));
+}
+
+class MpegDecoder : public SoundDecoder {
+public:
+    MpegDecoder(SoundBytes stream, bool countFrames)
+        : _cursor(stream), _handle(mpg123_new(nullptr, nullptr)) {
+        if (_handle == nullptr) {
+            return;
+        }
+        mpg123_param(_handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+        long rate = 0;
+        int encoding = 0;
+        if (mpg123_replace_reader_handle(_handle, mpegRead, mpegSeek, nullptr) != MPG123_OK ||
+            mpg123_open_handle(_handle, &_cursor) != MPG123_OK ||
+            mpg123_getformat(_handle, &rate, &_channels, &encoding) != MPG123_OK) {
+            return;
+        }
+        // Every frame decodes to this one output format, whatever it says of itself.
+        mpg123_format_none(_handle);
+        if (mpg123_format(_handle, rate, _channels, MPG123_ENC_SIGNED_16) != MPG123_OK) {
+            return;
+        }
+        // A scan that fails leaves the estimate, which the player then measures.
+        if (countFrames) {
+            mpg123_scan(_handle);
+        }
+        mpg123_frameinfo frame{};
+        _layer = mpg123_info(_handle, &frame) == MPG123_OK ? frame.layer : 3;
+        _rate = static_cast<int>(rate);
+        _open = true;
+    }
+    ~MpegDecoder() override {
+        if (_handle != nullptr) {
+            mpg123_delete(_handle);
+        }
+    }
+    MpegDecoder(const MpegDecoder&) = delete;
+    MpegDecoder& operator=(const MpegDecoder&) = delete;
+
+    std::string failure() const {
+        return _open ? std::string() : "an MPEG audio stream that cannot be decoded";
+    }
+
+    int channels() const override { return _channels; }
+    int sampleRate() const override { return _rate; }
+    int64_t declaredFrames() const override {
+        const off_t length = mpg123_length(_handle);
+        return length > 0 ? length : 0;
+    }
+    int format() const override {
+        return SF_FORMAT_MPEG | (_layer == 1   ? SF_FORMAT_MPEG_LAYER_I
+                                 : _layer == 2 ? SF_FORMAT_MPEG_LAYER_II
+                                               : SF_FORMAT_MPEG_LAYER_III);
+    }
+    int64_t read(short* out, int64_t frames) override {
+        const auto frameBytes = static_cast<std::size_t>(2 * _channels);
+        std::size_t done = 0;
+        while (done < static_cast<std::size_t>(frames) * frameBytes) {
+            std::size_t got = 0;
+            const int result = mpg123_read(_handle, reinterpret_cast<unsigned char*>(out) + done,
+                                           static_cast<std::size_t>(frames) * frameBytes - done, &got);
+            done += got;
+            if (result == MPG123_DONE) {
+                break;
+            }
+            if (result != MPG123_OK && result != MPG123_NEW_FORMAT) {
+                return done > 0 ? static_cast<int64_t>(done / frameBytes) : kDamaged;
+            }
+        }
+        return static_cast<int64_t>(done / frameBytes);
+    }
+    bool seek(int64_t frame) override { return mpg123_seek(_handle, frame, SEEK_SET) == frame; }
+
+private:
+    ByteCursor _cursor; // read through by libmpg123 while the handle is open
+    mpg123_handle* _handle;
+    int _channels = 0;
+    int _rate = 0;
+    int _layer = 3;
+    bool _open = false;
+};
+
+} // namespace
+
+DecoderOpening openMpegDecoder(SoundBytes stream, bool countFrames) {
+    return openingOf(std::make_unique<MpegDecoder>(stream, countFrames));
+}
+
+} // namespace kovra

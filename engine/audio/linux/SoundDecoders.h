@@ -1,0 +1,38 @@
+// The decoders of each kind of sound file, opened over the body of a file in memory (the bytes
+// must outlive the decoder).
+#pragma once
+
+#include "engine/audio/linux/SoundDecoder.h"
+
+#include <memory>
+#include <string>
+
+namespace kovra {
+
+// A decoder, or why there is none.
+struct DecoderOpening {
+    std::unique_ptr<SoundDecoder> decoder;
+    std::string failure;
+};
+
+// The decoder when its `failure()` is empty.
+template <class Decoder> DecoderOpening openingOf(std::unique_ptr<Decoder> decoder) {
+    std::string failure = decoder->failure();
+    if (!failure.empty()) {
+        return {nullptr, std::move(failure)};
+    }
+    return {std::move(decoder), {}};
+}
+
+// Any kind libsndfile reads.
+DecoderOpening openSndFileDecoder(SoundBytes body);
+// Ogg Vorbis and Ogg Opus with every link of a chain (streams one after another), each link of
+// the first one's channels and rate.
+DecoderOpening openVorbisDecoder(SoundBytes body);
+DecoderOpening openOpusDecoder(SoundBytes body);
+// MPEG audio from its first frame, gapless where the encoder noted its delay and padding. Where
+// no Xing or Info tag counts the frames, `countFrames` has every frame header read first so that
+// the declared length is what the stream holds.
+DecoderOpening openMpegDecoder(SoundBytes stream, bool countFrames);
+
+} // namespace kovra

@@ -1,0 +1,149 @@
+// The sound-file opener shared by effects and music.
+#include "engine/audio/linux/SoundFile.h"
+
+#include "engine/audio/linux/SoundDecoders.h"
+#include "engine/core/Limits.h"
+#include "engine/core/StringUtils.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+namespace kovra {
+namespace {
+
+using Kind = SoundFile::Kind;
+
+// An Ogg stream's kind from the first packet of its first page.
+std::optional<Kind> oggKind(SoundBytes body) {
+    constexpr std::size_t kPageHeader = 27;
+    if (body.size() < kPageHeader || std::memcmp(body.data(), "OggS", 4) != 0) {
+        return std::nullopt;
+    }
+    const std::size_t packet = kPageHeader + body[kPageHeader - 1];
+    const auto startsWith = [&](const char* magic, std::size_t size) {
+        return body.size() >= packet + size && std::memcmp(body.data() + packet, magic, size) == 0;
+    };
+    if (startsWith("\x01vorbis", 7)) {
+        return Kind::Vorbis;
+    }
+    return startsWith("OpusHead", 8) ? std::optional<Kind>(Kind::Opus) : std::nullopt;
+}
+
+// Where the decoders of the kind start reading.
+SoundBytes streamOf(SoundBytes body, Kind kind) {
+    return kind == Kind::Mpeg ? body.subspan(mpegStreamStart(body).value_or(0)) : body;
+}
+
+DecoderOpening openDecoder(SoundBytes body, Kind kind, DeclaredLength length) {
+    switch (kind) {
+    case Kind::Vorbis:
+        return openVorbisDecoder(body);
+    case Kind::Opus:
+        return openOpusDecoder(body);
+    case Kind::Mpeg:
+        return openMpegDecoder(streamOf(body, kind), length == DeclaredLength::Estimate);
+    case Kind::SndFile:
+        break;
+    }
+    return openSndFileDecoder(body);
+}
+
+// The kinds of libsndfile whose lengths are judged.
+bool isJudgedKind(int format) {
+    constexpr int kJudged[] = {SF_FORMAT_WAV, SF_FORMAT_WAVEX, SF_FORMAT_RF64, SF_FORMAT_W64, SF_FORMAT_AIFF,
+                               SF_FORMAT_SVX, SF_FORMAT_CAF,   SF_FORMAT_AU,   SF_FORMAT_VOC, SF_FORMAT_FLAC};
+    return std::ranges::find(kJudged, format & SF_FORMAT_TYPEMASK) != std::end(kJudged);
+}
+
+std::string kindName(int format) {
+    SF_FORMAT_INFO info{};
+    info.format = format & SF_FORMAT_TYPEMASK;
+    if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof(info)) != 0 || info.name == nullptr) {
+        return StringUtils::format("0x%X", info.format);
+    }
+    return info.name;
+}
+
+// Why the decoder's layout cannot be played, or nothing.
+std::string layoutFailure(const SoundDecoder& decoder, DeclaredLength length) {
+    if (decoder.channels() < 1 || decoder.channels() > 2) {
+        return StringUtils::format("%d channels, not one or two", decoder.channels());
+    }
+    if (decoder.sampleRate() < limits::kMinSampleRate) {
+        return StringUtils::format("a sample rate of %d Hz, below %d Hz", decoder.sampleRate(),
+                                   limits::kMinSampleRate);
+    }
+    if (decoder.sampleRate() > limits::kMaxSampleRate) {
+        return StringUtils::format("a sample rate of %d Hz, above %d Hz", decoder.sampleRate(),
+                                   limits::kMaxSampleRate);
+    }
+    if (length == DeclaredLength::Exact && decoder.declaredFrames() <= 0) {
+        return "no samples";
+    }
+    return {};
+}
+
+} // namespace
+
+SoundFile::SoundFile(std::vector<unsigned char> bytes, SoundBytes body, Kind kind, DeclaredLength length)
+    : _bytes(std::move(bytes)), _body(body), _kind(kind), _length(length) {}
+
+SoundFile::Opening SoundFile::open(std::vector<unsigned char> bytes) {
+    if (bytes.empty()) {
+        return {nullptr, nullptr, DeclaredLength::Exact, "empty"};
+    }
+    // The body points into the vector's storage, which moving the vector keeps.
+    const SoundBytes body = soundFileBody(bytes);
+    const DeclaredLength length = judgeDeclaredLength(body.data(), body.size());
+    Kind kind = oggKind(body).value_or(mpegStreamStart(body) ? Kind::Mpeg : Kind::SndFile);
+    if (kind == Kind::SndFile && body.size() >= 4 && std::memcmp(body.data(), "OggS", 4) == 0) {
+        return {nullptr, nullptr, length, "an Ogg stream of neither Vorbis nor Opus"};
+    }
+    DecoderOpening opened = openDecoder(body, kind, length);
+    // libsndfile also knows MPEG streams that begin otherwise.
+    if (opened.decoder && (opened.decoder->format() & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
+        kind == Kind::SndFile) {
+        kind = Kind::Mpeg;
+        opened = openDecoder(body, kind, length);
+    }
+    if (!opened.decoder) {
+        return {nullptr, nullptr, length, std::move(opened.failure)};
+    }
+    if (kind == Kind::SndFile && !isJudgedKind(opened.decoder->format())) {
+        return {nullptr, nullptr, length,
+                "a file of the kind " + kindName(opened.decoder->format()) +
+                    ", which the engine does not read"};
+    }
+    if (std::string failure = layoutFailure(*opened.decoder, length); !failure.empty()) {
+        return {nullptr, nullptr, length, std::move(failure)};
+    }
+    std::unique_ptr<SoundFile> file(new SoundFile(std::move(bytes), body, kind, length));
+    return {std::move(file), std::move(opened.decoder), length, {}};
+}
+
+std::optional<std::vector<unsigned char>> SoundFile::read(const std::string& path) {
+    std::ifstream input(path, std::ios::binary | std::ios::ate);
+    if (!input) {
+        return std::nullopt;
+    }
+    const std::streamoff length = input.tellg();
+    if (length < 0 || static_cast<std::uint64_t>(length) > limits::kMaxFileReadSize) {
+        return std::nullopt;
+    }
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
+    input.seekg(0);
+    if (!input.read(reinterpret_cast<char*>(bytes.data()), length)) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::unique_ptr<SoundDecoder> SoundFile::reopen() const {
+    return openDecoder(_body, _kind, _length).decoder;
+}
+
+} // namespace kovra

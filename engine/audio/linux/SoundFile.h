@@ -1,0 +1,53 @@
+// SoundFile: the one way the effect loader and the music player open a sound file: the same bytes,
+// the same guess of the kind, the same verdict on its length and layout.
+#pragma once
+
+#include "engine/audio/linux/SoundDecoder.h"
+#include "engine/audio/linux/SoundFileTruncation.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kovra {
+
+class SoundFile {
+public:
+    enum class Kind { SndFile, Vorbis, Opus, Mpeg };
+
+    // A file opened with a decoder at its start, or why it cannot be played; the verdict on its
+    // length either way.
+    struct Opening {
+        std::unique_ptr<SoundFile> file;
+        std::unique_ptr<SoundDecoder> decoder;
+        DeclaredLength length = DeclaredLength::Exact;
+        std::string failure;
+    };
+
+    // The kinds read: WAV (RIFF, RIFX, RF64, W64), AIFF, AIFC, 8SVX, 16SV, CAF, AU, VOC and FLAC
+    // through libsndfile, Ogg Vorbis and Ogg Opus (every link of a chain) through libvorbisfile and
+    // libopusfile, MPEG audio through libmpg123; ID3 tags around any of them are skipped. Other
+    // kinds libsndfile knows are refused by name: their lengths are not judged. A file must hold one
+    // or two channels at a rate the engine plays, and samples where its length is trusted.
+    static Opening open(std::vector<unsigned char> bytes);
+    // The whole file, within the engine's limit on files read into memory; none when it cannot be.
+    static std::optional<std::vector<unsigned char>> read(const std::string& path);
+
+    // A fresh decoder at the start of the file; null only where the library failed for want of
+    // memory.
+    std::unique_ptr<SoundDecoder> reopen() const;
+    DeclaredLength length() const { return _length; }
+    // Bytes of the container, without tags: what any stored samples fit in.
+    std::size_t size() const { return _body.size(); }
+
+private:
+    SoundFile(std::vector<unsigned char> bytes, SoundBytes body, Kind kind, DeclaredLength length);
+
+    std::vector<unsigned char> _bytes;
+    SoundBytes _body; // within _bytes: what the decoders read
+    Kind _kind;
+    DeclaredLength _length;
+};
+
+} // namespace kovra

@@ -1,0 +1,25 @@
+// The part of a sound file its container fills, and where an MPEG audio stream starts in it: what
+// the length judges and the decoders read alike.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+namespace kovra {
+
+using SoundBytes = std::span<const unsigned char>;
+
+// The bytes between the ID3v2 tags before a file's container and the ID3v1 tag after it, which
+// tag editors add to a file of any kind.
+SoundBytes soundFileBody(SoundBytes file);
+
+// Where the first frame of an MPEG audio stream starts, past zero bytes some encoders put before
+// it: a frame header followed by another one, or by the end of the body. None for other bodies.
+std::optional<std::size_t> mpegStreamStart(SoundBytes body);
+
+// Whether the four bytes are an MPEG audio frame header of a version, layer, bitrate and rate that
+// exist.
+bool isMpegFrameHeader(const unsigned char* header);
+
+} // namespace kovra
