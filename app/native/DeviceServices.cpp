@@ -8,15 +8,14 @@
 
 namespace kovra {
 
-void startDeviceServices(const HostOptions& options) {
+bool startDeviceServices(const HostOptions& options) {
     if (!options.headless) {
         if (auto sensor = openSdlMotionSensor()) {
             KVAccelerometerDispatcher::sharedAccelerometerDispatcher()->setSensor(std::move(sensor));
         }
     }
-    if (options.consolePort > 0) {
-        Director::getInstance()->getConsole()->listenOnTCP(options.consolePort, options.consoleAddress);
-    }
+    return options.consolePort == 0 ||
+           Director::getInstance()->getConsole()->listenOnTCP(options.consolePort, options.consoleAddress);
 }
 
 } // namespace kovra

@@ -7,7 +7,8 @@
 namespace kovra {
 
 // After the director has its view: a windowed host looks for an accelerometer; "--console" starts
-// the debug console on its address (127.0.0.1 unless "--console-address" says otherwise).
-void startDeviceServices(const HostOptions& options);
+// the debug console on its address (127.0.0.1 unless "--console-address" says otherwise). False when
+// that console cannot listen (logged): the run it was asked for cannot go on.
+bool startDeviceServices(const HostOptions& options);
 
 } // namespace kovra

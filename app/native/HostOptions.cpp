@@ -3,7 +3,12 @@
 
 #include "app/native/RoundDemo.h"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <string_view>
 
 namespace kovra {
 namespace {
@@ -23,6 +28,23 @@ bool parseSeed(const std::string& text, std::optional<std::uint32_t>& seed) {
     }
     seed = value;
     return true;
+}
+
+// An IPv4 or IPv6 address in numbers: the console does not look names up.
+bool isNumericAddress(const std::string& text) {
+    unsigned char address[sizeof(in6_addr)];
+    return inet_pton(AF_INET, text.c_str(), address) == 1 || inet_pton(AF_INET6, text.c_str(), address) == 1;
+}
+
+// The screenshot is written as PNG, so its name says so.
+bool isPngName(const std::string& path) {
+    constexpr std::string_view kSuffix = ".png";
+    if (path.size() <= kSuffix.size() || path[path.size() - kSuffix.size() - 1] == '/') {
+        return false;
+    }
+    return std::equal(kSuffix.begin(), kSuffix.end(),
+                      path.end() - static_cast<std::ptrdiff_t>(kSuffix.size()),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 bool parseSize(const std::string& text, HostOptions& options) {
@@ -57,10 +79,15 @@ bool takeValue(const std::string& name, const std::string& value, HostOptions& o
         options.gameDemo = value;
         return value == "dressing" || value == "service" || parseRoundDemo(value).has_value();
     }
-    std::string* path = name == "--screenshot"        ? &options.screenshot
-                        : name == "--record-touches"  ? &options.recordTouches
-                        : name == "--console-address" ? &options.consoleAddress
-                                                      : &options.replayTouches;
+    if (name == "--console-address") {
+        options.consoleAddress = value;
+        return isNumericAddress(value);
+    }
+    if (name == "--screenshot") {
+        options.screenshot = value;
+        return isPngName(value);
+    }
+    std::string* path = name == "--record-touches" ? &options.recordTouches : &options.replayTouches;
     *path = value;
     return !value.empty();
 }
@@ -69,11 +96,11 @@ constexpr ValueOption kValueOptions[] = {
     {"--frames", "--frames needs a positive count"},
     {"--size", "--size needs WIDTHxHEIGHT in pixels"},
     {"--seed", "--seed needs a whole number from 0 to 4294967295"},
-    {"--screenshot", "--screenshot needs a file name"},
+    {"--screenshot", "--screenshot needs a file name ending in .png"},
     {"--record-touches", "--record-touches needs a file name"},
     {"--touches", "--touches needs a file name"},
     {"--console", "--console needs a TCP port from 1 to 65535"},
-    {"--console-address", "--console-address needs a numeric address"},
+    {"--console-address", "--console-address needs a numeric IPv4 or IPv6 address, such as 127.0.0.1 or ::1"},
     {"--demo-game", "--demo-game takes dressing, service, round[:WEAPON] or intro[:WEAPON]"},
 };
 
@@ -90,6 +117,7 @@ const ValueOption* findValueOption(const std::string& argument) {
 
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error) {
     HostOptions options;
+    bool consoleAddressGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (argument == "--help" || argument == "-h") {
@@ -112,6 +140,7 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
                 error = option->error;
                 return std::nullopt;
             }
+            consoleAddressGiven = consoleAddressGiven || argument == "--console-address";
         } else {
             error = "unknown option " + argument;
             return std::nullopt;
@@ -119,6 +148,10 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
     }
     if (!options.demo.empty() && !options.gameDemo.empty()) {
         error = "--demo and --demo-game cannot be used together";
+        return std::nullopt;
+    }
+    if (consoleAddressGiven && options.consolePort == 0) {
+        error = "--console-address needs --console PORT";
         return std::nullopt;
     }
     if (!options.recordTouches.empty() && !options.replayTouches.empty()) {
@@ -143,25 +176,29 @@ const char* hostHelp() {
            "  --headless               run without a window (offscreen)\n"
            "  --frames N               stop after N frames and print the measured frame rate\n"
            "  --size WIDTHxHEIGHT      window size in pixels (default 1136x640); the height picks the art\n"
-           "  --screenshot FILE.png    save the last drawn frame\n"
+           "  --screenshot FILE.png    save the last drawn frame as PNG (a file already there is replaced\n"
+           "                           only when it is a PNG picture or empty)\n"
            "  --demo [engine|widgets]  the engine's demo scene (default), or the widget page\n"
            "  --demo-game PAGE         a page of the game: dressing, service, round[:WEAPON] or\n"
            "                           intro[:WEAPON] (WEAPON: pistols, paintball, shotgun, lazorz, uzi)\n"
            "  --fixed-dt               frames back to back on a clock stepped by one frame interval\n"
            "  --seed N                 seed the random engine\n"
-           "  --record-touches FILE    write every touch with its frame number and design point\n"
+           "  --record-touches FILE    write every touch with its frame number and design point (a file\n"
+           "                           already there is replaced only when it is a touches file or empty)\n"
            "  --touches FILE           replay such a file\n"
            "  --console PORT           open the debug console on that TCP port (no login)\n"
            "  --console-address ADDR   the console's numeric address (default 127.0.0.1)\n"
            "  -h, --help               this text\n"
            "\n"
-           "Settings from the environment: KOVRA_HOME (the save and every file the game writes),\n"
-           "KOVRA_ALIAS (the player's name online), KOVRA_SERVICE (the game service's HOST:PORT, or off),\n"
-           "KOVRA_HUGE_PAGES=off (no huge pages for the heap).\n"
-           "Escape is the back key. Closing the window, Ctrl-C or SIGTERM end it, writing the save out.\n"
+           "Settings from the environment: KOVRA_HOME (the save and every file the game writes; one game\n"
+           "at a time plays from it), KOVRA_ALIAS (the player's name online), KOVRA_SERVICE (the game\n"
+           "service's HOST:PORT, or off), KOVRA_HUGE_PAGES=off (no huge pages for the heap).\n"
+           "Escape is the back key. Closing the window, Ctrl-C, SIGTERM or SIGHUP end it, writing the save\n"
+           "out.\n"
            "\n"
-           "Exit codes: 0 done, 1 failure, 2 bad command line, touches file or test driver script, 3 a test\n"
-           "driver's wait ran out.\n";
+           "Exit codes: 0 done, 1 failure (also a screenshot or touches recording that could not be\n"
+           "written, or a console that could not listen), 2 bad command line, touches file or test driver\n"
+           "script, 3 a test driver's wait ran out, 4 another game is running from the same home.\n";
 }
 
 } // namespace kovra

@@ -13,7 +13,7 @@ struct HostOptions {
     int height = 640;
     bool headless = false;
     int frames = 0;         // stop after this many frames (0: run until closed)
-    std::string screenshot; // where to save the last frame as PNG (empty: nowhere)
+    std::string screenshot; // where to save the last frame as PNG, a ".png" name (empty: nowhere)
     std::string demo;       // the demo page to run: "engine" or "widgets" (empty: the game)
     // the game's developer page: "dressing", "service", "round[:WEAPON]", "intro[:WEAPON]"
     std::string gameDemo;
@@ -22,7 +22,7 @@ struct HostOptions {
     std::string recordTouches;                // where to write every touch (empty: nowhere)
     std::string replayTouches;                // a touches file to replay (empty: none)
     int consolePort = 0;                      // the debug console's TCP port (0: no console)
-    std::string consoleAddress = "127.0.0.1"; // the numeric address it listens on
+    std::string consoleAddress = "127.0.0.1"; // the numeric address it listens on (IPv4 or IPv6)
     bool help = false;                        // print the options and exit
 };
 
@@ -30,7 +30,8 @@ struct HostOptions {
 // page when no page follows), "--demo-game PAGE", "--fixed-dt", "--seed N", "--record-touches FILE",
 // "--touches FILE",
 // "--console PORT", "--console-address ADDRESS" and "--help" or "-h" (which ends the reading); on a
-// bad option returns nothing and fills the error.
+// bad option, or options that do not go together, returns nothing and fills the error. Only the
+// command line is read: the files it names are looked at when the run starts.
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);
 
 // One line naming every option, for the usage message.

@@ -75,6 +75,30 @@ private:
     std::chrono::steady_clock::time_point _now{};
 };
 
+// A file the run writes, and why what is there may not be replaced (empty when it may).
+struct Output {
+    const char* option;
+    const std::string& path;
+    std::string (*refusal)(const std::string& path);
+};
+
+// The files the run would write, looked at before anything starts: one that is there and is not of
+// their kind is never replaced.
+bool outputsMayBeWritten(const HostOptions& options) {
+    const Output outputs[] = {{"--screenshot", options.screenshot, &ScreenCapture::refusal},
+                              {"--record-touches", options.recordTouches, &TouchRecorder::refusal}};
+    bool allowed = true;
+    for (const Output& output : outputs) {
+        const std::string refused = output.path.empty() ? std::string() : output.refusal(output.path);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "%s %s: the file there %s; it is not replaced\n", output.option,
+                         output.path.c_str(), refused.c_str());
+            allowed = false;
+        }
+    }
+    return allowed;
+}
+
 } // namespace
 
 void runWorkWhileStopped() {
@@ -92,6 +116,9 @@ int NativeAppController::run() {
             return 2;
         }
         replay.emplace(std::move(*records));
+    }
+    if (!outputsMayBeWritten(_options)) {
+        return 2;
     }
     if (_options.seed) {
         RandomHelper::seedForTesting(*_options.seed);
@@ -123,8 +150,7 @@ int NativeAppController::run() {
     if (_options.fixedStep) {
         steppedClock.install();
     }
-    startDeviceServices(_options);
-    if (!_controller.didFinishLaunching()) {
+    if (!startDeviceServices(_options) || !_controller.didFinishLaunching()) {
         return 1;
     }
     _controller.didBecomeActive();
@@ -158,12 +184,16 @@ int NativeAppController::run() {
         recorder = std::make_unique<TouchRecorder>(_options.recordTouches);
     }
     // The director's teardown ends the view, and with it the surface: the loop's last frame does it.
+    bool outputsWritten = true;
     loop.setQuitHandler([&] {
         if (capture) {
-            capture->save();
+            outputsWritten = capture->save();
             capture.reset();
         }
-        recorder.reset();
+        if (recorder) {
+            outputsWritten = recorder->finish() && outputsWritten;
+            recorder.reset();
+        }
         _controller.willTerminate();
         UserDefault::getInstance()->flush();
         KANotificationCenter::getInstance()->post(UIApplicationWillTerminateNotification);
@@ -176,7 +206,8 @@ int NativeAppController::run() {
     if (_options.frames > 0) {
         printFrameRate(frames, std::chrono::steady_clock::now() - start);
     }
-    return exitCode.value_or(0);
+    // An output asked for and not written fails a run that would otherwise have succeeded.
+    return !outputsWritten && exitCode.value_or(0) == 0 ? 1 : exitCode.value_or(0);
 }
 
 } // namespace kovra

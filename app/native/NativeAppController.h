@@ -28,8 +28,9 @@ public:
     using FrameHook = std::function<std::optional<int>()>;
     void setFrameHook(FrameHook hook) { _frameHook = std::move(hook); }
 
-    // The process's exit code: 2 for a touches file that cannot be replayed (refused before any
-    // frame), 1 when the program cannot start, else the frame hook's code or 0.
+    // The process's exit code: 2 for a touches file that cannot be replayed or an output file that may
+    // not be replaced (refused before any frame), 1 when the program cannot start (the console asked
+    // for cannot listen) or an output asked for was not written, else the frame hook's code or 0.
     int run();
 
 private:

@@ -2,6 +2,7 @@
 #include "app/native/PlatformConfig.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/HomeFile.h"
 #include "game/shell/MakerLinks.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace kovra {
@@ -98,11 +98,11 @@ std::optional<std::string> processEnvironment(std::string_view name) {
 
 } // namespace
 
+// The file is the user's: one the game cannot read is left as it is.
 PlatformConfig PlatformConfig::load(const std::string& writableFolder) {
-    std::ifstream file(writableFolder + std::string(kFileName));
-    std::stringstream text;
-    text << file.rdbuf();
-    return PlatformConfig(&processEnvironment, text.str());
+    const std::optional<std::string> text =
+        readHomeFile(writableFolder + std::string(kFileName), RefusedFile::Kept);
+    return PlatformConfig(&processEnvironment, text.value_or(std::string()));
 }
 
 PlatformConfig::PlatformConfig(const Environment& environment, std::string_view fileText)

@@ -2,8 +2,9 @@
 #include "app/native/PlatformState.h"
 
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/HomeFile.h"
 
-#include <fstream>
+#include <sstream>
 
 namespace kovra {
 namespace {
@@ -14,9 +15,9 @@ constexpr std::string_view kAlertsRefusedLine = "alerts_permitted=0";
 } // namespace
 
 PlatformState::PlatformState(std::string path) : _path(std::move(path)) {
-    std::ifstream file(_path);
+    std::istringstream lines(readHomeFile(_path, RefusedFile::SetAside).value_or(std::string()));
     std::string line;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
         if (line == kAlertsPermittedLine) {
             _alertsPermitted = true;
         }

@@ -3,11 +3,11 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/HomeFile.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <fstream>
 #include <sstream>
 
 namespace kovra {
@@ -26,10 +26,7 @@ std::int64_t readNumber(std::string_view text) {
 
 RatingPrompt::RatingPrompt(std::string statePath, Policy policy, WallClock clock)
     : _path(std::move(statePath)), _policy(policy), _clock(std::move(clock)) {
-    std::ifstream file(_path);
-    std::stringstream text;
-    text << file.rdbuf();
-    _state = parse(text.str());
+    _state = parse(readHomeFile(_path, RefusedFile::SetAside).value_or(std::string()));
 }
 
 RatingPrompt::State RatingPrompt::parse(const std::string& text) {

@@ -1,6 +1,7 @@
 // The host's --screenshot option.
 #include "app/native/ScreenCapture.h"
 
+#include "app/native/OutputFile.h"
 #include "engine/core/EventListenerCustom.h"
 #include "engine/core/Log.h"
 #include "engine/platform/GLFunctions.h"
@@ -11,11 +12,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace kovra {
 namespace {
 
 constexpr int kBytesPerPixel = 4;
+constexpr std::string_view kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
 // GL reads rows bottom up; a picture file is written top down. The frame's alpha means nothing on
 // screen, so the picture is made opaque.
@@ -59,9 +62,17 @@ void ScreenCapture::capture() {
     KV_GL(ReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, _pixels.data()));
 }
 
+std::string ScreenCapture::refusal(const std::string& path) {
+    return outputRefusal(path, kPngSignature, "a PNG picture");
+}
+
 bool ScreenCapture::save() const {
     if (_pixels.empty()) {
         log("Screenshot %s not written: no frame was drawn", _path.c_str());
+        return false;
+    }
+    if (const std::string refused = refusal(_path); !refused.empty()) {
+        log("Screenshot %s not written: the file there %s", _path.c_str(), refused.c_str());
         return false;
     }
     const std::vector<unsigned char> picture = toPictureRows(_pixels, _width, _height);

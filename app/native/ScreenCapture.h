@@ -17,7 +17,11 @@ public:
     ScreenCapture(const ScreenCapture&) = delete;
     ScreenCapture& operator=(const ScreenCapture&) = delete;
 
-    // Saves the last captured frame; false (logged) when no frame was drawn or writing failed.
+    // Why no screenshot may be written at the path (a file there that is not a PNG picture), or empty.
+    static std::string refusal(const std::string& path);
+
+    // Saves the last captured frame; false (logged) when no frame was drawn, the file there may not be
+    // replaced, or writing failed.
     bool save() const;
 
 private:

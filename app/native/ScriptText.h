@@ -1,11 +1,12 @@
-// Reading the host's small line-based files (touches, driver scripts): fields, numbers, whole files.
+// Reading the host's small line-based files (touches, driver scripts): fields, numbers, whole files
+// within a bound.
 #pragma once
+
+#include "engine/platform/RegularFile.h"
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -51,15 +52,22 @@ bool checkScriptLines(std::string_view text, const std::string& name, std::strin
     return true;
 }
 
-// The file's bytes; nothing when it cannot be read.
-inline std::optional<std::string> readScriptFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
+// The largest touches file or driver script read: an hour of a finger dragging at 60 frames a
+// second records under 6 MB.
+inline constexpr std::size_t kLargestScriptFile = std::size_t{16} << 20;
+
+// The file's bytes; nothing when it is not a regular file of at most kLargestScriptFile bytes, with
+// "PATH: problem" in error. It is never waited on (a FIFO) nor read past the bound (a device).
+inline std::optional<std::string> readScriptFile(const std::string& path, std::string& error) {
+    BoundedRead read = readBoundedFile(path, kLargestScriptFile);
+    if (read.outcome == FileReadOutcome::Read) {
+        return std::move(read.bytes);
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    // A missing file is a failure here: the user named it.
+    const FileReadOutcome outcome =
+        read.outcome == FileReadOutcome::Missing ? FileReadOutcome::Failed : read.outcome;
+    error = path + ": " + refusalReason(outcome, read.error, kLargestScriptFile);
+    return std::nullopt;
 }
 
 } // namespace kovra

@@ -208,12 +208,8 @@ std::optional<DriverScript> parseDriverScript(std::string_view text, const std::
 }
 
 std::optional<DriverScript> readDriverScript(const std::string& path, std::string& error) {
-    const std::optional<std::string> text = readScriptFile(path);
-    if (!text) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    return parseDriverScript(*text, path, error);
+    const std::optional<std::string> text = readScriptFile(path, error);
+    return text ? parseDriverScript(*text, path, error) : std::nullopt;
 }
 
 } // namespace kovra

@@ -1,6 +1,7 @@
 // The touch recorder: a first-in-line listener that writes what it hears.
 #include "app/native/TouchRecorder.h"
 
+#include "app/native/OutputFile.h"
 #include "app/native/TouchScript.h"
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/Log.h"
@@ -14,13 +15,19 @@
 
 namespace kovra {
 
-TouchRecorder::TouchRecorder(const std::string& path) {
+std::string TouchRecorder::refusal(const std::string& path) {
+    return outputRefusal(path, kTouchScriptHeader, "a touches file");
+}
+
+TouchRecorder::TouchRecorder(const std::string& path) : _path(path) {
     _file = std::fopen(path.c_str(), "w");
     if (_file == nullptr) {
         log("Touch recording %s cannot be written: %s", path.c_str(), std::strerror(errno));
         return;
     }
-    std::fprintf(_file, "%.*s\n", static_cast<int>(kTouchScriptHeader.size()), kTouchScriptHeader.data());
+    _written = std::fprintf(_file, "%.*s\n", static_cast<int>(kTouchScriptHeader.size()),
+                            kTouchScriptHeader.data()) > 0 &&
+               std::fflush(_file) == 0;
     _listener = EventListenerTouchOneByOne::create();
     _listener->retain();
     _listener->onTouchBegan = [this](Touch* touch, Event*) {
@@ -41,23 +48,34 @@ TouchRecorder::TouchRecorder(const std::string& path) {
 }
 
 TouchRecorder::~TouchRecorder() {
+    finish();
+}
+
+bool TouchRecorder::finish() {
     if (_listener != nullptr) {
         if (Director::hasInstance()) {
             Director::getInstance()->getEventDispatcher()->removeEventListener(_listener);
         }
         _listener->release();
+        _listener = nullptr;
     }
-    if (_file != nullptr) {
-        std::fclose(_file);
+    if (_file == nullptr) {
+        return false;
     }
+    _written = std::fclose(_file) == 0 && _written;
+    _file = nullptr;
+    if (!_written) {
+        log("Touch recording %s was not written whole", _path.c_str());
+    }
+    return _written;
 }
 
 // Each line reaches the file at once, so a recording survives the program being killed.
 void TouchRecorder::write(TouchPhase phase, const Touch* touch) {
     const TouchRecord record{Director::getInstance()->getTotalFrames(), phase, touch->getId(),
                              touch->getLocation()};
-    std::fprintf(_file, "%s\n", formatTouchRecord(record).c_str());
-    std::fflush(_file);
+    _written = std::fprintf(_file, "%s\n", formatTouchRecord(record).c_str()) > 0 &&
+               std::fflush(_file) == 0 && _written;
 }
 
 } // namespace kovra

@@ -16,6 +16,9 @@ class Touch;
 // nothing from them.
 class TouchRecorder {
 public:
+    // Why no recording may be written at the path (a file there that is not a touches file), or empty.
+    static std::string refusal(const std::string& path);
+
     // Opens (replacing) the file and writes its header; isOpen() tells whether that worked (logged).
     explicit TouchRecorder(const std::string& path);
     ~TouchRecorder();
@@ -23,12 +26,17 @@ public:
     TouchRecorder& operator=(const TouchRecorder&) = delete;
 
     bool isOpen() const { return _file != nullptr; }
+    // Stops recording and closes the file: whether every touch reached it (false, logged, when the file
+    // could not be opened or a write failed).
+    bool finish();
 
 private:
     void write(TouchPhase phase, const Touch* touch);
 
+    std::string _path;
     std::FILE* _file = nullptr;
     EventListenerTouchOneByOne* _listener = nullptr; // retained
+    bool _written = false;                           // the header and every line so far reached the file
 };
 
 } // namespace kovra

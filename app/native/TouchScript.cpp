@@ -128,12 +128,8 @@ std::optional<std::vector<TouchRecord>> parseTouchScript(std::string_view text, 
 }
 
 std::optional<std::vector<TouchRecord>> readTouchScript(const std::string& path, std::string& error) {
-    const std::optional<std::string> text = readScriptFile(path);
-    if (!text) {
-        error = path + ": cannot be read";
-        return std::nullopt;
-    }
-    return parseTouchScript(*text, path, error);
+    const std::optional<std::string> text = readScriptFile(path, error);
+    return text ? parseTouchScript(*text, path, error) : std::nullopt;
 }
 
 std::string formatTouchRecord(const TouchRecord& record) {

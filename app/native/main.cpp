@@ -3,12 +3,14 @@
 #include "app/native/AppController.h"
 #include "app/native/DemoApplication.h"
 #include "app/native/DressingDemoScene.h"
+#include "app/native/HomeLock.h"
 #include "app/native/NativeAppController.h"
 #include "app/native/PlainAppController.h"
 #include "app/native/RoundDemo.h"
 #include "app/native/ServiceDemoScene.h"
 #include "app/native/TestDriver.h"
 #include "engine/audio/linux/OpenALDevice.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/platform/linux/Allocator.h"
 #include "game/shell/AppDelegate.h"
 
@@ -69,6 +71,16 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::fputs(kovra::hostHelp(), stdout);
         return 0;
+    }
+    // Before anything reads or writes the home, or signs in as its player.
+    const std::string home = kovra::FileUtils::getInstance()->getWritablePath();
+    const kovra::HomeLock lock(home);
+    if (lock.outcome() == kovra::HomeLock::Outcome::HeldElsewhere) {
+        std::fprintf(stderr,
+                     "kovra: another game is running from %s; leaving it to that one (KOVRA_HOME=DIR gives a "
+                     "game a home of its own)\n",
+                     home.c_str());
+        return kovra::kExitHomeInUse;
     }
     return options->demo.empty() ? runGame(*options) : runDemo(*options);
 }

@@ -171,4 +171,16 @@ bool isSafeUploadName(std::string_view name) {
     return std::all_of(name.begin(), name.end(), isUploadNameCharacter);
 }
 
+bool isBase64Text(std::string_view text) {
+    if (text.empty() || text.size() % 4 != 0) {
+        return false;
+    }
+    const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
+    const auto inAlphabet = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+               c == '/';
+    };
+    return std::all_of(text.begin(), text.end() - static_cast<std::ptrdiff_t>(padding), inAlphabet);
+}
+
 } // namespace kovra::console

@@ -28,7 +28,7 @@ CommandLine splitCommandLine(std::string_view line);
 // What the "touch" command was asked to do.
 struct TouchRequest {
     enum class Kind {
-        None,    // nothing to do
+        None,    // no directive, or an unknown one: answered with the usage
         Help,    // "help" or "-h"
         Invalid, // a known directive with bad arguments
         Tap,     // at `from`
@@ -63,5 +63,10 @@ std::optional<ResolutionRequest> parseResolutionArgument(std::string_view argume
 constexpr std::size_t kMaxUploadNameLength = 511;
 bool isUploadNameCharacter(char c);
 bool isSafeUploadName(std::string_view name);
+
+// Upload data: one or more whole groups of four characters of the standard Base64 alphabet, with "="
+// only as the padding at the very end (one or two). Anything else (other characters, a group cut short,
+// nothing at all) is not Base64, whatever a forgiving decoder would make of it.
+bool isBase64Text(std::string_view text);
 
 } // namespace kovra::console

@@ -14,6 +14,9 @@ constexpr std::size_t kMaxInflatedSize = std::size_t{256} << 20;
 constexpr std::size_t kMaxZipEntrySize = std::size_t{256} << 20;
 // Largest file read whole into memory.
 constexpr std::size_t kMaxFileReadSize = std::size_t{512} << 20;
+// Largest settings or state file the program keeps in its home (platform.ini, rating.ini, the game
+// service's key and its servers.ini): a few lines each.
+constexpr std::size_t kMaxSettingsFileSize = std::size_t{16} << 10;
 // Deepest nesting of JSON values and property-list containers.
 constexpr int kMaxNestingDepth = 256;
 // Most particles one particle system may hold.

@@ -29,11 +29,12 @@ bool writeAll(int fd, const void* bytes, std::size_t size) {
     return true;
 }
 
-// The replaced file keeps its permissions; the temporary starts as 0600.
+// A replaced regular file keeps its permissions; anything else in its place (a link, whatever it leads
+// to, a FIFO, a device) is replaced by a new file. The temporary starts as 0600.
 bool takeTargetMode(int fd, const std::string& path, mode_t newFileMode) {
     struct stat target {};
-    const mode_t mode = ::stat(path.c_str(), &target) == 0 ? (target.st_mode & 07777) : newFileMode;
-    return ::fchmod(fd, mode) == 0;
+    const bool replacesFile = ::lstat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode);
+    return ::fchmod(fd, replacesFile ? (target.st_mode & 07777) : newFileMode) == 0;
 }
 
 // Makes the rename itself durable. A failure here leaves the new file in place, so it is ignored.

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/HomeFile.h"
 #include "engine/platform/PropertyList.h"
 
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 
 namespace kovra {
@@ -37,22 +37,6 @@ std::string realToText(double value) {
     char buffer[32];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
-}
-
-// How many kept-aside copies of a store may pile up; older ones are never replaced.
-constexpr int kMaxKeptAside = 100;
-
-// A free name beside the file with a ".corrupt" suffix (".corrupt.1" and so on when that name is
-// taken), or empty when none is left.
-std::string freeAsideName(const std::string& path) {
-    for (int copy = 0; copy < kMaxKeptAside; ++copy) {
-        const std::string aside = path + ".corrupt" + (copy == 0 ? "" : "." + std::to_string(copy));
-        struct stat existing {};
-        if (::lstat(aside.c_str(), &existing) != 0) {
-            return aside;
-        }
-    }
-    return {};
 }
 
 bool isNumber(Value::Type type) {
@@ -176,14 +160,11 @@ void DefaultsStore::load() {
         return;
     }
     _values.clear();
-    const std::string aside = freeAsideName(_path);
-    if (aside.empty()) {
-        log("DefaultsStore: %s is unreadable or corrupt; starting with no values", _path.c_str());
-        return;
-    }
+    const std::string aside = corruptAsideName(_path);
     const FileAside kept = setFileAside(aside);
     if (kept.outcome == FileAside::Outcome::Held) {
-        log("DefaultsStore: %s is unreadable or corrupt and cannot be set aside (%s); starting with no values, "
+        log("DefaultsStore: %s is unreadable or corrupt and cannot be set aside (%s); starting with no "
+            "values, "
             "and nothing is written over it until it is kept as %s",
             _path.c_str(), std::strerror(kept.error), aside.c_str());
         return;

@@ -21,7 +21,7 @@ public:
     };
 
     // Reads the file now. A missing file is an empty store; an unreadable or corrupt one is set aside
-    // (".corrupt", then ".corrupt.1" and on), logged once, and the store starts empty.
+    // (corruptAsideName: ".corrupt-<seconds>"), logged once, and the store starts empty.
     explicit DefaultsStore(std::string path);
 
     // Nothing when the key is absent or holds a kind that does not convert (a map, a list).

@@ -7,12 +7,14 @@
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtilsLinux.h"
 #include "engine/platform/PropertyList.h"
+#include "engine/platform/RegularFile.h"
 
 #include <minizip/unzip.h>
 
 #include <dirent.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
@@ -32,51 +34,29 @@ std::string withTrailingSlash(const std::string& path) {
     return path.empty() || path.back() == '/' ? path : path + '/';
 }
 
-bool isRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The size of an opened regular file no larger than the read limit; -1 otherwise.
-long long readableSize(std::FILE* file, const std::string& path) {
-    struct stat info {};
-    if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
-        return -1;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > limits::kMaxFileReadSize) {
-        log("FileUtils: %s is larger than %zu bytes; not read", path.c_str(), limits::kMaxFileReadSize);
-        return -1;
-    }
-    return info.st_size;
-}
-
 // The whole of a regular file in a malloc'd buffer with `extra` spare bytes after the data, and
-// the count of bytes read. Null for anything else: a folder or a pipe is never opened for reading
-// (opening a pipe could block), an empty file gives nothing, a read error fails.
-unsigned char* readFileBytes(const std::string& path, const char* mode, std::size_t extra,
-                             std::size_t& size) {
+// the count of bytes read. Null for anything else: a folder or a pipe is never read or waited on,
+// a file over the read limit is logged, an empty file gives nothing, a read error fails.
+unsigned char* readFileBytes(const std::string& path, std::size_t extra, std::size_t& size) {
     size = 0;
-    if (!isRegularFile(path)) {
+    OpenedFile file = openBoundedFile(path, limits::kMaxFileReadSize);
+    if (file.outcome == FileReadOutcome::TooLarge) {
+        log("FileUtils: %s is larger than %zu bytes; not read", path.c_str(), limits::kMaxFileReadSize);
+    }
+    if (file.outcome != FileReadOutcome::Read) {
         return nullptr;
     }
-    std::FILE* file = std::fopen(path.c_str(), mode);
-    if (file == nullptr) {
+    auto* bytes = static_cast<unsigned char*>(std::malloc(file.size + extra));
+    if (bytes == nullptr) {
+        ::close(file.fd);
         return nullptr;
     }
-    const long long expected = readableSize(file, path);
-    unsigned char* bytes = nullptr;
-    if (expected > 0) {
-        bytes = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(expected) + extra));
-    }
-    if (bytes != nullptr) {
-        size = std::fread(bytes, 1, static_cast<std::size_t>(expected), file);
-    }
-    if (bytes != nullptr && (std::ferror(file) != 0 || size == 0)) {
+    const long long read = readOpenedFile(file, bytes);
+    if (read <= 0) {
         std::free(bytes);
-        bytes = nullptr;
-        size = 0;
+        return nullptr;
     }
-    std::fclose(file);
+    size = static_cast<std::size_t>(read);
     return bytes;
 }
 
@@ -366,7 +346,7 @@ std::string FileUtils::resolvedPath(const std::string& filename) const {
 Data FileUtils::readWholeFile(const std::string& filename, bool text) const {
     const std::string fullPath = resolvedPath(filename);
     std::size_t size = 0;
-    unsigned char* bytes = fullPath.empty() ? nullptr : readFileBytes(fullPath, "rb", text ? 1 : 0, size);
+    unsigned char* bytes = fullPath.empty() ? nullptr : readFileBytes(fullPath, text ? 1 : 0, size);
     Data data;
     if (bytes != nullptr) {
         if (text) {
@@ -395,7 +375,7 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
     }
     const std::string fullPath = resolvedPath(filename);
     std::size_t read = 0;
-    unsigned char* bytes = fullPath.empty() ? nullptr : readFileBytes(fullPath, mode, 0, read);
+    unsigned char* bytes = fullPath.empty() ? nullptr : readFileBytes(fullPath, 0, read);
     *size = static_cast<ssize_t>(read);
     return bytes;
 }

@@ -1,15 +1,17 @@
 // The key-value store: typed gets and sets over the defaults store, and the legacy-file migration.
 #include "engine/platform/UserDefault.h"
 
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/RegularFile.h"
 
 #include <tinyxml2.h>
 
 #include <cassert>
-#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <utility>
 
 namespace kovra {
@@ -130,12 +132,13 @@ void UserDefault::flushAndDestroyInstance() {
     destroyInstance();
 }
 
+// Only a regular file counts: opening a FIFO to look would wait for a writer.
 bool UserDefault::isXMLFileExist() {
-    std::FILE* file = std::fopen(legacyFilePath().c_str(), "r");
-    if (file == nullptr) {
+    const OpenedFile file = openBoundedFile(legacyFilePath(), limits::kMaxFileReadSize);
+    if (file.outcome != FileReadOutcome::Read) {
         return false;
     }
-    std::fclose(file);
+    ::close(file.fd);
     return true;
 }
 

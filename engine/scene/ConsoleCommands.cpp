@@ -8,6 +8,7 @@
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Node.h"
@@ -157,8 +158,10 @@ Console::Command directorCommand(Console& console) {
                     if (argument == name) {
                         console.performInEngineThread(
                             fd, [call = directive](int) { (Director::getInstance()->*call)(); });
+                        return;
                     }
                 }
+                mydprintf(fd, "usage: director pause | resume | stop | start | end | help\n");
             }};
 }
 
@@ -289,6 +292,7 @@ Console::Command touchCommand(Console& console) {
                 const console::TouchRequest request = console::parseTouchArgument(argument);
                 switch (request.kind) {
                 case console::TouchRequest::Kind::None:
+                    mydprintf(fd, "usage: touch tap x y | swipe x1 y1 x2 y2 | help\n");
                     return;
                 case console::TouchRequest::Kind::Help:
                     mydprintf(fd, "available touch directives:\n\ttap x y: simulate touch tap at (x,y)\n"
@@ -310,31 +314,36 @@ Console::Command touchCommand(Console& console) {
             }};
 }
 
-// The bytes of "upload"'s data: Base64 in groups of four characters, a last group that is not whole
-// dropped. Nothing, answered, when a group does not decode or the file would be too large.
+// The bytes of "upload"'s data. Nothing, answered, when the data is not Base64 or the file would be
+// too large.
 std::optional<std::vector<unsigned char>> decodeUpload(int fd, std::string_view data) {
-    std::vector<unsigned char> bytes;
-    for (std::size_t group = 0; group + 4 <= data.size(); group += 4) {
-        unsigned char decoded[3];
-        unsigned int length = 0;
-        if (_base64Decode(reinterpret_cast<const unsigned char*>(data.data() + group), 4, decoded, &length) !=
-            0) {
-            sendWithTerminator(fd, "upload: invalid data!\n");
-            return std::nullopt;
-        }
-        if (bytes.size() + length > kMaxUploadSize) {
-            sendWithTerminator(fd, "upload: file too large!\n");
-            return std::nullopt;
-        }
-        bytes.insert(bytes.end(), decoded, decoded + length);
+    if (!console::isBase64Text(data)) {
+        sendWithTerminator(fd, "upload: invalid data!\n");
+        return std::nullopt;
     }
+    const std::size_t padding = static_cast<std::size_t>(std::count(data.end() - 2, data.end(), '='));
+    if (data.size() / 4 * 3 - padding > kMaxUploadSize) {
+        sendWithTerminator(fd, "upload: file too large!\n");
+        return std::nullopt;
+    }
+    std::vector<unsigned char> bytes(data.size() / 4 * 3);
+    unsigned int length = 0;
+    _base64Decode(reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned int>(data.size()),
+                  bytes.data(), &length);
+    bytes.resize(length);
     return bytes;
 }
 
-// The file replaces any of the same name in one step, so a failed upload leaves the old one whole.
+// The file replaces any of the same name in one step, so a failed upload leaves the old one whole. The
+// key-value store's file is the running program's own: it keeps the values in memory and writes them
+// over the file, so an upload there would be lost, or would replace the player's progress unseen.
 void writeUpload(int fd, const std::string& name, const std::vector<unsigned char>& bytes) {
     FileUtils* files = FileUtils::getInstance();
     const std::string folder = files != nullptr ? files->getWritablePath() : std::string();
+    if (!folder.empty() && folder + name == UserDefault::getInstance()->getFilePath()) {
+        sendWithTerminator(fd, "upload: that is the running program's save, which it keeps itself!\n");
+        return;
+    }
     if (folder.empty() || !writeFileAtomically(folder + name, bytes.data(), bytes.size())) {
         sendWithTerminator(fd, "can't create file!\n");
     }

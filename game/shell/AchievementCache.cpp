@@ -3,8 +3,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/HomeFile.h"
 #include "engine/platform/PropertyList.h"
-#include "game/shell/AsideName.h"
 #include "game/shell/GameServiceIds.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 // scores and statistics, and the owned items with the store tables and thief lists built from them.
 #include "engine/core/Log.h"
 #include "engine/core/RandomHelper.h"
+#include "engine/platform/HomeFile.h"
 #include "engine/platform/UserDefault.h"
 #include "game/shell/AppDelegate.h"
-#include "game/shell/AsideName.h"
 #include "game/shell/SaveFile.h"
 #include "game/shell/SaveKeys.h"
 
@@ -44,7 +44,8 @@ std::string keepRejectedSave() {
         return "not on the disk";
     case DefaultsStore::FileAside::Outcome::Held:
         return "left in place (" + std::string(std::strerror(kept.error)) +
-               "): the fresh save stays in memory, and nothing is written over the file until it is kept as " +
+               "): the fresh save stays in memory, and nothing is written over the file until it is kept "
+               "as " +
                aside;
     }
     return "kept as " + aside;

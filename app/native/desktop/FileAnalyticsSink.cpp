@@ -3,13 +3,11 @@
 
 #include "app/native/desktop/JsonText.h"
 #include "engine/core/Log.h"
+#include "engine/platform/RegularFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 namespace kovra {
 namespace {
@@ -54,17 +52,11 @@ void FileAnalyticsSink::write(const std::string& fields) {
     if (fileSize(filePath()) + line.size() > _cap) {
         rotate();
     }
-    const int file = ::open(filePath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    const bool written =
-        file >= 0 && ::write(file, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    const int error = errno;
-    if (file >= 0) {
-        ::close(file);
+    const std::string problem = appendToRegularFile(filePath(), line, 0600);
+    if (!problem.empty() && !_failed) {
+        log("Analytics: cannot write %s: %s", filePath().c_str(), problem.c_str());
     }
-    if (!written && !_failed) {
-        log("Analytics: cannot write %s: %s", filePath().c_str(), std::strerror(error));
-    }
-    _failed = !written;
+    _failed = !problem.empty();
 }
 
 // events.jsonl.1 becomes .2 (the old .2 goes), the file becomes .1.

@@ -3,12 +3,8 @@
 
 #include "app/native/desktop/JsonText.h"
 #include "engine/core/Log.h"
+#include "engine/platform/RegularFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 
 namespace kovra {
@@ -16,12 +12,9 @@ namespace kovra {
 void FileNotificationChannel::deliver(const std::string& text) {
     log("Reminder: %s", text.c_str());
     const std::string line = utcTimestamp(std::time(nullptr)) + " " + text + "\n";
-    const int file = ::open(_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (file < 0 || ::write(file, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
-        log("Notifications: cannot write %s: %s", _path.c_str(), std::strerror(errno));
-    }
-    if (file >= 0) {
-        ::close(file);
+    const std::string problem = appendToRegularFile(_path, line, 0600);
+    if (!problem.empty()) {
+        log("Notifications: cannot write %s: %s", _path.c_str(), problem.c_str());
     }
 }
 

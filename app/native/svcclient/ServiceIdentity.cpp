@@ -3,14 +3,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/HomeFile.h"
 #include "svc/proto/Kinds.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -27,18 +26,12 @@ std::string hex(const ServerId& id) {
     return text;
 }
 
-std::vector<std::uint8_t> readFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)),
-                                     std::istreambuf_iterator<char>());
-}
-
 // servers.ini as sections of "key=value" lines, one section per service id.
 using Sections = std::map<std::string, std::map<std::string, std::string>>;
 
 Sections readSections(const std::string& path) {
     Sections sections;
-    std::ifstream file(path);
+    std::istringstream file(readHomeFile(path, RefusedFile::SetAside).value_or(std::string()));
     std::string line;
     std::string section;
     while (std::getline(file, line)) {
@@ -63,13 +56,13 @@ const PlayerKey* ServiceIdentity::key() {
     if (_key) {
         return &*_key;
     }
-    const std::vector<std::uint8_t> stored = readFile(keyPath());
+    const std::string stored = readHomeFile(keyPath(), RefusedFile::SetAside).value_or(std::string());
     if (!stored.empty()) {
-        _key = PlayerKey::fromPkcs8(stored);
+        _key = PlayerKey::fromPkcs8({reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size()});
         if (_key) {
             return &*_key;
         }
-        const std::string aside = keyPath() + ".corrupt";
+        const std::string aside = corruptAsideName(keyPath());
         std::rename(keyPath().c_str(), aside.c_str());
         kovra::log("game service: %s is not a key; set aside as %s, making a new one", keyPath().c_str(),
                    aside.c_str());

@@ -17,7 +17,7 @@ public:
     explicit ServiceIdentity(std::string homeDir) : _folder(std::move(homeDir) + "service/") {}
 
     // The key, loaded or made and saved; a file that does not read as a key is set aside (renamed
-    // with ".corrupt") and replaced. Null when no key can be kept.
+    // as corruptAsideName says) and replaced. Null when no key can be kept.
     const PlayerKey* key();
 
     struct Remembered {

@@ -36,6 +36,7 @@ RunLoop::~RunLoop() {
 void RunLoop::installSignalHandlers() {
     std::signal(SIGTERM, onQuitSignal);
     std::signal(SIGINT, onQuitSignal);
+    std::signal(SIGHUP, onQuitSignal);
     std::signal(SIGPIPE, SIG_IGN);
 }
 

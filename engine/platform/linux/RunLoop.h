@@ -41,7 +41,8 @@ public:
     void setBackToBack(bool backToBack) { _backToBack = backToBack; }
     void requestQuit() { _quitRequested = true; }
 
-    // SIGTERM and SIGINT ask the running loop to quit; SIGPIPE is ignored.
+    // SIGTERM, SIGINT and SIGHUP (the terminal went away) ask the running loop to quit; SIGPIPE is
+    // ignored.
     static void installSignalHandlers();
 
 private:

@@ -44,6 +44,15 @@ TEST(HostOptions, EveryOptionIsRead) {
     EXPECT_EQ(widgets->consoleAddress, "127.0.0.1");
     EXPECT_EQ(widgets->gameDemo, "");
 
+    for (const char* address : {"::1", "0.0.0.0", "192.168.1.10", "fe80::1"}) {
+        const auto console = parseHostOptions({"--console-address", address, "--console", "5678"}, error);
+        ASSERT_TRUE(console) << address << ": " << error;
+        EXPECT_EQ(console->consoleAddress, address);
+    }
+    const auto upperCase = parseHostOptions({"--screenshot", "Shot.PNG"}, error);
+    ASSERT_TRUE(upperCase) << error;
+    EXPECT_EQ(upperCase->screenshot, "Shot.PNG");
+
     const auto dressing = parseHostOptions({"--demo-game", "dressing", "--frames", "3"}, error);
     ASSERT_TRUE(dressing) << error;
     EXPECT_EQ(dressing->gameDemo, "dressing");
@@ -83,6 +92,9 @@ TEST(HostOptions, HelpEndsTheReading) {
 }
 
 TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
+    const std::string kNumericAddress =
+        "--console-address needs a numeric IPv4 or IPv6 address, such as 127.0.0.1 or ::1";
+    const std::string kPngName = "--screenshot needs a file name ending in .png";
     struct Case {
         std::vector<std::string> arguments;
         std::string error;
@@ -107,6 +119,16 @@ TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
         {{"--demo", "--demo-game", "dressing"}, "--demo and --demo-game cannot be used together"},
         {{"--console", "0"}, "--console needs a TCP port from 1 to 65535"},
         {{"--console", "65536"}, "--console needs a TCP port from 1 to 65535"},
+        {{"--console", "5678", "--console-address", "abc"}, kNumericAddress},
+        {{"--console", "5678", "--console-address", "999.1.1.1"}, kNumericAddress},
+        {{"--console", "5678", "--console-address", "localhost"}, kNumericAddress},
+        {{"--console", "5678", "--console-address", ""}, kNumericAddress},
+        {{"--console-address", "::1"}, "--console-address needs --console PORT"},
+        {{"--screenshot", "shot.jpg"}, kPngName},
+        {{"--screenshot", "/home/player/.local/share/kovra/UserDefault.plist"}, kPngName},
+        {{"--screenshot", ".png"}, kPngName},
+        {{"--screenshot", "shots/.png"}, kPngName},
+        {{"--screenshot", ""}, kPngName},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -137,6 +140,34 @@ protected:
         }
         result.output = readAll(started.output);
         return result;
+    }
+
+    using Deadline = std::chrono::steady_clock::time_point;
+    // A deadline the given time from now.
+    static Deadline after(std::chrono::seconds time) { return std::chrono::steady_clock::now() + time; }
+
+    // Waits for the run to end, but not past the deadline: a run still going then (hung) is killed, and
+    // its exit code is -1.
+    static ProgramRun finishBy(const Started& started, Deadline deadline) {
+        while (running(started) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (running(started)) {
+            ::kill(started.pid, SIGKILL);
+        }
+        return finish(started);
+    }
+
+    // Waits until the run's output holds the text, the run ends, or the deadline passes; whether the
+    // text came.
+    static bool waitForOutput(const Started& started, const std::string& text, Deadline deadline) {
+        while (readAll(started.output).find(text) == std::string::npos) {
+            if (!running(started) || std::chrono::steady_clock::now() >= deadline) {
+                return readAll(started.output).find(text) != std::string::npos;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
     }
 
     kovra::test::TemporaryFolder temporary{"kovra-program"};

@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -72,7 +76,9 @@ TEST_F(ProgramRunTest, HelpListsEveryOptionAndExitsAtOnce) {
                                   "-h, --help",
                                   "KOVRA_HOME",
                                   "KOVRA_SERVICE",
-                                  "Exit codes"};
+                                  "SIGHUP",
+                                  "Exit codes",
+                                  "4 another game is running from the same home"};
     for (const char* option : {"--help", "-h"}) {
         // A run that did start would end after its one frame.
         const ProgramRun result = run(option, {"--frames", "1", option});
@@ -101,11 +107,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 TEST_F(ProgramRunTest, AHeadlessRunWithoutAFrameCountSaysOnceHowToEndIt) {
     const std::string hint = "Ctrl-C or SIGTERM ends it";
     const Started endless = start("endless", {});
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (running(endless) && readAll(endless.output).find(hint) == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(50ms);
-    }
+    waitForOutput(endless, hint, after(60s));
     ::kill(endless.pid, SIGTERM);
     const ProgramRun stopped = finish(endless);
     EXPECT_EQ(stopped.exitCode, 0) << stopped.output;
@@ -114,6 +116,105 @@ TEST_F(ProgramRunTest, AHeadlessRunWithoutAFrameCountSaysOnceHowToEndIt) {
     const ProgramRun counted = run("counted", {"--frames", "2"});
     EXPECT_EQ(counted.exitCode, 0) << counted.output;
     EXPECT_EQ(occurrences(counted.output, hint), 0u) << "a run with a frame count ends by itself";
+}
+
+// Each signal that ends a run goes through its quit path: the last frame is saved as the screenshot,
+// the save written out, and the exit code is the run's own.
+TEST_F(ProgramRunTest, EachEndingSignalEndsTheRunThroughItsQuitPath) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string name = "signal-" + std::to_string(signal);
+        SCOPED_TRACE(name);
+        const fs::path picture = folder / (name + ".png");
+        const Started run = start(name, {"--screenshot", picture.string()});
+        const Deadline deadline = after(120s);
+        // Said from a frame: one has been drawn by then.
+        ASSERT_TRUE(waitForOutput(run, "[GameCenter] login failed", deadline)) << readAll(run.output);
+        ::kill(run.pid, signal);
+        const ProgramRun ended = finishBy(run, deadline);
+        EXPECT_EQ(ended.exitCode, 0) << ended.output;
+        EXPECT_TRUE(fs::exists(picture)) << ended.output;
+    }
+}
+
+// A requested output that cannot be written fails the run after it; options that cannot work, and an
+// output that would replace a file that is not of its kind, are refused before the first frame.
+TEST_F(ProgramRunTest, OutputsAndOptionsThatCannotWorkFailTheRun) {
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string takenPort = std::to_string(ntohs(address.sin_port));
+
+    const std::string missing = (folder / "missing" / "out").string();
+    fs::create_directories(folder / "folder.png");
+    const fs::path notes = write("notes.png", "not a picture");
+    const fs::path empty = write("empty.png", "");
+    // The player's progress, where a careless output path would land.
+    const fs::path save = folder / "home-progress" / "data" / "UserDefault.plist";
+    fs::create_directories(save.parent_path());
+    std::ofstream(save) << "the player's progress";
+    const std::string numeric = "--console-address needs a numeric IPv4 or IPv6 address";
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        int exitCode;
+        std::string said;
+        bool framesDrawn;
+    };
+    const Case cases[] = {
+        {"shot-missing-folder",
+         {"--screenshot", missing + ".png"},
+         1,
+         "Screenshot " + missing + ".png not written",
+         true},
+        {"record-missing-folder",
+         {"--record-touches", missing + ".txt"},
+         1,
+         "Touch recording " + missing + ".txt cannot be written",
+         true},
+        {"shot-onto-folder",
+         {"--screenshot", (folder / "folder.png").string()},
+         2,
+         "the file there is a folder",
+         false},
+        {"shot-onto-text", {"--screenshot", notes.string()}, 2, "the file there is not a PNG picture", false},
+        {"shot-onto-save",
+         {"--screenshot", save.string()},
+         2,
+         "--screenshot needs a file name ending in .png",
+         false},
+        {"record-onto-save",
+         {"--record-touches", save.string()},
+         2,
+         "the file there is not a touches file",
+         false},
+        {"record-onto-text",
+         {"--record-touches", notes.string()},
+         2,
+         "the file there is not a touches file",
+         false},
+        {"shot-onto-empty", {"--screenshot", empty.string()}, 0, "", true},
+        {"console-name", {"--console", takenPort, "--console-address", "localhost"}, 2, numeric, false},
+        {"console-bad-number", {"--console", takenPort, "--console-address", "999.1.1.1"}, 2, numeric, false},
+        {"console-taken", {"--console", takenPort}, 1, "Console:", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--frames", "3"});
+        const ProgramRun run = finishBy(start(c.name, options), after(120s));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("frames=") != std::string::npos, c.framesDrawn) << run.output;
+    }
+    EXPECT_EQ(readAll(notes), "not a picture");
+    EXPECT_EQ(readAll(save), "the player's progress");
+    EXPECT_EQ(readAll(empty).rfind("\x89PNG", 0), 0u);
+    ::close(taken);
 }
 
 // An empty ALSA configuration has no default device, so OpenAL Soft finds no output through ALSA

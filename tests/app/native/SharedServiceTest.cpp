@@ -56,6 +56,11 @@ TEST_F(ProgramRunTest, TwoGamesStartOneServiceAndBothSignInToIt) {
             << run.output;
     }
     EXPECT_EQ(services.running().size(), 1u) << "one service for both games, outliving them";
+    // The service a game started holds nothing of that game's: its home is free once the game ended.
+    const ProgramRun again =
+        finish(start("again", {"--frames", "3"},
+                     {"KOVRA_SERVICE=off", "KOVRA_HOME=" + (folder / "home-GameOne").string()}));
+    EXPECT_EQ(again.exitCode, 0) << again.output;
 
     svc::test::TestClient probe(port);
     ASSERT_TRUE(probe.signInAs("Probe"));

@@ -74,9 +74,13 @@ TEST(TestDriverScript, AMalformedScriptIsRefusedNamingTheFileLineAndProblem) {
 }
 
 TEST(TestDriverScript, AFileThatCannotBeReadIsRefused) {
-    std::string error;
-    EXPECT_FALSE(readDriverScript("/nonexistent/play.txt", error));
-    EXPECT_EQ(error, "/nonexistent/play.txt: cannot be read");
+    for (const std::pair<const char*, const char*>& c :
+         {std::pair{"/nonexistent/play.txt", "cannot be read: No such file or directory"},
+          std::pair{"/dev/zero", "is not a regular file"}}) {
+        std::string error;
+        EXPECT_FALSE(readDriverScript(c.first, error));
+        EXPECT_EQ(error, std::string(c.first) + ": " + c.second);
+    }
 }
 
 TEST(TestDriverResult, AMatchResultCarriesTheStandingAndEscapesTexts) {

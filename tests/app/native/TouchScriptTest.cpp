@@ -2,8 +2,15 @@
 // records written in a form that reads back the same.
 #include "app/native/TouchScript.h"
 
+#include "app/native/ScriptText.h"
+#include "tests/support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace kovra {
@@ -51,10 +58,31 @@ TEST(TouchScript, AMalformedFileIsRefusedNamingTheFileLineAndProblem) {
     }
 }
 
+// Only a regular file within the bound is read: a FIFO is never waited on and a device never read.
 TEST(TouchScript, AFileThatCannotBeReadIsRefused) {
-    std::string error;
-    EXPECT_FALSE(readTouchScript("/nonexistent/taps.txt", error));
-    EXPECT_EQ(error, "/nonexistent/taps.txt: cannot be read");
+    const test::TemporaryFolder folder("kovra-touches");
+    const std::string fifo = (folder.path() / "fifo.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = (folder.path() / "large.txt").string();
+    std::ofstream(large) << kTouchScriptHeader << "\n";
+    std::filesystem::resize_file(large, kLargestScriptFile + 1);
+    struct Case {
+        std::string path;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"/nonexistent/taps.txt", "cannot be read: No such file or directory"},
+        {"/dev/zero", "is not a regular file"},
+        {fifo, "is not a regular file"},
+        {folder.path().string(), "is a folder"},
+        {large, "is larger than 16777216 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(readTouchScript(c.path, error));
+        EXPECT_EQ(error, c.path + ": " + c.problem);
+    }
 }
 
 TEST(TouchScript, RecordsAreWrittenInAFormThatReadsBackTheSame) {

@@ -153,5 +153,19 @@ TEST(ConsoleArgumentsTest, UploadNamesStayInsideTheirFolder) {
     EXPECT_FALSE(isSafeUploadName(std::string(kMaxUploadNameLength + 1, 'n')));
 }
 
+TEST(ConsoleArgumentsTest, UploadDataIsWholeBase64GroupsOnly) {
+    for (const char* good : {"aGVsbG8=", "aGVsbG8gd29ybGQ=", "QQ==", "AAAA", "+/+/", "aGk/"}) {
+        SCOPED_TRACE(good);
+        EXPECT_TRUE(isBase64Text(good));
+    }
+    for (const char* bad :
+         {"", "!!!!", "aGVsbG8", "aGVs bG8=", "QQ==QQ==", "Q===", "====", "aGVsbG8=\r", "-_-_",
+          "\xc3\xa9"
+          "AA"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(isBase64Text(bad));
+    }
+}
+
 } // namespace
 } // namespace kovra::console

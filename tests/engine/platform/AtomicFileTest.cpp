@@ -71,6 +71,25 @@ TEST_F(AtomicFileTest, WritesNewAndReplacesOld) {
     EXPECT_EQ(strayFiles(), 0);
 }
 
+// A link in the target's place is replaced by a file of the new-file mode: the mode of what the link
+// leads to (a device open to all, another file) is never taken, and that is left as it was.
+TEST_F(AtomicFileTest, ALinkAtTheTargetBecomesANewFileOfItsOwnMode) {
+    const std::string other = (_folder / "other").string();
+    put(other, "other");
+    fs::permissions(other, fs::perms::owner_all | fs::perms::group_all | fs::perms::others_all);
+    for (const std::string& leadsTo : {std::string("/dev/zero"), other}) {
+        SCOPED_TRACE(leadsTo);
+        fs::remove(_target);
+        fs::create_symlink(leadsTo, _target);
+        ASSERT_TRUE(writeFileAtomically(_target, "new", 3, 0600));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(_target)));
+        EXPECT_EQ(contents(_target), "new");
+        EXPECT_EQ(fs::symlink_status(_target).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(contents(other), "other");
+}
+
 // The rename cannot happen when a folder stands at the target: the write fails after the temporary
 // was filled, which is where a crash would strike.
 TEST_F(AtomicFileTest, FailedRenameRemovesTheTemporary) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -34,6 +35,18 @@ std::string readFile(const std::string& path) {
 void writeFile(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The store's files kept aside so far ("<store>.corrupt-<seconds>" and on).
+std::set<std::string> keptAside(const std::string& store) {
+    std::set<std::string> kept;
+    const std::string prefix = fs::path(store).filename().string() + ".corrupt-";
+    for (const auto& entry : fs::directory_iterator(fs::path(store).parent_path())) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            kept.insert(entry.path().string());
+        }
+    }
+    return kept;
 }
 
 std::string legacyText(const std::string& entries) {
@@ -271,17 +284,21 @@ TEST_F(UserDefaultTest, ACorruptStoreFileIsKeptAsideReportedOnceAndReadAsEmpty) 
         {"root is a list", "<plist version=\"1.0\"><array><integer>5</integer></array></plist>"},
         {"unknown tag", "<plist version=\"1.0\"><dict><key>c1</key><number>5</number></dict></plist>"},
     };
-    int copy = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(storePath(), c.text);
+        const std::set<std::string> before = keptAside(storePath());
         test::LogCapture capture;
         EXPECT_EQ(store()->getIntegerForKey("c1", 7), 7);
         EXPECT_EQ(store()->getStringForKey("name"), "");
         EXPECT_EQ(capture.lines().size(), 1u);
-        const std::string aside = storePath() + ".corrupt" + (copy == 0 ? "" : "." + std::to_string(copy));
-        ++copy;
-        EXPECT_EQ(capture.count(aside), 1);
+        std::set<std::string> added = keptAside(storePath());
+        for (const std::string& old : before) {
+            added.erase(old);
+        }
+        ASSERT_EQ(added.size(), 1u);
+        const std::string aside = *added.begin();
+        EXPECT_EQ(capture.count("kept as " + aside + ","), 1);
         EXPECT_EQ(readFile(aside), c.text);
         EXPECT_FALSE(fs::exists(storePath()));
 
@@ -314,7 +331,9 @@ TEST_F(UserDefaultTest, AnUnreadableStoreThatCannotBeSetAsideIsNotWrittenOver) {
 
     ASSERT_TRUE(disk.setReadOnly(false));
     EXPECT_TRUE(store()->flush());
-    EXPECT_EQ(readFile(storePath() + ".corrupt"), unreadable);
+    const std::set<std::string> kept = keptAside(storePath());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFile(*kept.begin()), unreadable);
     restart();
     EXPECT_EQ(store()->getIntegerForKey("c1"), 8);
 }

@@ -6,6 +6,7 @@
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/Touch.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Node.h"
 #include "tests/engine/scene/SceneFixture.h"
@@ -134,6 +135,10 @@ TEST_F(ConsoleCommandsTest, QueriesAnswerFromTheMainThread) {
         {"touch swipe 0 0 inf 0", "touch: invalid arguments.\n"},
         {"resolution 0 640 2", "Unsupported argument: '0 640 2'. Supported arguments: 'width height "
                                "resolution_policy' (positive integers, policy 0 to 4) or nothing\n"},
+        {"director", "usage: director pause | resume | stop | start | end | help\n"},
+        {"director jump", "usage: director pause | resume | stop | start | end | help\n"},
+        {"touch", "usage: touch tap x y | swipe x1 y1 x2 y2 | help\n"},
+        {"touch poke 1 2", "usage: touch tap x y | swipe x1 y1 x2 y2 | help\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -227,8 +232,14 @@ TEST_F(ConsoleCommandsTest, UploadWritesIntoTheWritableFolderOnly) {
     const std::string nul(1, '\0');
     EXPECT_EQ(ask("upload ../escape aGVsbG8=", nul), "upload: invalid file name!\n" + nul);
     EXPECT_EQ(ask("upload", nul), "upload: invalid file name!\n" + nul);
-    EXPECT_EQ(ask("upload bad.bin A===", nul), "upload: invalid data!\n" + nul);
     EXPECT_FALSE(fs::exists(fs::path(home) / "escape"));
+    // Text that is not Base64 is refused whole: nothing of it is written, not even an empty file.
+    for (const char* data : {"A===", "!!!!", "aGVsbG8", "QQ==QQ==", "hello world", ""}) {
+        SCOPED_TRACE(data);
+        EXPECT_EQ(ask(std::string("upload bad.bin ") + data, nul), "upload: invalid data!\n" + nul);
+    }
+    frame();
+    EXPECT_FALSE(fs::exists(writablePath() + "bad.bin"));
 
     tell("upload note.txt aGVsbG8gd29ybGQ=");
     std::ifstream note(writablePath() + "note.txt", std::ios::binary);
@@ -239,6 +250,27 @@ TEST_F(ConsoleCommandsTest, UploadWritesIntoTheWritableFolderOnly) {
     EXPECT_EQ(ask("upload note.txt " + tooLarge, nul), "upload: file too large!\n" + nul);
     std::ifstream kept(writablePath() + "note.txt", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "hello world");
+}
+
+// The key-value store keeps its values in memory and writes them over its file: an upload there would
+// be lost, or would replace the player's progress unseen.
+TEST_F(ConsoleCommandsTest, UploadNeverReplacesTheRunningProgramsSave) {
+    const std::string save = writablePath() + "UserDefault.plist";
+    const std::string saved =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>c1</key>"
+        "<integer>120</integer></dict></plist>\n";
+    fs::create_directories(writablePath());
+    std::ofstream(save, std::ios::binary) << saved;
+    UserDefault::destroyInstance();
+    ASSERT_EQ(UserDefault::getInstance()->getFilePath(), save);
+
+    const std::string nul(1, '\0');
+    EXPECT_EQ(ask("upload UserDefault.plist aGVsbG8=", nul),
+              "upload: that is the running program's save, which it keeps itself!\n" + nul);
+    std::ifstream after(save, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), saved);
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("c1"), 120);
+    UserDefault::destroyInstance();
 }
 
 } // namespace

@@ -37,6 +37,17 @@ int killCount() {
 }
 
 // The store is read again from the disk, as a new process would.
+// Whether a store file was ever rejected and kept aside ("<store>.corrupt-<seconds>").
+bool anySetAside(const std::string& storePath) {
+    const std::string prefix = fs::path(storePath).filename().string() + ".corrupt";
+    for (const auto& entry : fs::directory_iterator(fs::path(storePath).parent_path())) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void forgetStore() {
     UserDefault::destroyInstance();
 }
@@ -121,7 +132,7 @@ TEST_F(SaveCrashTest, AKillWhileTheSaveIsWrittenLeavesTheOldSaveOrTheNewOne) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
         const int coins = coinsOfTheSave(storePath);
         ASSERT_GE(coins, lastCoins) << "coins were lost at kill " << kill;
-        ASSERT_FALSE(fs::exists(storePath + ".corrupt")) << "kill " << kill;
+        ASSERT_FALSE(anySetAside(storePath)) << "kill " << kill;
         (coins == lastCoins ? killsBeforeAWrite : killsAfterWrites)++;
         lastCoins = coins;
     }

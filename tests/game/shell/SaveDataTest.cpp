@@ -36,6 +36,17 @@ ValueMap storeOnDisk() {
     return values;
 }
 
+// The save files set aside in the data folder so far.
+std::vector<std::filesystem::path> keptAside(const std::filesystem::path& data) {
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(data)) {
+        if (entry.path().filename().string().rfind("UserDefault.plist.corrupt-", 0) == 0) {
+            kept.push_back(entry.path());
+        }
+    }
+    return kept;
+}
+
 class SaveDataTest : public SavedGameTest {};
 
 // ---- Start-up ----
@@ -131,12 +142,7 @@ TEST_F(SaveDataTest, ARejectedSaveIsKeptUnchangedBesideTheFreshOne) {
             EXPECT_FALSE(app().addToCoins(10, true));
         }
         EXPECT_EQ(app().coins, 0);
-        std::vector<std::filesystem::path> kept;
-        for (const auto& entry : std::filesystem::directory_iterator(data)) {
-            if (entry.path().filename().string().rfind("UserDefault.plist.corrupt-", 0) == 0) {
-                kept.push_back(entry.path());
-            }
-        }
+        const std::vector<std::filesystem::path> kept = keptAside(data);
         ASSERT_EQ(kept.size(), 1u);
         EXPECT_EQ(bytes(kept[0]), tampered);
         EXPECT_NE(bytes(data / "UserDefault.plist"), tampered);
@@ -163,8 +169,9 @@ TEST(SaveDataUnreadable, AnUnreadableStoreIsKeptAsideAndAFreshSaveStarts) {
     std::filesystem::create_directories(data);
     std::ofstream(data / "UserDefault.plist") << "<plist><dict><key>c1</key>";
     game.launch();
-    EXPECT_TRUE(std::filesystem::exists(data / "UserDefault.plist.corrupt"));
-    EXPECT_EQ(game.logs().count("unreadable or corrupt"), 1);
+    const std::vector<std::filesystem::path> kept = keptAside(data);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(game.logs().count("unreadable or corrupt; kept as " + kept[0].string()), 1);
     EXPECT_EQ(game.app().coins, 0);
     EXPECT_TRUE(game.app().checkIntegrity(false));
     EXPECT_TRUE(std::filesystem::exists(data / "UserDefault.plist"));
@@ -191,15 +198,6 @@ protected:
         EXPECT_TRUE(store().flush());
         return bytes(data / "UserDefault.plist");
     }
-    std::vector<std::filesystem::path> keptAside() const {
-        std::vector<std::filesystem::path> kept;
-        for (const auto& entry : std::filesystem::directory_iterator(data)) {
-            if (entry.path().filename().string().rfind("UserDefault.plist.corrupt-", 0) == 0) {
-                kept.push_back(entry.path());
-            }
-        }
-        return kept;
-    }
     static std::string bytes(const std::filesystem::path& file) {
         std::ostringstream text;
         text << std::ifstream(file, std::ios::binary).rdbuf();
@@ -221,7 +219,7 @@ TEST_F(RejectedSaveOnSmallDisk, AFullDiskKeepsTheRejectedSaveWhole) {
     disk->fill();
     game.logs().clear();
     relaunch();
-    const std::vector<std::filesystem::path> kept = keptAside();
+    const std::vector<std::filesystem::path> kept = keptAside(data);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(bytes(kept[0]), tampered);
     EXPECT_EQ(game.logs().count("the rejected file is kept as " + kept[0].string()), 1);
@@ -245,10 +243,10 @@ TEST_F(RejectedSaveOnSmallDisk, ARejectedSaveThatCannotBeSetAsideIsNotWrittenOve
     EXPECT_EQ(game.app().coins, 0);
     ASSERT_TRUE(game.app().addToCoins(5, true));
     EXPECT_EQ(bytes(data / "UserDefault.plist"), tampered);
-    EXPECT_TRUE(keptAside().empty());
+    EXPECT_TRUE(keptAside(data).empty());
     ASSERT_TRUE(disk->setReadOnly(false));
     ASSERT_TRUE(game.app().addToCoins(5, true));
-    const std::vector<std::filesystem::path> kept = keptAside();
+    const std::vector<std::filesystem::path> kept = keptAside(data);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(bytes(kept[0]), tampered);
     EXPECT_EQ(game.logs().count("is now kept as " + kept[0].string()), 1);
