@@ -297,12 +297,14 @@ void AppController::checkNotificationPermissions() {
 }
 
 // Alerts go on only when the permission is newly granted: refused, or never seen, at the last look,
-// which may have been in an earlier launch. A player's "off" stays off while the permission holds. An
-// answer that cannot be kept for the next launch leaves the switch alone, or every launch would see the
-// permission as new and turn alerts on again.
+// which may have been in an earlier launch. A player's "off" stays off while the permission holds. The
+// grant switches alerts on once it is kept for the next launch, at whichever look its write works;
+// while it cannot be kept the switch is left alone, or every launch would see the permission as new
+// and turn alerts on again.
 void AppController::applyNotificationPermission(bool alertsAllowed) {
-    const bool newlyGranted = alertsAllowed && !_platformState.alertsPermitted();
-    if (_platformState.setAlertsPermitted(alertsAllowed) && newlyGranted) {
+    _grantToApply = alertsAllowed && (_grantToApply || !_platformState.alertsPermitted());
+    if (_platformState.setAlertsPermitted(alertsAllowed) && _grantToApply) {
+        _grantToApply = false;
         UserDefault::getInstance()->setBoolForKey(std::string(kAlertsKey).c_str(), true);
         UserDefault::getInstance()->flush();
     }

@@ -102,6 +102,7 @@ private:
     std::unique_ptr<kovra::Clipboard> _clipboard;
     kovra::ForegroundHttpFetch* _http = nullptr; // the application object's, from launch on
     kovra::PlatformState _platformState;         // the alerts permission last seen, across launches
+    bool _grantToApply = false; // a newly granted permission, to switch alerts on once it is kept
     std::unique_ptr<kovra::UrlRouter> _urls;
     std::unique_ptr<kovra::RatingPrompt> _rating; // null when the prompt is switched off
     bool _waitingForRatingMoment = false;

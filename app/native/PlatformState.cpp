@@ -22,16 +22,20 @@ PlatformState::PlatformState(std::string path) : _path(std::move(path)) {
             _alertsPermitted = true;
         }
     }
+    _inFile = _alertsPermitted;
 }
 
 bool PlatformState::setAlertsPermitted(bool permitted) {
-    if (permitted == _alertsPermitted && _kept) {
+    _alertsPermitted = permitted;
+    if (permitted == _inFile) {
         return true;
     }
-    _alertsPermitted = permitted;
     const std::string text = std::string(permitted ? kAlertsPermittedLine : kAlertsRefusedLine) + "\n";
-    _kept = writeFileAtomically(_path, text.data(), text.size());
-    return _kept;
+    if (!writeFileAtomically(_path, text.data(), text.size())) {
+        return false;
+    }
+    _inFile = permitted;
+    return true;
 }
 
 } // namespace kovra

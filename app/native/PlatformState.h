@@ -18,15 +18,15 @@ public:
     explicit PlatformState(std::string path);
 
     bool alertsPermitted() const { return _alertsPermitted; }
-    // Writes the file whole when the answer differs from the last one seen, or when that one is not
-    // in the file yet. False when it could not be written (one log line names the file): the next
-    // launch will not know this answer unless a later call writes it.
+    // Writes the file whole when the answer differs from the one in it. True when the file holds the
+    // answer; false when it could not be written (one log line names the file): the next launch will
+    // not know this answer unless a later call writes it.
     bool setAlertsPermitted(bool permitted);
 
 private:
     std::string _path;
     bool _alertsPermitted = false;
-    bool _kept = true; // the answer above is what the file says (a missing file says refused)
+    bool _inFile = false; // the answer the file holds (a missing or unreadable file says refused)
 };
 
 } // namespace kovra

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 namespace kovra {
@@ -102,41 +103,48 @@ bool DefaultsStore::flush() {
     if (!_dirty) {
         return true;
     }
-    if (!releaseHeldFile()) {
-        return false;
-    }
     const std::string text = writePropertyList(_values);
-    if (!writeFileAtomically(_path, text.data(), text.size())) {
-        return false; // logged by the writer; the values stay marked for the next flush
+    const bool written =
+        holdsFile() ? replaceHeldFile(text) : writeFileAtomically(_path, text.data(), text.size());
+    if (!written) {
+        return false; // logged; the values stay marked for the next flush
     }
     _dirty = false;
     return true;
 }
 
-DefaultsStore::FileAside DefaultsStore::setFileAside(std::string aside) {
-    if (::rename(_path.c_str(), aside.c_str()) == 0) {
-        return {FileAside::Outcome::Moved};
-    }
-    const int error = errno;
-    if (error == ENOENT) {
-        return {FileAside::Outcome::NoFile};
-    }
+void DefaultsStore::setFileAsideWhenReplaced(std::string aside) {
     _heldAside = std::move(aside);
-    return {FileAside::Outcome::Held, error};
+    _holdReported = false;
 }
 
-bool DefaultsStore::releaseHeldFile() {
-    if (_heldAside.empty()) {
-        return true;
-    }
-    if (::rename(_path.c_str(), _heldAside.c_str()) == 0) {
-        log("DefaultsStore: %s is now kept as %s", _path.c_str(), _heldAside.c_str());
-    } else if (errno != ENOENT) {
-        log("DefaultsStore: %s not written: it is still to be kept as %s first (%s)", _path.c_str(),
-            _heldAside.c_str(), std::strerror(errno));
+// The new file is written whole under a name of its own before the held one moves, so a disk with no
+// room stops it there with the held file untouched; the two renames after it need no room.
+bool DefaultsStore::replaceHeldFile(const std::string& text) {
+    const std::string replacement = _path + ".new";
+    if (!writeFileAtomically(replacement, text.data(), text.size())) {
+        log("DefaultsStore: %s not written over: it stays as it is until its replacement can be written, "
+            "and is then kept as %s",
+            _path.c_str(), _heldAside.c_str());
+        _holdReported = true;
         return false;
     }
+    if (::rename(_path.c_str(), _heldAside.c_str()) != 0 && errno != ENOENT) {
+        log("DefaultsStore: %s not written over: it cannot be kept as %s yet (%s)", _path.c_str(),
+            _heldAside.c_str(), std::strerror(errno));
+        _holdReported = true;
+        ::unlink(replacement.c_str());
+        return false;
+    }
+    if (_holdReported) {
+        log("DefaultsStore: %s is now kept as %s", _path.c_str(), _heldAside.c_str());
+    }
     _heldAside.clear();
+    if (::rename(replacement.c_str(), _path.c_str()) != 0) {
+        log("DefaultsStore: cannot move %s into place: %s", replacement.c_str(), std::strerror(errno));
+        ::unlink(replacement.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -161,12 +169,13 @@ void DefaultsStore::load() {
     }
     _values.clear();
     const std::string aside = corruptAsideName(_path);
-    const FileAside kept = setFileAside(aside);
-    if (kept.outcome == FileAside::Outcome::Held) {
+    if (::rename(_path.c_str(), aside.c_str()) != 0) {
         log("DefaultsStore: %s is unreadable or corrupt and cannot be set aside (%s); starting with no "
             "values, "
             "and nothing is written over it until it is kept as %s",
-            _path.c_str(), std::strerror(kept.error), aside.c_str());
+            _path.c_str(), std::strerror(errno), aside.c_str());
+        _heldAside = aside;
+        _holdReported = true;
         return;
     }
     log("DefaultsStore: %s is unreadable or corrupt; kept as %s, starting with no values", _path.c_str(),

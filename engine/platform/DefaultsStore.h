@@ -13,13 +13,6 @@ namespace kovra {
 // kinds the way the phone platform's defaults did (a number read as text gives its decimal form).
 class DefaultsStore {
 public:
-    // What became of the file a caller asked to set aside.
-    struct FileAside {
-        enum class Outcome { Moved, NoFile, Held };
-        Outcome outcome;
-        int error = 0; // why the rename failed, when held
-    };
-
     // Reads the file now. A missing file is an empty store; an unreadable or corrupt one is set aside
     // (corruptAsideName: ".corrupt-<seconds>"), logged once, and the store starts empty.
     explicit DefaultsStore(std::string path);
@@ -39,22 +32,27 @@ public:
     // changed since the last write. False, with a log line, when the file could not be replaced.
     bool flush();
 
-    // Renames the file to `aside`, which needs no room on the disk. Where the rename fails the file is
-    // held: it stays in place and no flush writes over it until a later flush has renamed it first.
-    FileAside setFileAside(std::string aside);
+    // Holds the file until a flush has written the values whole beside it; that flush then renames the
+    // file to `aside` and the new one into its place (renames need no room). Until then the file stays
+    // as it is and nothing is written over it, so a full or read-only disk keeps it for the next start.
+    void setFileAsideWhenReplaced(std::string aside);
+    // Whether a file waits to be set aside: no flush has yet written its replacement.
+    bool holdsFile() const { return !_heldAside.empty(); }
 
     const std::string& path() const { return _path; }
 
 private:
     const Value* find(const std::string& key) const;
     void load();
-    // Renames a held file aside; false, with a log line, while it cannot be.
-    bool releaseHeldFile();
+    // Writes the values beside a held file, then sets it aside and the new file in its place; false,
+    // with a log line, while that cannot be done.
+    bool replaceHeldFile(const std::string& text);
 
     std::string _path;
     ValueMap _values;
-    bool _dirty = false;    // values changed since the file was read or written
-    std::string _heldAside; // where a held file is to go before the next write; empty when none
+    bool _dirty = false;        // values changed since the file was read or written
+    std::string _heldAside;     // where a held file is to go when its replacement is written; empty when none
+    bool _holdReported = false; // the log has said the held file is not yet set aside
 };
 
 } // namespace kovra

@@ -109,6 +109,11 @@ bool readPng(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     }
     png_set_read_fn(png, &source, readFromSource);
     png_set_user_limits(png, limits::kMaxImageSide, limits::kMaxImageSide);
+    // The pixels need no chunk beyond the header, palette, transparency and data; every other chunk is
+    // passed over in small reads. Kept, a text or metadata chunk would be allocated whole at the length
+    // it declares, up to 2 GiB, before libpng finds whether the file holds that much (past its cap it
+    // only warns).
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
     requestEightBitSamples(png, info);
     png_read_update_info(png, info);

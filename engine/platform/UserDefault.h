@@ -48,9 +48,11 @@ public:
     bool flush();
     // The store file, for a name to keep it under.
     const std::string& getFilePath() const { return _store.path(); }
-    // Renames the store file to `aside`; where that fails it stays in place and nothing is written over
-    // it until a later flush has renamed it.
-    DefaultsStore::FileAside setFileAside(std::string aside) { return _store.setFileAside(std::move(aside)); }
+    // Sets the store file aside as `aside` when a flush has written its replacement; until then it
+    // stays as it is and nothing is written over it.
+    void setFileAsideWhenReplaced(std::string aside) { _store.setFileAsideWhenReplaced(std::move(aside)); }
+    // Whether the store file still waits to be set aside.
+    bool holdsFile() const { return _store.holdsFile(); }
 
 private:
     UserDefault();

@@ -9,7 +9,7 @@
 #include "game/shell/SaveKeys.h"
 
 #include <algorithm>
-#include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -31,24 +31,14 @@ bool isBestScoreKey(const char* key) {
     return false;
 }
 
-// Sets the save file aside with a rename, which a full disk cannot cut short; for the log, what became
-// of it.
-std::string keepRejectedSave() {
-    UserDefault* store = UserDefault::getInstance();
-    const std::string aside = corruptAsideName(store->getFilePath());
-    const DefaultsStore::FileAside kept = store->setFileAside(aside);
-    switch (kept.outcome) {
-    case DefaultsStore::FileAside::Outcome::Moved:
-        break;
-    case DefaultsStore::FileAside::Outcome::NoFile:
-        return "not on the disk";
-    case DefaultsStore::FileAside::Outcome::Held:
-        return "left in place (" + std::string(std::strerror(kept.error)) +
-               "): the fresh save stays in memory, and nothing is written over the file until it is kept "
-               "as " +
-               aside;
+// What became of the rejected save once the fresh one was flushed, for the log.
+std::string rejectedSaveFate(const std::string& aside) {
+    if (UserDefault::getInstance()->holdsFile()) {
+        return "left in place: the fresh save stays in memory, and the file is kept as " + aside +
+               " when the fresh save can be written in its place";
     }
-    return "kept as " + aside;
+    std::error_code ignored;
+    return std::filesystem::exists(aside, ignored) ? "kept as " + aside : "not on the disk";
 }
 
 } // namespace
@@ -138,12 +128,17 @@ bool AppDelegate::passesCheckOrResets(const char* occasion) {
     return false;
 }
 
-// The player's only copy of what they had stays beside the fresh save.
+// The player's only copy of what they had stays beside the fresh save. It is set aside only when the
+// fresh save is written in its place: where the disk has no room, the next start finds it again, and
+// with it the lifetime statistics.
 void AppDelegate::resetRejectedSave(const char* occasion) {
+    UserDefault* store = UserDefault::getInstance();
+    const std::string aside = corruptAsideName(store->getFilePath());
+    store->setFileAsideWhenReplaced(aside);
+    resetSaveFile();
     log("AppDelegate: the save failed its check %s; it is reset, lifetime statistics kept, and the rejected "
         "file is %s",
-        occasion, keepRejectedSave().c_str());
-    resetSaveFile();
+        occasion, rejectedSaveFate(aside).c_str());
 }
 
 bool AppDelegate::unlockSave() {

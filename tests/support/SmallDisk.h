@@ -3,6 +3,8 @@
 // the disk is there), so that nothing else on the machine sees it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -22,22 +24,28 @@ public:
     // Mounts a tmpfs of `size` (as mount(8) writes it: "256k", "1m") over the folder, which must exist.
     SmallDisk(std::filesystem::path folder, const std::string& size) : _folder(std::move(folder)) {
         _namespaceBefore = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        if (_namespaceBefore < 0 || ::unshare(CLONE_NEWNS) != 0) {
+            _refused = std::strerror(errno);
+            return;
+        }
+        _leftNamespace = true;
         const std::string options = "size=" + size + ",mode=0700";
-        if (_namespaceBefore < 0 || ::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", _folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
             _refused = std::strerror(errno);
         }
     }
-    // Unmounts it, and the thread goes back to the namespace it came from. Where a thread started
-    // meanwhile still shares this one's view, it stays in its copy of the namespace: the same mounts as
-    // the one it came from, but for the disk, which is gone.
+    // Unmounts it, and the thread goes back to the namespace it came from; the test fails where it
+    // cannot. A thread started meanwhile that still runs stays in its copy of the namespace: the same
+    // mounts as the one it came from, but for the disk, which is gone.
     ~SmallDisk() {
         if (_refused.empty()) {
             ::umount2(_folder.c_str(), MNT_DETACH);
         }
+        if (_leftNamespace) {
+            goBack();
+        }
         if (_namespaceBefore >= 0) {
-            ::setns(_namespaceBefore, CLONE_NEWNS);
             ::close(_namespaceBefore);
         }
     }
@@ -67,10 +75,19 @@ public:
 
 private:
     std::filesystem::path filler() const { return _folder / ".filler"; }
+    // The kernel lets no thread change its mount namespace while it shares its file-system attributes
+    // (root, working folder) with another, as it does with the threads it started on the disk: it takes
+    // a copy of its own first.
+    void goBack() const {
+        if (::unshare(CLONE_FS) != 0 || ::setns(_namespaceBefore, CLONE_NEWNS) != 0) {
+            ADD_FAILURE() << "the thread stays in the small disk's mount namespace: " << std::strerror(errno);
+        }
+    }
 
     std::filesystem::path _folder;
     std::string _refused;
     int _namespaceBefore = -1;
+    bool _leftNamespace = false;
 };
 
 } // namespace kovra::test

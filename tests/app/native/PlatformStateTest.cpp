@@ -3,6 +3,7 @@
 #include "app/native/PlatformState.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,22 @@ TEST_F(PlatformStateTest, AnAnswerNotWrittenIsWrittenByTheNextCall) {
         EXPECT_TRUE(state.setAlertsPermitted(permitted));
         EXPECT_EQ(PlatformState(path).alertsPermitted(), permitted);
     }
+}
+
+// On a read-only disk a refusal cannot replace the grant in the file; the grant seen again is kept
+// already, with nothing to write.
+TEST_F(PlatformStateTest, TheAnswerTheFileHoldsIsKeptThoughTheAnswerBeforeCouldNotBeWritten) {
+    SmallDisk disk(folder.path(), "64k");
+    if (!disk.refused().empty()) {
+        GTEST_SKIP() << "no file system of the test's own: " << disk.refused();
+    }
+    write("alerts_permitted=1\n");
+    PlatformState state(path);
+    ASSERT_TRUE(disk.setReadOnly(true));
+    EXPECT_FALSE(state.setAlertsPermitted(false));
+    EXPECT_TRUE(state.setAlertsPermitted(true));
+    ASSERT_TRUE(disk.setReadOnly(false));
+    EXPECT_EQ(read(), "alerts_permitted=1\n");
 }
 
 } // namespace

@@ -40,15 +40,17 @@ protected:
         game.launch();
         game.step();
     }
-    // The player has turned alerts off, and the permission cannot be written: a folder stands in the
-    // state file's place (the write fails, even for root). The file's path.
-    std::string alertsOffAndStateUnwritable() {
-        const std::string stateFile =
-            FileUtils::getInstance()->getWritablePath() + std::string(PlatformState::kFileName);
-        std::filesystem::create_directories(stateFile);
+    static std::string stateFile() {
+        return FileUtils::getInstance()->getWritablePath() + std::string(PlatformState::kFileName);
+    }
+    static void alertsOff() {
         UserDefault::getInstance()->setBoolForKey("alerts", false);
         UserDefault::getInstance()->flush();
-        return stateFile;
+    }
+    // A folder stands in the state file's place: the permission cannot be written, even by root.
+    static void stateUnwritable() {
+        std::filesystem::remove_all(stateFile());
+        std::filesystem::create_directories(stateFile());
     }
 
     FakeNotifications* notifications = nullptr;
@@ -103,27 +105,61 @@ TEST_F(RemindersTest, AlertsTurnedOffStayOffAtTheNextLaunchUnlessThePermissionIs
 
 // A read-only data folder: the permission cannot be kept, so each launch would see it as new.
 TEST_F(RemindersTest, APermissionThatCannotBeKeptLeavesThePlayersSwitchAsItIs) {
-    const std::string stateFile = alertsOffAndStateUnwritable();
+    alertsOff();
+    stateUnwritable();
     for (const int launch : {1, 2}) {
         SCOPED_TRACE(launch);
         relaunch(true);
         EXPECT_TRUE(game.app().alertsPermitted);
         EXPECT_FALSE(alertsKey());
-        EXPECT_EQ(game.logs().count(stateFile), launch) << "one line a launch";
+        EXPECT_EQ(game.logs().count(stateFile()), launch) << "one line a launch";
     }
 }
 
-// The permission could not be kept at first, then could: the next launch knows it, and the player's
-// "off" stays off.
-TEST_F(RemindersTest, APermissionKeptLaterInTheLaunchIsKnownAtTheNext) {
-    const std::string stateFile = alertsOffAndStateUnwritable();
-    relaunch(true);
-    std::filesystem::remove(stateFile);
-    game.foreground();
-    game.step();
-    EXPECT_TRUE(PlatformState(stateFile).alertsPermitted());
-    relaunch(true);
-    EXPECT_FALSE(alertsKey());
+struct GrantRow {
+    const char* name;
+    bool refusedFirst;    // refused at launch, granted at a later look; else granted at launch, first seen
+    bool firstWriteFails; // the grant is kept only at the look after
+};
+
+// A permission granted after a refusal, or seen for the first time, switches alerts on once it is kept,
+// whether by its first write or a later one; the next launch knows it, and the player's "off" stays off.
+TEST_F(RemindersTest, ANewlyGrantedPermissionSwitchesAlertsOnWhicheverWriteKeepsIt) {
+    const GrantRow rows[] = {
+        {"first seen, kept at once", false, false},
+        {"first seen, kept at the next look", false, true},
+        {"granted after a refusal, kept at once", true, false},
+        {"granted after a refusal, kept at the next look", true, true},
+    };
+    for (const GrantRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(stateFile());
+        alertsOff();
+        if (row.refusedFirst) {
+            relaunch(false);
+        }
+        if (row.firstWriteFails) {
+            stateUnwritable();
+        }
+        if (row.refusedFirst) {
+            notifications->allowed = true;
+            game.foreground();
+            game.step();
+        } else {
+            relaunch(true);
+        }
+        EXPECT_EQ(alertsKey(), !row.firstWriteFails) << "on once the grant is kept";
+        if (row.firstWriteFails) {
+            std::filesystem::remove_all(stateFile());
+        }
+        game.foreground();
+        game.step();
+        EXPECT_TRUE(alertsKey());
+        EXPECT_TRUE(PlatformState(stateFile()).alertsPermitted());
+        alertsOff();
+        relaunch(true);
+        EXPECT_FALSE(alertsKey()) << "the player's off stays off";
+    }
 }
 
 TEST_F(RemindersTest, BecomingActiveCancelsPendingReminders) {

@@ -5,6 +5,7 @@
 
 #include "engine/core/Limits.h"
 #include "tests/support/DecodedFile.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -549,6 +550,30 @@ TEST_F(ImageWithFolder, TruncatedDataFails) {
             EXPECT_EQ(decoded.pixels, Bytes{});
             EXPECT_EQ(capture.count(c.message), 1);
         }
+    }
+}
+
+// A PNG of 43 bytes: the signature, a header, and a chunk the pixels do not need that declares 2 GiB
+// of data and holds two bytes. It is refused as cut short, and nothing near its declared length is
+// allocated.
+TEST(ImageDecoding, PngChunksThePixelsDoNotNeedAreNotAllocatedAtTheirDeclaredLength) {
+    if (!test::LargestAllocation::visible()) {
+        GTEST_SKIP() << "only a build with AddressSanitizer sees the allocations";
+    }
+    const Bytes png = writePng({1, 1, PNG_COLOR_TYPE_GRAY, 8, {0}});
+    const Bytes signatureAndHeader(png.begin(), png.begin() + 33);
+    for (const std::string type : {"tEXt", "zTXt", "iTXt", "sPLT", "eXIf"}) {
+        SCOPED_TRACE(type);
+        Bytes file = signatureAndHeader;
+        file.insert(file.end(), {0x7F, 0xFF, 0xFF, 0xFF});
+        file.insert(file.end(), type.begin(), type.end());
+        file.insert(file.end(), {'a', 0});
+        ASSERT_EQ(file.size(), 43u);
+        test::LogCapture capture;
+        const test::LargestAllocation largest;
+        EXPECT_FALSE(decodeFile(file).ok);
+        EXPECT_LT(largest.bytes(), std::size_t{1} << 20);
+        EXPECT_EQ(capture.count("as PNG"), 1);
     }
 }
 

@@ -30,6 +30,11 @@ namespace {
 
 const MatchMember kLongName{"plllllllllllll", "Bravo_with_21_bytes__"};
 
+// The player colours as the lobby's names and the result lines draw them on the dark backdrop: each
+// lightened towards white, hue kept, just far enough to read at 4.5:1 on the backdrop's lightest dots
+// (52, 57, 85); the orange reads as it is.
+const Color3B kTextColours[] = {{20, 176, 234}, {253, 124, 130}, {251, 155, 3}, {29, 190, 12}};
+
 std::string textOf(const Node* node) {
     if (const auto* label = dynamic_cast<const DoubleLabel*>(node)) {
         return label->mainLabel != nullptr ? label->mainLabel->getString() : "";
@@ -363,8 +368,8 @@ TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheF
             EXPECT_NEAR(capitals, kLeastCapitalPixels, 0.01f) << i;
         }
         EXPECT_NEAR(figure->getChildByTag(2)->getScaleX(), 0.5f / figure->getScaleX(), 1e-4f) << i;
-        EXPECT_EQ(static_cast<const Label*>(figure->getChildByTag(1))->getColor(),
-                  matchTextColour(static_cast<int>(i)));
+        EXPECT_EQ(nameLabel->getColor(), kTextColours[i]) << i;
+        EXPECT_EQ(static_cast<const Label*>(figure->getChildByTag(2))->getColor(), kTextColours[i]) << i;
         // Our figures stand on their origin: the name goes under the feet, the wins under the name.
         const AffineTransform toLobby = figure->getNodeToParentAffineTransform();
         const Rect name = RectApplyAffineTransform(figure->getChildByTag(1)->getBoundingBox(), toLobby);
@@ -441,7 +446,8 @@ TEST_F(MatchSceneTest, APeersFigureShowsTheCheckedNameAndTheColourOfItsNumber) {
     ASSERT_EQ(match->scoreEntries.size(), 2u);
     EXPECT_EQ(match->scoreEntries[1].displayName, "Bad name that goes on and on and");
     EXPECT_EQ(textOf(match->scoreEntries[1].nameLabel), "Bad name that goes on and on and: ");
-    EXPECT_EQ(match->scoreEntries[1].statusLabel->getColor(), matchTextColour(1));
+    EXPECT_EQ(match->scoreEntries[1].statusLabel->getColor(), kTextColours[1]);
+    EXPECT_EQ(match->scoreEntries[1].nameLabel->getColor(), kTextColours[1]);
     EXPECT_EQ(MultiScene::getMultiColourWithPlayerNumber(0), Color3B(2, 170, 232));
     EXPECT_EQ(MultiScene::getMultiColourWithPlayerNumber(3), Color3B(20, 187, 2));
     EXPECT_EQ(MultiScene::getMultiColourWithPlayerNumber(4), Color3B(0, 0, 0));

@@ -212,28 +212,55 @@ protected:
     std::optional<SmallDisk> disk;
 };
 
-// On a full disk the rejected save is set aside whole (a copy would stop part way), and the fresh
-// save reaches the disk once there is room.
+// On a full disk the fresh save cannot be written, so the rejected save stays where it is, whole; once
+// there is room the fresh save takes its place and the rejected one is set aside, whole.
 TEST_F(RejectedSaveOnSmallDisk, AFullDiskKeepsTheRejectedSaveWhole) {
     const std::string tampered = writeTamperedSave(150 * 1024);
     disk->fill();
     game.logs().clear();
     relaunch();
-    const std::vector<std::filesystem::path> kept = keptAside(data);
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(bytes(kept[0]), tampered);
-    EXPECT_EQ(game.logs().count("the rejected file is kept as " + kept[0].string()), 1);
+    EXPECT_EQ(game.logs().count("the rejected file is left in place"), 1);
+    EXPECT_TRUE(bytes(data / "UserDefault.plist") == tampered) << "150 KiB, whole";
+    EXPECT_TRUE(keptAside(data).empty());
     EXPECT_EQ(game.app().coins, 0);
     disk->makeRoom();
     ASSERT_TRUE(game.app().addToCoins(5, true));
+    const std::vector<std::filesystem::path> kept = keptAside(data);
+    ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(bytes(kept[0]), tampered);
+    EXPECT_EQ(game.logs().count("is now kept as " + kept[0].string()), 1);
     relaunch();
     EXPECT_EQ(game.app().coins, 5);
     EXPECT_EQ(game.logs().count("failed its check"), 1) << "only the first launch";
 }
 
-// Where even the rename fails, the rejected save stays in place untouched while the game plays on a
-// fresh save in memory; the first write that can be made sets it aside first.
+// The game ends while the disk still has no room for the fresh save: the next start, after room is
+// made, finds the rejected save again and keeps its lifetime statistics, rounds and wins.
+TEST_F(RejectedSaveOnSmallDisk, AFullDiskKeepsTheStatisticsForTheNextStart) {
+    storeInteger(std::string(kSingleRoundsKey).c_str(), 37);
+    storeInteger(std::string(kOnlineRoundsKey).c_str(), 5);
+    storeInteger(std::string(kMatchPlaceKeys[0]).c_str(), 4);
+    const std::string tampered = writeTamperedSave(0);
+    disk->fill();
+    relaunch();
+    EXPECT_EQ(game.app().getLifetimeCombinedRounds(), 42);
+    game.restart();
+    disk->makeRoom();
+    game.logs().clear();
+    game.launch();
+    EXPECT_EQ(game.logs().count("no save yet"), 0);
+    EXPECT_EQ(game.logs().count("the rejected file is kept as"), 1);
+    const std::vector<std::filesystem::path> kept = keptAside(data);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(bytes(kept[0]), tampered);
+    relaunch();
+    EXPECT_EQ(game.app().getLifetimeCombinedRounds(), 42);
+    EXPECT_EQ(game.app().getLifetimeMulti(0), 4);
+    EXPECT_EQ(game.app().coins, 0);
+}
+
+// On a read-only disk the rejected save stays in place untouched while the game plays on a fresh save
+// in memory; the first write that can be made sets it aside.
 TEST_F(RejectedSaveOnSmallDisk, ARejectedSaveThatCannotBeSetAsideIsNotWrittenOver) {
     const std::string tampered = writeTamperedSave(0);
     ASSERT_TRUE(disk->setReadOnly(true));

@@ -3,6 +3,7 @@
 #include "engine/platform/linux/Allocator.h"
 
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/UnderAsan.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-// GCC says so with a macro, clang with a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define KOVRA_TEST_UNDER_ASAN
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KOVRA_TEST_UNDER_ASAN
-#endif
-#endif
 
 #ifdef KOVRA_TEST_UNDER_ASAN
 // Both sanitizer runtimes have it; only clang ships a header that declares it.
