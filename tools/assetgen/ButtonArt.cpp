@@ -153,11 +153,13 @@ void drawIcon(Painter& p, const ButtonLook& look) {
 }
 
 // The word shrinks to fit the ribbon; only a word that is still too long is narrowed.
-Path fittedWord(std::string_view word) {
+float wordCapHeight(std::string_view word) {
     const float width = textCentred(word, Face::Bold, kWordCapHeight, {}).bounds().width();
-    const float capHeight =
-        width > kWordMaxWidth ? std::max(kWordCapHeight * kWordMaxWidth / width, 18.0f) : kWordCapHeight;
-    return textCentred(word, Face::Bold, capHeight, {0.0f, 1.0f}, kWordMaxWidth);
+    return width > kWordMaxWidth ? std::max(kWordCapHeight * kWordMaxWidth / width, 18.0f) : kWordCapHeight;
+}
+
+Path fittedWord(std::string_view word) {
+    return textCentred(word, Face::Bold, wordCapHeight(word), {0.0f, 1.0f}, kWordMaxWidth);
 }
 
 void drawLabel(Painter& p, const ButtonLook& look) {
@@ -241,10 +243,11 @@ std::optional<ButtonRegions> addButtonRegions(RegionSet& atlas, const ButtonLook
         log("assetgen: the regions of the button \"%s\" could not be added", name.c_str());
         return std::nullopt;
     }
-    ButtonRegions regions{*shadow, *target, *icon, std::nullopt, *flash};
+    ButtonRegions regions{*shadow, *target, *icon, std::nullopt, 0.0f, *flash};
     if (look.word.empty()) {
         return regions;
     }
+    regions.wordCapHeight = wordCapHeight(look.word);
     regions.label = addCropped(atlas, "button/" + name + "Label", [&](Painter& p) { drawLabel(p, look); });
     if (!regions.label) {
         log("assetgen: the word of the button \"%s\" could not be added", name.c_str());

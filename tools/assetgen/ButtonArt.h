@@ -39,6 +39,7 @@ struct ButtonRegions {
     RegionDef target;
     RegionDef icon;
     std::optional<RegionDef> label; // the ribbon with the word
+    float wordCapHeight;            // of the word's capitals, in skeleton units; 0 without a word
     RegionDef flash;
 };
 
