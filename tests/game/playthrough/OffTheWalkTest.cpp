@@ -1,6 +1,8 @@
 // Screens the play-through does not reach, shown as the game shows them and checked with the layout
-// check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups, the match
-// lobby and result with players of long names, and the coin counter growing a digit on a store page.
+// check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups, the
+// weapon vote, the match lobby and result with players of long names, the leaderboard and the
+// achievements, and the coin counter growing a digit on a store page.
+#include "app/native/overlay/AchievementsView.h"
 #include "app/native/overlay/LeaderboardView.h"
 #include "app/native/overlay/OverlayGameServiceViews.h"
 #include "app/native/overlay/UrlConfirmView.h"
@@ -11,6 +13,7 @@
 #include "game/shell/AchievementManager.h"
 #include "game/shell/AwardRules.h"
 #include "game/shell/GameCenterIos.h"
+#include "game/shell/GameServiceIds.h"
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/game/playthrough/ScreenFit.h"
@@ -105,6 +108,20 @@ TEST_P(OffTheWalkTest, TheBonusRoundsClosingPopupsRead) {
     EXPECT_EQ(shownTitle(), "");
 }
 
+// The weapon vote asked on the weapon page, and the thanks for it.
+TEST_P(OffTheWalkTest, TheWeaponVoteReads) {
+    constexpr int kVoteTile = 6;
+    changeTo(kStateWeaponSelectSingle);
+    tapItem(kVoteTile);
+    game.step();
+    for (const char* title : {"CAST YOUR VOTE!", "THANKS FOR VOTING!"}) {
+        ASSERT_EQ(shownTitle(), title);
+        expectReadable(title);
+        pressPopup();
+    }
+    EXPECT_EQ(shownTitle(), "");
+}
+
 // ---- The match ----
 
 // The longest names the service takes: of 24 characters with a space, without one, of wide letters
@@ -190,6 +207,30 @@ TEST_P(OffTheWalkTest, TheLeaderboardReadsWithLongNames) {
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->isLoaded());
     expectReadable("the leaderboard of long names");
+}
+
+// The game service's list of achievements, each of its pages, some achievements completed.
+TEST_P(OffTheWalkTest, TheAchievementsRead) {
+    game.app().platform.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*matching);
+    gameService->signIn(kLocalPlayer);
+    game.step();
+    ASSERT_TRUE(GameCenterIos::shared()->showAchievements());
+    matching->achievementLists.answerAll([](const std::string&) {
+        std::vector<AchievementProgress> progress;
+        for (std::size_t i = 0; i < kAchievements.size(); ++i) {
+            progress.push_back({std::string(kAchievements[i].id), i % 3 == 0 ? 100.0 : 50.0});
+        }
+        return progress;
+    });
+    game.step();
+    auto* view = dynamic_cast<AchievementsView*>(shownOverlayView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isLoaded());
+    for (int page = 0; page < view->getPageCount(); ++page) {
+        ASSERT_EQ(view->getPage(), page);
+        expectReadable("the achievements, page " + std::to_string(page + 1));
+        tapOverlayButton(game, "NEXT");
+    }
 }
 
 // ---- The coin counter ----
