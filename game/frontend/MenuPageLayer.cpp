@@ -11,9 +11,12 @@
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/FrontEndServices.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/ButtonWordCapitals.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/ScreenShape.h"
 #include "game/shell/ShootButton.h"
+
+#include <algorithm>
 
 using namespace kovra;
 
@@ -34,6 +37,18 @@ void scaleToWidth(ShootButton& button, float width) {
 
 float width(const Node& node) {
     return node.getBoundingBox().size.width;
+}
+
+// A button made smaller than the main one can be too small for its word on a small screen (the
+// title's CUSTOMISE at 480 x 320): it grows until its word reads, but no larger than the main button,
+// for which the layout keeps room.
+void growToReadableWord(ShootButton& button, float mainScale) {
+    const float factor = readableFactor(&button);
+    if (factor <= 1.0f) {
+        return;
+    }
+    button.setScale(std::min(button.getScaleX() * factor, mainScale));
+    button.update(0.0f);
 }
 
 } // namespace
@@ -105,6 +120,7 @@ bool MenuPageLayer::addButtons(const ButtonLook& mainLook, const ButtonLook& sid
                               y);
     middleButton->setScale(middleScaleShare * mainButton->getScaleX());
     middleButton->update(0.0f);
+    growToReadableWord(*middleButton, mainButton->getScaleX());
 
     for (ShootButton* button : {mainButton, sideButton, middleButton}) {
         addChild(button, 0, button->getTag());

@@ -159,8 +159,8 @@ void WeaponSelectSingleLayer::askForVote() {
                                    whileShown([](CustomiseBaseLayer& page) {
                                        static_cast<WeaponSelectSingleLayer&>(page).votedOption2();
                                    }));
-    if (popup != nullptr && popup->messageLabel != nullptr) {
-        popup->messageLabel->setScale(kVoteMessageScale);
+    if (popup != nullptr) {
+        popup->setMessageScale(kVoteMessageScale);
     }
 }
 
@@ -186,8 +186,8 @@ void WeaponSelectSingleLayer::postVoting() {
     content.title = "THANKS FOR VOTING!";
     content.message = "Your vote has been\ncounted. Stay tuned\nfor our next update!";
     KovraPopup* popup = queuePopup(frontEnd, content);
-    if (popup != nullptr && popup->messageLabel != nullptr) {
-        popup->messageLabel->setScale(kThanksMessageScale);
+    if (popup != nullptr) {
+        popup->setMessageScale(kThanksMessageScale);
     }
     const auto vote = std::find_if(items.begin(), items.end(),
                                    [](const StoreItemData& item) { return item.itemIndex == kVoteIndex; });

@@ -314,7 +314,11 @@ void GameScene::offerRewardedVideo(std::vector<Node*>& fadeList) {
     }
     earnCoinsButton->setScale(0.8f * (playButton != nullptr ? playButton->getScaleX() : 1.0f));
     earnCoinsButton->update(0.0f);
-    earnCoinsButton->setPosition(Vec2(coinIcon->getPositionX(), kRankRow.middle * visibleSize.height));
+    // Over the coin, unless a short score puts the coin so far right on a narrow screen that the
+    // button would cross the screen's edge: it stays inside.
+    const float insideX = visibleSize.width - earnCoinsButton->getBoundingBox().size.width / 2;
+    earnCoinsButton->setPosition(
+        Vec2(std::min(coinIcon->getPositionX(), insideX), kRankRow.middle * visibleSize.height));
     earnCoinsButton->setVisible(false);
     fadeList.push_back(earnCoinsButton);
     auto* listener = EventListenerTouchOneByOne::create();

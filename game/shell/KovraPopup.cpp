@@ -316,12 +316,24 @@ void KovraPopup::layOutWithIcon(const std::string& iconFrame, const std::string&
     captionLabel->setVisible(true);
 }
 
-// A line longer than the room between the side lines breaks, and the lines are centred. The
-// engine's labels take the width they wrap at in their parent's units, after their scale.
+void KovraPopup::setMessageScale(float scale) {
+    messageLabel->setScale(scale);
+    raiseToReadable(messageLabel);
+    breakAtSideLines(messageLabel);
+}
+
+// A line longer than the room between the side lines breaks, and the lines are centred.
 void KovraPopup::wrapBetweenLines(DoubleLabel* label) {
-    const float width = kWrapWidthShare * 2 * halfRoomBetweenLines(label->getPositionX());
     for (Label* part : {label->mainLabel, label->overlayLabel}) {
         part->setAlignment(TextHAlignment::CENTER);
+    }
+    breakAtSideLines(label);
+}
+
+// The engine's labels take the width they wrap at in their parent's units, after their scale.
+void KovraPopup::breakAtSideLines(DoubleLabel* label) {
+    const float width = kWrapWidthShare * 2 * halfRoomBetweenLines(label->getPositionX());
+    for (Label* part : {label->mainLabel, label->overlayLabel}) {
         part->setMaxLineWidth(static_cast<unsigned int>(std::max(width, 0.0f)));
     }
 }

@@ -70,6 +70,10 @@ public:
     // The large-icon layout: a larger icon, the message hidden (the large-icon configurations show it
     // as the caption). Just before or just after showPopup.
     void setPurchaseMode();
+    // The message at the scale given, set after showPopup by a screen whose message is long; never
+    // smaller than a player reads, and then broken where a line is wider than the room between the
+    // side lines.
+    void setMessageScale(float scale);
     // Puts a picture into the panel, 95 % of the room between its side lines wide, and scales the
     // popup to 1.3.
     void sharePopupWithSprite(kovra::Sprite* picture);
@@ -130,6 +134,8 @@ private:
     void layOutWithoutIcon();
     void layOutWithIcon(const std::string& iconFrame, const std::string& caption, const std::string& message);
     void wrapBetweenLines(DoubleLabel* label);
+    // Lines longer than that room break; the alignment is kept.
+    void breakAtSideLines(DoubleLabel* label);
     void placeButtons(int config);
     void addHourglass();
     void layOutLargeIcon(const std::string& iconFrame, const std::string& message);

@@ -7,8 +7,10 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
 #include "game/rounds/GameScene.h"
+#include "game/shell/ButtonWordCapitals.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/FontCapitals.h"
+#include "game/shell/ShootButton.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,10 +223,12 @@ std::vector<Rect> LayoutContents::seenParts(const Rect& area, int order) const {
     return seen;
 }
 
-// ---- Lines ----
+// ---- Lines and button words ----
 
 void LayoutContents::visited(Node* node) {
-    if (const auto* shapes = dynamic_cast<const DrawNode*>(node)) {
+    if (auto* button = dynamic_cast<ShootButton*>(node)) {
+        addButtonWord(button);
+    } else if (const auto* shapes = dynamic_cast<const DrawNode*>(node)) {
         const AffineTransform toWorld = node->getNodeToWorldAffineTransform();
         for (const Rect& shape : shapesOf(shapes)) {
             addLine(node, RectApplyAffineTransform(shape, toWorld), "a line drawn by a draw node");
@@ -243,6 +247,20 @@ void LayoutContents::addLine(Node* node, const Rect& box, const std::string& nam
     }
     if (const std::optional<Shown> seen = seenAs(node, box, name)) {
         _lines.push_back(*seen);
+    }
+}
+
+// Measured as the game measures it, from the generator's record and the word's region as drawn.
+void LayoutContents::addButtonWord(ShootButton* button) {
+    if (!showsWord(button)) {
+        return;
+    }
+    const std::string name = "the word of the button \"" + button->idleAnimation + "\"";
+    if (const std::optional<Shown> seen = seenAs(button, worldBoxOf(button), name)) {
+        ButtonWord word;
+        static_cast<Shown&>(word) = *seen;
+        word.capitals = wordCapitalHeight(button);
+        _buttonWords.push_back(std::move(word));
     }
 }
 

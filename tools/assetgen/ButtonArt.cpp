@@ -61,21 +61,28 @@ constexpr std::array<ButtonLook, 32> kLooks{{
     {"moreGames", kPurple, ButtonIcon::Controller, "", ButtonMotion::Breathe},
 }};
 
-using ui::kDark;
 using ui::kLight;
 using ui::kOutline;
 using ui::kWhite;
 
 // Layout of a face that carries a word (image space, y down, from the disc's centre): the picture
-// shrinks and rises, the ribbon crosses the lower half.
-constexpr float kIconScaleWithWord = 0.72f;
-constexpr float kIconRiseWithWord = 20.0f;
-constexpr float kRibbonDrop = 46.0f;
-constexpr float kRibbonHalfHeight = 22.0f;
-constexpr float kRibbonHalfWidth = 96.0f;
-constexpr float kTailTip = 113.0f;
-constexpr float kWordCapHeight = 26.0f;
-constexpr float kWordMaxWidth = 176.0f;
+// shrinks into the upper part of the face, and a band across the whole box carries the word under it.
+// The word is large because the buttons are small on small screens: a store's back button stands
+// about 45 pixels tall at 480 x 320, where its capitals must still be 9 pixels.
+constexpr float kIconScaleWithWord = 0.64f;
+constexpr float kIconRiseWithWord = 32.0f;
+constexpr float kBandDrop = 50.0f;
+constexpr float kBandHalfHeight = 33.0f;
+constexpr float kBandHalfWidth = kButtonTargetSide * 0.5f - 4.0f; // its outline reaches the box's edge
+constexpr float kBandOutline = 8.0f;
+// The band is the button's colour, dark enough for white letters to stand out at least 7:1 (yellow,
+// the lightest, at about 7.3:1).
+constexpr float kBandShade = 0.62f;
+constexpr float kWordCapHeight = 52.0f;
+constexpr float kWordMaxWidth = 2.0f * (kBandHalfWidth - 6.0f);
+// A long word is narrowed to fit the band, down to this share of its width; past that, the narrowed
+// letters' strokes and openings close up, so it is set smaller instead.
+constexpr float kLeastWordNarrowing = 0.62f;
 
 const int kTargetSide = static_cast<int>(std::lround(kButtonTargetSide));
 const int kShadowSide = static_cast<int>(std::lround(kButtonShadowDiameter));
@@ -152,33 +159,23 @@ void drawIcon(Painter& p, const ButtonLook& look) {
     drawButtonIcon(p, look.icon, Rgba::hex(look.shotColour));
 }
 
-// The word shrinks to fit the ribbon; only a word that is still too long is narrowed.
-Path fittedWord(std::string_view word) {
+// The word at its full height, narrowed to fit the band, or smaller where it would be narrowed too far.
+float wordCapHeight(std::string_view word) {
     const float width = textCentred(word, Face::Bold, kWordCapHeight, {}).bounds().width();
-    const float capHeight =
-        width > kWordMaxWidth ? std::max(kWordCapHeight * kWordMaxWidth / width, 18.0f) : kWordCapHeight;
-    return textCentred(word, Face::Bold, capHeight, {0.0f, 1.0f}, kWordMaxWidth);
+    const float narrowest = width * kLeastWordNarrowing;
+    return narrowest > kWordMaxWidth ? kWordCapHeight * kWordMaxWidth / narrowest : kWordCapHeight;
+}
+
+Path fittedWord(std::string_view word) {
+    return textCentred(word, Face::Bold, wordCapHeight(word), {0.0f, 0.0f}, kWordMaxWidth);
 }
 
 void drawLabel(Painter& p, const ButtonLook& look) {
-    p.translate(0.0f, kRibbonDrop);
-    const Rgba tail = Rgba::hex(look.shotColour).darker(0.35f);
-    for (float side : {-1.0f, 1.0f}) {
-        p.save();
-        p.scale(side, 1.0f);
-        const Path shape = Path().addPolygon({{kRibbonHalfWidth - 10.0f, -12.0f},
-                                              {kTailTip, -12.0f},
-                                              {kTailTip - 11.0f, 9.0f},
-                                              {kTailTip, 30.0f},
-                                              {kRibbonHalfWidth - 10.0f, 30.0f}});
-        p.stroke(shape, 8.0f, kOutline);
-        p.fill(shape, tail);
-        p.restore();
-    }
-    const Path band = Path().addRoundRect(-kRibbonHalfWidth, -kRibbonHalfHeight, kRibbonHalfWidth * 2.0f,
-                                          kRibbonHalfHeight * 2.0f, 5.0f);
-    p.stroke(band, 8.0f, kOutline);
-    p.fill(band, kDark);
+    p.translate(0.0f, kBandDrop);
+    const Path band = Path().addRoundRect(-kBandHalfWidth, -kBandHalfHeight, kBandHalfWidth * 2.0f,
+                                          kBandHalfHeight * 2.0f, 10.0f);
+    p.stroke(band, kBandOutline, kOutline);
+    p.fill(band, Rgba::hex(look.shotColour).darker(kBandShade));
     p.fill(fittedWord(look.word), kWhite);
 }
 
@@ -241,10 +238,11 @@ std::optional<ButtonRegions> addButtonRegions(RegionSet& atlas, const ButtonLook
         log("assetgen: the regions of the button \"%s\" could not be added", name.c_str());
         return std::nullopt;
     }
-    ButtonRegions regions{*shadow, *target, *icon, std::nullopt, *flash};
+    ButtonRegions regions{*shadow, *target, *icon, std::nullopt, 0.0f, *flash};
     if (look.word.empty()) {
         return regions;
     }
+    regions.wordCapHeight = wordCapHeight(look.word);
     regions.label = addCropped(atlas, "button/" + name + "Label", [&](Painter& p) { drawLabel(p, look); });
     if (!regions.label) {
         log("assetgen: the word of the button \"%s\" could not be added", name.c_str());

@@ -25,7 +25,7 @@ struct ButtonLook {
     std::string_view idleAnimation; // the button's idle animation name identifies it
     uint32_t shotColour;            // 0xRRGGBB: the ring, and the burst when the button is shot
     ButtonIcon icon;
-    std::string_view word; // on a ribbon across the disc; empty for buttons captioned by the game
+    std::string_view word; // on a band across the button; empty for buttons captioned by the game
     ButtonMotion motion;
 };
 
@@ -38,7 +38,8 @@ struct ButtonRegions {
     RegionDef shadow;
     RegionDef target;
     RegionDef icon;
-    std::optional<RegionDef> label; // the ribbon with the word
+    std::optional<RegionDef> label; // the band with the word
+    float wordCapHeight;            // of the word's capitals, in skeleton units; 0 without a word
     RegionDef flash;
 };
 

@@ -3,9 +3,11 @@
 
 #include "tools/assetgen/AssetManifest.h"
 #include "tools/assetgen/ButtonArt.h"
+#include "tools/assetgen/ButtonWords.h"
 #include "tools/assetgen/SkeletonDef.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/PropertyList.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +25,7 @@ const std::string kRoot = "root";
 const std::string kShadow = "shadow";
 const std::string kTarget = "target";
 const std::string kIcon = "icon";
-const std::string kLabel = "label";
+const std::string kLabel(kButtonWordSlot);
 const std::string kFlash = "flash";
 
 constexpr float kShotLength = 0.5f;
@@ -229,7 +231,15 @@ bool addAnimations(SkeletonDef& def, const SkeletonFile& file, const ButtonLook&
     return true;
 }
 
-std::optional<SkeletonDef> buttonSkeleton(const ButtonInfo& button, RegionSet& atlas) {
+// The word's entry of the words file, under its region's path.
+void recordWord(ValueMap& words, const ButtonLook& look, const ButtonRegions& regions) {
+    ValueMap entry;
+    entry[std::string(kButtonWordKey)] = Value(std::string(look.word));
+    entry[std::string(kButtonWordCapitalsKey)] = Value(static_cast<double>(regions.wordCapHeight));
+    words[regions.label->path] = Value(std::move(entry));
+}
+
+std::optional<SkeletonDef> buttonSkeleton(const ButtonInfo& button, RegionSet& atlas, ValueMap& words) {
     const ButtonLook* look = findButtonLook(button.idleAnimation);
     const SkeletonFile* file = findFile(button.file);
     if (look == nullptr || file == nullptr) {
@@ -251,6 +261,7 @@ std::optional<SkeletonDef> buttonSkeleton(const ButtonInfo& button, RegionSet& a
     addSlot(def, kIcon, kIcon, regions->icon);
     if (regions->label) {
         addSlot(def, kLabel, kTarget, *regions->label);
+        recordWord(words, *look, *regions);
     }
     addSlot(def, kFlash, kFlash, regions->flash, false);
     if (!addAnimations(def, *file, *look)) {
@@ -262,14 +273,15 @@ std::optional<SkeletonDef> buttonSkeleton(const ButtonInfo& button, RegionSet& a
 } // namespace
 
 bool writeButtonSkeletons(AssetWriter& writer, RegionSet& atlas) {
+    ValueMap words;
     for (const ButtonInfo& button : buttonSkeletons()) {
-        const std::optional<SkeletonDef> def = buttonSkeleton(button, atlas);
+        const std::optional<SkeletonDef> def = buttonSkeleton(button, atlas, words);
         if (!def || !writer.writeText("json/" + std::string(button.file),
                                       def->toJson(kButtonTargetSide, kButtonTargetSide))) {
             return false;
         }
     }
-    return true;
+    return writer.writeText("common/" + std::string(kButtonWordsFile), writePropertyList(words));
 }
 
 } // namespace kovra::assetgen

@@ -1,5 +1,6 @@
-// The title and mode-select pages through the harness: their layout on each screen shape, shots that
-// hit and miss, the hidden button, the versus unlock across restarts and the store's "new" tag.
+// The title and mode-select pages through the harness: their layout on each screen shape (the store's
+// button grown where its word would be too small to read), shots that hit and miss, the hidden
+// button, the versus unlock across restarts and the store's "new" tag.
 #include "engine/core/EventListenerTouch.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Sprite.h"
@@ -9,6 +10,9 @@
 #include "game/frontend/ModeLayer.h"
 #include "game/frontend/TitleLayer.h"
 #include "game/frontend/WeaponSelectSingleLayer.h"
+#include "game/shell/ButtonWordCapitals.h"
+#include "game/shell/FontCapitals.h"
+#include "game/shell/ShootButton.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +28,7 @@ struct LayoutCase {
     FrameSize frame;
     float playShareOfLogo;
     float settingsInset;
+    bool customiseGrows; // at 0.8 of the play button, its word would be too small to read
 };
 
 class MenuLayoutTest : public testing::TestWithParam<LayoutCase> {
@@ -39,7 +44,8 @@ TEST_P(MenuLayoutTest, ButtonsSitUnderTheLogoByTheScreensShape) {
     const Rect logo = frontEnd->logo->getBoundingBox();
     const Node* play = title->getChildByTag(kStateModeSelect);
     const Node* settings = title->getChildByTag(kStateSettings);
-    const Node* customise = title->getChildByTag(kStateCustomiseHome);
+    const auto* customise = dynamic_cast<const ShootButton*>(title->getChildByTag(kStateCustomiseHome));
+    ASSERT_NE(customise, nullptr);
     const float playWidth = play->getBoundingBox().size.width;
     const float settingsWidth = settings->getBoundingBox().size.width;
     EXPECT_NEAR(playWidth / logo.size.width, GetParam().playShareOfLogo, 0.01f);
@@ -47,19 +53,26 @@ TEST_P(MenuLayoutTest, ButtonsSitUnderTheLogoByTheScreensShape) {
         << "flush with the logo's right end";
     EXPECT_NEAR(settings->getPositionX(), logo.getMinX() + GetParam().settingsInset * settingsWidth, 1.0f);
     EXPECT_NEAR(settings->getScaleX(), 0.8f * play->getScaleX(), 1e-4f);
-    EXPECT_NEAR(customise->getScaleX(), 0.8f * play->getScaleX(), 1e-4f);
+    if (GetParam().customiseGrows) {
+        EXPECT_NEAR(capitalPixels(customise), kLeastCapitalPixels, 1e-3f);
+        EXPECT_GT(customise->getScaleX(), 0.8f * play->getScaleX());
+        EXPECT_LE(customise->getScaleX(), play->getScaleX());
+    } else {
+        EXPECT_NEAR(customise->getScaleX(), 0.8f * play->getScaleX(), 1e-4f);
+        EXPECT_GE(capitalPixels(customise), kLeastCapitalPixels);
+    }
     const float middle = settings->getPositionX() + (play->getPositionX() - settings->getPositionX()) / 2 +
                          settingsWidth / 4 - playWidth / 4;
     EXPECT_NEAR(customise->getPositionX(), middle, 1.0f);
-    for (const Node* button : {play, settings, customise}) {
+    for (const Node* button : {play, settings, static_cast<const Node*>(customise)}) {
         EXPECT_FLOAT_EQ(button->getPositionY(), 0.3f * frontEnd->visibleSize.height);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, MenuLayoutTest,
-                         testing::Values(LayoutCase{kFrameIpad, 0.3f, 0.75f},
-                                         LayoutCase{kFrameHd, 0.25f, 1.5f},
-                                         LayoutCase{kFrameSd, 0.25f, 1.5f}),
+                         testing::Values(LayoutCase{kFrameIpad, 0.3f, 0.75f, false},
+                                         LayoutCase{kFrameHd, 0.25f, 1.5f, false},
+                                         LayoutCase{kFrameSd, 0.25f, 1.5f, true}),
                          [](const testing::TestParamInfo<LayoutCase>& info) {
                              return frameSizeName(info.param.frame);
                          });

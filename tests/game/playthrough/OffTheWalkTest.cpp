@@ -1,9 +1,13 @@
 // Screens the play-through does not reach, shown as the game shows them and checked with the layout
-// check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups, the match
-// lobby and result with players of long names, and the coin counter growing a digit on a store page.
+// check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups, the
+// weapon vote, the match lobby and result with players of long names, the leaderboard and the
+// achievements, the coin counter growing a digit on a store page, and the round's pause menu and
+// game-over panel with the video's offer.
+#include "app/native/overlay/AchievementsView.h"
 #include "app/native/overlay/LeaderboardView.h"
 #include "app/native/overlay/OverlayGameServiceViews.h"
 #include "app/native/overlay/UrlConfirmView.h"
+#include "engine/platform/UserDefault.h"
 #include "game/frontend/CustomiseIAPLayer.h"
 #include "game/rounds/BasicEnemy.h"
 #include "game/rounds/GameOverRules.h"
@@ -11,9 +15,14 @@
 #include "game/shell/AchievementManager.h"
 #include "game/shell/AwardRules.h"
 #include "game/shell/GameCenterIos.h"
+#include "game/shell/GameServiceIds.h"
+#include "game/shell/SaveFile.h"
+#include "game/shell/SaveKeys.h"
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/game/playthrough/ScreenFit.h"
+#include "tests/game/rounds/PlayRound.h"
+#include "tests/support/FakePlatform.h"
 #include "tests/support/MatchFakes.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +114,20 @@ TEST_P(OffTheWalkTest, TheBonusRoundsClosingPopupsRead) {
     EXPECT_EQ(shownTitle(), "");
 }
 
+// The weapon vote asked on the weapon page, and the thanks for it.
+TEST_P(OffTheWalkTest, TheWeaponVoteReads) {
+    constexpr int kVoteTile = 6;
+    changeTo(kStateWeaponSelectSingle);
+    tapItem(kVoteTile);
+    game.step();
+    for (const char* title : {"CAST YOUR VOTE!", "THANKS FOR VOTING!"}) {
+        ASSERT_EQ(shownTitle(), title);
+        expectReadable(title);
+        pressPopup();
+    }
+    EXPECT_EQ(shownTitle(), "");
+}
+
 // ---- The match ----
 
 // The longest names the service takes: of 24 characters with a space, without one, of wide letters
@@ -192,6 +215,30 @@ TEST_P(OffTheWalkTest, TheLeaderboardReadsWithLongNames) {
     expectReadable("the leaderboard of long names");
 }
 
+// The game service's list of achievements, each of its pages, some achievements completed.
+TEST_P(OffTheWalkTest, TheAchievementsRead) {
+    game.app().platform.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*matching);
+    gameService->signIn(kLocalPlayer);
+    game.step();
+    ASSERT_TRUE(GameCenterIos::shared()->showAchievements());
+    matching->achievementLists.answerAll([](const std::string&) {
+        std::vector<AchievementProgress> progress;
+        for (std::size_t i = 0; i < kAchievements.size(); ++i) {
+            progress.push_back({std::string(kAchievements[i].id), i % 3 == 0 ? 100.0 : 50.0});
+        }
+        return progress;
+    });
+    game.step();
+    auto* view = dynamic_cast<AchievementsView*>(shownOverlayView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->isLoaded());
+    for (int page = 0; page < view->getPageCount(); ++page) {
+        ASSERT_EQ(view->getPage(), page);
+        expectReadable("the achievements, page " + std::to_string(page + 1));
+        tapOverlayButton(game, "NEXT");
+    }
+}
+
 // ---- The coin counter ----
 
 // Each free-coin offer claimed on the GET COINS page from a balance just under a digit more, the counter
@@ -220,6 +267,55 @@ TEST_P(OffTheWalkTest, TheCoinCounterReadsAfterItGrowsADigit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
+
+// ---- The round's menus ----
+
+class OffTheWalkRoundTest : public PlayRoundTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    OffTheWalkRoundTest() : PlayRoundTest(GetParam()) {}
+
+    void SetUp() override { ads = installFake<FakeAdService>(game.app().platform.ads); }
+
+    // Launched by a player of a few rounds, so that no round popup comes at game over.
+    void startAfterRounds() {
+        if (!launched) {
+            game.launch();
+            launched = true;
+        }
+        SaveFile(*UserDefault::getInstance()).setInteger(kSingleRoundsKey, 4);
+        startQuiet();
+    }
+
+    void expectReadable(const std::string& screen) {
+        game.advance(0.5f);
+        for (const std::string& fault : screenFitFaults()) {
+            ADD_FAILURE() << screen << ": " << fault;
+        }
+    }
+
+    FakeAdService* ads = nullptr;
+};
+
+// The pause menu's buttons, and the game-over panel that offers a video for free coins.
+TEST_P(OffTheWalkRoundTest, ThePauseMenuAndTheVideoOfferRead) {
+    startAfterRounds();
+    game.tap(round->pauseButton->getPosition());
+    ASSERT_TRUE(round->paused);
+    expectReadable("the pause menu");
+    ads->setReady(AdSlot::Video2, true);
+    startAfterRounds();
+    game.app().roundsSinceVideoOffer = kVideoOfferRounds;
+    game.app().scoreSinceVideoOffer = kVideoOfferScore;
+    sendOut({0}, 0.1f);
+    ASSERT_TRUE(game.stepUntil([this] { return round->gameOver; }, 3.0f));
+    game.advance(kGameOverPanelSeconds);
+    ASSERT_NE(round->getChildByTag(kEarnCoinsTag), nullptr);
+    ASSERT_TRUE(round->getChildByTag(kEarnCoinsTag)->isVisible());
+    expectReadable("game over with the video's offer");
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkRoundTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 } // namespace
 } // namespace kovra::test

@@ -249,6 +249,7 @@ public:
 
     std::vector<std::string> faults() {
         checkTexts();
+        checkButtonWords();
         checkPictures();
         return std::move(_faults);
     }
@@ -283,7 +284,7 @@ private:
                 continue;
             }
             checkInside(text, _roomFromEdges ? kLeastGap * letterHeight(text) : -kSlack);
-            checkSize(text);
+            checkSize(text, Contents::capitalHeight(text));
             checkContrast(text);
             for (std::size_t j = i + 1; j < texts.size(); ++j) {
                 if (seen(texts[j]) && seenTogether(text, texts[j])) {
@@ -308,10 +309,11 @@ private:
         }
     }
 
-    void checkSize(const Contents::Text& text) {
-        const float pixels = Contents::capitalHeight(text) * _ground.pixelsPerPoint();
+    // Capitals of that height in world points stand tall enough in the frame's pixels.
+    void checkSize(const Contents::Shown& shown, float capitals) {
+        const float pixels = capitals * _ground.pixelsPerPoint();
         if (pixels < kLeastCapitalPixels) {
-            _faults.push_back(text.name + " at " + describe(text.box) + " has capitals " + rounded(pixels) +
+            _faults.push_back(shown.name + " at " + describe(shown.box) + " has capitals " + rounded(pixels) +
                               " pixels tall, under " + rounded(kLeastCapitalPixels));
         }
     }
@@ -421,6 +423,23 @@ private:
         if (frame.layer != Contents::kScreen && overlap(shown.box, frame.box) && seenTogether(shown, frame)) {
             _faults.push_back(shown.name + " at " + describe(shown.box) + " stands over " + frame.name +
                               " at " + describe(frame.box));
+        }
+    }
+
+    // ---- Words painted into buttons ----
+
+    // Read as a text is: capitals tall enough. The art sets them off from the ground it draws itself.
+    void checkButtonWords() {
+        for (const Contents::ButtonWord& word : _contents.buttonWords()) {
+            if (!seen(word)) {
+                continue;
+            }
+            if (word.capitals <= 0.0f) {
+                _faults.push_back(word.name + " at " + describe(word.box) +
+                                  " has no height of capitals recorded with the art");
+            } else {
+                checkSize(word, word.capitals);
+            }
         }
     }
 

@@ -1,6 +1,7 @@
 // Whether a player can read the screen drawn now: every shown label, button, icon and figure lies
 // inside the visible rectangle; texts keep apart from one another and inside what holds them, have
-// capitals tall enough in the frame's pixels and stand out from what is drawn under them; no text or
+// capitals tall enough in the frame's pixels and stand out from what is drawn under them; the words
+// painted into buttons have capitals as tall; no text or
 // picture lies over a picture that is not its own background, and no text meets a rule or line the
 // scene draws through its letters. What is drawn is found by walking the running
 // scene and the system views above it; what lies under the texts, by drawing the last frame again

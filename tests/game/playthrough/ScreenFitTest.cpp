@@ -11,9 +11,11 @@
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteFrameCache.h"
 #include "game/frontend/StoreItem.h"
+#include "game/shell/ButtonWordCapitals.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/FontCapitals.h"
 #include "game/shell/KovraPopup.h"
+#include "game/shell/ShootButton.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/LayoutContents.h"
 
@@ -136,6 +138,20 @@ public:
         text->setPosition(text->getPosition() + bottomLeft - letters.origin);
     }
 
+    // A back button in the middle of the screen, its word's capitals that many pixels of the frame tall.
+    void addButton(float capitalPixels) {
+        ShootButton* button = ShootButton::createWithFile("backButton.json", "s1.atlas", 1.0f);
+        ASSERT_NE(button, nullptr);
+        button->idleAnimation = "back";
+        button->update(0.0f);
+        button->setPosition(middle);
+        screen->addChild(button, 1);
+        const float atRest = ::capitalPixels(button);
+        ASSERT_GT(atRest, 0.0f);
+        button->setScale(capitalPixels / atRest);
+        button->update(0.0f);
+    }
+
     KovraPopup* addPopup(Color3B tint) {
         KovraPopup* popup = KovraPopup::create();
         EXPECT_NE(popup, nullptr);
@@ -197,6 +213,9 @@ const std::vector<Case>& cases() {
              EXPECT_LT(capitalPixels(text), 9.0f);
          },
          "has capitals"},
+        {"a button whose word is tall enough", [](ScreenFitTest& t) { t.addButton(9.5f); }, nullptr},
+        {"a button whose word is too small to read", [](ScreenFitTest& t) { t.addButton(kTinyLetters); },
+         "the word of the button \"back\" at"},
         {"a rule under a text with room",
          [](ScreenFitTest& t) {
              const Rect letters = t.lettersOf(t.addText(t.middle, kTallLetters));

@@ -17,6 +17,7 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/FontCapitals.h"
 #include "game/shell/PopupRules.h"
 #include "tests/support/AssetTreeWithout.h"
 #include "tests/support/GameHarness.h"
@@ -205,6 +206,56 @@ TEST_F(PopupTest, BesideAnIconALongMessageBreaksBetweenTheSideLines) {
     EXPECT_LT(message.getMaxY(), popup->captionLabel->getBoundingBox().getMinY());
     EXPECT_GT(popup->messageLabel->mainLabel->getStringNumLines(), 1) << "the message keeps to one line";
 }
+
+// A screen sets its own scale for a long message (the weapon vote's 0.4): it holds where the message
+// reads; on a small frame the message stands at the least a player reads instead, still centred, and a
+// line then too wide for the panel breaks between its side lines.
+class PopupMessageScaleTest : public GameTestAtFrame {
+protected:
+    void SetUp() override {
+        game.launch();
+        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("s2.plist");
+        screen = LayerColor::create(kScreenColour);
+        game.runNode(screen);
+    }
+
+    KovraPopup* showWithMessage(const std::string& message) {
+        KovraPopup* popup = KovraPopup::create();
+        EXPECT_NE(popup, nullptr);
+        popup->showPopup(KovraPopup::TwoOptions, kTint, true, "CAST YOUR VOTE!", message, false, "", "");
+        screen->addChild(popup, 2000);
+        return popup;
+    }
+
+    LayerColor* screen = nullptr;
+};
+
+TEST_P(PopupMessageScaleTest, AScreensScaleForTheMessageKeepsItReadableAndBetweenTheSideLines) {
+    constexpr float kScale = 0.4f;
+    for (const std::string message :
+         {"Which weapon would\nyou like to see next?\n\n1: AK-47\n2: Ninja Stars",
+          "Which weapon would you like to see next? The AK-47 or the Ninja Stars?"}) {
+        SCOPED_TRACE(message);
+        KovraPopup* popup = showWithMessage(message);
+        const Vec2 centre = popup->messageLabel->getPosition();
+        popup->messageLabel->setScale(kScale);
+        const bool readsAtTheScale = capitalPixels(popup->messageLabel) >= kLeastCapitalPixels;
+        popup->setMessageScale(kScale);
+        EXPECT_GE(capitalPixels(popup->messageLabel), kLeastCapitalPixels - 1e-3f);
+        if (readsAtTheScale) {
+            EXPECT_FLOAT_EQ(popup->messageLabel->getScaleX(), kScale);
+        }
+        const Rect box = popup->messageLabel->getBoundingBox();
+        EXPECT_GT(box.getMinX(), popup->overlayPieces[2]->getBoundingBox().getMaxX());
+        EXPECT_LT(box.getMaxX(), popup->overlayPieces[3]->getBoundingBox().getMinX());
+        EXPECT_NEAR(box.getMidX(), centre.x, 1.0f);
+        EXPECT_NEAR(box.getMidY(), centre.y, 1.0f);
+        popup->removeFromParent();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, PopupMessageScaleTest, testing::Values(kFrameHd, kFrameSd),
+                         FrameSizeTestName());
 
 struct ConfigCase {
     KovraPopup::ButtonConfig config;

@@ -1,11 +1,14 @@
 // The button skeletons read back through the engine with their atlas: names, the shadow the store
 // hit-tests, a "shot" that starts and ends at rest, a box at rest that every screen can lay out by,
-// pictures where they belong, and the same bytes on every run.
+// pictures where they belong, the record of their words, and the same bytes on every run.
 #include "tools/assetgen/ButtonSkeletons.h"
 
 #include "tools/assetgen/AssetManifest.h"
 #include "tools/assetgen/ButtonArt.h"
+#include "tools/assetgen/ButtonWords.h"
 
+#include "engine/core/Value.h"
+#include "engine/platform/FileUtils.h"
 #include "engine/skeleton/Animation.h"
 #include "engine/skeleton/Bone.h"
 #include "engine/skeleton/BoneData.h"
@@ -289,6 +292,39 @@ TEST_F(ButtonSkeletonsTest, RendersTheRingInTheShotColourAroundALightFace) {
         const Color4B face = test::readPixel(centre - 70, centre);
         EXPECT_GT(std::min({face.r, face.g, face.b}), 200);
     });
+}
+
+// The record the game sizes the buttons' words by: every word, under its region's path, its capitals
+// no taller than the region that holds them.
+TEST_F(ButtonSkeletonsTest, RecordsEveryWordWithItsCapitals) {
+    FileUtils::getInstance()->setSearchPaths({"json", "common", "hd"});
+    const ValueMap record = FileUtils::getInstance()->getValueMapFromFile(std::string(kButtonWordsFile));
+    std::size_t words = 0;
+    forEachButtonAtRest([&](const ButtonInfo& button, SkeletonAnimation* node) {
+        const ButtonLook* look = findButtonLook(button.idleAnimation);
+        ASSERT_NE(look, nullptr);
+        const skSlot* slot = node->findSlot(std::string(kButtonWordSlot));
+        if (look->word.empty()) {
+            EXPECT_EQ(slot, nullptr);
+            return;
+        }
+        ++words;
+        ASSERT_NE(slot, nullptr);
+        ASSERT_NE(slot->attachment, nullptr);
+        ASSERT_EQ(slot->attachment->type, SK_ATTACHMENT_REGION);
+        const auto* region = reinterpret_cast<const skRegionAttachment*>(slot->attachment);
+        const auto entry = record.find(region->path);
+        ASSERT_NE(entry, record.end()) << region->path;
+        ASSERT_EQ(entry->second.getType(), Value::Type::MAP);
+        const ValueMap& word = entry->second.asValueMap();
+        ASSERT_EQ(word.count(std::string(kButtonWordKey)), 1u);
+        ASSERT_EQ(word.count(std::string(kButtonWordCapitalsKey)), 1u);
+        EXPECT_EQ(word.at(std::string(kButtonWordKey)).asString(), look->word);
+        const float capitals = word.at(std::string(kButtonWordCapitalsKey)).asFloat();
+        EXPECT_GT(capitals, 0.0f);
+        EXPECT_LT(capitals, region->height);
+    });
+    EXPECT_EQ(record.size(), words);
 }
 
 TEST_F(ButtonSkeletonsTest, GeneratesTheSameBytesEveryRun) {

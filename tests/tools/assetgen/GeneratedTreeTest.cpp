@@ -1,6 +1,7 @@
 // The generated asset tree against the generator's table of names: every file and frame the game
 // asks for exists where the game's search order finds it, and loads through the engine's readers.
 #include "tools/assetgen/AssetManifest.h"
+#include "tools/assetgen/ButtonWords.h"
 
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/audio/linux/SoundFileLoader.h"
@@ -54,7 +55,7 @@ std::set<std::string> filesUnder(const fs::path& folder) {
 }
 
 TEST(GeneratedTreeTest, EveryNamedFileIsWrittenWhereItIsSearched) {
-    std::vector<std::string> expected{"common/HelloWorld.png"};
+    std::vector<std::string> expected{"common/HelloWorld.png", "common/" + std::string(kButtonWordsFile)};
     for (const SkeletonFile& file : skeletonFiles()) {
         expected.push_back("json/" + std::string(file.file));
     }
