@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -43,6 +45,16 @@ constexpr std::uint64_t kStopTag = ~std::uint64_t{0};
 void drainEvent(int fd) {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
+}
+
+// Why the service did not start, on standard error: the log may not be open yet.
+__attribute__((format(printf, 1, 2))) void sayNotStarted(const char* format, ...) {
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "kovra-svc: %s%s\n", text, kNotStarted);
 }
 
 std::string defaultDataDir() {
@@ -137,7 +149,7 @@ int Server::open() {
         (_signalFd >= 0 && epoll_ctl(_epollFd, EPOLL_CTL_ADD, _signalFd, &stopEvent) != 0) ||
         (_writers != nullptr &&
          epoll_ctl(_epollFd, EPOLL_CTL_ADD, _writers->closedEvent(), &closedEvent) != 0)) {
-        _log.write("error: cannot set up the event loop: %s", std::strerror(errno));
+        _log.write("error: cannot set up the event loop: %s%s", std::strerror(errno), kNotStarted);
         return kExitFailure;
     }
     _listening = true;
@@ -161,27 +173,24 @@ bool Server::fitDescriptors() {
     if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= needed) {
         return true;
     }
-    std::fprintf(stderr,
-                 "kovra-svc: --max-sessions %zu needs %zu open files, but this process may open only %llu "
-                 "(ulimit -n); lower --max-sessions or raise the hard limit\n",
-                 _config.maxSessions, needed, static_cast<unsigned long long>(files.rlim_cur));
+    sayNotStarted("--max-sessions %zu needs %zu open files, but this process may open only %llu (ulimit -n); "
+                  "lower --max-sessions or raise the hard limit",
+                  _config.maxSessions, needed, static_cast<unsigned long long>(files.rlim_cur));
     return false;
 }
 
 bool Server::prepareDataDir() {
     struct stat folder {};
     if (!makeFolders(_config.dataDir) || ::stat(_config.dataDir.c_str(), &folder) != 0) {
-        std::fprintf(stderr, "kovra-svc: cannot make the data folder %s: %s\n", _config.dataDir.c_str(),
-                     std::strerror(errno));
+        sayNotStarted("cannot make the data folder %s: %s", _config.dataDir.c_str(), std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(folder.st_mode)) {
-        std::fprintf(stderr, "kovra-svc: the data folder %s is not a folder\n", _config.dataDir.c_str());
+        sayNotStarted("the data folder %s is not a folder", _config.dataDir.c_str());
         return false;
     }
     if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        std::fprintf(stderr, "kovra-svc: refusing the data folder %s: others can write to it\n",
-                     _config.dataDir.c_str());
+        sayNotStarted("refusing the data folder %s: others can write to it", _config.dataDir.c_str());
         return false;
     }
     return true;
@@ -196,11 +205,10 @@ int Server::lockDataDir() {
         return 0;
     }
     if (_lockFd >= 0 && errno == EWOULDBLOCK) {
-        std::fprintf(stderr, "kovra-svc: another kovra-svc holds %s; leaving it to that one\n",
-                     _config.dataDir.c_str());
+        sayNotStarted("another kovra-svc holds %s; leaving it to that one", _config.dataDir.c_str());
         return kExitInUse;
     }
-    std::fprintf(stderr, "kovra-svc: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
+    sayNotStarted("cannot lock %s: %s", path.c_str(), std::strerror(errno));
     return kExitBadSetup;
 }
 
@@ -215,8 +223,8 @@ int Server::listen() {
         ::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(_listenFd, SOMAXCONN) != 0) {
         const int error = errno;
-        _log.write("cannot listen on %s:%u: %s", _config.listenHost.c_str(), _config.listenPort,
-                   std::strerror(error));
+        _log.write("error: cannot listen on %s:%u: %s%s", _config.listenHost.c_str(), _config.listenPort,
+                   std::strerror(error), kNotStarted);
         return error == EADDRINUSE ? kExitInUse : kExitFailure;
     }
     getsockname(_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
