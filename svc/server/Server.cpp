@@ -33,6 +33,8 @@ constexpr std::int64_t kHousekeepingMs = 60000;
 constexpr int kBusyTickMs = 50;
 constexpr int kIdleTickMs = 250;
 constexpr int kMaxEvents = 256;
+// Batches of ready events served before a newcomer is refused, at most.
+constexpr int kReadyRounds = 4;
 // Descriptors besides the sessions: standard streams, listener, epoll, event and signal
 // descriptors, the writers' close event, lock, log, the database's files, the spare, and room for a
 // refused connection.
@@ -95,6 +97,9 @@ Server::Server(ServerConfig config)
     if (_config.dataDir.empty()) {
         _config.dataDir = defaultDataDir();
     }
+    if (!_config.clock) {
+        _config.clock = ServerLog::steadyMs;
+    }
 }
 
 Server::~Server() {
@@ -112,7 +117,7 @@ std::int64_t wallMs() {
 }
 
 std::int64_t Server::nowMs() const {
-    return ServerLog::steadyMs();
+    return _config.clock();
 }
 
 // ---- Opening ----
@@ -256,36 +261,9 @@ int Server::run() {
         leftovers.swap(_leftovers);
         const int wait = !leftovers.empty() ? 0 : _sessions.empty() ? kIdleTickMs : kBusyTickMs;
         const int count = epoll_wait(_epollFd, events, kMaxEvents, wait);
+        bool newcomers = false;
         for (int i = 0; i < count; ++i) {
-            const std::uint64_t tag = events[i].data.u64;
-            if (tag == kListenTag) {
-                acceptAll();
-                continue;
-            }
-            if (tag == kClosedTag) {
-                drainEvent(_writers->closedEvent());
-                continue;
-            }
-            if (tag == kStopTag) {
-                _stopping = true;
-                continue;
-            }
-            Session* found = _sessions.find(tag);
-            if (found == nullptr || found->closing) {
-                continue;
-            }
-            Session& session = *found;
-            if ((events[i].events & EPOLLOUT) != 0) {
-                flushSoon(session);
-            }
-            if ((events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
-                session.readToEnd = true;
-            }
-            if (session.waitingForTokens && (events[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
-                close(session, "connection lost");
-            } else if ((events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
-                serve(session);
-            }
+            newcomers |= handle(events[i]);
         }
         serve(leftovers);
         // Timers need no finer grain than the tick, and a sweep costs a look at every session.
@@ -293,13 +271,71 @@ int Server::run() {
             tick();
         }
         reap();
-        if (_seatsAwaited) {
-            lookForSeats();
-        }
+        takeNewcomers(newcomers);
         flushQueued();
     }
     shutdown();
     return kExitStopped;
+}
+
+// One event of the loop's; true when it is the listener's, which waits for the end of the turn.
+bool Server::handle(const epoll_event& event) {
+    const std::uint64_t tag = event.data.u64;
+    if (tag == kListenTag) {
+        return true;
+    }
+    if (tag == kClosedTag) {
+        drainEvent(_writers->closedEvent());
+        return false;
+    }
+    if (tag == kStopTag) {
+        _stopping = true;
+        return false;
+    }
+    Session* found = _sessions.find(tag);
+    if (found == nullptr || found->closing) {
+        return false;
+    }
+    Session& session = *found;
+    if ((event.events & EPOLLOUT) != 0) {
+        flushSoon(session);
+    }
+    if ((event.events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
+        session.readToEnd = true;
+    }
+    if (session.waitingForTokens && (event.events & (EPOLLHUP | EPOLLERR)) != 0) {
+        close(session, "connection lost");
+    } else if ((event.events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
+        serve(session);
+    }
+    return false;
+}
+
+// Serves what is ready now, as a turn of its own, but leaves the listener to the caller.
+void Server::serveReady() {
+    ++_turn;
+    epoll_event events[kMaxEvents];
+    for (int round = 0; round < kReadyRounds; ++round) {
+        const int count = epoll_wait(_epollFd, events, kMaxEvents, 0);
+        for (int i = 0; i < count; ++i) {
+            handle(events[i]);
+        }
+        if (count < kMaxEvents) {
+            return;
+        }
+    }
+}
+
+// Newcomers come after the turn's reads and hang-ups, so that the seats those free go to the backlog.
+// While the backlog waits, its listener is not watched, lest the loop spin on it; the writers, if
+// any, wake the loop when they close a descriptor, and the tick comes round within kBusyTickMs.
+void Server::takeNewcomers(bool listenerReady) {
+    if (_seatsAwaited && _writers != nullptr && seatsPending()) {
+        _writers->notifyOnClose();
+    }
+    if (listenerReady || (_seatsAwaited && mayAccept())) {
+        acceptAll();
+    }
 }
 
 void Server::stop() {
@@ -396,7 +432,7 @@ void Server::close(Session& session, const char* reason) {
     }
     session.closing = true;
     _closing.push_back(session.id);
-    _addresses.releaseConnection(session.address);
+    _addresses.disconnected(session.address, session.player.has_value());
     if (const auto mine =
             session.player ? _sessionOfPlayer.find(session.player->pid) : _sessionOfPlayer.end();
         mine != _sessionOfPlayer.end() && mine->second == session.id) {
