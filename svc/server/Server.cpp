@@ -261,6 +261,7 @@ int Server::run() {
         leftovers.swap(_leftovers);
         const int wait = !leftovers.empty() ? 0 : _sessions.empty() ? kIdleTickMs : kBusyTickMs;
         const int count = epoll_wait(_epollFd, events, kMaxEvents, wait);
+        _moreReady = count == kMaxEvents;
         bool newcomers = false;
         for (int i = 0; i < count; ++i) {
             newcomers |= handle(events[i]);
@@ -321,6 +322,7 @@ void Server::serveReady() {
             handle(events[i]);
         }
         if (count < kMaxEvents) {
+            _moreReady = false;
             return;
         }
     }

@@ -173,6 +173,7 @@ private:
     int _spareFd = -1;          // kept open to give up when descriptors run out
     bool _listening = false;    // false while out of descriptors
     bool _seatsAwaited = false; // the backlog waits for the descriptors of closed sessions to close
+    bool _moreReady = false;    // the turn's batch of events was full: more may be ready
     std::uint16_t _port = 0;
     bool _stopping = false;
     std::int64_t _idleSinceMs = 0;

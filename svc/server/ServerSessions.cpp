@@ -149,11 +149,14 @@ void Server::giveAway(Session& session, const char* told) {
     close(session, "its seat went to a newcomer");
 }
 
-// What the loop has not read yet: the connections taken and never read, then every socket with
-// something ready.
+// What the loop has not read yet: the connections taken and never read, and, when the turn's batch of
+// events was full, the sockets with something ready beyond it. (A turn's own events come before its
+// newcomers; looking again before each refusal would add a fifth to the cost of a flood of them.)
 void Server::settle() {
     readUnread();
-    serveReady();
+    if (_moreReady) {
+        serveReady();
+    }
 }
 
 void Server::readUnread() {

@@ -134,6 +134,15 @@ TEST(ServerConnections, NewcomersTakeTheLongestIdleSeatOfTheBusiestAddress) {
     expectRefusedFull(fromTheBusiest);
 }
 
+// Eight seats, on a clock the test moves past the idle floor.
+ServerConfig eightSeatsOn(const SteppedClock& clock) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.maxSessions = 8;
+    config.clock = clock.function();
+    config.silentTimeoutMs = 10 * config.seatIdleFloorMs; // the clock jumps past the floor, not this
+    return config;
+}
+
 // What the busiest address's players are doing when a newcomer finds the service full.
 enum class Engaged { No, Searching, Playing };
 
@@ -159,10 +168,7 @@ TEST(ServerConnections, PlayersInAMatchOrActiveWithinTheFloorKeepTheirSeats) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const SteppedClock clock;
-        ServerConfig config = RunningServer::quickConfig();
-        config.maxSessions = 8;
-        config.clock = clock.function();
-        config.silentTimeoutMs = 10 * config.seatIdleFloorMs; // the clock jumps past the floor, not this
+        const ServerConfig config = eightSeatsOn(clock);
         RunningServer server(config);
         std::vector<std::unique_ptr<TestClient>> seated;
         for (const char* from : addresses) {
@@ -257,10 +263,7 @@ TEST(ServerConnections, EveryAddressTiedForTheMostIsSearchedForAnIdleSeat) {
     for (std::size_t idle = 0; idle < std::size(tied); ++idle) {
         SCOPED_TRACE("idle at " + tied[idle]);
         const SteppedClock clock;
-        ServerConfig config = RunningServer::quickConfig();
-        config.maxSessions = 8;
-        config.clock = clock.function();
-        config.silentTimeoutMs = 10 * config.seatIdleFloorMs; // the clock jumps past the floor, not this
+        const ServerConfig config = eightSeatsOn(clock);
         RunningServer server(config);
         std::vector<std::unique_ptr<TestClient>> seated;
         for (const std::string& from : tied) {

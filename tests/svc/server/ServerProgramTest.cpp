@@ -104,57 +104,48 @@ TEST(ServerProgram, UnusableDataFoldersSayWhatFailed) {
     }
 }
 
-// A data folder on a read-only disk, made before or not: exit code 2, what failed, and that the
-// service did not start.
-TEST(ServerProgram, AReadOnlyDiskAtStartIsNamed) {
-    ProgramFolder folder;
-    const std::filesystem::path disk = folder.folder.path() / "disk";
-    std::filesystem::create_directory(disk);
-    const SmallDisk small(disk, "1m");
-    if (!small.refused().empty()) {
-        GTEST_SKIP() << "no file system of the test's own: " << small.refused();
-    }
-    const std::string made = (disk / "made").string();
-    Program first({"--listen", "127.0.0.1:0", "--port-file", folder.port, "--data", made});
-    ASSERT_NE(waitForPort(folder.port), 0);
-    first.signal(SIGTERM);
-    ASSERT_EQ(first.exitWithin(5s), 0);
-    if (!small.setReadOnly(true)) {
-        GTEST_SKIP() << "the disk cannot be made read-only";
-    }
-    for (const std::string& data : {made, (disk / "new").string()}) {
-        const std::string errors = (folder.folder.path() / "errors").string();
-        Program program({"--listen", "127.0.0.1:0", "--data", data}, errors);
-        EXPECT_EQ(program.exitWithin(10s), 2) << data;
-        const std::string said = contentsOf(errors);
-        EXPECT_NE(said.find("Read-only file system; the service did not start"), std::string::npos) << said;
-    }
-}
-
-// Starting on a full disk is said to be that, and that the service did not start, whether the
-// database is new or was made before.
-TEST(ServerProgram, AFullDiskAtStartIsNamed) {
-    ProgramFolder folder;
-    const std::filesystem::path disk = folder.folder.path() / "disk";
-    std::filesystem::create_directory(disk);
-    const SmallDisk small(disk, "1m");
-    if (!small.refused().empty()) {
-        GTEST_SKIP() << "no file system of the test's own: " << small.refused();
-    }
-    const std::string made = (disk / "made").string();
-    Program first({"--listen", "127.0.0.1:0", "--port-file", folder.port, "--data", made});
-    ASSERT_NE(waitForPort(folder.port), 0);
-    first.signal(SIGTERM);
-    ASSERT_EQ(first.exitWithin(5s), 0);
-    small.fill();
-    for (const std::string& data : {made, (disk / "new").string()}) {
-        const std::string errors = (folder.folder.path() / "errors").string();
-        Program program({"--listen", "127.0.0.1:0", "--data", data}, errors);
-        EXPECT_EQ(program.exitWithin(10s), 1) << data;
-        const std::string said = contentsOf(errors);
-        EXPECT_NE(said.find("the storage is full"), std::string::npos) << said;
-        EXPECT_NE(said.find("the service did not start"), std::string::npos) << said;
-        EXPECT_EQ(said.find("until there is room"), std::string::npos) << "a running service's words";
+// Starting on a full or a read-only disk is said to be that, and that the service did not start,
+// whether the database is new or was made before: exit code 1 for a full disk, 2 for one that
+// takes no writes at all.
+TEST(ServerProgram, AFullOrReadOnlyDiskAtStartIsNamed) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        int exitCode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"full", false, 1, "the storage is full"},
+        {"read-only", true, 2, "Read-only file system; the service did not start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        const std::filesystem::path disk = folder.folder.path() / "disk";
+        std::filesystem::create_directory(disk);
+        const SmallDisk small(disk, "1m");
+        if (!small.refused().empty()) {
+            GTEST_SKIP() << "no file system of the test's own: " << small.refused();
+        }
+        const std::string made = (disk / "made").string();
+        Program first({"--listen", "127.0.0.1:0", "--port-file", folder.port, "--data", made});
+        ASSERT_NE(waitForPort(folder.port), 0);
+        first.signal(SIGTERM);
+        ASSERT_EQ(first.exitWithin(5s), 0);
+        if (!c.readOnly) {
+            small.fill();
+        } else if (!small.setReadOnly(true)) {
+            GTEST_SKIP() << "the disk cannot be made read-only";
+        }
+        for (const std::string& data : {made, (disk / "new").string()}) {
+            const std::string errors = (folder.folder.path() / "errors").string();
+            Program program({"--listen", "127.0.0.1:0", "--data", data}, errors);
+            EXPECT_EQ(program.exitWithin(10s), c.exitCode) << data;
+            const std::string said = contentsOf(errors);
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_NE(said.find("the service did not start"), std::string::npos) << said;
+            EXPECT_EQ(said.find("until there is room"), std::string::npos) << "a running service's words";
+        }
     }
 }
 

@@ -118,6 +118,22 @@ TEST(ServerSeats, PlayersGetInUnderAFloodFromFiveAddresses) {
     expectPlayersGetInUnderFlood(flooders);
 }
 
+// Players signed in from eight addresses.
+std::vector<std::unique_ptr<TestClient>> signedInPlayers(std::uint16_t port, int count) {
+    std::vector<std::unique_ptr<TestClient>> players;
+    for (int i = 0; i < count; ++i) {
+        players.push_back(std::make_unique<TestClient>(port, 0, "127.4.0." + std::to_string(1 + i % 8)));
+        EXPECT_TRUE(players.back()->signInAs("Seated"));
+    }
+    return players;
+}
+
+// The service as a program with that many seats and writer threads.
+Program seatedProgram(const ProgramFolder& folder, int seats, const char* writeThreads) {
+    return Program(
+        folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads}));
+}
+
 // Closes the connection with a reset instead of a FIN.
 void reset(TestClient& client) {
     const linger now{1, 0};
@@ -134,15 +150,10 @@ TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
     for (const char* writeThreads : {"0", "2"}) {
         SCOPED_TRACE(std::string(writeThreads) + " writer threads");
         ProgramFolder folder;
-        Program program(
-            folder.arguments({"--max-sessions", std::to_string(kSeats), "--write-threads", writeThreads}));
+        Program program = seatedProgram(folder, kSeats, writeThreads);
         const std::uint16_t port = waitForPort(folder.port);
         ASSERT_NE(port, 0);
-        std::vector<std::unique_ptr<TestClient>> seated;
-        for (int i = 0; i < kSeats; ++i) {
-            seated.push_back(std::make_unique<TestClient>(port, 0, "127.4.0." + std::to_string(1 + i % 8)));
-            ASSERT_TRUE(seated.back()->signInAs("Seated"));
-        }
+        std::vector<std::unique_ptr<TestClient>> seated = signedInPlayers(port, kSeats);
         program.signal(SIGSTOP);
         std::vector<std::unique_ptr<TestClient>> newcomers;
         for (std::size_t i = 0; i < kLeaving; ++i) {
@@ -176,6 +187,36 @@ TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
         for (std::size_t i = kLeaving; i < seated.size(); ++i) {
             seated[i]->send(Ping{1}, 3);
             EXPECT_TRUE(seated[i]->expect<Pong>()) << "seat " << i;
+        }
+    }
+}
+
+// A full service of players; while it is stopped a newcomer arrives, then every player sends a PING
+// and the last one leaves: the newcomer comes first in the service's events, the departure after
+// more of them than its loop takes at once. The newcomer gets the departed player's seat all the same.
+TEST(ServerSeats, ADepartureBeyondATurnsEventsStillFreesItsSeat) {
+    constexpr int kSeats = 300;
+    for (const char* writeThreads : {"0", "2"}) {
+        SCOPED_TRACE(std::string(writeThreads) + " writer threads");
+        ProgramFolder folder;
+        Program program = seatedProgram(folder, kSeats, writeThreads);
+        const std::uint16_t port = waitForPort(folder.port);
+        ASSERT_NE(port, 0);
+        std::vector<std::unique_ptr<TestClient>> seated = signedInPlayers(port, kSeats);
+        program.signal(SIGSTOP);
+        TestClient newcomer(port, 0, "127.5.0.1");
+        newcomer.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+        for (const std::unique_ptr<TestClient>& player : seated) {
+            player->send(Ping{1}, 3);
+        }
+        seated.pop_back();
+        program.signal(SIGCONT);
+        const std::optional<HelloOk> helloOk = newcomer.expect<HelloOk>(10000);
+        ASSERT_TRUE(helloOk);
+        newcomer.send(newcomer.makeSignIn(*helloOk, "Newcomer"), 2);
+        EXPECT_TRUE(newcomer.expect<SignedIn>());
+        for (const std::unique_ptr<TestClient>& player : seated) {
+            EXPECT_TRUE(player->expect<Pong>());
         }
     }
 }
