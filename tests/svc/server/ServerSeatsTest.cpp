@@ -128,11 +128,22 @@ std::vector<std::unique_ptr<TestClient>> signedInPlayers(std::uint16_t port, int
     return players;
 }
 
-// The service as a program with that many seats and writer threads.
-Program seatedProgram(const ProgramFolder& folder, int seats, const char* writeThreads) {
-    return Program(
-        folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads}));
-}
+// The service as a program, every seat held by a signed-in player, then stopped (SIGSTOP) until
+// resume(): what a test does meanwhile reaches the service all at once.
+struct StoppedFullService {
+    StoppedFullService(int seats, const char* writeThreads)
+        : program(
+              folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads})),
+          port(waitForPort(folder.port)), seated(signedInPlayers(port, seats)) {
+        program.signal(SIGSTOP);
+    }
+    void resume() { program.signal(SIGCONT); }
+
+    ProgramFolder folder;
+    Program program;
+    std::uint16_t port;
+    std::vector<std::unique_ptr<TestClient>> seated;
+};
 
 // Closes the connection with a reset instead of a FIN.
 void reset(TestClient& client) {
@@ -142,19 +153,17 @@ void reset(TestClient& client) {
 
 // 400 players hold every seat; 200 newcomers arrive while 200 of the players leave, one before
 // each departure (half of them with a FIN, half with a reset), and sign in: the newcomers get the
-// seats, and none stays empty. The service is stopped (SIGSTOP) while they come and go, so that it meets the
+// seats, and none stays empty. The service is stopped while they come and go, so that it meets the
 // departures and the arrivals in one turn.
 TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
     constexpr int kSeats = 400;
     constexpr int kLeaving = 200;
     for (const char* writeThreads : {"0", "2"}) {
         SCOPED_TRACE(std::string(writeThreads) + " writer threads");
-        ProgramFolder folder;
-        Program program = seatedProgram(folder, kSeats, writeThreads);
-        const std::uint16_t port = waitForPort(folder.port);
-        ASSERT_NE(port, 0);
-        std::vector<std::unique_ptr<TestClient>> seated = signedInPlayers(port, kSeats);
-        program.signal(SIGSTOP);
+        StoppedFullService service(kSeats, writeThreads);
+        ASSERT_NE(service.port, 0);
+        const std::uint16_t port = service.port;
+        std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
         std::vector<std::unique_ptr<TestClient>> newcomers;
         for (std::size_t i = 0; i < kLeaving; ++i) {
             newcomers.push_back(std::make_unique<TestClient>(port, 0, "127.5.0." + std::to_string(1 + i)));
@@ -164,7 +173,7 @@ TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
             }
             seated[i].reset();
         }
-        program.signal(SIGCONT);
+        service.resume();
         for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
             const std::optional<Received> hello = newcomer->receive(10000);
             if (hello && std::holds_alternative<HelloOk>(hello->message)) {
@@ -198,19 +207,16 @@ TEST(ServerSeats, ADepartureBeyondATurnsEventsStillFreesItsSeat) {
     constexpr int kSeats = 300;
     for (const char* writeThreads : {"0", "2"}) {
         SCOPED_TRACE(std::string(writeThreads) + " writer threads");
-        ProgramFolder folder;
-        Program program = seatedProgram(folder, kSeats, writeThreads);
-        const std::uint16_t port = waitForPort(folder.port);
-        ASSERT_NE(port, 0);
-        std::vector<std::unique_ptr<TestClient>> seated = signedInPlayers(port, kSeats);
-        program.signal(SIGSTOP);
-        TestClient newcomer(port, 0, "127.5.0.1");
+        StoppedFullService service(kSeats, writeThreads);
+        ASSERT_NE(service.port, 0);
+        std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
+        TestClient newcomer(service.port, 0, "127.5.0.1");
         newcomer.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
         for (const std::unique_ptr<TestClient>& player : seated) {
             player->send(Ping{1}, 3);
         }
         seated.pop_back();
-        program.signal(SIGCONT);
+        service.resume();
         const std::optional<HelloOk> helloOk = newcomer.expect<HelloOk>(10000);
         ASSERT_TRUE(helloOk);
         newcomer.send(newcomer.makeSignIn(*helloOk, "Newcomer"), 2);
