@@ -16,14 +16,23 @@
 // --flood: 240 signed-in connections from four loopback addresses send requests flat out against the
 // service's default limits while one more player pings and posts scores, then prints
 //   flooders= ping_p50_ms= ping_p99_ms= score_p50_ms= score_p99_ms= unanswered= svc_cpu_pct= load1=
+// --seat-flood: connections that never sign in hold every seat of the service (default options) and
+// one more waits, each opened again the moment it is pushed out or refused: one from each of 257
+// addresses, then 64 from each of four and one from a fifth. Meanwhile one player after another, pausing 50
+// ms before each step as a round trip would, signs in; for each shape it prints
+//   flood= flood_connects_per_s= players= signed_in= sign_in_p50_ms= sign_in_max_ms= svc_cpu_pct=
+//   svc_cpu_us_per_connect= load1=
 // --tiny: a few clients for a second (CI).
 #include "svc/proto/Frame.h"
 #include "svc/proto/SignInProof.h"
+#include "svc/server/ServerConfig.h"
+#include "tests/svc/server/FloodClient.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/epoll.h>
@@ -471,6 +480,7 @@ struct Settings {
     int writeThreads = -1; // the service's --write-threads; -1: its default
     bool flood = false;
     bool lockstep = false; // the members of a match send one after another
+    bool seatFlood = false;
 };
 
 int relayRun(const Settings& settings) {
@@ -650,12 +660,18 @@ private:
 int floodRun(double seconds) {
     ServiceProcess service({});
     std::vector<Connection> flooders;
-    for (int address = 0; address < kFloodAddresses; ++address) {
-        for (int i = 0; i < kFloodersPerAddress; ++i) {
-            flooders.push_back(connectFrom("127.0.0." + std::to_string(2 + address), service.port()));
+    flooders.reserve(kFloodAddresses * kFloodersPerAddress);
+    // No more at a time from one address than the service lets sign in at once.
+    const int step = RateLimits{}.notSignedInPerAddress;
+    for (int first = 0; first < kFloodersPerAddress; first += step) {
+        const std::size_t signedIn = flooders.size();
+        for (int address = 0; address < kFloodAddresses; ++address) {
+            for (int i = first; i < std::min(first + step, kFloodersPerAddress); ++i) {
+                flooders.push_back(connectFrom("127.0.0." + std::to_string(2 + address), service.port()));
+            }
         }
+        signInAll(std::span(flooders).subspan(signedIn));
     }
-    signInAll(flooders);
     Connection player = connectFrom("127.0.0.1", service.port());
     signInAll(std::span(&player, 1));
     Bystander bystander(std::move(player));
@@ -691,6 +707,101 @@ int floodRun(double seconds) {
     return 0;
 }
 
+// ---- The seat flood run ----
+
+// The next frame on the connection within the deadline, decoded; nothing when none came or it closed.
+std::optional<AnyMessage> nextMessage(Connection& connection, Clock::time_point deadline) {
+    std::optional<AnyMessage> message;
+    while (!message && Clock::now() < deadline) {
+        pollfd wait{connection.fd, POLLIN, 0};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (::poll(&wait, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 1))) <= 0) {
+            continue;
+        }
+        const bool open = readFrames(connection, [&](const FrameView& frame) {
+            if (!message) {
+                message = decodeAny(frame.type, frame.payload).message;
+            }
+        });
+        if (!open && !message) {
+            return std::nullopt;
+        }
+    }
+    return message;
+}
+
+// A player on a link with a round trip: connects, waits `pause`, says HELLO, waits `pause` after
+// HELLO_OK and signs in. The milliseconds from the connect to SIGNED_IN, or nothing when it did not
+// come within 5 s.
+std::optional<double> signInWithPauses(std::uint16_t port, const std::string& from,
+                                       std::chrono::milliseconds pause) {
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::seconds(5);
+    Connection player = connectFrom(from, port);
+    std::this_thread::sleep_for(pause);
+    send(player, Hello{kMagic, kProtocolVersion, "load"});
+    const std::optional<AnyMessage> hello = nextMessage(player, deadline);
+    std::optional<AnyMessage> reply;
+    if (hello && std::holds_alternative<HelloOk>(*hello)) {
+        std::this_thread::sleep_for(pause);
+        const HelloOk& ok = std::get<HelloOk>(*hello);
+        SignIn signIn{player.key->publicKey(), {}, "Player"};
+        signIn.signature =
+            player.key->sign(signInMessage(ok.serverId, ok.nonce, signIn.publicKey, signIn.alias));
+        send(player, signIn);
+        reply = nextMessage(player, deadline);
+    }
+    ::close(player.fd);
+    if (!reply || !std::holds_alternative<SignedIn>(*reply)) {
+        return std::nullopt;
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+int seatFloodRun(double seconds) {
+    using kovra::svc::test::FloodClient;
+    std::vector<FloodClient::Source> fromFive;
+    for (int i = 1; i <= 4; ++i) {
+        fromFive.push_back({"127.2.0." + std::to_string(i), 64});
+    }
+    fromFive.push_back({"127.2.0.5", 1});
+    const std::pair<const char*, std::vector<FloodClient::Source>> shapes[] = {
+        {"257x1", FloodClient::oneEach("127.1.", 257)},
+        {"4x64+1", fromFive},
+    };
+    for (const auto& [name, sources] : shapes) {
+        ServiceProcess service({});
+        FloodClient flood(service.port(), sources, std::chrono::seconds(static_cast<int>(seconds) + 60));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double cpuBefore = service.cpuSeconds();
+        const std::uint64_t openedBefore = flood.opened();
+        const auto start = Clock::now();
+        const auto end =
+            start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        std::vector<float> signInMs;
+        int players = 0;
+        for (; Clock::now() < end; ++players) {
+            const std::string from =
+                "127.3." + std::to_string(players / 250) + "." + std::to_string(1 + players % 250);
+            if (const std::optional<double> took =
+                    signInWithPauses(service.port(), from, std::chrono::milliseconds(50))) {
+                signInMs.push_back(static_cast<float>(*took));
+            }
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = service.cpuSeconds() - cpuBefore;
+        const double connects = static_cast<double>(flood.opened() - openedBefore);
+        flood.stop();
+        const float longest = signInMs.empty() ? 0.0f : *std::max_element(signInMs.begin(), signInMs.end());
+        std::printf("flood=%s flood_connects_per_s=%.0f players=%d signed_in=%zu sign_in_p50_ms=%.0f "
+                    "sign_in_max_ms=%.0f svc_cpu_pct=%.0f svc_cpu_us_per_connect=%.1f load1=%.1f\n",
+                    name, connects / elapsed, players, signInMs.size(), percentile(signInMs, 0.5),
+                    static_cast<double>(longest), cpu / elapsed * 100,
+                    connects > 0 ? cpu * 1e6 / connects : 0.0, loadAverage());
+    }
+    return 0;
+}
+
 // 10,000 clients need more descriptors than the usual soft limit.
 void raiseDescriptorLimit() {
     rlimit files{};
@@ -714,9 +825,12 @@ Settings readArguments(const std::vector<std::string>& arguments) {
         const std::string& name = arguments[i];
         const bool valued = i + 1 < arguments.size();
         if (name == "--tiny") {
-            settings = Settings{8, 2000, 1, 1, settings.writeThreads, settings.flood, settings.lockstep};
+            settings = Settings{
+                8, 2000, 1, 1, settings.writeThreads, settings.flood, settings.lockstep, settings.seatFlood};
         } else if (name == "--flood") {
             settings.flood = true;
+        } else if (name == "--seat-flood") {
+            settings.seatFlood = true;
         } else if (name == "--lockstep") {
             settings.lockstep = true;
         } else if (valued && integers.contains(name)) {
@@ -741,6 +855,9 @@ int main(int argc, char** argv) {
     raiseDescriptorLimit();
     try {
         const Settings settings = readArguments(std::vector<std::string>(argv + 1, argv + argc));
+        if (settings.seatFlood) {
+            return seatFloodRun(settings.seconds);
+        }
         return settings.flood ? floodRun(settings.seconds) : relayRun(settings);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "service load: %s\n", error.what());

@@ -17,18 +17,38 @@ void AddressLimits::dropOlder(std::deque<std::int64_t>& times, std::int64_t limi
     }
 }
 
-bool AddressLimits::admitConnection(const std::string& address) {
-    State& state = _states[address];
-    if (state.connections >= _limits.connectionsPerAddress) {
-        return false;
+AddressLimits::Room AddressLimits::roomFor(const std::string& address) const {
+    const auto found = _states.find(address);
+    if (found == _states.end()) {
+        return Room::Yes;
     }
-    ++state.connections;
-    return true;
+    if (found->second.connections >= _limits.connectionsPerAddress) {
+        return Room::TooManyConnections;
+    }
+    return found->second.notSignedIn >= _limits.notSignedInPerAddress ? Room::TooManyNotSignedIn : Room::Yes;
 }
 
-void AddressLimits::releaseConnection(const std::string& address) {
-    if (auto found = _states.find(address); found != _states.end() && found->second.connections > 0) {
-        --found->second.connections;
+void AddressLimits::connected(const std::string& address) {
+    State& state = _states[address];
+    ++state.connections;
+    ++state.notSignedIn;
+}
+
+void AddressLimits::signedIn(const std::string& address) {
+    if (auto found = _states.find(address); found != _states.end() && found->second.notSignedIn > 0) {
+        --found->second.notSignedIn;
+    }
+}
+
+void AddressLimits::disconnected(const std::string& address, bool wasSignedIn) {
+    const auto found = _states.find(address);
+    if (found == _states.end()) {
+        return;
+    }
+    State& state = found->second;
+    state.connections = std::max(0, state.connections - 1);
+    if (!wasSignedIn) {
+        state.notSignedIn = std::max(0, state.notSignedIn - 1);
     }
 }
 
@@ -37,11 +57,12 @@ int AddressLimits::connections(const std::string& address) const {
     return found != _states.end() ? found->second.connections : 0;
 }
 
-std::string AddressLimits::busiest() const {
-    const auto most = std::max_element(_states.begin(), _states.end(), [](const auto& a, const auto& b) {
-        return a.second.connections < b.second.connections;
-    });
-    return most != _states.end() && most->second.connections > 0 ? most->first : std::string();
+int AddressLimits::mostConnections() const {
+    int most = 0;
+    for (const auto& [address, state] : _states) {
+        most = std::max(most, state.connections);
+    }
+    return most;
 }
 
 AddressLimits::Failures& AddressLimits::failuresOf(const std::string& address, const PublicKey* knownKey) {

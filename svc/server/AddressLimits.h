@@ -1,7 +1,7 @@
-// Limits kept per remote address: open connections, failed sign-ins (then a lockout), new players
-// an hour, and the HTTP time requests. Failed sign-ins with a key the service knows count for that
-// key from that address only, so one player's bad proofs never shut out the address's other
-// players; those with unknown keys count for the whole address.
+// Limits kept per remote address: open connections and those of them that have not signed in yet,
+// failed sign-ins (then a lockout), new players an hour, and the HTTP time requests. Failed sign-ins with a
+// key the service knows count for that key from that address only, so one player's bad proofs never shut out
+// the address's other players; those with unknown keys count for the whole address.
 #pragma once
 
 #include "svc/proto/Messages.h"
@@ -21,12 +21,20 @@ class AddressLimits {
 public:
     explicit AddressLimits(const RateLimits& limits) : _limits(limits) {}
 
-    // Counts a new connection; false (and not counted) when the address has too many.
-    bool admitConnection(const std::string& address);
-    void releaseConnection(const std::string& address);
+    enum class Room {
+        Yes,
+        TooManyConnections,
+        TooManyNotSignedIn,
+    };
+    // Whether the address may open one more connection.
+    Room roomFor(const std::string& address) const;
+    // Counts a new connection, as one that has not signed in yet.
+    void connected(const std::string& address);
+    void signedIn(const std::string& address);
+    void disconnected(const std::string& address, bool wasSignedIn);
     int connections(const std::string& address) const;
-    // The address with the most connections (empty when there is none).
-    std::string busiest() const;
+    // The most connections any one address holds.
+    int mostConnections() const;
 
     // `knownKey` is the key of a known player, or null for a key the service does not know.
     bool signInAllowed(const std::string& address, const PublicKey* knownKey, std::int64_t nowMs);
@@ -47,6 +55,7 @@ private:
     };
     struct State {
         int connections = 0;
+        int notSignedIn = 0; // of the connections
         Failures unknownKeys;
         std::deque<std::int64_t> registrations;
         TokenBucket time;

@@ -137,7 +137,7 @@ RateLimits benchmarkLimits() {
     RateLimits limits;
     limits.requestBurst = limits.matchDataBurst = limits.httpBurst = 1e9;
     limits.requestsPerSecond = limits.matchDataPerSecond = limits.httpPerSecond = 1e9;
-    limits.connectionsPerAddress = 1000000;
+    limits.connectionsPerAddress = limits.notSignedInPerAddress = 1000000;
     limits.signInFailuresPerMinute = 1000000;
     limits.newPlayersPerHour = 1000000;
     return limits;
@@ -158,6 +158,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!loopback && !benchLimits) {
         line.config.limits.connectionsPerAddress = 16;
+        line.config.limits.notSignedInPerAddress = 4;
         line.config.limits.newPlayersPerHour = 5;
     }
     if (line.config.writeThreads < 0) {

@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +33,8 @@ constexpr std::int64_t kHousekeepingMs = 60000;
 constexpr int kBusyTickMs = 50;
 constexpr int kIdleTickMs = 250;
 constexpr int kMaxEvents = 256;
+// Batches of ready events served before a newcomer is refused, at most.
+constexpr int kReadyRounds = 4;
 // Descriptors besides the sessions: standard streams, listener, epoll, event and signal
 // descriptors, the writers' close event, lock, log, the database's files, the spare, and room for a
 // refused connection.
@@ -43,6 +47,16 @@ constexpr std::uint64_t kStopTag = ~std::uint64_t{0};
 void drainEvent(int fd) {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
+}
+
+// Why the service did not start, on standard error: the log may not be open yet.
+__attribute__((format(printf, 1, 2))) void sayNotStarted(const char* format, ...) {
+    char text[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "kovra-svc: %s%s\n", text, kNotStarted);
 }
 
 std::string defaultDataDir() {
@@ -83,6 +97,9 @@ Server::Server(ServerConfig config)
     if (_config.dataDir.empty()) {
         _config.dataDir = defaultDataDir();
     }
+    if (!_config.clock) {
+        _config.clock = ServerLog::steadyMs;
+    }
 }
 
 Server::~Server() {
@@ -100,7 +117,7 @@ std::int64_t wallMs() {
 }
 
 std::int64_t Server::nowMs() const {
-    return ServerLog::steadyMs();
+    return _config.clock();
 }
 
 // ---- Opening ----
@@ -137,7 +154,7 @@ int Server::open() {
         (_signalFd >= 0 && epoll_ctl(_epollFd, EPOLL_CTL_ADD, _signalFd, &stopEvent) != 0) ||
         (_writers != nullptr &&
          epoll_ctl(_epollFd, EPOLL_CTL_ADD, _writers->closedEvent(), &closedEvent) != 0)) {
-        _log.write("error: cannot set up the event loop: %s", std::strerror(errno));
+        _log.write("error: cannot set up the event loop: %s%s", std::strerror(errno), kNotStarted);
         return kExitFailure;
     }
     _listening = true;
@@ -161,27 +178,24 @@ bool Server::fitDescriptors() {
     if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= needed) {
         return true;
     }
-    std::fprintf(stderr,
-                 "kovra-svc: --max-sessions %zu needs %zu open files, but this process may open only %llu "
-                 "(ulimit -n); lower --max-sessions or raise the hard limit\n",
-                 _config.maxSessions, needed, static_cast<unsigned long long>(files.rlim_cur));
+    sayNotStarted("--max-sessions %zu needs %zu open files, but this process may open only %llu (ulimit -n); "
+                  "lower --max-sessions or raise the hard limit",
+                  _config.maxSessions, needed, static_cast<unsigned long long>(files.rlim_cur));
     return false;
 }
 
 bool Server::prepareDataDir() {
     struct stat folder {};
     if (!makeFolders(_config.dataDir) || ::stat(_config.dataDir.c_str(), &folder) != 0) {
-        std::fprintf(stderr, "kovra-svc: cannot make the data folder %s: %s\n", _config.dataDir.c_str(),
-                     std::strerror(errno));
+        sayNotStarted("cannot make the data folder %s: %s", _config.dataDir.c_str(), std::strerror(errno));
         return false;
     }
     if (!S_ISDIR(folder.st_mode)) {
-        std::fprintf(stderr, "kovra-svc: the data folder %s is not a folder\n", _config.dataDir.c_str());
+        sayNotStarted("the data folder %s is not a folder", _config.dataDir.c_str());
         return false;
     }
     if ((folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        std::fprintf(stderr, "kovra-svc: refusing the data folder %s: others can write to it\n",
-                     _config.dataDir.c_str());
+        sayNotStarted("refusing the data folder %s: others can write to it", _config.dataDir.c_str());
         return false;
     }
     return true;
@@ -196,11 +210,10 @@ int Server::lockDataDir() {
         return 0;
     }
     if (_lockFd >= 0 && errno == EWOULDBLOCK) {
-        std::fprintf(stderr, "kovra-svc: another kovra-svc holds %s; leaving it to that one\n",
-                     _config.dataDir.c_str());
+        sayNotStarted("another kovra-svc holds %s; leaving it to that one", _config.dataDir.c_str());
         return kExitInUse;
     }
-    std::fprintf(stderr, "kovra-svc: cannot lock %s: %s\n", path.c_str(), std::strerror(errno));
+    sayNotStarted("cannot lock %s: %s", path.c_str(), std::strerror(errno));
     return kExitBadSetup;
 }
 
@@ -215,8 +228,8 @@ int Server::listen() {
         ::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(_listenFd, SOMAXCONN) != 0) {
         const int error = errno;
-        _log.write("cannot listen on %s:%u: %s", _config.listenHost.c_str(), _config.listenPort,
-                   std::strerror(error));
+        _log.write("error: cannot listen on %s:%u: %s%s", _config.listenHost.c_str(), _config.listenPort,
+                   std::strerror(error), kNotStarted);
         return error == EADDRINUSE ? kExitInUse : kExitFailure;
     }
     getsockname(_listenFd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -248,36 +261,10 @@ int Server::run() {
         leftovers.swap(_leftovers);
         const int wait = !leftovers.empty() ? 0 : _sessions.empty() ? kIdleTickMs : kBusyTickMs;
         const int count = epoll_wait(_epollFd, events, kMaxEvents, wait);
+        _moreReady = count == kMaxEvents;
+        bool newcomers = false;
         for (int i = 0; i < count; ++i) {
-            const std::uint64_t tag = events[i].data.u64;
-            if (tag == kListenTag) {
-                acceptAll();
-                continue;
-            }
-            if (tag == kClosedTag) {
-                drainEvent(_writers->closedEvent());
-                continue;
-            }
-            if (tag == kStopTag) {
-                _stopping = true;
-                continue;
-            }
-            Session* found = _sessions.find(tag);
-            if (found == nullptr || found->closing) {
-                continue;
-            }
-            Session& session = *found;
-            if ((events[i].events & EPOLLOUT) != 0) {
-                flushSoon(session);
-            }
-            if ((events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
-                session.readToEnd = true;
-            }
-            if (session.waitingForTokens && (events[i].events & (EPOLLHUP | EPOLLERR)) != 0) {
-                close(session, "connection lost");
-            } else if ((events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
-                serve(session);
-            }
+            newcomers |= handle(events[i]);
         }
         serve(leftovers);
         // Timers need no finer grain than the tick, and a sweep costs a look at every session.
@@ -285,13 +272,72 @@ int Server::run() {
             tick();
         }
         reap();
-        if (_seatsAwaited) {
-            lookForSeats();
-        }
+        takeNewcomers(newcomers);
         flushQueued();
     }
     shutdown();
     return kExitStopped;
+}
+
+// One event of the loop's; true when it is the listener's, which waits for the end of the turn.
+bool Server::handle(const epoll_event& event) {
+    const std::uint64_t tag = event.data.u64;
+    if (tag == kListenTag) {
+        return true;
+    }
+    if (tag == kClosedTag) {
+        drainEvent(_writers->closedEvent());
+        return false;
+    }
+    if (tag == kStopTag) {
+        _stopping = true;
+        return false;
+    }
+    Session* found = _sessions.find(tag);
+    if (found == nullptr || found->closing) {
+        return false;
+    }
+    Session& session = *found;
+    if ((event.events & EPOLLOUT) != 0) {
+        flushSoon(session);
+    }
+    if ((event.events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
+        session.readToEnd = true;
+    }
+    if (session.waitingForTokens && (event.events & (EPOLLHUP | EPOLLERR)) != 0) {
+        close(session, "connection lost");
+    } else if ((event.events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
+        serve(session);
+    }
+    return false;
+}
+
+// Serves what is ready now, as a turn of its own, but leaves the listener to the caller.
+void Server::serveReady() {
+    ++_turn;
+    epoll_event events[kMaxEvents];
+    for (int round = 0; round < kReadyRounds; ++round) {
+        const int count = epoll_wait(_epollFd, events, kMaxEvents, 0);
+        for (int i = 0; i < count; ++i) {
+            handle(events[i]);
+        }
+        if (count < kMaxEvents) {
+            _moreReady = false;
+            return;
+        }
+    }
+}
+
+// Newcomers come after the turn's reads and hang-ups, so that the seats those free go to the backlog.
+// While the backlog waits, its listener is not watched, lest the loop spin on it; the writers, if
+// any, wake the loop when they close a descriptor, and the tick comes round within kBusyTickMs.
+void Server::takeNewcomers(bool listenerReady) {
+    if (_seatsAwaited && _writers != nullptr && seatsPending()) {
+        _writers->notifyOnClose();
+    }
+    if (listenerReady || (_seatsAwaited && mayAccept())) {
+        acceptAll();
+    }
 }
 
 void Server::stop() {
@@ -388,7 +434,7 @@ void Server::close(Session& session, const char* reason) {
     }
     session.closing = true;
     _closing.push_back(session.id);
-    _addresses.releaseConnection(session.address);
+    _addresses.disconnected(session.address, session.player.has_value());
     if (const auto mine =
             session.player ? _sessionOfPlayer.find(session.player->pid) : _sessionOfPlayer.end();
         mine != _sessionOfPlayer.end() && mine->second == session.id) {

@@ -19,6 +19,8 @@
 #include "svc/server/SocketWriters.h"
 #include "svc/server/Store.h"
 
+#include <sys/epoll.h>
+
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -41,6 +43,9 @@ enum ExitCode : int {
 class Server final : private MatchOutput {
 public:
     static constexpr int kFramesPerTurn = 64;
+    // Connections taken from the backlog in one turn at most: a flood of them never keeps the
+    // sessions' reads waiting.
+    static constexpr int kAcceptsPerTurn = 64;
 
     explicit Server(ServerConfig config);
     ~Server() override;
@@ -72,16 +77,19 @@ private:
 
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
-    bool seatsComingFree();
+    bool mayAccept();
     bool seatsPending() const;
-    void lookForSeats();
-    bool seatFor(const std::string& address);
+    void place(int fd, const std::string& address);
+    bool giveSeatAway(const std::string& newcomer);
+    void giveAway(Session& session, const char* told);
+    void settle();
     void readUnread();
     Session* oldestNotSignedIn();
     void forgetSignedIn();
+    bool pastGrace(const Session& session) const;
     Session* idlestOfBusiest(const std::string& newcomer);
     void admit(int fd, const std::string& address);
-    void refuse(int fd, const std::string& address, const char* why);
+    void refuse(int fd, const std::string& address, const Error& told, const char* why);
     bool refuseWithSpare();
     std::size_t openSessions() const { return _sessions.size() - _closing.size(); }
     // The sessions' descriptors still open: those of the table's sessions, closing ones included,
@@ -109,6 +117,9 @@ private:
     void watch(Session& session);
 
     // ---- The loop, timers and closing (Server.cpp) ----
+    bool handle(const epoll_event& event);
+    void serveReady();
+    void takeNewcomers(bool listenerReady);
     void watchListener(bool on);
     void awaitSeats(bool on);
     void updateListener();
@@ -162,6 +173,7 @@ private:
     int _spareFd = -1;          // kept open to give up when descriptors run out
     bool _listening = false;    // false while out of descriptors
     bool _seatsAwaited = false; // the backlog waits for the descriptors of closed sessions to close
+    bool _moreReady = false;    // the turn's batch of events was full: more may be ready
     std::uint16_t _port = 0;
     bool _stopping = false;
     std::int64_t _idleSinceMs = 0;

@@ -3,18 +3,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace kovra::svc {
 
-// Token-bucket and count limits; defaults are those for a loopback service (the command line
-// lowers connections to 16 and new players to 5 an hour per address off loopback).
+// Token-bucket and count limits; defaults are those for a loopback service, where every game of the
+// machine shares one address (the command line lowers connections to 16, those not signed in to 4
+// and new players to 5 an hour per address off loopback).
 struct RateLimits {
     double requestBurst = 20;
     double requestsPerSecond = 10;
     double matchDataBurst = 60;
     double matchDataPerSecond = 30;
     int connectionsPerAddress = 64;
+    // Of them, those that have not signed in yet (time requests among them): a few.
+    int notSignedInPerAddress = 16;
     int signInFailuresPerMinute = 10; // then a refusal of signInLockoutMs
     std::int64_t signInLockoutMs = 60000;
     int newPlayersPerHour = 100;
@@ -34,6 +38,10 @@ struct ServerConfig {
     bool logToStderr = true;
 
     std::int64_t signInDeadlineMs = 5000;
+    // A full service gives the seat of a connection that has not signed in to a newcomer only after
+    // this long: time for a player on a slow mobile link to sign in (two round trips of a second).
+    // Until then newcomers wait in the listen backlog.
+    std::int64_t signInGraceMs = 3000;
     std::int64_t silentTimeoutMs = 20000;
     std::int64_t httpDeadlineMs = 3000;
     // A full service gives a signed-in player's seat to a newcomer only after this long with no frame
@@ -53,6 +61,8 @@ struct ServerConfig {
     int writeThreads = 0;                      // threads that write to the sockets; 0: the loop does
     std::size_t writersTakeFrom = 64;          // sessions to write in one turn from which they do
     RateLimits limits;
+    // Monotonic milliseconds for the service's timers; empty: the steady clock. Tests move theirs on.
+    std::function<std::int64_t()> clock;
 };
 
 // The same limits raised far enough for a load benchmark from one address.

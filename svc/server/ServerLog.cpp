@@ -59,7 +59,8 @@ bool ServerLog::open(const std::string& path, bool toStderr, std::size_t capByte
     _capBytes = capBytes;
     _file = openForAppending(path, _fileBytes);
     if (_file == nullptr) {
-        std::fprintf(stderr, "kovra-svc: cannot open the log %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "kovra-svc: cannot open the log %s: %s%s\n", path.c_str(), std::strerror(errno),
+                     kNotStarted);
         return false;
     }
     return true;

@@ -15,6 +15,9 @@
 
 namespace kovra::svc {
 
+// Ends every line that says why the service did not start.
+inline constexpr const char* kNotStarted = "; the service did not start";
+
 class ServerLog {
 public:
     static constexpr std::size_t kDefaultCapBytes = 8 * 1024 * 1024;

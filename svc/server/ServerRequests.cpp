@@ -220,6 +220,7 @@ void Server::signedIn(Session& session, std::uint16_t reqId, const PlayerRecord&
         close(other, "superseded by a new sign-in");
     }
     session.player = player;
+    _addresses.signedIn(session.address);
     _sessionOfPlayer[player.pid] = session.id;
     _store->touchPlayers({player.pid}, wallMs());
     _log.write("signed in code=%s alias=\"%s\"%s from %s", player.code.c_str(), player.alias.c_str(),

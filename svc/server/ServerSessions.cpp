@@ -1,5 +1,5 @@
-// The loop's side of each connection: taking it (or refusing it, or giving it another's seat),
-// reading it within a budget, and writing what each turn queued for it.
+// The loop's side of each connection: taking it (or refusing it, or giving it another's seat, or
+// leaving it in the backlog), reading it within a budget, and writing what each turn queued for it.
 #include "svc/server/Server.h"
 
 #include "svc/server/TimeRequest.h"
@@ -41,6 +41,14 @@ int acceptFrom(int listenFd, std::string& address) {
 // Edge-triggered: a socket's end is watched besides its bytes, as it may come with the last of them.
 constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
 
+// What a connection is told when it is refused at the door, or when its seat goes to a newcomer.
+constexpr const char* kFull = "server full";
+constexpr const char* kTooManyNotSignedIn = "too many connections from this address have not signed in yet";
+constexpr const char* kNotSignedInInTime =
+    "seat given to a newcomer: the service is full and this connection did not sign in in time";
+constexpr const char* kIdleTooLong =
+    "seat given to a newcomer: the service is full and this player was idle too long";
+
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -49,8 +57,14 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 
 // ---- Connections ----
 
+// Takes what waits in the backlog while there is a seat for it, one to give away or a refusal to
+// make; at most a turn's share, as the loop's reads must not wait behind a flood of connections.
 void Server::acceptAll() {
-    while (!seatsComingFree()) {
+    for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
+        if (!mayAccept()) {
+            awaitSeats(true);
+            return;
+        }
         std::string address;
         const int fd = acceptFrom(_listenFd, address);
         if (fd < 0 && (errno == EINTR || errno == ECONNABORTED)) {
@@ -60,27 +74,29 @@ void Server::acceptAll() {
             continue;
         }
         if (fd < 0) {
-            return;
+            break;
         }
-        if (!seatFor(address)) {
-            refuse(fd, address, "full");
-            continue;
-        }
-        admit(fd, address);
+        place(fd, address);
     }
-    awaitSeats(true);
+    awaitSeats(false);
 }
 
-// At the cap, the connections taken and never read yet are read before anyone else is let in or
-// refused, so that one that has already ended gives its seat back instead of holding it. While the
-// descriptor of a session that has left is still open (until the turn reaps it, or until its writer
-// closes it), the backlog waits for it: the sessions then never hold more descriptors than there are
-// seats, and one for a newcomer.
-bool Server::seatsComingFree() {
-    if (descriptorsHeld() >= _config.maxSessions) {
-        readUnread();
+// Whether the backlog's next connection can be served now. At the cap, the connections taken and
+// never read yet are read first, so that one that has already ended gives its seat back. The backlog
+// waits while the descriptor of a session that has left is still open (until the turn reaps it, or
+// until its writer closes it): the sessions then never hold more descriptors than there are seats,
+// and one for a newcomer. It waits too while the seats are taken and the oldest connection that has
+// not signed in is within its grace: that seat is the next to free or to give away.
+bool Server::mayAccept() {
+    if (descriptorsHeld() < _config.maxSessions) {
+        return true;
     }
-    return seatsPending();
+    readUnread();
+    if (seatsPending()) {
+        return false;
+    }
+    const Session* oldest = oldestNotSignedIn();
+    return oldest == nullptr || pastGrace(*oldest);
 }
 
 bool Server::seatsPending() const {
@@ -88,34 +104,59 @@ bool Server::seatsPending() const {
     return held >= _config.maxSessions && openSessions() < held;
 }
 
-// While the backlog waits, its listener is not watched, lest the loop spin on it; the writers, if
-// any, wake the loop when they close a descriptor, and it looks again.
-void Server::lookForSeats() {
-    if (_writers != nullptr && seatsPending()) {
-        _writers->notifyOnClose();
+// A newcomer gets a free seat, or one given away (see giveSeatAway), or is refused at once: for its
+// address's bounds, or because the service is full. Before either of the last two the loop reads
+// what it has not read yet, as a hang-up there frees a seat.
+void Server::place(int fd, const std::string& address) {
+    if (_addresses.roomFor(address) != AddressLimits::Room::Yes || openSessions() >= _config.maxSessions) {
+        settle();
     }
-    if (!seatsPending()) {
-        awaitSeats(false);
+    switch (_addresses.roomFor(address)) {
+    case AddressLimits::Room::TooManyConnections:
+        refuse(fd, address, Error{ErrorCode::ServerFull, kFull}, "too many connections from it");
+        return;
+    case AddressLimits::Room::TooManyNotSignedIn:
+        refuse(fd, address, Error{ErrorCode::RateLimited, kTooManyNotSignedIn},
+               "too many of its connections have not signed in");
+        return;
+    case AddressLimits::Room::Yes:
+        break;
     }
+    if (openSessions() >= _config.maxSessions && !giveSeatAway(address)) {
+        refuse(fd, address, Error{ErrorCode::ServerFull, kFull}, "full");
+        return;
+    }
+    admit(fd, address);
 }
 
 // When every seat is taken, a newcomer takes the seat of the oldest connection that has not signed
-// in, whatever its address: one that has shown nothing has the least claim to a seat. Failing that,
-// it takes the seat of a player idle long enough from the busiest address (see idlestOfBusiest).
-bool Server::seatFor(const std::string& address) {
-    if (openSessions() < _config.maxSessions) {
-        return _addresses.admitConnection(address);
+// in once it is past its grace, whatever its address. Failing that, it takes the seat of a player
+// idle long enough from the busiest addresses (see idlestOfBusiest). Either is told why.
+bool Server::giveSeatAway(const std::string& newcomer) {
+    if (Session* oldest = oldestNotSignedIn(); oldest != nullptr && pastGrace(*oldest)) {
+        giveAway(*oldest, kNotSignedInInTime);
+        return true;
     }
-    Session* given = oldestNotSignedIn();
-    if (given == nullptr) {
-        given = idlestOfBusiest(address);
+    if (Session* idle = idlestOfBusiest(newcomer)) {
+        giveAway(*idle, kIdleTooLong);
+        return true;
     }
-    if (given == nullptr || !_addresses.admitConnection(address)) {
-        return false;
+    return false;
+}
+
+void Server::giveAway(Session& session, const char* told) {
+    replyError(session, 0, ErrorCode::ServerFull, told);
+    close(session, "its seat went to a newcomer");
+}
+
+// What the loop has not read yet: the connections taken and never read, and, when the turn's batch of
+// events was full, the sockets with something ready beyond it. (A turn's own events come before its
+// newcomers; looking again before each refusal would add a fifth to the cost of a flood of them.)
+void Server::settle() {
+    readUnread();
+    if (_moreReady) {
+        serveReady();
     }
-    replyError(*given, 0, ErrorCode::ServerFull, "server full");
-    close(*given, "its seat went to a newcomer");
-    return true;
 }
 
 void Server::readUnread() {
@@ -144,20 +185,25 @@ void Server::forgetSignedIn() {
     }
 }
 
-// The longest-idle player of the address with the most seats, for a newcomer from an address with
-// at least two fewer (so that seats never move back and forth between two addresses); only one that
-// has been idle (nothing but PING and PONG) past the floor, and neither plays in a match nor waits for one.
+bool Server::pastGrace(const Session& session) const {
+    return nowMs() - session.openedMs >= _config.signInGraceMs;
+}
+
+// The longest-idle player of the addresses with the most seats (every one tied for the most), for a
+// newcomer from an address with at least two fewer (so that seats never move back and forth between
+// two addresses); only one that has been idle (nothing but PING and PONG) past the floor, and neither
+// plays in a match nor waits for one.
 Session* Server::idlestOfBusiest(const std::string& newcomer) {
-    const std::string busiest = _addresses.busiest();
-    if (busiest.empty() || _addresses.connections(newcomer) + 2 > _addresses.connections(busiest)) {
+    const int most = _addresses.mostConnections();
+    if (_addresses.connections(newcomer) + 2 > most) {
         return nullptr;
     }
     const std::int64_t idleSince = nowMs() - _config.seatIdleFloorMs;
     Session* idle = nullptr;
     _sessions.forEach([&](Session& session) {
-        if (!session.closing && session.address == busiest && session.lastActiveMs <= idleSince &&
+        if (!session.closing && session.lastActiveMs <= idleSince &&
             (idle == nullptr || session.lastActiveMs < idle->lastActiveMs) &&
-            !_matchmaker.involves(session.id)) {
+            _addresses.connections(session.address) == most && !_matchmaker.involves(session.id)) {
             idle = &session;
         }
     });
@@ -185,6 +231,7 @@ void Server::admit(int fd, const std::string& address) {
     }
     epoll_event event{kReadEvents | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
+    _addresses.connected(address);
     _unread.push_back(session.id);
     _notSignedIn.push_back(session.id);
     if (_config.insecureLan) {
@@ -192,9 +239,9 @@ void Server::admit(int fd, const std::string& address) {
     }
 }
 
-void Server::refuse(int fd, const std::string& address, const char* why) {
-    const std::vector<std::uint8_t> full = encodeFrame(Error{ErrorCode::ServerFull, "server full"}, 0);
-    [[maybe_unused]] const ssize_t sent = ::send(fd, full.data(), full.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+void Server::refuse(int fd, const std::string& address, const Error& told, const char* why) {
+    const std::vector<std::uint8_t> frame = encodeFrame(told, 0);
+    [[maybe_unused]] const ssize_t sent = ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);
     _log.write("refused a connection from %s: %s", address.c_str(), why);
 }
@@ -210,7 +257,7 @@ bool Server::refuseWithSpare() {
     std::string address;
     const int fd = acceptFrom(_listenFd, address);
     if (fd >= 0) {
-        refuse(fd, address, "out of descriptors");
+        refuse(fd, address, Error{ErrorCode::ServerFull, kFull}, "out of descriptors");
     }
     _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (_spareFd < 0) {

@@ -119,8 +119,6 @@ struct SqliteStore::Statements {
 
 namespace {
 
-constexpr const char* kNotStarted = "; the service did not start";
-
 // Step n brings the schema from version n to n + 1.
 constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "CREATE TABLE players("

@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         return kExitStopped;
     }
     if (!line.error.empty()) {
-        std::fprintf(stderr, "kovra-svc: %s (see --help)\n", line.error.c_str());
+        std::fprintf(stderr, "kovra-svc: %s (see --help)%s\n", line.error.c_str(), kNotStarted);
         return kExitBadSetup;
     }
     // SIGTERM and SIGINT arrive as a readable descriptor in the loop; SIGPIPE is never wanted.

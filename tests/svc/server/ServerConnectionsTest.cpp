@@ -70,6 +70,29 @@ TEST(ServerConnections, OutOfDescriptorsRefusesWithoutSpinning) {
     EXPECT_TRUE(first.expect<Pong>());
 }
 
+// What a connection whose seat went to a newcomer is told, by why it lost it: not what a newcomer
+// refused at the door is told.
+constexpr const char* kIdleTooLong =
+    "seat given to a newcomer: the service is full and this player was idle too long";
+constexpr const char* kNotSignedInInTime =
+    "seat given to a newcomer: the service is full and this connection did not sign in in time";
+
+void expectSeatGivenAway(TestClient& client, const std::string& told) {
+    const std::optional<Error> error = client.expect<Error>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ErrorCode::ServerFull);
+    EXPECT_EQ(error->detail, told);
+    EXPECT_TRUE(client.closedWithin(2000));
+}
+
+void expectRefusedFull(TestClient& client) {
+    const std::optional<Error> error = client.expect<Error>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ErrorCode::ServerFull);
+    EXPECT_EQ(error->detail, "server full");
+    EXPECT_TRUE(client.closedWithin(2000));
+}
+
 // A full service: a newcomer from an address with fewer seats takes the seat of the busiest
 // address's longest-idle session (one that only pings, past the floor); one from the busiest address
 // is refused.
@@ -102,14 +125,22 @@ TEST(ServerConnections, NewcomersTakeTheLongestIdleSeatOfTheBusiestAddress) {
     }
     TestClient newcomer(server.port(), 0, "127.0.0.5");
     EXPECT_TRUE(newcomer.signInAs("Newcomer"));
-    EXPECT_EQ(busy[0]->expectError(), ErrorCode::ServerFull);
-    EXPECT_TRUE(busy[0]->closedWithin(2000));
+    expectSeatGivenAway(*busy[0], kIdleTooLong);
     for (int i = 1; i < 3; ++i) {
         busy[static_cast<std::size_t>(i)]->send(Ping{2}, 6);
         EXPECT_TRUE(busy[static_cast<std::size_t>(i)]->expect<Pong>()) << "the active keep their seats";
     }
     TestClient fromTheBusiest(server.port(), 0, "127.0.0.3");
-    EXPECT_EQ(fromTheBusiest.expectError(), ErrorCode::ServerFull);
+    expectRefusedFull(fromTheBusiest);
+}
+
+// Eight seats, on a clock the test moves past the idle floor.
+ServerConfig eightSeatsOn(const SteppedClock& clock) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.maxSessions = 8;
+    config.clock = clock.function();
+    config.silentTimeoutMs = 10 * config.seatIdleFloorMs; // the clock jumps past the floor, not this
+    return config;
 }
 
 // What the busiest address's players are doing when a newcomer finds the service full.
@@ -117,7 +148,8 @@ enum class Engaged { No, Searching, Playing };
 
 // Eight seats, three of them held by the busiest address: a newcomer from a fifth address takes
 // the seat of that address's longest-idle player only when the player has been idle past the floor,
-// and never from one in a match or waiting for one, however long it has been quiet.
+// and never from one in a match or waiting for one, however long it has been quiet. The service's
+// clock jumps a second past the floor; a player active within it has asked something since.
 TEST(ServerConnections, PlayersInAMatchOrActiveWithinTheFloorKeepTheirSeats) {
     struct Case {
         const char* name;
@@ -135,9 +167,8 @@ TEST(ServerConnections, PlayersInAMatchOrActiveWithinTheFloorKeepTheirSeats) {
                                      "127.0.0.3", "127.0.0.4", "127.0.0.4", "127.0.0.5"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ServerConfig config = RunningServer::quickConfig();
-        config.maxSessions = 8;
-        config.seatIdleFloorMs = 300;
+        const SteppedClock clock;
+        const ServerConfig config = eightSeatsOn(clock);
         RunningServer server(config);
         std::vector<std::unique_ptr<TestClient>> seated;
         for (const char* from : addresses) {
@@ -153,7 +184,7 @@ TEST(ServerConnections, PlayersInAMatchOrActiveWithinTheFloorKeepTheirSeats) {
         for (std::size_t i = 0; i < 3 && c.engaged == Engaged::Playing; ++i) {
             ASSERT_TRUE(seated[i]->expect<MatchFound>());
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        clock.advance(config.seatIdleFloorMs + 1000);
         for (std::size_t i = 0; i < 3 && c.activeJustBefore; ++i) {
             seated[i]->send(Activity{}, 5);
             ASSERT_TRUE(seated[i]->expect<ActivityCount>());
@@ -161,10 +192,9 @@ TEST(ServerConnections, PlayersInAMatchOrActiveWithinTheFloorKeepTheirSeats) {
         TestClient newcomer(server.port(), 0, "127.0.0.6");
         if (c.taken) {
             EXPECT_TRUE(newcomer.signInAs("Newcomer"));
-            EXPECT_EQ(seated[0]->expectError(), ErrorCode::ServerFull);
-            EXPECT_TRUE(seated[0]->closedWithin(2000));
+            expectSeatGivenAway(*seated[0], kIdleTooLong);
         } else {
-            EXPECT_EQ(newcomer.expectError(), ErrorCode::ServerFull);
+            expectRefusedFull(newcomer);
         }
         for (std::size_t i = c.taken ? 1 : 0; i < seated.size(); ++i) {
             seated[i]->send(Ping{2}, 6);
@@ -173,16 +203,20 @@ TEST(ServerConnections, PlayersInAMatchOrActiveWithinTheFloorKeepTheirSeats) {
     }
 }
 
-// A full service gives a newcomer the seat of the oldest connection that has not signed in (silent,
-// or HELLO only), whatever its address and though the players seated before it are idle and from
-// the busiest address; once only players are left, it is full.
-TEST(ServerConnections, ConnectionsThatHaveNotSignedInGiveUpTheirSeatsFirst) {
+// A full service keeps the seat of a connection that has not signed in (silent, or HELLO only) for
+// its grace, though the players seated before it are idle and from the busiest address: a newcomer
+// waits in the backlog meanwhile, neither taken nor refused. Past the grace the oldest such seat goes
+// to the newcomer, whatever its address; once only players are left, the service is full.
+TEST(ServerConnections, ConnectionsThatHaveNotSignedInGiveUpTheirSeatsFirstOncePastTheirGrace) {
     for (const int writeThreads : {0, 2}) {
         SCOPED_TRACE(std::to_string(writeThreads) + " writer threads");
+        const SteppedClock clock;
         ServerConfig config = RunningServer::quickConfig();
         config.maxSessions = 6;
         config.writeThreads = writeThreads;
         config.writersTakeFrom = 1;
+        config.clock = clock.function();
+        config.signInDeadlineMs = 10 * config.signInGraceMs; // the clock jumps past the grace, not this
         RunningServer server(config);
         std::vector<std::unique_ptr<TestClient>> players;
         for (int i = 0; i < 2; ++i) {
@@ -197,20 +231,101 @@ TEST(ServerConnections, ConnectionsThatHaveNotSignedInGiveUpTheirSeatsFirst) {
                 ASSERT_TRUE(strangers.back()->hello());
             }
         }
-        for (std::size_t i = 0; i < strangers.size(); ++i) {
+        players.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.10"));
+        players.back()->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+        EXPECT_TRUE(players.back()->silentFor(300)) << "the newcomer waits within the grace";
+        clock.advance(config.signInGraceMs + 1000);
+        const std::optional<HelloOk> helloOk = players.back()->expect<HelloOk>();
+        ASSERT_TRUE(helloOk);
+        players.back()->send(players.back()->makeSignIn(*helloOk, "Newcomer"), 2);
+        EXPECT_TRUE(players.back()->expect<SignedIn>());
+        expectSeatGivenAway(*strangers[0], kNotSignedInInTime);
+        for (std::size_t i = 1; i < strangers.size(); ++i) {
             players.push_back(
                 std::make_unique<TestClient>(server.port(), 0, "127.0.0." + std::to_string(10 + i)));
             EXPECT_TRUE(players.back()->signInAs("Newcomer"));
-            EXPECT_EQ(strangers[i]->expectError(), ErrorCode::ServerFull) << "stranger " << i;
-            EXPECT_TRUE(strangers[i]->closedWithin(2000));
+            expectSeatGivenAway(*strangers[i], kNotSignedInInTime);
         }
         TestClient refused(server.port(), 0, "127.0.0.20");
-        EXPECT_EQ(refused.expectError(), ErrorCode::ServerFull);
+        expectRefusedFull(refused);
         for (const std::unique_ptr<TestClient>& player : players) {
             player->send(Ping{2}, 6);
             EXPECT_TRUE(player->expect<Pong>()) << "the players keep their seats";
         }
     }
+}
+
+// Four addresses tied for the most seats, each with two players, one address's players idle past
+// the floor: a newcomer from a fifth address takes the seat of the longer idle of those two,
+// whichever of the four addresses it is.
+TEST(ServerConnections, EveryAddressTiedForTheMostIsSearchedForAnIdleSeat) {
+    const std::string tied[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    for (std::size_t idle = 0; idle < std::size(tied); ++idle) {
+        SCOPED_TRACE("idle at " + tied[idle]);
+        const SteppedClock clock;
+        const ServerConfig config = eightSeatsOn(clock);
+        RunningServer server(config);
+        std::vector<std::unique_ptr<TestClient>> seated;
+        for (const std::string& from : tied) {
+            for (int i = 0; i < 2; ++i) {
+                seated.push_back(std::make_unique<TestClient>(server.port(), 0, from));
+                ASSERT_TRUE(seated.back()->signInAs("Seated"));
+            }
+        }
+        clock.advance(config.seatIdleFloorMs + 1000);
+        for (std::size_t i = 0; i < seated.size(); ++i) {
+            if (i / 2 != idle) {
+                seated[i]->send(Activity{}, 5);
+                ASSERT_TRUE(seated[i]->expect<ActivityCount>());
+            }
+        }
+        TestClient newcomer(server.port(), 0, "127.0.0.6");
+        EXPECT_TRUE(newcomer.signInAs("Newcomer"));
+        expectSeatGivenAway(*seated[2 * idle], kIdleTooLong);
+        for (std::size_t i = 0; i < seated.size(); ++i) {
+            if (i != 2 * idle) {
+                seated[i]->send(Ping{2}, 6);
+                EXPECT_TRUE(seated[i]->expect<Pong>()) << "seat " << i;
+            }
+        }
+    }
+}
+
+// Connections that have not signed in are bounded per address, whether the service is full or not:
+// the one over the bound is refused at once, and the address may connect again once one of them has
+// signed in or gone.
+TEST(ServerConnections, ConnectionsNotSignedInAreBoundedPerAddress) {
+    const ServerConfig config = RunningServer::quickConfig();
+    RunningServer server(config);
+    const auto connect = [&] {
+        return std::make_unique<TestClient>(server.port(), 0, "127.0.0.2");
+    };
+    const auto expectRefusedAtOnce = [](TestClient& client) {
+        const std::optional<Error> refused = client.expect<Error>();
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->code, ErrorCode::RateLimited);
+        EXPECT_EQ(refused->detail, "too many connections from this address have not signed in yet");
+        EXPECT_TRUE(client.closedWithin(2000));
+    };
+    std::vector<std::unique_ptr<TestClient>> waiting;
+    std::vector<HelloOk> hellos;
+    for (int i = 0; i < config.limits.notSignedInPerAddress; ++i) {
+        waiting.push_back(connect());
+        const std::optional<HelloOk> helloOk = waiting.back()->hello();
+        ASSERT_TRUE(helloOk);
+        hellos.push_back(*helloOk);
+    }
+    expectRefusedAtOnce(*connect());
+    TestClient elsewhere(server.port(), 0, "127.0.0.3");
+    EXPECT_TRUE(elsewhere.signInAs("Elsewhere")) << "other addresses are not held back";
+    waiting[0]->send(waiting[0]->makeSignIn(hellos[0], "Signed"), 2);
+    ASSERT_TRUE(waiting[0]->expect<SignedIn>());
+    waiting.push_back(connect());
+    EXPECT_TRUE(waiting.back()->hello()) << "one signed in, one more may come";
+    waiting[1].reset();
+    waiting.push_back(connect());
+    EXPECT_TRUE(waiting.back()->hello()) << "one gone, one more may come";
+    expectRefusedAtOnce(*connect());
 }
 
 // Keeps the calling thread, and the threads it starts, on one of its cores while it lives: the
@@ -243,11 +358,28 @@ rlim_t openDescriptors() {
                                              std::filesystem::directory_iterator()));
 }
 
+// Opens the service on a thread of the batch policy, which the threads it starts (its writers) keep:
+// woken, they never take the core from the thread that woke them.
+int openWithBatchWriters(Server& server) {
+    int opened = -1;
+    std::thread([&] {
+        const sched_param none{};
+        sched_setscheduler(0, SCHED_BATCH, &none);
+        opened = server.open();
+    }).join();
+    return opened;
+}
+
 // Connections that ended before the service took them, far more of them than there are seats or
 // spare descriptors, each hold a seat only until they are read and a descriptor no longer than it
 // takes to close it (the turn that reaps them, or their writer): players among and behind them in the
-// backlog get in.
+// backlog get in. The process may open just the descriptors the seats need, and the writers share the
+// loop's one core without preempting it: they close what they were handed only once the loop waits or
+// its time slice ends, as on a machine whose cores are all busy.
 TEST(ServerConnections, EndedConnectionsInTheBacklogTakeNoSeat) {
+    constexpr int kEnded = 400;
+    constexpr int kPlayerEvery = 80;
+    constexpr rlim_t kPlayers = kEnded / kPlayerEvery + 1;
     for (const int writeThreads : {0, 2}) {
         SCOPED_TRACE(std::to_string(writeThreads) + " writer threads");
         const OneCore oneCore;
@@ -257,24 +389,26 @@ TEST(ServerConnections, EndedConnectionsInTheBacklogTakeNoSeat) {
         config.maxSessions = 8;
         config.writeThreads = writeThreads;
         Server server(config);
-        ASSERT_EQ(server.open(), 0);
+        ASSERT_EQ(openWithBatchWriters(server), 0);
         rlimit files{};
         getrlimit(RLIMIT_NOFILE, &files);
         rlimit fitted = files;
-        fitted.rlim_cur = openDescriptors() + 3 * config.maxSessions;
+        // The players' and an ended client's descriptors, the seats', and one to spare.
+        fitted.rlim_cur = openDescriptors() + kPlayers + 1 + config.maxSessions + 1;
         setrlimit(RLIMIT_NOFILE, &fitted);
         // The backlog forms before the loop runs: nothing, a zero frame, or a HELLO, then the close.
         const std::vector<std::uint8_t> lastBytes[] = {
             {}, {0, 0, 0, 0}, encodeFrame(Hello{kMagic, kProtocolVersion, "test"}, 1)};
         std::vector<std::unique_ptr<TestClient>> players;
-        for (int i = 0; i < 50 * static_cast<int>(config.maxSessions); ++i) {
-            if (i % 80 == 40) {
+        for (int i = 0; i < kEnded; ++i) {
+            if (i % kPlayerEvery == kPlayerEvery / 2) {
                 players.push_back(std::make_unique<TestClient>(server.port()));
             }
             TestClient ended(server.port());
             ended.sendRaw(lastBytes[i % 3]);
         }
         players.push_back(std::make_unique<TestClient>(server.port()));
+        ASSERT_EQ(players.size(), kPlayers);
         std::thread loop([&] { server.run(); });
         for (std::size_t i = 0; i < players.size(); ++i) {
             EXPECT_TRUE(players[i]->signInAs("Player")) << "player " << i;

@@ -1,14 +1,12 @@
 // kovra-svc as a program: its command line, where it listens, SIGTERM, the idle exit, one service
 // per data folder, and a database that survives kill -9.
 #include "tests/support/SmallDisk.h"
+#include "tests/svc/server/ServiceProgram.h"
 #include "tests/svc/server/TestClient.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <filesystem>
@@ -17,88 +15,14 @@
 #include <random>
 #include <sstream>
 
-extern char** environ;
-
 namespace kovra::svc::test {
 namespace {
 
 using kovra::test::SmallDisk;
 using namespace std::chrono_literals;
 
-class Program {
-public:
-    // Its standard error, with the log, goes to `errors` when a file is named; else it is quiet.
-    explicit Program(std::vector<std::string> arguments, const std::string& errors = {}) {
-        arguments.insert(arguments.begin(), KOVRA_SVC_PROGRAM);
-        if (errors.empty()) {
-            arguments.push_back("--quiet");
-        }
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!errors.empty()) {
-            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        }
-        EXPECT_EQ(posix_spawn(&_pid, KOVRA_SVC_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Program() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGKILL);
-            ::waitpid(_pid, nullptr, 0);
-        }
-    }
-
-    // The exit code once it has ended within the time, else -1.
-    int exitWithin(std::chrono::milliseconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
-                _pid = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return -1;
-    }
-    void signal(int number) { ::kill(_pid, number); }
-
-private:
-    pid_t _pid = -1;
-};
-
-// The port from the port file, once the program has written it.
-std::uint16_t waitForPort(const std::string& portFile) {
-    for (int i = 0; i < 200; ++i) {
-        std::ifstream file(portFile);
-        std::string text;
-        if (std::getline(file, text) && text.rfind("127.0.0.1:", 0) == 0) {
-            return static_cast<std::uint16_t>(std::stoi(text.substr(10)));
-        }
-        std::this_thread::sleep_for(25ms);
-    }
-    ADD_FAILURE() << "no port file";
-    return 0;
-}
-
-struct Folder {
-    kovra::test::TemporaryFolder folder{"kovra-svc-program"};
-    std::string data = (folder.path() / "data").string();
-    std::string port = (folder.path() / "port").string();
-    std::vector<std::string> arguments(std::vector<std::string> more = {}) const {
-        std::vector<std::string> all = {"--listen", "127.0.0.1:0", "--port-file", port, "--data", data};
-        all.insert(all.end(), more.begin(), more.end());
-        return all;
-    }
-};
-
 TEST(ServerProgram, ListensOnLoopbackOnlyAndStopsOnSigterm) {
-    Folder folder;
+    ProgramFolder folder;
     Program program(folder.arguments());
     const std::uint16_t port = waitForPort(folder.port);
     ASSERT_NE(port, 0);
@@ -120,7 +44,7 @@ TEST(ServerProgram, ListensOnLoopbackOnlyAndStopsOnSigterm) {
 }
 
 TEST(ServerProgram, RefusesUnsafeOrUnknownCommandLines) {
-    Folder folder;
+    ProgramFolder folder;
     EXPECT_EQ(Program({"--listen", "0.0.0.0:0", "--data", folder.data}).exitWithin(5s), 2);
     EXPECT_EQ(Program({"--listen", "localhost:1"}).exitWithin(5s), 2) << "numeric addresses only";
     EXPECT_EQ(Program({"--tls-cert", "x"}).exitWithin(5s), 2);
@@ -135,7 +59,7 @@ std::string contentsOf(const std::string& path) {
 
 // The second service on a folder says so with exit code 3 and leaves the first one's log alone.
 TEST(ServerProgram, OneServicePerDataFolder) {
-    Folder folder;
+    ProgramFolder folder;
     Program first(folder.arguments());
     ASSERT_NE(waitForPort(folder.port), 0);
     const std::string log = contentsOf(folder.data + "/server.log");
@@ -143,12 +67,13 @@ TEST(ServerProgram, OneServicePerDataFolder) {
     Program second({"--listen", "127.0.0.1:0", "--data", folder.data}, errors);
     EXPECT_EQ(second.exitWithin(5s), 3);
     EXPECT_NE(contentsOf(errors).find("another kovra-svc holds"), std::string::npos) << contentsOf(errors);
+    EXPECT_NE(contentsOf(errors).find("the service did not start"), std::string::npos) << contentsOf(errors);
     EXPECT_EQ(contentsOf(folder.data + "/server.log"), log);
 }
 
 // A data folder the service cannot use is exit code 2 with what failed, not "another service".
 TEST(ServerProgram, UnusableDataFoldersSayWhatFailed) {
-    Folder folder;
+    ProgramFolder folder;
     const std::filesystem::path root = folder.folder.path();
     std::ofstream(root / "file") << "not a folder";
     std::filesystem::create_directories(root / "lockless" / "svc.lock");
@@ -174,39 +99,58 @@ TEST(ServerProgram, UnusableDataFoldersSayWhatFailed) {
         const std::string errors = (root / "errors").string();
         Program program({"--listen", "127.0.0.1:0", "--data", c.data}, errors);
         EXPECT_EQ(program.exitWithin(5s), 2) << c.data;
-        EXPECT_NE(contentsOf(errors).find(c.said), std::string::npos) << contentsOf(errors);
+        EXPECT_NE(contentsOf(errors).find(c.said + "; the service did not start"), std::string::npos)
+            << contentsOf(errors);
     }
 }
 
-// Starting on a full disk is said to be that, and that the service did not start, whether the
-// database is new or was made before.
-TEST(ServerProgram, AFullDiskAtStartIsNamed) {
-    Folder folder;
-    const std::filesystem::path disk = folder.folder.path() / "disk";
-    std::filesystem::create_directory(disk);
-    const SmallDisk small(disk, "1m");
-    if (!small.refused().empty()) {
-        GTEST_SKIP() << "no file system of the test's own: " << small.refused();
-    }
-    const std::string made = (disk / "made").string();
-    Program first({"--listen", "127.0.0.1:0", "--port-file", folder.port, "--data", made});
-    ASSERT_NE(waitForPort(folder.port), 0);
-    first.signal(SIGTERM);
-    ASSERT_EQ(first.exitWithin(5s), 0);
-    small.fill();
-    for (const std::string& data : {made, (disk / "new").string()}) {
-        const std::string errors = (folder.folder.path() / "errors").string();
-        Program program({"--listen", "127.0.0.1:0", "--data", data}, errors);
-        EXPECT_EQ(program.exitWithin(10s), 1) << data;
-        const std::string said = contentsOf(errors);
-        EXPECT_NE(said.find("the storage is full"), std::string::npos) << said;
-        EXPECT_NE(said.find("the service did not start"), std::string::npos) << said;
-        EXPECT_EQ(said.find("until there is room"), std::string::npos) << "a running service's words";
+// Starting on a full or a read-only disk is said to be that, and that the service did not start,
+// whether the database is new or was made before: exit code 1 for a full disk, 2 for one that
+// takes no writes at all.
+TEST(ServerProgram, AFullOrReadOnlyDiskAtStartIsNamed) {
+    struct Case {
+        const char* name;
+        bool readOnly;
+        int exitCode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"full", false, 1, "the storage is full"},
+        {"read-only", true, 2, "Read-only file system; the service did not start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramFolder folder;
+        const std::filesystem::path disk = folder.folder.path() / "disk";
+        std::filesystem::create_directory(disk);
+        const SmallDisk small(disk, "1m");
+        if (!small.refused().empty()) {
+            GTEST_SKIP() << "no file system of the test's own: " << small.refused();
+        }
+        const std::string made = (disk / "made").string();
+        Program first({"--listen", "127.0.0.1:0", "--port-file", folder.port, "--data", made});
+        ASSERT_NE(waitForPort(folder.port), 0);
+        first.signal(SIGTERM);
+        ASSERT_EQ(first.exitWithin(5s), 0);
+        if (!c.readOnly) {
+            small.fill();
+        } else if (!small.setReadOnly(true)) {
+            GTEST_SKIP() << "the disk cannot be made read-only";
+        }
+        for (const std::string& data : {made, (disk / "new").string()}) {
+            const std::string errors = (folder.folder.path() / "errors").string();
+            Program program({"--listen", "127.0.0.1:0", "--data", data}, errors);
+            EXPECT_EQ(program.exitWithin(10s), c.exitCode) << data;
+            const std::string said = contentsOf(errors);
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_NE(said.find("the service did not start"), std::string::npos) << said;
+            EXPECT_EQ(said.find("until there is room"), std::string::npos) << "a running service's words";
+        }
     }
 }
 
 TEST(ServerProgram, IdleExitWaitsForTheLastConnection) {
-    Folder folder;
+    ProgramFolder folder;
     Program program(folder.arguments({"--idle-exit", "1"}));
     const std::uint16_t port = waitForPort(folder.port);
     {
@@ -224,7 +168,7 @@ TEST(ServerProgram, IdleExitWaitsForTheLastConnection) {
 
 // Scores acknowledged before a kill -9 are there after the restart, and the database opens.
 TEST(ServerProgram, DatabaseSurvivesKillAtAnyPoint) {
-    Folder folder;
+    ProgramFolder folder;
     const std::optional<PlayerKey> key = PlayerKey::generate();
     std::mt19937 random(7);
     std::int64_t acknowledged = 0;

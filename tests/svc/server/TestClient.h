@@ -8,6 +8,9 @@
 #include "svc/server/Server.h"
 #include "tests/support/TemporaryFolder.h"
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -80,6 +83,21 @@ private:
     int _fd = -1;
     FrameDecoder _decoder;
     std::optional<PlayerKey> _key;
+};
+
+// The service's clock for a test: the steady clock, moved on by the test at will (a copy of the
+// function keeps it alive for the service).
+class SteppedClock {
+public:
+    std::function<std::int64_t()> function() const {
+        return [offset = _offsetMs] {
+            return ServerLog::steadyMs() + offset->load();
+        };
+    }
+    void advance(std::int64_t ms) const { *_offsetMs += ms; }
+
+private:
+    std::shared_ptr<std::atomic<std::int64_t>> _offsetMs = std::make_shared<std::atomic<std::int64_t>>(0);
 };
 
 // The lines of a file (a service's log) that hold the text.

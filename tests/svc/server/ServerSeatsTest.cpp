@@ -1,0 +1,231 @@
+// A full service as players on the internet meet it: a flood of connections that never sign in and
+// come back the moment they are pushed out, and a crowd leaving while another arrives. Players here
+// keep a round trip's pause before each step, as a remote player's answers do.
+#include "tests/svc/server/FloodClient.h"
+#include "tests/svc/server/ServiceProgram.h"
+#include "tests/svc/server/TestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+
+namespace kovra::svc::test {
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+// A player signs in within this of its connect, or it did not get in.
+constexpr auto kSignInWithin = 5s;
+// Short, so that the test is quick, yet several times what a sign-in with two pauses of 150 ms takes.
+constexpr std::int64_t kGraceMs = 1500;
+
+struct LivePlayer {
+    std::unique_ptr<TestClient> client;
+    bool signedIn = false;
+};
+
+std::int64_t msLeftUntil(SteadyClock::time_point deadline) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+}
+
+// Connects, waits `pause`, says HELLO, waits `pause` after HELLO_OK, signs in: signed in when
+// SIGNED_IN comes within kSignInWithin of the connect.
+LivePlayer signInWithPauses(std::uint16_t port, const std::string& from, std::chrono::milliseconds pause) {
+    const auto deadline = SteadyClock::now() + kSignInWithin;
+    LivePlayer player{std::make_unique<TestClient>(port, 0, from)};
+    TestClient& client = *player.client;
+    std::this_thread::sleep_for(pause);
+    client.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+    const std::optional<Received> hello = client.receive(static_cast<int>(msLeftUntil(deadline)));
+    if (!hello || !std::holds_alternative<HelloOk>(hello->message)) {
+        return player;
+    }
+    std::this_thread::sleep_for(pause);
+    client.send(client.makeSignIn(std::get<HelloOk>(hello->message), "Live"), 2);
+    const std::optional<Received> reply = client.receive(static_cast<int>(msLeftUntil(deadline)));
+    player.signedIn = reply && std::holds_alternative<SignedIn>(reply->message) && msLeftUntil(deadline) >= 0;
+    return player;
+}
+
+int totalConnections(const std::vector<FloodClient::Source>& sources) {
+    int total = 0;
+    for (const FloodClient::Source& source : sources) {
+        total += source.connections;
+    }
+    return total;
+}
+
+// Under the flood, players arriving one after another with a pause of 50 or 150 ms get in, nearly
+// all of them, each within kSignInWithin, and keep their seats while the flood goes on.
+void expectPlayersGetInUnderFlood(const std::vector<FloodClient::Source>& flooders) {
+    constexpr int kPlayers = 20;
+    constexpr int kSignedInAtLeast = 19; // 95 %
+    for (const int writeThreads : {0, 2}) {
+        SCOPED_TRACE(std::to_string(writeThreads) + " writer threads");
+        ServerConfig config = RunningServer::quickConfig();
+        config.signInGraceMs = kGraceMs;
+        config.writeThreads = writeThreads;
+        RunningServer server(config);
+        FloodClient flood(server.port(), flooders, 60s);
+        for (int i = 0; i < 200 && flood.opened() < static_cast<std::uint64_t>(totalConnections(flooders));
+             ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        std::vector<LivePlayer> players(kPlayers);
+        std::vector<std::thread> arrivals;
+        for (int i = 0; i < kPlayers; ++i) {
+            const auto pause = i % 2 == 0 ? 50ms : 150ms;
+            const std::string from = "127.3.0." + std::to_string(i + 1);
+            arrivals.emplace_back(
+                [&, i, pause, from] { players[i] = signInWithPauses(server.port(), from, pause); });
+            std::this_thread::sleep_for(75ms);
+        }
+        for (std::thread& arrival : arrivals) {
+            arrival.join();
+        }
+        int signedIn = 0;
+        for (const LivePlayer& player : players) {
+            signedIn += player.signedIn;
+        }
+        EXPECT_GE(signedIn, kSignedInAtLeast) << "of " << kPlayers;
+        // Past one more grace, every seat the flood holds has been given away at least once more.
+        std::this_thread::sleep_for(std::chrono::milliseconds(kGraceMs) + 500ms);
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            if (players[i].signedIn) {
+                players[i].client->send(Ping{1}, 3);
+                EXPECT_TRUE(players[i].client->expect<Pong>()) << "player " << i << " keeps the seat";
+            }
+        }
+        EXPECT_GT(flood.opened(), static_cast<std::uint64_t>(totalConnections(flooders)))
+            << "the flood was pushed out and came back";
+    }
+}
+
+// One connection beyond the cap, from one address more.
+TEST(ServerSeats, PlayersGetInUnderAFloodFromAnAddressEach) {
+    expectPlayersGetInUnderFlood(FloodClient::oneEach("127.1.", 257));
+}
+
+// A quarter of the seats each from four addresses, and one beyond the cap from a fifth.
+TEST(ServerSeats, PlayersGetInUnderAFloodFromFiveAddresses) {
+    std::vector<FloodClient::Source> flooders;
+    for (int i = 1; i <= 4; ++i) {
+        flooders.push_back({"127.2.0." + std::to_string(i), 64});
+    }
+    flooders.push_back({"127.2.0.5", 1});
+    expectPlayersGetInUnderFlood(flooders);
+}
+
+// Players signed in from eight addresses.
+std::vector<std::unique_ptr<TestClient>> signedInPlayers(std::uint16_t port, int count) {
+    std::vector<std::unique_ptr<TestClient>> players;
+    for (int i = 0; i < count; ++i) {
+        players.push_back(std::make_unique<TestClient>(port, 0, "127.4.0." + std::to_string(1 + i % 8)));
+        EXPECT_TRUE(players.back()->signInAs("Seated"));
+    }
+    return players;
+}
+
+// The service as a program, every seat held by a signed-in player, then stopped (SIGSTOP) until
+// resume(): what a test does meanwhile reaches the service all at once.
+struct StoppedFullService {
+    StoppedFullService(int seats, const char* writeThreads)
+        : program(
+              folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads})),
+          port(waitForPort(folder.port)), seated(signedInPlayers(port, seats)) {
+        program.signal(SIGSTOP);
+    }
+    void resume() { program.signal(SIGCONT); }
+
+    ProgramFolder folder;
+    Program program;
+    std::uint16_t port;
+    std::vector<std::unique_ptr<TestClient>> seated;
+};
+
+// Closes the connection with a reset instead of a FIN.
+void reset(TestClient& client) {
+    const linger now{1, 0};
+    setsockopt(client.fd(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+}
+
+// 400 players hold every seat; 200 newcomers arrive while 200 of the players leave, one before
+// each departure (half of them with a FIN, half with a reset), and sign in: the newcomers get the
+// seats, and none stays empty. The service is stopped while they come and go, so that it meets the
+// departures and the arrivals in one turn.
+TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
+    constexpr int kSeats = 400;
+    constexpr int kLeaving = 200;
+    for (const char* writeThreads : {"0", "2"}) {
+        SCOPED_TRACE(std::string(writeThreads) + " writer threads");
+        StoppedFullService service(kSeats, writeThreads);
+        ASSERT_NE(service.port, 0);
+        const std::uint16_t port = service.port;
+        std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
+        std::vector<std::unique_ptr<TestClient>> newcomers;
+        for (std::size_t i = 0; i < kLeaving; ++i) {
+            newcomers.push_back(std::make_unique<TestClient>(port, 0, "127.5.0." + std::to_string(1 + i)));
+            newcomers.back()->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+            if (i % 2 == 1) {
+                reset(*seated[i]);
+            }
+            seated[i].reset();
+        }
+        service.resume();
+        for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
+            const std::optional<Received> hello = newcomer->receive(10000);
+            if (hello && std::holds_alternative<HelloOk>(hello->message)) {
+                newcomer->send(newcomer->makeSignIn(std::get<HelloOk>(hello->message), "Newcomer"), 2);
+            }
+        }
+        int signedIn = 0;
+        for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
+            const std::optional<Received> reply = newcomer->receive(10000);
+            signedIn += reply && std::holds_alternative<SignedIn>(reply->message);
+        }
+        EXPECT_GE(signedIn, kLeaving - 1);
+        // The seats of any newcomer turned away are free; then the service is full.
+        for (int i = signedIn; i < kLeaving; ++i) {
+            newcomers.push_back(std::make_unique<TestClient>(port, 0, "127.6.0." + std::to_string(1 + i)));
+            EXPECT_TRUE(newcomers.back()->signInAs("Late")) << "a seat stayed empty";
+        }
+        TestClient beyond(port, 0, "127.7.0.1");
+        EXPECT_EQ(beyond.expectError(), ErrorCode::ServerFull);
+        for (std::size_t i = kLeaving; i < seated.size(); ++i) {
+            seated[i]->send(Ping{1}, 3);
+            EXPECT_TRUE(seated[i]->expect<Pong>()) << "seat " << i;
+        }
+    }
+}
+
+// A full service of players; while it is stopped a newcomer arrives, then every player sends a PING
+// and the last one leaves: the newcomer comes first in the service's events, the departure after
+// more of them than its loop takes at once. The newcomer gets the departed player's seat all the same.
+TEST(ServerSeats, ADepartureBeyondATurnsEventsStillFreesItsSeat) {
+    constexpr int kSeats = 300;
+    for (const char* writeThreads : {"0", "2"}) {
+        SCOPED_TRACE(std::string(writeThreads) + " writer threads");
+        StoppedFullService service(kSeats, writeThreads);
+        ASSERT_NE(service.port, 0);
+        std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
+        TestClient newcomer(service.port, 0, "127.5.0.1");
+        newcomer.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+        for (const std::unique_ptr<TestClient>& player : seated) {
+            player->send(Ping{1}, 3);
+        }
+        seated.pop_back();
+        service.resume();
+        const std::optional<HelloOk> helloOk = newcomer.expect<HelloOk>(10000);
+        ASSERT_TRUE(helloOk);
+        newcomer.send(newcomer.makeSignIn(*helloOk, "Newcomer"), 2);
+        EXPECT_TRUE(newcomer.expect<SignedIn>());
+        for (const std::unique_ptr<TestClient>& player : seated) {
+            EXPECT_TRUE(player->expect<Pong>());
+        }
+    }
+}
+
+} // namespace
+} // namespace kovra::svc::test

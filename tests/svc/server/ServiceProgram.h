@@ -1,0 +1,99 @@
+// The service run as its program, kovra-svc, by a test: started with arguments, its exit awaited or a
+// signal sent, and the port it writes once listening.
+#pragma once
+
+#include "tests/support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace kovra::svc::test {
+
+// The program's process, killed when the test is done with it.
+class Program {
+public:
+    // Its standard error, with the log, goes to `errors` when a file is named; else it is quiet.
+    explicit Program(std::vector<std::string> arguments, const std::string& errors = {}) {
+        arguments.insert(arguments.begin(), KOVRA_SVC_PROGRAM);
+        if (errors.empty()) {
+            arguments.push_back("--quiet");
+        }
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errors.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        }
+        EXPECT_EQ(posix_spawn(&_pid, KOVRA_SVC_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Program() {
+        if (_pid > 0) {
+            ::kill(_pid, SIGKILL);
+            ::waitpid(_pid, nullptr, 0);
+        }
+    }
+
+    // The exit code once it has ended within the time, else -1.
+    int exitWithin(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(_pid, &status, WNOHANG) == _pid) {
+                _pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    void signal(int number) { ::kill(_pid, number); }
+
+private:
+    pid_t _pid = -1;
+};
+
+// The port from the port file, once the program has written it.
+inline std::uint16_t waitForPort(const std::string& portFile) {
+    for (int i = 0; i < 200; ++i) {
+        std::ifstream file(portFile);
+        std::string text;
+        if (std::getline(file, text) && text.rfind("127.0.0.1:", 0) == 0) {
+            return static_cast<std::uint16_t>(std::stoi(text.substr(10)));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ADD_FAILURE() << "no port file";
+    return 0;
+}
+
+// A folder for one program's data and port file, and the arguments that name them.
+struct ProgramFolder {
+    kovra::test::TemporaryFolder folder{"kovra-svc-program"};
+    std::string data = (folder.path() / "data").string();
+    std::string port = (folder.path() / "port").string();
+    std::vector<std::string> arguments(std::vector<std::string> more = {}) const {
+        std::vector<std::string> all = {"--listen", "127.0.0.1:0", "--port-file", port, "--data", data};
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    }
+};
+
+} // namespace kovra::svc::test
