@@ -499,6 +499,9 @@ private:
             lose("signed in elsewhere with this identity", false);
         } else if (std::holds_alternative<Bye>(message)) {
             lose("the game service stopped");
+        } else if (const auto* ended = std::get_if<Error>(&message)) {
+            // The service ends the session and says why (its seat given to a newcomer, say).
+            lose("the game service ended the session: " + ended->detail);
         }
     }
 

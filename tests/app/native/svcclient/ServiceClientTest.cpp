@@ -349,6 +349,33 @@ TEST(ServiceClient, LosingAndRegainingTheService) {
     EXPECT_EQ(alpha.signIns[0].playerCode, alpha.signIns[1].playerCode);
 }
 
+// A full service gives an idle player's seat to a newcomer and says why; the game hears the reason.
+TEST(ServiceClient, APlayerWhoseSeatIsGivenAwayHearsWhy) {
+    Home home;
+    MainQueue queue;
+    Recorder recorder;
+    const SteppedClock clock;
+    ServerConfig config = RunningServer::quickConfig();
+    config.maxSessions = 2;
+    config.clock = clock.function();
+    config.silentTimeoutMs = 10 * config.seatIdleFloorMs; // the clock jumps past the floor, not this
+    RunningServer server(config, home.path + "svc");
+    ServiceClient client(configFor(home, server.port()), queue.poster(), recorder.events());
+    client.start();
+    ASSERT_TRUE(queue.pumpUntil([&] { return client.isSignedIn(); }));
+    TestClient active(server.port());
+    ASSERT_TRUE(active.signInAs("Active"));
+    clock.advance(config.seatIdleFloorMs + 1000);
+    active.send(Activity{}, 5);
+    ASSERT_TRUE(active.expect<ActivityCount>());
+    TestClient newcomer(server.port(), 0, "127.0.0.2");
+    EXPECT_TRUE(newcomer.signInAs("Newcomer"));
+    ASSERT_TRUE(queue.pumpUntil([&] { return !client.isSignedIn(); }));
+    ASSERT_EQ(recorder.signOuts.size(), 1u);
+    EXPECT_NE(recorder.signOuts[0].find("seat given to a newcomer"), std::string::npos)
+        << recorder.signOuts[0];
+}
+
 // Starts the service program when nothing answers; the service ends a second after its last player.
 ServiceClientConfig autostartingConfig(const Home& home, std::uint16_t port) {
     ServiceClientConfig config = configFor(home, port);
