@@ -4,12 +4,12 @@
 #include "engine/audio/linux/SoundDecoders.h"
 #include "engine/core/Limits.h"
 #include "engine/core/StringUtils.h"
+#include "engine/platform/RegularFile.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <utility>
 
 namespace kovra {
@@ -126,19 +126,16 @@ SoundFile::Opening SoundFile::open(std::vector<unsigned char> bytes) {
 }
 
 std::optional<std::vector<unsigned char>> SoundFile::read(const std::string& path) {
-    std::ifstream input(path, std::ios::binary | std::ios::ate);
-    if (!input) {
+    OpenedFile file = openBoundedFile(path, limits::kMaxFileReadSize);
+    if (file.outcome != FileReadOutcome::Read) {
         return std::nullopt;
     }
-    const std::streamoff length = input.tellg();
-    if (length < 0 || static_cast<std::uint64_t>(length) > limits::kMaxFileReadSize) {
+    std::vector<unsigned char> bytes(file.size);
+    const long long read = readOpenedFile(file, bytes.data());
+    if (read < 0) {
         return std::nullopt;
     }
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(length));
-    input.seekg(0);
-    if (!input.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        return std::nullopt;
-    }
+    bytes.resize(static_cast<std::size_t>(read));
     return bytes;
 }
 

@@ -31,7 +31,8 @@ public:
     // kinds libsndfile knows are refused by name: their lengths are not judged. A file must hold one
     // or two channels at a rate the engine plays, and samples where its length is trusted.
     static Opening open(std::vector<unsigned char> bytes);
-    // The whole file, within the engine's limit on files read into memory; none when it cannot be.
+    // The whole of a regular file within the engine's limit on files read into memory (a FIFO is
+    // never waited on); none when it cannot be.
     static std::optional<std::vector<unsigned char>> read(const std::string& path);
 
     // A fresh decoder at the start of the file; null only where the library failed for want of

@@ -5,6 +5,8 @@
 #include "tests/engine/audio/linux/AudioTestSupport.h"
 #include "tests/support/LogCapture.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -253,6 +255,8 @@ TEST_F(KAStreamingPlayerTest, TheDelegateHearsTheEndOnTheMainThread) {
 TEST_F(KAStreamingPlayerTest, AFileThatFailsToOpenLeavesAnEmptyPlayer) {
     const std::string garbage = _assets.path("music/garbage.aifc");
     std::ofstream(garbage) << "FORM this is not a sound file at all";
+    const std::string fifo = _assets.path("music/fifo.aifc");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0); // never waited on: nothing writes to it
     struct Case {
         const char* name;
         std::string path;
@@ -262,6 +266,7 @@ TEST_F(KAStreamingPlayerTest, AFileThatFailsToOpenLeavesAnEmptyPlayer) {
     const Case cases[] = {
         {"missing", _assets.path("music/missing.aifc"), true, 1},
         {"garbage", garbage, true, 1},
+        {"a FIFO", fifo, true, 1},
         {"three channels", music("surround.aifc", {.channels = 3}), true, 1},
         {"no device", music("fine.aifc", {}), false, 0},
     };

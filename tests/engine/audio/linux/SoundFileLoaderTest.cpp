@@ -8,6 +8,7 @@
 #include <AL/al.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -180,7 +181,7 @@ TEST_F(SoundFileLoaderTest, FloatingPointSamplesAreScaledToSixteenBits) {
     }
 }
 
-TEST_F(SoundFileLoaderTest, MissingEmptyAndFolderPathsFailWithOneLogLine) {
+TEST_F(SoundFileLoaderTest, MissingEmptyFolderAndFifoPathsFailWithOneLogLine) {
     test::LogCapture capture;
     const std::string missing = (_folder / "missing.caf").string();
     EXPECT_FALSE(KAGetOpenALAudioData(missing));
@@ -192,6 +193,12 @@ TEST_F(SoundFileLoaderTest, MissingEmptyAndFolderPathsFailWithOneLogLine) {
     writeBytes(empty, {});
     EXPECT_FALSE(KAGetOpenALAudioData(empty));
     EXPECT_FALSE(KAloadWaveAudioDataFromMemory(nullptr, 0));
+
+    // Never waited on: nothing writes to it.
+    const std::string fifo = (_folder / "fifo.wav").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(KAGetOpenALAudioData(fifo));
+    EXPECT_EQ(capture.count("fifo.wav"), 1);
 }
 
 // ---- Truncated files and lying headers ----
