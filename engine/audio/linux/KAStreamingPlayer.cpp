@@ -362,9 +362,13 @@ ALint KAStreamingPlayer::Stream::sourceState() const {
     return state;
 }
 
+// The state is read before the refill: a source that stops while the refill looks at it has played
+// its last buffer, which that look may not yet have counted as processed; started again, it would
+// play that buffer twice (and a track would never end).
 bool KAStreamingPlayer::Stream::service() {
+    const ALint state = sourceState();
     refill();
-    if (sourceState() == AL_PLAYING) {
+    if (state == AL_PLAYING) {
         return false;
     }
     if (!queued.empty()) {
