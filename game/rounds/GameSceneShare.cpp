@@ -47,9 +47,8 @@ constexpr float kTextMargin = 0.1f;
 // The least scale at which the label's face has capitals kLeastCapitalPixels tall in the picture,
 // which is drawn at the content scale; 0 when they cannot be measured.
 float leastPictureScale(const DoubleLabel* label) {
-    const float capitals =
-        capitalHeight(label->overlayLabel) * Director::getInstance()->getContentScaleFactor();
-    return capitals > 0.0f ? kLeastCapitalPixels / capitals : 0.0f;
+    return factorToLeastCapitals(capitalHeight(label->overlayLabel) *
+                                 Director::getInstance()->getContentScaleFactor());
 }
 
 // A label of the picture: the HUD's colour, anchored and aligned left, scaled to a share of the logo's

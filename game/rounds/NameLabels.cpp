@@ -50,8 +50,7 @@ std::size_t lettersThatFit(const std::string& name, const Fits& fits) {
 } // namespace
 
 float readableNameScale(Label* name, float scale) {
-    const float capitals = capitalHeight(name) * framePixelsPerPoint();
-    return capitals > 0.0f ? std::max(scale, kLeastCapitalPixels / capitals) : scale;
+    return std::max(scale, factorToLeastCapitals(capitalHeight(name) * framePixelsPerPoint()));
 }
 
 bool wrapNameToWidth(Label* label, const std::string& name, float width) {

@@ -87,6 +87,5 @@ float capitalPixels(const ShootButton* button) {
 }
 
 float readableFactor(const ShootButton* button) {
-    const float capitals = capitalPixels(button);
-    return capitals > 0.0f ? kLeastCapitalPixels / capitals : 0.0f;
+    return factorToLeastCapitals(capitalPixels(button));
 }

@@ -80,8 +80,7 @@ float capitalPixels(const DoubleLabel* label) {
 }
 
 float readableFactor(const DoubleLabel* label) {
-    const float capitals = capitalPixels(label);
-    return capitals > 0.0f ? kLeastCapitalPixels / capitals : 0.0f;
+    return factorToLeastCapitals(capitalPixels(label));
 }
 
 float capitalHeight(const Label* label) {

@@ -12,6 +12,12 @@ class Label;
 // of its size (its lower case is then about 7 pixels).
 inline constexpr float kLeastCapitalPixels = 9.0f;
 
+// What a scale is multiplied by for capitals `pixels` tall to stand kLeastCapitalPixels tall; 0 when
+// there is nothing measured to scale.
+inline float factorToLeastCapitals(float pixels) {
+    return pixels > 0.0f ? kLeastCapitalPixels / pixels : 0.0f;
+}
+
 // The height of the label's capitals in its own points: the rows of the font page's letter H that are
 // at least half covered. 0 when the label has no bitmap font, or its page or its H cannot be read.
 // Each font is read once.

@@ -58,9 +58,9 @@ void OverlayButton::setText(std::string_view text) {
         // A word longer than the room cannot wrap: it shrinks to fit instead, no further than a player
         // reads, into the button's margin where it must.
         const float width = _label->getContentSize().width * _label->getScaleX();
-        const float capitals = capitalPixels(_label);
-        if (width > room && capitals > 0.0f) {
-            _label->setScale(_label->getScaleX() * std::max(room / width, kLeastCapitalPixels / capitals));
+        const float least = factorToLeastCapitals(capitalPixels(_label));
+        if (width > room && least > 0.0f) {
+            _label->setScale(_label->getScaleX() * std::max(room / width, least));
         }
         _label->setPosition(Vec2(getContentSize().width / 2, getContentSize().height / 2));
         addChild(_label, 1);

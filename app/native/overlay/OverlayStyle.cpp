@@ -45,8 +45,7 @@ DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWi
 
 float leastLineHeightShare() {
     const DoubleLabel* label = makeLabelAt("H", kTextHeight, 0.0f, kTextColour);
-    const float capitals = label != nullptr ? capitalPixels(label) : 0.0f;
-    return capitals > 0.0f ? kTextHeight * kLeastCapitalPixels / capitals : 0.0f;
+    return label != nullptr ? kTextHeight * factorToLeastCapitals(capitalPixels(label)) : 0.0f;
 }
 
 float readableShare(float lineHeightShare) {
