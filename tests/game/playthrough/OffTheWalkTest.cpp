@@ -33,6 +33,14 @@
 namespace kovra::test {
 namespace {
 
+// Lets the screen settle and fails on each fault the layout check finds.
+void expectScreenReadable(GameHarness& game, const std::string& screen) {
+    game.advance(0.5f);
+    for (const std::string& fault : screenFitFaults()) {
+        ADD_FAILURE() << screen << ": " << fault;
+    }
+}
+
 class OffTheWalkTest : public FrontEndTest, public testing::WithParamInterface<FrameSize> {
 protected:
     OffTheWalkTest() : FrontEndTest(GetParam()) {}
@@ -45,13 +53,7 @@ protected:
         launch();
     }
 
-    // Lets the screen settle and fails on each fault the layout check finds.
-    void expectReadable(const std::string& screen) {
-        game.advance(0.5f);
-        for (const std::string& fault : screenFitFaults()) {
-            ADD_FAILURE() << screen << ": " << fault;
-        }
-    }
+    void expectReadable(const std::string& screen) { expectScreenReadable(game, screen); }
 
     // The shown popup's title; "" when none is shown.
     std::string shownTitle() const {
@@ -286,12 +288,7 @@ protected:
         startQuiet();
     }
 
-    void expectReadable(const std::string& screen) {
-        game.advance(0.5f);
-        for (const std::string& fault : screenFitFaults()) {
-            ADD_FAILURE() << screen << ": " << fault;
-        }
-    }
+    void expectReadable(const std::string& screen) { expectScreenReadable(game, screen); }
 
     FakeAdService* ads = nullptr;
 };
