@@ -33,6 +33,11 @@ std::optional<Kind> oggKind(SoundBytes body) {
     return startsWith("OpusHead", 8) ? std::optional<Kind>(Kind::Opus) : std::nullopt;
 }
 
+// libvorbisfile walks a chain's links by recursion and keeps every link's codec set-up in memory: a
+// chain of tens of thousands of tiny links overflows a thread's stack, or takes gigabytes. A chain
+// of more links than this, which no recording reaches, is refused before any decoder sees it.
+constexpr std::size_t kMaxOggLinks = 1000;
+
 // Where the decoders of the kind start reading.
 SoundBytes streamOf(SoundBytes body, Kind kind) {
     return kind == Kind::Mpeg ? body.subspan(mpegStreamStart(body).value_or(0)) : body;
@@ -102,6 +107,10 @@ SoundFile::Opening SoundFile::open(std::vector<unsigned char> bytes) {
     Kind kind = oggKind(body).value_or(mpegStreamStart(body) ? Kind::Mpeg : Kind::SndFile);
     if (kind == Kind::SndFile && body.size() >= 4 && std::memcmp(body.data(), "OggS", 4) == 0) {
         return {nullptr, nullptr, length, "an Ogg stream of neither Vorbis nor Opus"};
+    }
+    if ((kind == Kind::Vorbis || kind == Kind::Opus) && oggLinkCount(body, kMaxOggLinks) > kMaxOggLinks) {
+        return {nullptr, nullptr, length,
+                StringUtils::format("a chain of more than %zu Ogg streams", kMaxOggLinks)};
     }
     DecoderOpening opened = openDecoder(body, kind, length);
     // libsndfile also knows MPEG streams that begin otherwise.

@@ -90,6 +90,31 @@ bool isMpegFrameHeader(const unsigned char* header) {
     return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
 }
 
+std::size_t oggLinkCount(SoundBytes body, std::size_t limit) {
+    constexpr std::size_t kPageHeader = 27;
+    constexpr std::uint8_t kBeginsStream = 0x02;
+    ByteReader reader(body.data(), body.size());
+    std::size_t links = 0;
+    bool inBeginnings = false;
+    while (links <= limit) {
+        const std::uint8_t* header = reader.readBytes(kPageHeader);
+        if (header == nullptr || std::memcmp(header, "OggS", 4) != 0) {
+            break;
+        }
+        const bool begins = (header[5] & kBeginsStream) != 0;
+        const std::uint8_t* segments = reader.readBytes(header[26]);
+        if (segments == nullptr) {
+            break;
+        }
+        links += begins && !inBeginnings ? 1 : 0;
+        inBeginnings = begins;
+        if (!reader.skip(std::accumulate(segments, segments + header[26], std::size_t{0}))) {
+            break;
+        }
+    }
+    return links;
+}
+
 std::optional<std::size_t> mpegStreamStart(SoundBytes body) {
     constexpr std::size_t kHeader = 4;
     const auto first = std::find_if(body.begin(), body.end(), [](unsigned char byte) { return byte != 0; });

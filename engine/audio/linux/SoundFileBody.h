@@ -18,6 +18,11 @@ SoundBytes soundFileBody(SoundBytes file);
 // it: a frame header followed by another one, or by the end of the body. None for other bodies.
 std::optional<std::size_t> mpegStreamStart(SoundBytes body);
 
+// How many links an Ogg body chains, counting no further than `limit` + 1: a link is a run of pages
+// that begin logical streams (a link that multiplexes streams begins them all before any other
+// page), followed by that link's other pages. The walk stops at bytes that are no page.
+std::size_t oggLinkCount(SoundBytes body, std::size_t limit);
+
 // Whether the four bytes are an MPEG audio frame header of a version, layer, bitrate and rate that
 // exist.
 bool isMpegFrameHeader(const unsigned char* header);

@@ -4,6 +4,7 @@
 #include "engine/audio/linux/KAStreamingPlayer.h"
 #include "engine/audio/linux/SoundFileLoader.h"
 
+#include "engine/core/ByteReader.h"
 #include "tests/engine/audio/linux/AudioTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -144,6 +145,8 @@ void moveCommAfterSamples(Bytes& bytes) {
     FAIL() << "no COMM chunk";
 }
 
+using Damage = std::function<void(Bytes& bytes)>;
+
 // ---- Ogg pages ----
 
 constexpr size_t kOggPageHeader = 27;
@@ -177,6 +180,28 @@ uint32_t oggChecksum(const Bytes& page) {
         }
     }
     return crc;
+}
+
+// The file's pages `count` times over, each copy's links links of their own: their serial numbers
+// changed and their pages' checksums made anew.
+Damage chainedCopies(uint32_t count) {
+    return [count](Bytes& bytes) {
+        constexpr size_t kSerialAt = 14;
+        constexpr size_t kChecksumAt = 22;
+        const Bytes link = bytes;
+        bytes.clear();
+        for (uint32_t copy = 0; copy < count; ++copy) {
+            for (size_t start = 0; start < link.size(); start += oggPageSize(link, start)) {
+                Bytes page(link.begin() + static_cast<long>(start),
+                           link.begin() + static_cast<long>(start + oggPageSize(link, start)));
+                const uint32_t serial = ByteReader(&page[kSerialAt], 4).readU32LE().value_or(0);
+                test::setLittle32(page, kSerialAt, serial ^ (copy + 1) << 12);
+                test::setLittle32(page, kChecksumAt, 0);
+                test::setLittle32(page, kChecksumAt, oggChecksum(page));
+                bytes.insert(bytes.end(), page.begin(), page.end());
+            }
+        }
+    };
 }
 
 // The sizes of the packets a page holds, from its table of segment sizes: a packet ends with the
@@ -226,8 +251,6 @@ void cutInsideVorbisSetupPage(Bytes& bytes) {
     bytes.insert(bytes.end(), commentPage.begin(), commentPage.end());
     bytes.insert(bytes.end(), setupPage.begin(), setupPage.begin() + static_cast<long>(setupPage.size() / 2));
 }
-
-using Damage = std::function<void(Bytes& bytes)>;
 
 // A page's first bytes after the streams ended, as a cut copy of a longer file leaves them.
 void appendCutPage(Bytes& bytes) {
@@ -313,6 +336,13 @@ Maker written(int format, int channels = kChannels) {
 Maker copied(const std::string& fixture) {
     return [fixture](const std::string& path) {
         test::writeBytes(path, test::readBytes(std::string(KOVRA_SOUND_FIXTURES) + "/" + fixture));
+    };
+}
+
+// A tenth of a second of tone in one channel: a link of a chain.
+Maker shortLink(int format) {
+    return [format](const std::string& path) {
+        test::writeTone(path, format, {.frames = test::kRate / 10});
     };
 }
 
@@ -428,6 +458,15 @@ std::vector<SoundFile> lengthFiles() {
          .verdict = Verdict::Cut,
          .rate = 48000,
          .channels = 1},
+        // libvorbisfile would walk so many links by recursion, and keep every link's set-up.
+        {.name = "chain-of-1001-links.ogg",
+         .make = damaged(shortLink(kVorbis), chainedCopies(1001)),
+         .verdict = Verdict::Refused,
+         .refusal = "a chain of more than 1000 Ogg streams"},
+        {.name = "chain-of-1002-links.opus",
+         .make = damaged(copied("opusenc-chain.opus"), chainedCopies(501)),
+         .verdict = Verdict::Refused,
+         .refusal = "a chain of more than 1000 Ogg streams"},
         {.name = "oggenc-chain-mono-then-stereo.ogg",
          .make = copied("oggenc-chain-mono-then-stereo.ogg"),
          .verdict = Verdict::Refused,
