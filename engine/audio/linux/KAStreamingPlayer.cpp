@@ -19,6 +19,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -115,6 +116,8 @@ struct KAStreamingPlayer::Stream {
     int64_t decode();
     bool startNextLoop();
     void refill();
+    void unqueue(ALint count);
+    void queueFresh();
     void flush(int64_t toFrame);
     int64_t position();
     ALint sourceState() const;
@@ -140,6 +143,7 @@ struct KAStreamingPlayer::Stream {
     std::array<ALuint, kBufferCount> buffers{};
     std::vector<ALuint> freeBuffers;
     std::deque<Queued> queued;
+    std::function<void()> refillHook;
 
     bool playing = false;
     int64_t restFrame = 0; // where an empty queue starts again
@@ -297,15 +301,33 @@ bool KAStreamingPlayer::Stream::startNextLoop() {
     return true;
 }
 
+// OpenAL Soft counts every buffer queued on a stopped source as processed, also those queued after it
+// stopped, which it never played. So the state is read before and after fresh buffers are queued: a
+// source playing before and stopped after ran dry before the fresh ones reached it, and only those
+// queued before them have played.
 void KAStreamingPlayer::Stream::refill() {
-    ALint processed = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    for (; processed > 0 && !queued.empty(); --processed) {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
-        freeBuffers.push_back(buffer);
-        queued.pop_front();
+    const ALint before = sourceState();
+    ALint played = 0;
+    if (before == AL_STOPPED) {
+        played = static_cast<ALint>(queued.size());
+    } else {
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &played);
     }
+    unqueue(played);
+    if (refillHook) {
+        refillHook();
+    }
+    const auto earlier = static_cast<ALint>(queued.size());
+    queueFresh();
+    if (before == AL_PLAYING && sourceState() == AL_STOPPED) {
+        unqueue(earlier);
+        queueFresh();
+    }
+    alGetError();
+}
+
+// Decodes into every free buffer and queues it, until the track ends.
+void KAStreamingPlayer::Stream::queueFresh() {
     const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
     while (!freeBuffers.empty() && !decoderDone) {
         const int64_t startFrame = readFrame;
@@ -320,7 +342,16 @@ void KAStreamingPlayer::Stream::refill() {
         freeBuffers.pop_back();
         queued.push_back({startFrame, frames});
     }
-    alGetError();
+}
+
+// Takes the first `count` queued buffers off the source.
+void KAStreamingPlayer::Stream::unqueue(ALint count) {
+    for (; count > 0 && !queued.empty(); --count) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+        freeBuffers.push_back(buffer);
+        queued.pop_front();
+    }
 }
 
 void KAStreamingPlayer::Stream::flush(int64_t toFrame) {
@@ -362,13 +393,9 @@ ALint KAStreamingPlayer::Stream::sourceState() const {
     return state;
 }
 
-// The state is read before the refill: a source that stops while the refill looks at it has played
-// its last buffer, which that look may not yet have counted as processed; started again, it would
-// play that buffer twice (and a track would never end).
 bool KAStreamingPlayer::Stream::service() {
-    const ALint state = sourceState();
     refill();
-    if (state == AL_PLAYING) {
+    if (sourceState() == AL_PLAYING) {
         return false;
     }
     if (!queued.empty()) {
@@ -482,6 +509,10 @@ void KAStreamingPlayer::setCurrentTime(double seconds) {
             alGetError();
         }
     });
+}
+
+void KAStreamingPlayer::setRefillHook(std::function<void()> hook) {
+    withStream(_stream.get(), [&hook](Stream& stream) { stream.refillHook = std::move(hook); });
 }
 
 double KAStreamingPlayer::duration() const {

@@ -5,6 +5,7 @@
 #include "engine/audio/linux/KAAudioSession.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -71,6 +72,11 @@ public:
     void setNumberOfLoops(int64_t loops);
 
     void setDelegate(KAStreamingPlayerDelegate* delegate) { _delegate = delegate; }
+
+    // For tests: called on every refill of the queue, between taking the played buffers off the
+    // source and queuing fresh ones, with the player's lock held (so on the worker thread too): a
+    // test renders there to have the source run dry at that moment.
+    void setRefillHook(std::function<void()> hook);
 
     void sessionInterruptionBegan() override;
     void sessionInterruptionEnded() override;

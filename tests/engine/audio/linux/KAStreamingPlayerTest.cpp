@@ -341,6 +341,77 @@ TEST_F(KAStreamingPlayerTest, TheWorkerKeepsTheQueueFed) {
     EXPECT_TRUE(player.isPlaying());
 }
 
+// Each 10-ms slice of the track holds its own level: frames alternate between plus and minus it.
+constexpr int kSlice = test::kRate / 100;
+constexpr int kSlices = 300;
+
+short sliceLevel(int slice) {
+    return static_cast<short>(2000 + 60 * slice);
+}
+
+void writeSlices(const std::string& path) {
+    SF_INFO info{.samplerate = test::kRate, .channels = 1, .format = test::kAifcFormat};
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    for (int frame = 0; frame < kSlice * kSlices; ++frame) {
+        const short level = sliceLevel(frame / kSlice);
+        const short sample = frame % 2 == 0 ? level : static_cast<short>(-level);
+        sf_writef_short(file, &sample, 1);
+    }
+    sf_close(file);
+}
+
+// How many frames of each slice a render holds, its sound's level telling the slice, in the order
+// heard: a slice heard twice comes back, out of order.
+std::vector<int> slicesHeard(const std::vector<float>& samples, std::vector<int>& order) {
+    std::vector<int> frames(kSlices, 0);
+    // A mono source reaches each of two speakers at the same gain: the first frame, of slice 0, tells it.
+    float gain = 0.0f;
+    for (size_t index = 0; index < samples.size(); index += kChannels) {
+        const float level = std::abs(samples[index]) * 32768.0f;
+        if (level < 1000.0f * std::max(gain, 0.1f)) {
+            continue;
+        }
+        gain = gain > 0.0f ? gain : level / sliceLevel(0);
+        const int slice = static_cast<int>(std::lround((level / gain - sliceLevel(0)) / 60.0f));
+        if (slice < 0 || slice >= kSlices) {
+            continue;
+        }
+        if (order.empty() || order.back() != slice) {
+            order.push_back(slice);
+        }
+        ++frames[static_cast<size_t>(slice)];
+    }
+    return frames;
+}
+
+// Every other time the queue is refilled, the hook renders more than it holds: the source runs dry
+// at the worst moment, after the played buffers were taken off and before the fresh ones are
+// queued. The other times it renders two buffers' worth, so that the next refill finds buffers
+// played. Every slice is heard once, whole, in order.
+TEST_F(KAStreamingPlayerTest, ASourceThatRunsDryDuringARefillLosesAndRepeatsNothing) {
+    const std::string path = _assets.path("music/slices.aifc");
+    writeSlices(path);
+    KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(player.isOpen());
+    DelegateLog delegate;
+    player.setDelegate(&delegate);
+    std::vector<float> heard;
+    int refills = 0;
+    player.setRefillHook([&] {
+        const std::vector<float> samples = render(++refills % 2 == 0 ? 2 * 8192 : 5 * 8192);
+        heard.insert(heard.end(), samples.begin(), samples.end());
+    });
+    ASSERT_TRUE(player.play());
+    EXPECT_TRUE(test::waitFor([&] { return delegate.finished > 0; }));
+    player.setRefillHook(nullptr);
+    std::vector<int> order;
+    const std::vector<int> frames = slicesHeard(heard, order);
+    EXPECT_EQ(frames, std::vector<int>(kSlices, kSlice));
+    ASSERT_EQ(order.size(), static_cast<size_t>(kSlices));
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
 TEST_F(KAStreamingPlayerTest, DestroyingAPlayingPlayerJoinsItsThread) {
     const std::string path = music("long.aifc", {.frames = 3 * test::kRate});
     const int before = threadCount();
