@@ -21,7 +21,7 @@ off_t mpegSeek(void* source, off_t offset, int whence) {
 
 class MpegDecoder : public SoundDecoder {
 public:
-    MpegDecoder(SoundBytes stream, bool countFrames)
+    MpegDecoder(const SoundBody& stream, bool countFrames)
         : _cursor(stream), _handle(mpg123_new(nullptr, nullptr)) {
         if (_handle == nullptr) {
             return;
@@ -101,7 +101,7 @@ private:
 
 } // namespace
 
-DecoderOpening openMpegDecoder(SoundBytes stream, bool countFrames) {
+DecoderOpening openMpegDecoder(const SoundBody& stream, bool countFrames) {
     return openingOf(std::make_unique<MpegDecoder>(stream, countFrames));
 }
 

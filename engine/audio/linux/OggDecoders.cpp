@@ -68,7 +68,7 @@ long vorbisTell(void* source) {
 // where it breaks off; its length is then unknown.
 class VorbisDecoder : public SoundDecoder {
 public:
-    explicit VorbisDecoder(SoundBytes body) : _cursor(body) {
+    explicit VorbisDecoder(const SoundBody& body) : _cursor(body) {
         _open = ov_open_callbacks(&_cursor, &_file, nullptr, 0,
                                   {vorbisRead, vorbisSeek, nullptr, vorbisTell}) == 0;
         if (!_open) {
@@ -163,7 +163,7 @@ constexpr int kOpusRate = 48000; // the rate every Opus stream decodes at
 // Like the Vorbis decoder, a chain that cannot be opened for seeking is read from its start.
 class OpusDecoder : public SoundDecoder {
 public:
-    explicit OpusDecoder(SoundBytes body) : _cursor(body) {
+    explicit OpusDecoder(const SoundBody& body) : _cursor(body) {
         const OpusFileCallbacks seekable{opusRead, opusSeek, opusTell, nullptr};
         _file = op_open_callbacks(&_cursor, &seekable, nullptr, 0, nullptr);
         if (_file == nullptr) {
@@ -224,11 +224,11 @@ private:
 
 } // namespace
 
-DecoderOpening openVorbisDecoder(SoundBytes body) {
+DecoderOpening openVorbisDecoder(const SoundBody& body) {
     return openingOf(std::make_unique<VorbisDecoder>(body));
 }
 
-DecoderOpening openOpusDecoder(SoundBytes body) {
+DecoderOpening openOpusDecoder(const SoundBody& body) {
     return openingOf(std::make_unique<OpusDecoder>(body));
 }
 

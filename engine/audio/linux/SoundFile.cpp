@@ -2,6 +2,7 @@
 #include "engine/audio/linux/SoundFile.h"
 
 #include "engine/audio/linux/SoundDecoders.h"
+#include "engine/audio/linux/SoundFileBody.h"
 #include "engine/core/Limits.h"
 #include "engine/core/StringUtils.h"
 #include "engine/platform/RegularFile.h"
@@ -18,8 +19,9 @@ namespace {
 using Kind = SoundFile::Kind;
 
 // An Ogg stream's kind from the first packet of its first page.
-std::optional<Kind> oggKind(SoundBytes body) {
+std::optional<Kind> oggKind(const SoundBody& file) {
     constexpr std::size_t kPageHeader = 27;
+    const std::vector<unsigned char> body = file.head(kPageHeader + 255 + 8);
     if (body.size() < kPageHeader || std::memcmp(body.data(), "OggS", 4) != 0) {
         return std::nullopt;
     }
@@ -39,11 +41,11 @@ std::optional<Kind> oggKind(SoundBytes body) {
 constexpr std::size_t kMaxOggLinks = 1000;
 
 // Where the decoders of the kind start reading.
-SoundBytes streamOf(SoundBytes body, Kind kind) {
-    return kind == Kind::Mpeg ? body.subspan(mpegStreamStart(body).value_or(0)) : body;
+SoundBody streamOf(const SoundBody& body, Kind kind) {
+    return kind == Kind::Mpeg ? body.from(static_cast<int64_t>(mpegStreamStart(body).value_or(0))) : body;
 }
 
-DecoderOpening openDecoder(SoundBytes body, Kind kind, DeclaredLength length) {
+DecoderOpening openDecoder(const SoundBody& body, Kind kind, DeclaredLength length) {
     switch (kind) {
     case Kind::Vorbis:
         return openVorbisDecoder(body);
@@ -94,18 +96,18 @@ std::string layoutFailure(const SoundDecoder& decoder, DeclaredLength length) {
 
 } // namespace
 
-SoundFile::SoundFile(std::vector<unsigned char> bytes, SoundBytes body, Kind kind, DeclaredLength length)
-    : _bytes(std::move(bytes)), _body(body), _kind(kind), _length(length) {}
+SoundFile::SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind,
+                     DeclaredLength length)
+    : _source(std::move(source)), _body(body), _kind(kind), _length(length) {}
 
-SoundFile::Opening SoundFile::open(std::vector<unsigned char> bytes) {
-    if (bytes.empty()) {
+SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
+    if (source->size() == 0) {
         return {nullptr, nullptr, DeclaredLength::Exact, "empty"};
     }
-    // The body points into the vector's storage, which moving the vector keeps.
-    const SoundBytes body = soundFileBody(bytes);
-    const DeclaredLength length = judgeDeclaredLength(body.data(), body.size());
+    const SoundBody body = soundFileBody({source.get(), 0, source->size()});
+    const DeclaredLength length = judgeDeclaredLength(body);
     Kind kind = oggKind(body).value_or(mpegStreamStart(body) ? Kind::Mpeg : Kind::SndFile);
-    if (kind == Kind::SndFile && body.size() >= 4 && std::memcmp(body.data(), "OggS", 4) == 0) {
+    if (kind == Kind::SndFile && body.head(4) == std::vector<unsigned char>{'O', 'g', 'g', 'S'}) {
         return {nullptr, nullptr, length, "an Ogg stream of neither Vorbis nor Opus"};
     }
     if ((kind == Kind::Vorbis || kind == Kind::Opus) && oggLinkCount(body, kMaxOggLinks) > kMaxOggLinks) {
@@ -130,7 +132,7 @@ SoundFile::Opening SoundFile::open(std::vector<unsigned char> bytes) {
     if (std::string failure = layoutFailure(*opened.decoder, length); !failure.empty()) {
         return {nullptr, nullptr, length, std::move(failure)};
     }
-    std::unique_ptr<SoundFile> file(new SoundFile(std::move(bytes), body, kind, length));
+    std::unique_ptr<SoundFile> file(new SoundFile(std::move(source), body, kind, length));
     return {std::move(file), std::move(opened.decoder), length, {}};
 }
 

@@ -30,7 +30,8 @@ public:
     // libopusfile, MPEG audio through libmpg123; ID3 tags around any of them are skipped. Other
     // kinds libsndfile knows are refused by name: their lengths are not judged. A file must hold one
     // or two channels at a rate the engine plays, and samples where its length is trusted.
-    static Opening open(std::vector<unsigned char> bytes);
+    // The decoders read the source as they go: a file on disk stays open as long as the SoundFile.
+    static Opening open(std::unique_ptr<SoundSource> source);
     // The whole of a regular file within the engine's limit on files read into memory (a FIFO is
     // never waited on); none when it cannot be.
     static std::optional<std::vector<unsigned char>> read(const std::string& path);
@@ -40,13 +41,13 @@ public:
     std::unique_ptr<SoundDecoder> reopen() const;
     DeclaredLength length() const { return _length; }
     // Bytes of the container, without tags: what any stored samples fit in.
-    std::size_t size() const { return _body.size(); }
+    std::size_t size() const { return static_cast<std::size_t>(_body.size); }
 
 private:
-    SoundFile(std::vector<unsigned char> bytes, SoundBytes body, Kind kind, DeclaredLength length);
+    SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind, DeclaredLength length);
 
-    std::vector<unsigned char> _bytes;
-    SoundBytes _body; // within _bytes: what the decoders read
+    std::unique_ptr<SoundSource> _source;
+    SoundBody _body; // within the source: what the decoders read
     Kind _kind;
     DeclaredLength _length;
 };

@@ -1,24 +1,24 @@
 // Tags around a sound file's container, and the start of an MPEG audio stream.
 #include "engine/audio/linux/SoundFileBody.h"
 
-#include "engine/core/ByteReader.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <span>
+#include <vector>
 
 namespace kovra {
 namespace {
 
 // Past any ID3v2 tags: "ID3", a version, flags, a size in four 7-bit bytes, and a 10-byte footer
 // when flagged. A tag that states more than the file holds is no tag.
-std::size_t id3v2TagsEnd(SoundBytes file) {
+std::size_t id3v2TagsEnd(const SoundBody& file) {
     constexpr std::size_t kHeader = 10;
     constexpr std::uint8_t kHasFooter = 0x10;
-    ByteReader reader(file.data(), file.size());
+    SoundBodyReader reader(file);
     for (;;) {
-        ByteReader tag = reader;
+        SoundBodyReader tag = reader;
         const std::uint8_t* header = tag.readBytes(kHeader);
         if (header == nullptr || std::memcmp(header, "ID3", 3) != 0) {
             return reader.position();
@@ -34,13 +34,20 @@ std::size_t id3v2TagsEnd(SoundBytes file) {
 }
 
 // An ID3v1 tag is the file's last 128 bytes, starting "TAG".
-std::size_t withoutId3v1Tag(SoundBytes body) {
-    constexpr std::size_t kTagSize = 128;
-    if (body.size() < kTagSize || std::memcmp(body.data() + body.size() - kTagSize, "TAG", 3) != 0) {
-        return body.size();
+int64_t withoutId3v1Tag(const SoundBody& body) {
+    constexpr int64_t kTagSize = 128;
+    unsigned char tag[3] = {};
+    if (body.size < kTagSize || body.read(body.size - kTagSize, tag, 3) != 3 ||
+        std::memcmp(tag, "TAG", 3) != 0) {
+        return body.size;
     }
-    return body.size() - kTagSize;
+    return body.size - kTagSize;
 }
+
+// How far past its start a body is searched for an MPEG stream's first frame.
+constexpr std::size_t kMpegSearch = std::size_t{64} << 10;
+// Bytes of the largest frame a header can state: layer II at 160 kbit/s and 8 kHz, padded.
+constexpr std::size_t kLargestMpegFrame = 2881;
 
 enum class MpegVersion { One, Two, TwoAndAHalf };
 
@@ -74,9 +81,10 @@ std::size_t mpegFrameSize(const unsigned char* header) {
 
 } // namespace
 
-SoundBytes soundFileBody(SoundBytes file) {
-    const SoundBytes body = file.subspan(id3v2TagsEnd(file));
-    return body.first(withoutId3v1Tag(body));
+SoundBody soundFileBody(const SoundBody& file) {
+    SoundBody body = file.from(static_cast<int64_t>(id3v2TagsEnd(file)));
+    body.size = withoutId3v1Tag(body);
+    return body;
 }
 
 bool isMpegFrameHeader(const unsigned char* header) {
@@ -90,10 +98,10 @@ bool isMpegFrameHeader(const unsigned char* header) {
     return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
 }
 
-std::size_t oggLinkCount(SoundBytes body, std::size_t limit) {
+std::size_t oggLinkCount(const SoundBody& body, std::size_t limit) {
     constexpr std::size_t kPageHeader = 27;
     constexpr std::uint8_t kBeginsStream = 0x02;
-    ByteReader reader(body.data(), body.size());
+    SoundBodyReader reader(body);
     std::size_t links = 0;
     bool inBeginnings = false;
     while (links <= limit) {
@@ -115,11 +123,13 @@ std::size_t oggLinkCount(SoundBytes body, std::size_t limit) {
     return links;
 }
 
-std::optional<std::size_t> mpegStreamStart(SoundBytes body) {
+std::optional<std::size_t> mpegStreamStart(const SoundBody& stream) {
     constexpr std::size_t kHeader = 4;
+    const std::vector<unsigned char> head = stream.head(kMpegSearch + kLargestMpegFrame + kHeader);
+    const std::span<const unsigned char> body(head);
     const auto first = std::find_if(body.begin(), body.end(), [](unsigned char byte) { return byte != 0; });
     const auto start = static_cast<std::size_t>(first - body.begin());
-    if (body.size() - start < kHeader || !isMpegFrameHeader(body.data() + start)) {
+    if (start >= kMpegSearch || body.size() - start < kHeader || !isMpegFrameHeader(body.data() + start)) {
         return std::nullopt;
     }
     const std::size_t frameSize = mpegFrameSize(body.data() + start);
@@ -128,7 +138,8 @@ std::optional<std::size_t> mpegStreamStart(SoundBytes body) {
     }
     // A stream of one frame, or one cut inside its second frame's header, has no second header.
     const std::size_t next = start + frameSize;
-    if (next >= body.size() || body.size() - next < kHeader) {
+    if (next >= static_cast<std::size_t>(stream.size) ||
+        static_cast<std::size_t>(stream.size) - next < kHeader) {
         return start;
     }
     return isMpegFrameHeader(body.data() + next) ? std::optional<std::size_t>(start) : std::nullopt;

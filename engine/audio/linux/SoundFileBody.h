@@ -2,26 +2,25 @@
 // the length judges and the decoders read alike.
 #pragma once
 
+#include "engine/audio/linux/SoundSource.h"
+
 #include <cstddef>
 #include <optional>
-#include <span>
 
 namespace kovra {
 
-using SoundBytes = std::span<const unsigned char>;
-
 // The bytes between the ID3v2 tags before a file's container and the ID3v1 tag after it, which
 // tag editors add to a file of any kind.
-SoundBytes soundFileBody(SoundBytes file);
+SoundBody soundFileBody(const SoundBody& file);
 
 // Where the first frame of an MPEG audio stream starts, past zero bytes some encoders put before
 // it: a frame header followed by another one, or by the end of the body. None for other bodies.
-std::optional<std::size_t> mpegStreamStart(SoundBytes body);
+std::optional<std::size_t> mpegStreamStart(const SoundBody& body);
 
 // How many links an Ogg body chains, counting no further than `limit` + 1: a link is a run of pages
 // that begin logical streams (a link that multiplexes streams begins them all before any other
 // page), followed by that link's other pages. The walk stops at bytes that are no page.
-std::size_t oggLinkCount(SoundBytes body, std::size_t limit);
+std::size_t oggLinkCount(const SoundBody& body, std::size_t limit);
 
 // Whether the four bytes are an MPEG audio frame header of a version, layer, bitrate and rate that
 // exist.

@@ -235,7 +235,7 @@ Decoded decodeConverted(SoundDecoder& decoder, const SoundFile& source) {
 using Decoder = Decoded (*)(SoundDecoder&, const SoundFile&);
 
 Decoded decodeBytes(std::vector<unsigned char> bytes, Decoder decode) {
-    SoundFile::Opening opening = SoundFile::open(std::move(bytes));
+    SoundFile::Opening opening = SoundFile::open(SoundSource::inMemory(std::move(bytes)));
     if (opening.length == DeclaredLength::Cut) {
         return fail("truncated: it ends before its headers say it does");
     }

@@ -3,7 +3,7 @@
 // against what decodes.
 #pragma once
 
-#include <cstddef>
+#include "engine/audio/linux/SoundSource.h"
 
 namespace kovra {
 
@@ -36,6 +36,6 @@ enum class DeclaredLength {
 //   otherwise Estimate, and the decoder counts the frames the stream holds.
 // A size declared unknown (0xFFFFFFFF in a WAV or AU, -1 in a CAF, 0x7FFFFFFFFFFFFFFF in a W64, as
 // written to a pipe) runs to the end of the file.
-DeclaredLength judgeDeclaredLength(const unsigned char* bytes, std::size_t size);
+DeclaredLength judgeDeclaredLength(const SoundBody& body);
 
 } // namespace kovra

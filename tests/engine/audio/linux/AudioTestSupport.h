@@ -4,6 +4,7 @@
 
 #include "engine/audio/linux/KANotificationCenter.h"
 #include "engine/audio/linux/KASoundEngine.h"
+#include "engine/audio/linux/KAStreamingPlayer.h"
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/platform/FileUtils.h"
 
@@ -156,6 +157,13 @@ inline bool waitFor(const std::function<bool()>& condition) {
         KANotificationCenter::getInstance()->dispatchPending();
     }
     return true;
+}
+
+// Waits until the player's worker has opened its file and filled the queue from its position (or
+// found the file unplayable): from then on, play starts at once and renders hear it. False after
+// five seconds.
+inline bool settled(const KAStreamingPlayer* player) {
+    return waitFor([player] { return player == nullptr || !player->isLoading(); });
 }
 
 // A temporary folder serving as the asset root and the home folder for the life of the object,

@@ -3,6 +3,7 @@
 #include "engine/audio/linux/KAStreamingPlayer.h"
 
 #include "tests/engine/audio/linux/AudioTestSupport.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace kovra {
 namespace {
@@ -63,6 +65,7 @@ protected:
 
 TEST_F(KAStreamingPlayerTest, TransportIsHeard) {
     KAStreamingPlayer player(music("two-seconds.aifc", {.frames = 2 * test::kRate}), _device.get());
+    ASSERT_TRUE(test::settled(&player));
     ASSERT_TRUE(player.isOpen());
     struct Step {
         const char* name;
@@ -84,6 +87,7 @@ TEST_F(KAStreamingPlayerTest, TransportIsHeard) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act(player);
+        ASSERT_TRUE(test::settled(&player));
         const float sound = nextChunk();
         if (step.heard) {
             EXPECT_GT(sound, test::kEnergyFloor);
@@ -100,6 +104,7 @@ TEST_F(KAStreamingPlayerTest, FloatingPointTracksAreHeardAtTheirLevel) {
     const std::string path = _assets.path("music/track");
     const auto level = [&] {
         KAStreamingPlayer player(path, _device.get());
+        EXPECT_TRUE(test::settled(&player));
         EXPECT_TRUE(player.play());
         return test::toneAmplitude(render(test::kRate / 4), kChannels, 440.0);
     };
@@ -146,6 +151,7 @@ TEST_F(KAStreamingPlayerTest, LoopsRestartTheTrack) {
         SCOPED_TRACE(c.loops);
         KAStreamingPlayer player(music("short.aifc", {.frames = length}), _device.get());
         player.setNumberOfLoops(c.loops);
+        ASSERT_TRUE(test::settled(&player));
         ASSERT_TRUE(player.play());
         const std::vector<float> samples = render(5 * length);
         EXPECT_GT(test::rms(samples, kChannels, 100, length - 100), test::kEnergyFloor);
@@ -162,7 +168,9 @@ TEST_F(KAStreamingPlayerTest, LoopCountAppliesToATrackAlreadyQueued) {
     const int length = test::kRate / 10;
     KAStreamingPlayer player(music("short.aifc", {.frames = length}), _device.get());
     ASSERT_TRUE(player.prepareToPlay());
+    ASSERT_TRUE(test::settled(&player));
     player.setNumberOfLoops(-1);
+    ASSERT_TRUE(test::settled(&player));
     player.play();
     const std::vector<float> samples = render(3 * length);
     EXPECT_GT(test::rms(samples, kChannels, 2 * length + 100, 3 * length), test::kEnergyFloor);
@@ -177,6 +185,7 @@ protected:
         KAStreamingPlayerTest::SetUp();
         _player = std::make_unique<KAStreamingPlayer>(
             music("late.aifc", {.frames = 2 * test::kRate, .silentFrames = test::kRate}), _device.get());
+        ASSERT_TRUE(test::settled(_player.get()));
         ASSERT_TRUE(_player->isOpen());
     }
     void TearDown() override { _player.reset(); }
@@ -197,6 +206,7 @@ TEST_F(KAStreamingPlayerSeekTest, SeekingWhilePlayingGoesOnFromThere) {
     EXPECT_LT(nextChunk(), test::kSilence);
     _player->setCurrentTime(1.5);
     EXPECT_NEAR(_player->currentTime(), 1.5, kFrame);
+    ASSERT_TRUE(test::settled(_player.get()));
     EXPECT_GT(nextChunk(), test::kEnergyFloor);
     EXPECT_NEAR(_player->currentTime(), 1.5 + kChunk * kFrame, kFrame);
 }
@@ -205,6 +215,7 @@ TEST_F(KAStreamingPlayerSeekTest, SeekingWhilePausedWaitsForPlay) {
     _player->play();
     _player->pause();
     _player->setCurrentTime(1.5);
+    ASSERT_TRUE(test::settled(_player.get()));
     EXPECT_LT(nextChunk(), test::kSilence);
     EXPECT_FALSE(_player->isPlaying());
     _player->play();
@@ -223,12 +234,14 @@ TEST_F(KAStreamingPlayerSeekTest, SeekTimesOutsideTheTrackAreClamped) {
 TEST_F(KAStreamingPlayerSeekTest, StopKeepsThePosition) {
     _player->setCurrentTime(1.0);
     _player->play();
+    ASSERT_TRUE(test::settled(_player.get()));
     render(test::kRate / 5);
     _player->stop();
     EXPECT_NEAR(_player->currentTime(), 1.2, kFrame);
     EXPECT_LT(nextChunk(), test::kSilence);
     EXPECT_NEAR(_player->currentTime(), 1.2, kFrame);
     _player->play();
+    ASSERT_TRUE(test::settled(_player.get()));
     render(test::kRate / 10);
     EXPECT_NEAR(_player->currentTime(), 1.3, kFrame);
 }
@@ -239,6 +252,7 @@ TEST_F(KAStreamingPlayerTest, TheDelegateHearsTheEndOnTheMainThread) {
     KAStreamingPlayer player(music("short.aifc", {.frames = test::kRate / 10}), _device.get());
     DelegateLog delegate;
     player.setDelegate(&delegate);
+    ASSERT_TRUE(test::settled(&player));
     player.play();
     render(test::kRate / 5);
     EXPECT_TRUE(test::waitFor([&] { return delegate.finished > 0; }));
@@ -247,6 +261,7 @@ TEST_F(KAStreamingPlayerTest, TheDelegateHearsTheEndOnTheMainThread) {
     EXPECT_DOUBLE_EQ(player.currentTime(), 0.0);
     // A finished track plays again from the start.
     EXPECT_TRUE(player.play());
+    ASSERT_TRUE(test::settled(&player));
     EXPECT_GT(nextChunk(), test::kEnergyFloor);
 }
 
@@ -274,6 +289,7 @@ TEST_F(KAStreamingPlayerTest, AFileThatFailsToOpenLeavesAnEmptyPlayer) {
         SCOPED_TRACE(c.name);
         test::LogCapture capture;
         KAStreamingPlayer player(c.path, c.withDevice ? _device.get() : nullptr);
+        ASSERT_TRUE(test::settled(&player));
         EXPECT_FALSE(player.isOpen());
         EXPECT_EQ(capture.count(c.path), c.linesLogged);
         EXPECT_FALSE(player.prepareToPlay());
@@ -311,18 +327,72 @@ TEST_F(KAStreamingPlayerTest, LoopsTurnAtTheRealEndOfATruncatedFile) {
 
         test::LogCapture capture;
         KAStreamingPlayer player(path, _device.get());
+        ASSERT_TRUE(test::settled(&player));
         EXPECT_EQ(capture.count("truncated"), 1);
         ASSERT_EQ(player.isOpen(), c.heard);
         if (!c.heard) {
             continue;
         }
         player.setNumberOfLoops(-1);
+        ASSERT_TRUE(test::settled(&player));
         EXPECT_TRUE(player.play());
         const std::vector<float> samples = render(4 * test::kRate / 10);
         const float late = test::rms(samples, kChannels, 2 * test::kRate / 10, 4 * test::kRate / 10);
         EXPECT_GT(late, test::kEnergyFloor);
         EXPECT_TRUE(player.isPlaying());
     }
+}
+
+// ---- Long files ----
+
+// A stereo 16-bit WAV header for `dataBytes` bytes of samples.
+std::vector<unsigned char> waveHeader(uint32_t dataBytes) {
+    std::vector<unsigned char> header(44, 0);
+    std::memcpy(&header[0], "RIFF", 4);
+    test::setLittle32(header, 4, 36 + dataBytes);
+    std::memcpy(&header[8], "WAVEfmt ", 8);
+    test::setLittle32(header, 16, 16);
+    test::setLittle32(header, 20, 1 | kChannels << 16); // linear PCM, two channels
+    test::setLittle32(header, 24, test::kRate);
+    test::setLittle32(header, 28, test::kRate * 4); // bytes a second
+    test::setLittle32(header, 32, 4 | 16 << 16);    // bytes a frame, bits a sample
+    std::memcpy(&header[36], "data", 4);
+    test::setLittle32(header, 40, dataBytes);
+    return header;
+}
+
+// 600 MiB of samples, past the limit on files read whole, written sparse (silence that takes no
+// disk) but for a tone in its last second. The player holds its buffers, not the file: it reads the
+// end of the file from there.
+TEST_F(KAStreamingPlayerTest, MusicHoldsAFewBuffersWhateverTheFileLength) {
+    if (!test::HeapPeak::visible()) {
+        GTEST_SKIP() << "only the sanitizer's allocator tells the heap in use";
+    }
+    constexpr uint32_t kDataBytes = uint32_t{600} << 20;
+    const std::string path = _assets.path("music/long.wav");
+    const std::string tone = _assets.path("music/tone.wav");
+    test::writeTone(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {.channels = kChannels});
+    const std::vector<unsigned char> toneBytes = test::readBytes(tone);
+    std::vector<unsigned char> bytes = waveHeader(kDataBytes);
+    test::writeBytes(path, bytes);
+    fs::resize_file(path, bytes.size() + kDataBytes);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(bytes.size() + kDataBytes - (toneBytes.size() - 44)));
+        file.write(reinterpret_cast<const char*>(toneBytes.data() + 44),
+                   static_cast<std::streamsize>(toneBytes.size() - 44));
+    }
+
+    const test::HeapPeak heap;
+    KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(test::settled(&player));
+    ASSERT_TRUE(player.isOpen());
+    EXPECT_DOUBLE_EQ(player.duration(), kDataBytes / 4.0 / test::kRate);
+    player.setCurrentTime(player.duration() - 0.5);
+    ASSERT_TRUE(test::settled(&player));
+    ASSERT_TRUE(player.play());
+    EXPECT_GT(nextChunk(), test::kEnergyFloor);
+    EXPECT_LT(heap.peakGrowth(), 16 << 20) << "bytes at most at once";
 }
 
 // ---- The worker ----
@@ -385,25 +455,33 @@ std::vector<int> slicesHeard(const std::vector<float>& samples, std::vector<int>
     return frames;
 }
 
-// Every other time the queue is refilled, the hook renders more than it holds: the source runs dry
-// at the worst moment, after the played buffers were taken off and before the fresh ones are
-// queued. The other times it renders two buffers' worth, so that the next refill finds buffers
-// played. Every slice is heard once, whole, in order.
+// Every other time a buffer is queued, the hook renders more than the queue holds: the source runs dry
+// at the worst moment, after the played buffers were taken off and before the fresh one is queued.
+// The other times it renders two buffers' worth, so that the next refill finds buffers played.
+// Every slice is heard once, whole, in order.
 TEST_F(KAStreamingPlayerTest, ASourceThatRunsDryDuringARefillLosesAndRepeatsNothing) {
     const std::string path = _assets.path("music/slices.aifc");
     writeSlices(path);
     KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(test::settled(&player));
     ASSERT_TRUE(player.isOpen());
     DelegateLog delegate;
     player.setDelegate(&delegate);
+    // The test renders a slice at a time, the hook on the worker thread in between.
+    std::mutex rendering;
     std::vector<float> heard;
-    int refills = 0;
-    player.setRefillHook([&] {
-        const std::vector<float> samples = render(++refills % 2 == 0 ? 2 * 8192 : 5 * 8192);
+    const auto hear = [&](int frames) {
+        const std::lock_guard lock(rendering);
+        const std::vector<float> samples = render(frames);
         heard.insert(heard.end(), samples.begin(), samples.end());
-    });
+    };
+    int refills = 0;
+    player.setRefillHook([&] { hear(++refills % 2 == 0 ? 2 * 8192 : 5 * 8192); });
     ASSERT_TRUE(player.play());
-    EXPECT_TRUE(test::waitFor([&] { return delegate.finished > 0; }));
+    EXPECT_TRUE(test::waitFor([&] {
+        hear(kSlice);
+        return delegate.finished > 0;
+    }));
     player.setRefillHook(nullptr);
     std::vector<int> order;
     const std::vector<int> frames = slicesHeard(heard, order);

@@ -782,6 +782,7 @@ TEST_P(SoundFileFormatsTest, MusicLastsAsLongAsWhatTheFileHolds) {
     const std::string path = make();
     test::LogCapture capture;
     KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(test::settled(&player));
     EXPECT_EQ(capture.count(path), file.verdict == Verdict::Whole ? 0 : 1);
     if (musicRefused()) {
         EXPECT_FALSE(player.isOpen());
@@ -817,10 +818,12 @@ TEST_P(SoundFileFormatsTest, MusicPlaysOnFromAPointItSeeksTo) {
     }
     const std::string path = make();
     KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(test::settled(&player));
     ASSERT_TRUE(player.isOpen());
     const double duration = player.duration();
     player.setCurrentTime(duration / 2);
     EXPECT_NEAR(player.currentTime(), duration / 2, 0.01);
+    ASSERT_TRUE(test::settled(&player));
     ASSERT_TRUE(player.play());
     const std::vector<float> samples = _device->render(2048);
     EXPECT_GT(test::rms(samples, kChannels, 0, 2048), test::kEnergyFloor);
