@@ -40,6 +40,14 @@ std::optional<Kind> oggKind(const SoundBody& file) {
 // of more links than this, which no recording reaches, is refused before any decoder sees it.
 constexpr std::size_t kMaxOggLinks = 1000;
 
+// libsndfile takes a body that begins with an MPEG frame sync for MPEG audio and hands it to its own
+// libmpg123 handle, which is not quiet: on a damaged stream it writes notes to stderr. Such a body
+// goes to the engine's MPEG decoder, which is.
+bool beginsWithMpegSync(const SoundBody& body) {
+    const std::vector<unsigned char> head = body.head(2);
+    return head.size() == 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
+}
+
 // Where the decoders of the kind start reading.
 SoundBody streamOf(const SoundBody& body, Kind kind) {
     return kind == Kind::Mpeg ? body.from(static_cast<int64_t>(mpegStreamStart(body).value_or(0))) : body;
@@ -106,7 +114,8 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
     }
     const SoundBody body = soundFileBody({source.get(), 0, source->size()});
     const DeclaredLength length = judgeDeclaredLength(body);
-    Kind kind = oggKind(body).value_or(mpegStreamStart(body) ? Kind::Mpeg : Kind::SndFile);
+    Kind kind = oggKind(body).value_or(mpegStreamStart(body) || beginsWithMpegSync(body) ? Kind::Mpeg
+                                                                                         : Kind::SndFile);
     if (kind == Kind::SndFile && body.head(4) == std::vector<unsigned char>{'O', 'g', 'g', 'S'}) {
         return {nullptr, nullptr, length, "an Ogg stream of neither Vorbis nor Opus"};
     }

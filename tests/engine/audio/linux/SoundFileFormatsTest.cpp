@@ -613,6 +613,11 @@ std::vector<SoundFile> taggedFiles() {
         {.name = "cut.zero-bytes-before.mp3",
          .make = damaged(written(kMp3), withTags({cutAtHalf, prepended(Bytes(500, 0))})),
          .verdict = Verdict::Cut},
+        // libsndfile would take it for MPEG audio and hand it to a libmpg123 that writes notes.
+        {.name = "mpeg-frame-then-zeros.mp3",
+         .make = damaged(written(kMp3), [](Bytes& bytes) { std::fill(bytes.begin() + 4, bytes.end(), 0); }),
+         .verdict = Verdict::Refused,
+         .refusal = "an MPEG audio stream that cannot be decoded"},
         {.name = "id3v24-with-footer.mp3",
          .make = damaged(written(kMp3), prepended(id3v2Tag(4, true))),
          .verdict = Verdict::Whole,
@@ -744,7 +749,10 @@ TEST_P(SoundFileFormatsTest, EffectsLoadWholeFilesAndRefuseCutOnes) {
     const SoundFile& file = GetParam();
     const std::string path = make();
     test::LogCapture capture;
+    test::StderrCapture stderrCapture;
     const std::optional<KAAudioData> data = KAGetOpenALAudioData(path);
+    // The game's log is its own: no decoder writes to stderr.
+    EXPECT_EQ(stderrCapture.text(), "");
     if (file.verdict != Verdict::Whole) {
         EXPECT_FALSE(data);
         EXPECT_EQ(capture.count(path), 1);
