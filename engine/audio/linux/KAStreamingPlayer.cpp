@@ -125,7 +125,7 @@ struct KAStreamingPlayer::Stream {
 
     // The worker's, without the lock: the file and its decoder are its alone.
     bool openFile();
-    bool declaredEndDecodes();
+    bool declaredEndsDecode();
     void measureLength();
     int64_t rewindTo(int64_t frame);
     Decoded decode(int64_t& loops);
@@ -245,7 +245,7 @@ bool KAStreamingPlayer::Stream::openFile() {
     pcm.resize(static_cast<size_t>(kFramesPerBuffer) * static_cast<size_t>(decoder->channels()));
     const int64_t declaredFrames = std::max<int64_t>(decoder->declaredFrames(), 0);
     lengthFrames = declaredFrames;
-    if (lengthFrames == 0 || !declaredEndDecodes()) {
+    if (lengthFrames == 0 || !declaredEndsDecode()) {
         measureLength();
     }
     const DeclaredLength declared = sound->length();
@@ -263,11 +263,14 @@ bool KAStreamingPlayer::Stream::openFile() {
     return true;
 }
 
-// Whether the last declared frame decodes, the decoder then back at the start. A compressed stream
-// that lost its end, or whose length is unknown or a guess, declares frames it does not hold (an
-// Ogg without its end and a FLAC of unknown length the largest count there is) or none.
-bool KAStreamingPlayer::Stream::declaredEndDecodes() {
-    const bool decodes = decoder->seek(lengthFrames - 1) && decoder->read(pcm.data(), 1) == 1;
+// Whether the first and the last declared frames decode, the decoder then back at the start. A
+// compressed stream that lost its end, or whose length is unknown or a guess, declares frames it
+// does not hold (an Ogg without its end and a FLAC of unknown length the largest count there is) or
+// none; one damaged in its first frames decodes nothing from the start, where play begins, though
+// its end decodes.
+bool KAStreamingPlayer::Stream::declaredEndsDecode() {
+    const bool decodes = decoder->read(pcm.data(), 1) == 1 && decoder->seek(lengthFrames - 1) &&
+                         decoder->read(pcm.data(), 1) == 1;
     return rewindTo(0) == 0 && decodes;
 }
 

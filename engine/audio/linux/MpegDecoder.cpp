@@ -26,7 +26,11 @@ public:
         if (_handle == nullptr) {
             return;
         }
-        mpg123_param(_handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+        // A length counted from the frames may be one the tag in the first frame does not tell (files
+        // back to back): then the tag is read as a frame, and neither its count nor its trim ends
+        // the stream early.
+        mpg123_param(_handle, MPG123_ADD_FLAGS,
+                     MPG123_QUIET | MPG123_GAPLESS | (countFrames ? MPG123_IGNORE_INFOFRAME : 0), 0.0);
         long rate = 0;
         int encoding = 0;
         if (mpg123_replace_reader_handle(_handle, mpegRead, mpegSeek, nullptr) != MPG123_OK ||

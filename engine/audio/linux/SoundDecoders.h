@@ -31,8 +31,9 @@ DecoderOpening openSndFileDecoder(const SoundBody& body);
 DecoderOpening openVorbisDecoder(const SoundBody& body);
 DecoderOpening openOpusDecoder(const SoundBody& body);
 // MPEG audio from its first frame, gapless where the encoder noted its delay and padding. Where
-// no Xing or Info tag counts the frames, `countFrames` has every frame header read first so that
-// the declared length is what the stream holds.
+// no Xing or Info tag counts the frames (or the stream goes on past them), `countFrames` has every
+// frame header read first so that the declared length is what the stream holds, the tag's frame
+// decoded as any other.
 DecoderOpening openMpegDecoder(const SoundBody& stream, bool countFrames);
 
 } // namespace kovra

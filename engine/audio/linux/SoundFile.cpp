@@ -112,10 +112,17 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
     if (source->size() == 0) {
         return {nullptr, nullptr, DeclaredLength::Exact, "empty"};
     }
-    const SoundBody body = soundFileBody({source.get(), 0, source->size()});
-    const DeclaredLength length = judgeDeclaredLength(body);
+    SoundBody body = soundFileBody({source.get(), 0, source->size()});
+    DeclaredLength length = judgeDeclaredLength(body);
     Kind kind = oggKind(body).value_or(mpegStreamStart(body) || beginsWithMpegSync(body) ? Kind::Mpeg
                                                                                          : Kind::SndFile);
+    // ffmpeg's MP3 in a WAV: the stream in its data chunk, whose frames are counted (the chunk's size
+    // counts bytes, not frames).
+    if (const std::optional<SoundBody> mpeg = waveMpegData(body)) {
+        body = *mpeg;
+        length = length == DeclaredLength::Cut ? length : DeclaredLength::Estimate;
+        kind = Kind::Mpeg;
+    }
     if (kind == Kind::SndFile && body.head(4) == std::vector<unsigned char>{'O', 'g', 'g', 'S'}) {
         return {nullptr, nullptr, length, "an Ogg stream of neither Vorbis nor Opus"};
     }
@@ -127,6 +134,14 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
     // libsndfile also knows MPEG streams that begin otherwise.
     if (opened.decoder && (opened.decoder->format() & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
         kind == Kind::SndFile) {
+        kind = Kind::Mpeg;
+        opened = openDecoder(body, kind, length);
+    }
+    // An MPEG stream after bytes no reader knows, found as its own decoder would resync to it.
+    if (const std::optional<std::size_t> start =
+            !opened.decoder && kind == Kind::SndFile ? mpegStreamPastOtherBytes(body) : std::nullopt) {
+        body = body.from(static_cast<int64_t>(*start));
+        length = judgeDeclaredLength(body);
         kind = Kind::Mpeg;
         opened = openDecoder(body, kind, length);
     }

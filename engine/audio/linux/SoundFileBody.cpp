@@ -1,6 +1,8 @@
 // Tags around a sound file's container, and the start of an MPEG audio stream.
 #include "engine/audio/linux/SoundFileBody.h"
 
+#include "engine/core/ByteReader.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -33,12 +35,50 @@ std::size_t id3v2TagsEnd(const SoundBody& file) {
     }
 }
 
-// An ID3v1 tag is the file's last 128 bytes, starting "TAG".
+// Where a container that states its size ends: a RIFF, RIFX or FORM form, a W64 and an AU's sample
+// data. None where the size is unknown (as written to a pipe) or the kind states none.
+std::optional<int64_t> statedEnd(const SoundBody& body) {
+    constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+    constexpr std::uint8_t kW64Riff[] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11};
+    const std::vector<unsigned char> head = body.head(24);
+    if (head.size() < 12) {
+        return std::nullopt;
+    }
+    ByteReader reader(head.data(), head.size());
+    const auto is = [&head](const char* magic) {
+        return std::memcmp(head.data(), magic, 4) == 0;
+    };
+    std::optional<std::uint32_t> size;
+    int64_t end = 8;
+    reader.skip(4);
+    if (is("RIFF")) {
+        size = reader.readU32LE();
+    } else if (is("RIFX") || is("FORM")) {
+        size = reader.readU32BE();
+    } else if (is(".snd") || is("dns.")) {
+        const bool bigEndian = head[0] == '.';
+        end = (bigEndian ? reader.readU32BE() : reader.readU32LE()).value_or(0);
+        size = bigEndian ? reader.readU32BE() : reader.readU32LE();
+    } else if (head.size() == 24 && std::memcmp(head.data(), kW64Riff, sizeof(kW64Riff)) == 0) {
+        // A W64's size counts its whole form; 0x7FFFFFFFFFFFFFFF is unknown.
+        reader.seek(16);
+        const std::optional<std::uint32_t> low = reader.readU32LE();
+        const std::optional<std::uint32_t> high = reader.readU32LE();
+        return *high >= 0x7FFFFFFFu ? std::nullopt : std::optional<int64_t>(int64_t{*high} << 32 | *low);
+    }
+    if (!size || *size == 0 || *size == kUnknown) {
+        return std::nullopt;
+    }
+    return end + *size;
+}
+
+// An ID3v1 tag is the file's last 128 bytes, starting "TAG", after the container: within what the
+// container states as its own, they are its bytes.
 int64_t withoutId3v1Tag(const SoundBody& body) {
     constexpr int64_t kTagSize = 128;
     unsigned char tag[3] = {};
     if (body.size < kTagSize || body.read(body.size - kTagSize, tag, 3) != 3 ||
-        std::memcmp(tag, "TAG", 3) != 0) {
+        std::memcmp(tag, "TAG", 3) != 0 || body.size - kTagSize < statedEnd(body).value_or(0)) {
         return body.size;
     }
     return body.size - kTagSize;
@@ -80,6 +120,36 @@ std::size_t mpegFrameSize(const unsigned char* header) {
 }
 
 } // namespace
+
+std::optional<SoundBody> waveMpegData(const SoundBody& body) {
+    constexpr std::uint16_t kMpegLayer3 = 0x0055;
+    SoundBodyReader reader(body);
+    const std::uint8_t* riff = reader.readBytes(12);
+    if (riff == nullptr || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        return std::nullopt;
+    }
+    bool mpeg = false;
+    for (;;) {
+        const std::uint8_t* name = reader.readBytes(4);
+        const bool format = name != nullptr && std::memcmp(name, "fmt ", 4) == 0;
+        const bool data = name != nullptr && std::memcmp(name, "data", 4) == 0;
+        const std::optional<std::uint32_t> size = reader.readU32LE();
+        if (!size) {
+            return std::nullopt;
+        }
+        if (data) {
+            const auto start = static_cast<int64_t>(reader.position());
+            return mpeg ? std::optional<SoundBody>(
+                              {body.source, body.start + start, std::min<int64_t>(*size, body.size - start)})
+                        : std::nullopt;
+        }
+        SoundBodyReader chunk = reader;
+        mpeg = format ? chunk.readU16LE() == std::optional<std::uint16_t>(kMpegLayer3) : mpeg;
+        if (!reader.skip(*size + (*size & 1u))) {
+            return std::nullopt;
+        }
+    }
+}
 
 SoundBody soundFileBody(const SoundBody& file) {
     SoundBody body = file.from(static_cast<int64_t>(id3v2TagsEnd(file)));
@@ -123,26 +193,49 @@ std::size_t oggLinkCount(const SoundBody& body, std::size_t limit) {
     return links;
 }
 
-std::optional<std::size_t> mpegStreamStart(const SoundBody& stream) {
-    constexpr std::size_t kHeader = 4;
-    const std::vector<unsigned char> head = stream.head(kMpegSearch + kLargestMpegFrame + kHeader);
-    const std::span<const unsigned char> body(head);
-    const auto first = std::find_if(body.begin(), body.end(), [](unsigned char byte) { return byte != 0; });
-    const auto start = static_cast<std::size_t>(first - body.begin());
-    if (start >= kMpegSearch || body.size() - start < kHeader || !isMpegFrameHeader(body.data() + start)) {
-        return std::nullopt;
+namespace {
+
+constexpr std::size_t kMpegHeader = 4;
+
+// Whether an MPEG stream starts at `start` of the head of a body of `size` bytes: a frame header
+// followed by another one, by the end of the body, or one the body cuts short (a stream of one
+// frame, or one cut inside its second frame's header, has no second header). A free-format frame
+// does not state its size.
+bool mpegStreamAt(const std::vector<unsigned char>& head, std::size_t start, int64_t size) {
+    if (head.size() - start < kMpegHeader || !isMpegFrameHeader(head.data() + start)) {
+        return false;
     }
-    const std::size_t frameSize = mpegFrameSize(body.data() + start);
-    if (frameSize == 0) {
-        return start;
-    }
-    // A stream of one frame, or one cut inside its second frame's header, has no second header.
+    const std::size_t frameSize = mpegFrameSize(head.data() + start);
     const std::size_t next = start + frameSize;
-    if (next >= static_cast<std::size_t>(stream.size) ||
-        static_cast<std::size_t>(stream.size) - next < kHeader) {
-        return start;
+    if (frameSize == 0 || next >= static_cast<std::size_t>(size) ||
+        static_cast<std::size_t>(size) - next < kMpegHeader) {
+        return true;
     }
-    return isMpegFrameHeader(body.data() + next) ? std::optional<std::size_t>(start) : std::nullopt;
+    return isMpegFrameHeader(head.data() + next);
+}
+
+} // namespace
+
+std::optional<std::size_t> mpegStreamStart(const SoundBody& body) {
+    const std::vector<unsigned char> head = body.head(kMpegSearch + kLargestMpegFrame + kMpegHeader);
+    const auto first = std::find_if(head.begin(), head.end(), [](unsigned char byte) { return byte != 0; });
+    const auto start = static_cast<std::size_t>(first - head.begin());
+    return start < kMpegSearch && mpegStreamAt(head, start, body.size) ? std::optional<std::size_t>(start)
+                                                                       : std::nullopt;
+}
+
+std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body) {
+    const std::vector<unsigned char> head = body.head(kMpegSearch + kLargestMpegFrame + kMpegHeader);
+    for (std::size_t start = 0; start < kMpegSearch && start + kMpegHeader <= head.size(); ++start) {
+        if (!isMpegFrameHeader(head.data() + start)) {
+            continue;
+        }
+        const std::size_t next = start + mpegFrameSize(head.data() + start);
+        if (next > start && next + kMpegHeader <= head.size() && isMpegFrameHeader(head.data() + next)) {
+            return start;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace kovra

@@ -99,7 +99,9 @@ Decoded decodeWave(SoundDecoder& decoder, const SoundFile& source) {
     const int sampleBytes = storedSampleBytes(format);
     if ((encoding != SF_FORMAT_PCM_U8 && encoding != SF_FORMAT_PCM_S8 && encoding != SF_FORMAT_PCM_16) ||
         sampleBytes == 0) {
-        return fail("not 8- or 16-bit linear PCM");
+        return fail((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG
+                        ? "MPEG audio, not 8- or 16-bit linear PCM"
+                        : "not 8- or 16-bit linear PCM");
     }
     if (!storedLittleEndian(format)) {
         return fail("big-endian samples");

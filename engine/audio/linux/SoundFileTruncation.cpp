@@ -419,10 +419,17 @@ bool mpegLengthEstimated(SoundBodyReader reader) {
     const std::optional<Tag> tag = reader.skip(sideInformation) ? readTag(reader) : std::nullopt;
     const std::optional<std::uint32_t> fields = reader.readU32BE();
     const std::optional<std::uint32_t> frames = reader.readU32BE();
+    const std::optional<std::uint32_t> bytes = reader.readU32BE();
     constexpr std::uint32_t kHasFrameCount = 0x1;
+    constexpr std::uint32_t kHasByteCount = 0x2;
     const bool counted = (tagIs(tag, "Xing") || tagIs(tag, "Info")) && fields &&
                          (*fields & kHasFrameCount) != 0 && frames.value_or(0) > 0;
-    return !counted;
+    // A stream that goes on past the bytes its tag counts by more than a frame is more than the
+    // tagged one: another file after it, as concatenating MP3 files makes.
+    constexpr std::size_t kLargestFrame = 2881;
+    const bool followed = counted && (*fields & kHasByteCount) != 0 && bytes &&
+                          reader.size() - *start > std::size_t{*bytes} + kLargestFrame;
+    return !counted || followed;
 }
 
 } // namespace

@@ -182,26 +182,62 @@ uint32_t oggChecksum(const Bytes& page) {
     return crc;
 }
 
-// The file's pages `count` times over, each copy's links links of their own: their serial numbers
-// changed and their pages' checksums made anew.
+std::vector<Bytes> oggPages(const Bytes& bytes) {
+    std::vector<Bytes> pages;
+    for (size_t start = 0; start < bytes.size(); start += oggPageSize(bytes, start)) {
+        pages.emplace_back(bytes.begin() + static_cast<long>(start),
+                           bytes.begin() + static_cast<long>(start + oggPageSize(bytes, start)));
+    }
+    return pages;
+}
+
+// The page with its serial number changed by `change`, its checksum made anew.
+Bytes withSerial(Bytes page, uint32_t change) {
+    constexpr size_t kSerialAt = 14;
+    constexpr size_t kChecksumAt = 22;
+    test::setLittle32(page, kSerialAt, ByteReader(&page[kSerialAt], 4).readU32LE().value_or(0) ^ change);
+    test::setLittle32(page, kChecksumAt, 0);
+    test::setLittle32(page, kChecksumAt, oggChecksum(page));
+    return page;
+}
+
+// The file's pages `count` times over, each copy's links links of their own.
 Damage chainedCopies(uint32_t count) {
     return [count](Bytes& bytes) {
-        constexpr size_t kSerialAt = 14;
-        constexpr size_t kChecksumAt = 22;
-        const Bytes link = bytes;
+        const std::vector<Bytes> link = oggPages(bytes);
         bytes.clear();
         for (uint32_t copy = 0; copy < count; ++copy) {
-            for (size_t start = 0; start < link.size(); start += oggPageSize(link, start)) {
-                Bytes page(link.begin() + static_cast<long>(start),
-                           link.begin() + static_cast<long>(start + oggPageSize(link, start)));
-                const uint32_t serial = ByteReader(&page[kSerialAt], 4).readU32LE().value_or(0);
-                test::setLittle32(page, kSerialAt, serial ^ (copy + 1) << 12);
-                test::setLittle32(page, kChecksumAt, 0);
-                test::setLittle32(page, kChecksumAt, oggChecksum(page));
-                bytes.insert(bytes.end(), page.begin(), page.end());
+            for (const Bytes& page : link) {
+                const Bytes changed = withSerial(page, (copy + 1) << 12);
+                bytes.insert(bytes.end(), changed.begin(), changed.end());
             }
         }
     };
+}
+
+// Two streams in one link, as a muxer makes them: half a second of Vorbis and a second of Opus
+// beginning beside it, their first pages first.
+void writeMultiplexed(const std::string& path) {
+    test::writeTone(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, {.frames = test::kRate / 2});
+    const std::vector<Bytes> first = oggPages(test::readBytes(path));
+    SF_INFO info{.samplerate = 48000, .channels = 1, .format = SF_FORMAT_OGG | SF_FORMAT_OPUS};
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    const std::vector<short> samples(48000, 1000);
+    sf_writef_short(file, samples.data(), 48000);
+    sf_close(file);
+    std::vector<Bytes> second = oggPages(test::readBytes(path));
+    for (Bytes& page : second) {
+        page = withSerial(page, 0x5A5A5A5A);
+    }
+    std::vector<Bytes> pages = {first[0], second[0]};
+    pages.insert(pages.end(), first.begin() + 1, first.end());
+    pages.insert(pages.end(), second.begin() + 1, second.end());
+    Bytes bytes;
+    for (const Bytes& page : pages) {
+        bytes.insert(bytes.end(), page.begin(), page.end());
+    }
+    test::writeBytes(path, bytes);
 }
 
 // The sizes of the packets a page holds, from its table of segment sizes: a packet ends with the
@@ -304,6 +340,53 @@ Damage oddChunkPaddedWith(unsigned char pad) {
     };
 }
 
+// Garbles the first audio frame of a FLAC stream, after its metadata blocks.
+void damageFirstFlacFrame(Bytes& bytes) {
+    size_t at = 4; // "fLaC"
+    for (bool last = false; !last && at + 4 <= bytes.size();
+         at += 4 + (size_t{bytes[at + 1]} << 16 | size_t{bytes[at + 2]} << 8 | bytes[at + 3])) {
+        last = (bytes[at] & 0x80) != 0;
+    }
+    for (size_t index = at + 8; index < at + 400 && index < bytes.size(); ++index) {
+        bytes[index] ^= 0x5A;
+    }
+}
+
+// An MP3 stream in a WAV, as ffmpeg writes it: a format chunk of tag 0x0055 with the fields of
+// MPEGLAYER3WAVEFORMAT, a fact chunk, then the stream as the data.
+void inWave(Bytes& bytes) {
+    Bytes wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    putLittle(wave, 30, 4);
+    for (const auto& [value, size] : std::initializer_list<std::pair<uint32_t, int>>{{0x55, 2},
+                                                                                     {kChannels, 2},
+                                                                                     {test::kRate, 4},
+                                                                                     {16000, 4},
+                                                                                     {1, 2},
+                                                                                     {0, 2},
+                                                                                     {12, 2},
+                                                                                     {1, 2},
+                                                                                     {2, 4},
+                                                                                     {418, 2},
+                                                                                     {1, 2},
+                                                                                     {1393, 2}}) {
+        putLittle(wave, value, size);
+    }
+    wave.insert(wave.end(), {'f', 'a', 'c', 't', 4, 0, 0, 0});
+    putLittle(wave, kFrames, 4);
+    wave.insert(wave.end(), {'d', 'a', 't', 'a'});
+    putLittle(wave, static_cast<uint32_t>(bytes.size()), 4);
+    wave.insert(wave.end(), bytes.begin(), bytes.end());
+    if (bytes.size() % 2 != 0) {
+        wave.push_back(0);
+    }
+    test::setLittle32(wave, 4, static_cast<uint32_t>(wave.size() - 8));
+    bytes = wave;
+}
+
+void samplesEndingInTag(Bytes& bytes) {
+    std::memcpy(&bytes[bytes.size() - 128], "TAG", 3);
+}
+
 Damage keptTo(size_t size) {
     return [size](Bytes& bytes) {
         bytes.resize(size);
@@ -375,6 +458,7 @@ enum class Samples {
     NearTone,  // the noisy tone through a lossy coder
     Reference, // what libsndfile decodes of the file, but for its rounding of an MP3's samples
     Counted,   // only as many frames as the row says, with sound to the end
+    Thrice,    // the tone through a coder three times over, with sound to the end
 };
 
 struct SoundFile {
@@ -425,6 +509,18 @@ std::vector<SoundFile> lengthFiles() {
          .verdict = Verdict::Whole,
          .samples = Samples::Counted,
          .wholeFrames = 0},
+        // Three files with LAME's tag, back to back, as `cat` makes them: the first one's tag counts
+        // only its own frames. (Their middle, where music seeks to, is inside the second.)
+        {.name = "back-to-back.mp3",
+         .make = damaged(written(kMp3),
+                         [](Bytes& bytes) {
+                             const Bytes first = bytes;
+                             bytes.insert(bytes.end(), first.begin(), first.end());
+                             bytes.insert(bytes.end(), first.begin(), first.end());
+                         }),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Thrice,
+         .wholeFrames = 0},
         // lame's VBR without its tag, from a quiet start: libsndfile estimates 13,812 frames of its
         // 21 frames of 1152.
         {.name = "lame-vbr-untagged.mp3",
@@ -467,6 +563,13 @@ std::vector<SoundFile> lengthFiles() {
          .make = damaged(copied("opusenc-chain.opus"), chainedCopies(501)),
          .verdict = Verdict::Refused,
          .refusal = "a chain of more than 1000 Ogg streams"},
+        // Read by its first stream.
+        {.name = "multiplexed.ogg",
+         .make = writeMultiplexed,
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = test::kRate / 2,
+         .channels = 1},
         {.name = "oggenc-chain-mono-then-stereo.ogg",
          .make = copied("oggenc-chain-mono-then-stereo.ogg"),
          .verdict = Verdict::Refused,
@@ -479,6 +582,12 @@ std::vector<SoundFile> lengthFiles() {
         {.name = "unknown-length.flac",
          .make = damaged(written(kFlac), [](Bytes& bytes) { test::setFlacTotalSamples(bytes, 0); }),
          .verdict = Verdict::Whole},
+        // Damaged in its first frame: nothing decodes from the start, where play begins, though its
+        // end decodes.
+        {.name = "damaged-first-frame.flac",
+         .make = damaged(written(kFlac), damageFirstFlacFrame),
+         .verdict = Verdict::Cut,
+         .musicPlays = false},
         {.name = "comm-after-samples.aiff",
          .make = damaged(written(kAiff), moveCommAfterSamples),
          .verdict = Verdict::Whole},
@@ -592,6 +701,15 @@ std::vector<SoundFile> taggedFiles() {
          .make = damaged(written(kVorbis), withTags({cutBy(2000), id3v1})),
          .verdict = Verdict::Cut},
         // A pad byte that reads as a letter: skipped only when zero, it starts a chunk's name.
+        // Samples whose last 128 bytes begin "TAG": within the form, no tag.
+        {.name = "tag-in-samples.wav",
+         .make = damaged(written(kWav), samplesEndingInTag),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference},
+        {.name = "tag-in-samples.aiff",
+         .make = damaged(written(kAiff), samplesEndingInTag),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference},
         {.name = "odd-chunk-padded-with-a-letter.wav",
          .make = damaged(written(kWav), oddChunkPaddedWith('x')),
          .verdict = Verdict::Whole},
@@ -608,6 +726,20 @@ std::vector<SoundFile> taggedFiles() {
          .channels = 1},
         {.name = "zero-bytes-before.mp3",
          .make = damaged(written(kMp3), prepended(Bytes(500, 0))),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference},
+        // (Named otherwise than .wav, which the effects' WAV reader takes: linear PCM only.)
+        {.name = "ffmpeg-mp3-in-riff.wave",
+         .make = damaged(written(kMp3), inWave),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 0},
+        {.name = "cut.ffmpeg-mp3-in-riff.wave",
+         .make = damaged(written(kMp3), withTags({inWave, cutAtHalf})),
+         .verdict = Verdict::Cut},
+        // Bytes of any value before the first frame, as a broken download or another program leaves.
+        {.name = "other-bytes-before.mp3",
+         .make = damaged(written(kMp3), prepended(Bytes(500, 'x'))),
          .verdict = Verdict::Whole,
          .samples = Samples::Reference},
         {.name = "cut.zero-bytes-before.mp3",
@@ -718,7 +850,7 @@ int largestDifference(const std::vector<short>& samples, const std::vector<short
 }
 
 bool decodedByLibsndfile(const std::string& name) {
-    return !name.ends_with(".ogg") && !name.ends_with(".opus") && !name.ends_with(".mp3");
+    return !name.ends_with(".ogg") && !name.ends_with(".opus") && name.find("mp3") == std::string::npos;
 }
 
 class SoundFileFormatsTest : public ::testing::TestWithParam<SoundFile> {
@@ -778,6 +910,10 @@ TEST_P(SoundFileFormatsTest, EffectsLoadWholeFilesAndRefuseCutOnes) {
         EXPECT_LE(largestDifference(samples, decodeAll(path)), 1);
         break;
     case Samples::Counted:
+        EXPECT_GT(rootMeanSquare(samples, samples.size() * 9 / 10, samples.size()), 1000.0);
+        break;
+    case Samples::Thrice:
+        EXPECT_GE(samples.size(), size_t{3} * kFrames * file.channels);
         EXPECT_GT(rootMeanSquare(samples, samples.size() * 9 / 10, samples.size()), 1000.0);
         break;
     }
