@@ -28,8 +28,10 @@ template <class Decoder> DecoderOpening openingOf(std::unique_ptr<Decoder> decod
 DecoderOpening openSndFileDecoder(const SoundBody& body);
 // Ogg Vorbis and Ogg Opus with every link of a chain (streams one after another), each link of
 // the first one's channels and rate.
-DecoderOpening openVorbisDecoder(const SoundBody& body);
-DecoderOpening openOpusDecoder(const SoundBody& body);
+// Not `seekable`, a stream is read from its start only: a chain whose last link is cut, which both
+// libraries leave part of behind when they fail to open it for seeking (tests/lsan/ shows it).
+DecoderOpening openVorbisDecoder(const SoundBody& body, bool seekable);
+DecoderOpening openOpusDecoder(const SoundBody& body, bool seekable);
 // MPEG audio from its first frame, gapless where the encoder noted its delay and padding. Where
 // no Xing or Info tag counts the frames (or the stream goes on past them), `countFrames` has every
 // frame header read first so that the declared length is what the stream holds, the tag's frame

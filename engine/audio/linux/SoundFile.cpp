@@ -56,9 +56,9 @@ SoundBody streamOf(const SoundBody& body, Kind kind) {
 DecoderOpening openDecoder(const SoundBody& body, Kind kind, DeclaredLength length) {
     switch (kind) {
     case Kind::Vorbis:
-        return openVorbisDecoder(body);
+        return openVorbisDecoder(body, length != DeclaredLength::Cut);
     case Kind::Opus:
-        return openOpusDecoder(body);
+        return openOpusDecoder(body, length != DeclaredLength::Cut);
     case Kind::Mpeg:
         return openMpegDecoder(streamOf(body, kind), length == DeclaredLength::Estimate);
     case Kind::SndFile:
