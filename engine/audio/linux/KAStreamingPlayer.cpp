@@ -232,8 +232,12 @@ bool KAStreamingPlayer::Stream::openOpenAL(OpenALDevice& device) {
 
 // ---- The file, on the worker ----
 
+// A player ended while its file opens has its reads fail: what they make of the file is not told.
 bool KAStreamingPlayer::Stream::openFile() {
     SoundFile::Opening opening = SoundFile::open(std::move(file));
+    if (cancelled) {
+        return false;
+    }
     if (!opening.file) {
         const bool cut = opening.length == DeclaredLength::Cut;
         log("KAStreamingPlayer: cannot open music file %s: %s%s", path.c_str(), cut ? "truncated, and " : "",
@@ -249,6 +253,9 @@ bool KAStreamingPlayer::Stream::openFile() {
         measureLength();
     }
     const DeclaredLength declared = sound->length();
+    if (cancelled) {
+        return false;
+    }
     if (lengthFrames == 0) {
         log("KAStreamingPlayer: music file %s %s", path.c_str(),
             declared == DeclaredLength::Cut ? "is truncated: nothing of it decodes"
@@ -462,7 +469,7 @@ void KAStreamingPlayer::Stream::queueOneBuffer(std::unique_lock<std::mutex>& loc
     if (decoded.endFrame >= 0) {
         fileFrames = decoded.endFrame;
         // Once the file has been judged, only a file cut or broken while it plays ends early.
-        if (decoded.endFrame < lengthFrames && !breakLogged) {
+        if (decoded.endFrame < lengthFrames && !breakLogged && !cancelled) {
             breakLogged = true;
             log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", path.c_str(),
                 static_cast<double>(decoded.endFrame) / sampleRate);

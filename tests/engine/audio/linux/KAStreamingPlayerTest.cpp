@@ -395,6 +395,28 @@ TEST_F(KAStreamingPlayerTest, MusicHoldsAFewBuffersWhateverTheFileLength) {
     EXPECT_LT(heap.peakGrowth(), 16 << 20) << "bytes at most at once";
 }
 
+// The file loses its end once the player has judged it and queued its first buffers: it plays what
+// is left, then says so in one line, its duration now what it held.
+TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingPlaysWhatIsLeftAndSaysSo) {
+    const std::string path = music("cut-later.aifc", {.frames = 2 * test::kRate});
+    KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(test::settled(&player));
+    const std::vector<unsigned char> bytes = test::readBytes(path);
+    const size_t data = std::string(bytes.begin(), bytes.end()).find("SSND") + 16;
+    fs::resize_file(path, data + size_t{test::kRate} * 2); // one second of samples left
+    test::LogCapture capture;
+    DelegateLog delegate;
+    player.setDelegate(&delegate);
+    ASSERT_TRUE(player.play());
+    EXPECT_TRUE(test::waitFor([&] {
+        render(kChunk);
+        return delegate.finished > 0;
+    }));
+    EXPECT_EQ(capture.count("truncated"), 1);
+    EXPECT_EQ(capture.count(path), 1);
+    EXPECT_DOUBLE_EQ(player.duration(), 1.0);
+}
+
 // ---- The worker ----
 
 // Past the buffers that play queued, only the worker can have fed the source.
