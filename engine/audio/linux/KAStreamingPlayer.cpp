@@ -462,10 +462,12 @@ void KAStreamingPlayer::Stream::queueOneBuffer(std::unique_lock<std::mutex>& loc
         return; // the decoder goes to the new position next
     }
     readFrame = decoded.nextFrame;
-    if (loopsChanged == loopsSet) {
+    // A count set meanwhile stands, and may start the track over from its end.
+    const bool countSet = loopsChanged != loopsSet;
+    if (!countSet) {
         loopsLeft = loops;
     }
-    decoderDone = decoded.done && loopsLeft == 0;
+    decoderDone = decoded.done && !(countSet && loopsLeft != 0);
     if (decoded.endFrame >= 0) {
         fileFrames = decoded.endFrame;
         // Once the file has been judged, only a file cut or broken while it plays ends early.

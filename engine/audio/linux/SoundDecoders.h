@@ -28,8 +28,8 @@ template <class Decoder> DecoderOpening openingOf(std::unique_ptr<Decoder> decod
 DecoderOpening openSndFileDecoder(const SoundBody& body);
 // Ogg Vorbis and Ogg Opus with every link of a chain (streams one after another), each link of
 // the first one's channels and rate.
-// Not `seekable`, a stream is read from its start only: a chain whose last link is cut, which both
-// libraries leave part of behind when they fail to open it for seeking (tests/lsan/ shows it).
+// Not `seekable`, a stream is read from its start only: a chain cut or damaged, which both libraries
+// leave part of behind when they fail to open it for seeking (tests/lsan/ shows it).
 DecoderOpening openVorbisDecoder(const SoundBody& body, bool seekable);
 DecoderOpening openOpusDecoder(const SoundBody& body, bool seekable);
 // MPEG audio from its first frame, gapless where the encoder noted its delay and padding. Where

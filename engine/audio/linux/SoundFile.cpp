@@ -53,12 +53,13 @@ SoundBody streamOf(const SoundBody& body, Kind kind) {
     return kind == Kind::Mpeg ? body.from(static_cast<int64_t>(mpegStreamStart(body).value_or(0))) : body;
 }
 
-DecoderOpening openDecoder(const SoundBody& body, Kind kind, DeclaredLength length) {
+// `seekable` only for Ogg: see openVorbisDecoder.
+DecoderOpening openDecoder(const SoundBody& body, Kind kind, DeclaredLength length, bool seekable) {
     switch (kind) {
     case Kind::Vorbis:
-        return openVorbisDecoder(body, length != DeclaredLength::Cut);
+        return openVorbisDecoder(body, seekable);
     case Kind::Opus:
-        return openOpusDecoder(body, length != DeclaredLength::Cut);
+        return openOpusDecoder(body, seekable);
     case Kind::Mpeg:
         return openMpegDecoder(streamOf(body, kind), length == DeclaredLength::Estimate);
     case Kind::SndFile:
@@ -105,8 +106,8 @@ std::string layoutFailure(const SoundDecoder& decoder, DeclaredLength length) {
 } // namespace
 
 SoundFile::SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind,
-                     DeclaredLength length)
-    : _source(std::move(source)), _body(body), _kind(kind), _length(length) {}
+                     DeclaredLength length, bool seekable)
+    : _source(std::move(source)), _body(body), _kind(kind), _length(length), _seekable(seekable) {}
 
 SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
     if (source->size() == 0) {
@@ -126,16 +127,24 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
     if (kind == Kind::SndFile && body.head(4) == std::vector<unsigned char>{'O', 'g', 'g', 'S'}) {
         return {nullptr, nullptr, length, "an Ogg stream of neither Vorbis nor Opus"};
     }
-    if ((kind == Kind::Vorbis || kind == Kind::Opus) && oggLinkCount(body, kMaxOggLinks) > kMaxOggLinks) {
-        return {nullptr, nullptr, length,
-                StringUtils::format("a chain of more than %zu Ogg streams", kMaxOggLinks)};
+    // A stream cut or damaged (a page whose checksum fails, bytes that are no page) is read from its
+    // start only: opening such a one for seeking, libvorbisfile and libopusfile leave part of it
+    // behind.
+    bool seekable = length != DeclaredLength::Cut;
+    if (kind == Kind::Vorbis || kind == Kind::Opus) {
+        const OggChain chain = oggChain(body, kMaxOggLinks);
+        if (chain.links > kMaxOggLinks) {
+            return {nullptr, nullptr, length,
+                    StringUtils::format("a chain of more than %zu Ogg streams", kMaxOggLinks)};
+        }
+        seekable = seekable && chain.intact;
     }
-    DecoderOpening opened = openDecoder(body, kind, length);
+    DecoderOpening opened = openDecoder(body, kind, length, seekable);
     // libsndfile also knows MPEG streams that begin otherwise.
     if (opened.decoder && (opened.decoder->format() & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
         kind == Kind::SndFile) {
         kind = Kind::Mpeg;
-        opened = openDecoder(body, kind, length);
+        opened = openDecoder(body, kind, length, seekable);
     }
     // An MPEG stream after bytes no reader knows, found as its own decoder would resync to it.
     if (const std::optional<std::size_t> start =
@@ -143,7 +152,7 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
         body = body.from(static_cast<int64_t>(*start));
         length = judgeDeclaredLength(body);
         kind = Kind::Mpeg;
-        opened = openDecoder(body, kind, length);
+        opened = openDecoder(body, kind, length, seekable);
     }
     if (!opened.decoder) {
         return {nullptr, nullptr, length, std::move(opened.failure)};
@@ -156,7 +165,7 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
     if (std::string failure = layoutFailure(*opened.decoder, length); !failure.empty()) {
         return {nullptr, nullptr, length, std::move(failure)};
     }
-    std::unique_ptr<SoundFile> file(new SoundFile(std::move(source), body, kind, length));
+    std::unique_ptr<SoundFile> file(new SoundFile(std::move(source), body, kind, length, seekable));
     return {std::move(file), std::move(opened.decoder), length, {}};
 }
 
@@ -175,7 +184,7 @@ std::optional<std::vector<unsigned char>> SoundFile::read(const std::string& pat
 }
 
 std::unique_ptr<SoundDecoder> SoundFile::reopen() const {
-    return openDecoder(_body, _kind, _length).decoder;
+    return openDecoder(_body, _kind, _length, _seekable).decoder;
 }
 
 } // namespace kovra

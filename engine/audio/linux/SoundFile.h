@@ -46,12 +46,14 @@ public:
     std::size_t size() const { return static_cast<std::size_t>(_body.size); }
 
 private:
-    SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind, DeclaredLength length);
+    SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind, DeclaredLength length,
+              bool seekable);
 
     std::unique_ptr<SoundSource> _source;
     SoundBody _body; // within the source: what the decoders read
     Kind _kind;
     DeclaredLength _length;
+    bool _seekable; // an Ogg stream's decoders open it for seeking
 };
 
 } // namespace kovra

@@ -4,6 +4,7 @@
 #include "engine/core/ByteReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
@@ -168,29 +169,55 @@ bool isMpegFrameHeader(const unsigned char* header) {
     return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
 }
 
-std::size_t oggLinkCount(const SoundBody& body, std::size_t limit) {
+OggChain oggChain(const SoundBody& body, std::size_t limit) {
     constexpr std::size_t kPageHeader = 27;
+    constexpr std::size_t kChecksumAt = 22;
     constexpr std::uint8_t kBeginsStream = 0x02;
+    // Ogg's CRC-32: polynomial 0x04C11DB7, not reflected, over the page with its checksum zeroed.
+    static constexpr std::array<std::uint32_t, 256> kCrc = [] {
+        std::array<std::uint32_t, 256> table{};
+        for (std::uint32_t index = 0; index < 256; ++index) {
+            std::uint32_t crc = index << 24;
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            }
+            table[index] = crc;
+        }
+        return table;
+    }();
     SoundBodyReader reader(body);
-    std::size_t links = 0;
+    OggChain chain;
     bool inBeginnings = false;
-    while (links <= limit) {
-        const std::uint8_t* header = reader.readBytes(kPageHeader);
+    while (chain.links <= limit) {
+        SoundBodyReader page = reader;
+        const std::uint8_t* header = page.readBytes(kPageHeader);
         if (header == nullptr || std::memcmp(header, "OggS", 4) != 0) {
+            chain.intact = chain.intact && reader.remaining() == 0;
             break;
         }
         const bool begins = (header[5] & kBeginsStream) != 0;
-        const std::uint8_t* segments = reader.readBytes(header[26]);
+        const std::uint8_t* segments = page.readBytes(header[26]);
         if (segments == nullptr) {
+            chain.intact = false;
             break;
         }
-        links += begins && !inBeginnings ? 1 : 0;
+        const std::size_t size =
+            kPageHeader + header[26] + std::accumulate(segments, segments + header[26], std::size_t{0});
+        const std::uint8_t* bytes = reader.readBytes(size);
+        if (bytes == nullptr) {
+            chain.intact = false;
+            break;
+        }
+        chain.links += begins && !inBeginnings ? 1 : 0;
         inBeginnings = begins;
-        if (!reader.skip(std::accumulate(segments, segments + header[26], std::size_t{0}))) {
-            break;
+        std::uint32_t crc = 0;
+        for (std::size_t index = 0; index < size; ++index) {
+            const bool checksum = index >= kChecksumAt && index < kChecksumAt + 4;
+            crc = crc << 8 ^ kCrc[(crc >> 24 ^ (checksum ? 0u : bytes[index])) & 0xFFu];
         }
+        chain.intact = chain.intact && ByteReader(bytes + kChecksumAt, 4).readU32LE() == crc;
     }
-    return links;
+    return chain;
 }
 
 namespace {

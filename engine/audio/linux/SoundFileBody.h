@@ -21,10 +21,15 @@ std::optional<std::size_t> mpegStreamStart(const SoundBody& body);
 // frame header within the first 64 KiB that another follows. For bodies no other reader takes.
 std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body);
 
-// How many links an Ogg body chains, counting no further than `limit` + 1: a link is a run of pages
-// that begin logical streams (a link that multiplexes streams begins them all before any other
-// page), followed by that link's other pages. The walk stops at bytes that are no page.
-std::size_t oggLinkCount(const SoundBody& body, std::size_t limit);
+// An Ogg body's links, counted no further than `limit` + 1 (a link is a run of pages that begin
+// logical streams, a link that multiplexes streams beginning them all before any other page,
+// followed by that link's other pages), and whether it is intact: pages to its end, each of whose
+// checksum holds. The walk stops at bytes that are no page.
+struct OggChain {
+    std::size_t links = 0;
+    bool intact = true;
+};
+OggChain oggChain(const SoundBody& body, std::size_t limit);
 
 // The sample data of a WAV whose format chunk says MPEG audio layer III (tag 0x0055), as ffmpeg
 // writes MP3 into a WAV; none for other bodies.

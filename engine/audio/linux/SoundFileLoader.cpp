@@ -172,9 +172,10 @@ int64_t appendFrames(SoundDecoder& decoder, int64_t frames, PcmBlocks& pcm) {
 // Every frame the declared length counts; a stream that ends before is cut.
 Decoded decodeDeclaredFrames(SoundDecoder& decoder, const SoundFile& source) {
     const int64_t declared = decoder.declaredFrames();
-    // libsndfile's length of a stream whose end it could not find.
+    // The length of a stream whose end its decoder could not find: libsndfile's, or an Ogg stream read
+    // from its start only.
     if (declared == SF_COUNT_MAX) {
-        return fail("truncated: the end of its stream is missing");
+        return fail("truncated or damaged: the end of its stream cannot be found");
     }
     if (!byteCount(declared, 2 * decoder.channels(), kMaxPcmBytes)) {
         return fail("declares more samples than a sound may hold");
