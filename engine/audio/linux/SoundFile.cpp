@@ -137,6 +137,12 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
             return {nullptr, nullptr, length,
                     StringUtils::format("a chain of more than %zu Ogg streams", kMaxOggLinks)};
         }
+        // libvorbisfile loses its way in the pages of streams played together (a video's, a second
+        // sound's): such a file is refused, not played short.
+        if (chain.multiplexed) {
+            return {nullptr, nullptr, length,
+                    "an Ogg file of several streams played together, which the engine does not read"};
+        }
         seekable = seekable && chain.intact;
     }
     DecoderOpening opened = openDecoder(body, kind, length, seekable);

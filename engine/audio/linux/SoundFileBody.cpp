@@ -209,6 +209,7 @@ OggChain oggChain(const SoundBody& body, std::size_t limit) {
             break;
         }
         chain.links += begins && !inBeginnings ? 1 : 0;
+        chain.multiplexed = chain.multiplexed || (begins && inBeginnings);
         inBeginnings = begins;
         std::uint32_t crc = 0;
         for (std::size_t index = 0; index < size; ++index) {

@@ -23,10 +23,11 @@ std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body);
 
 // An Ogg body's links, counted no further than `limit` + 1 (a link is a run of pages that begin
 // logical streams, a link that multiplexes streams beginning them all before any other page,
-// followed by that link's other pages), and whether it is intact: pages to its end, each of whose
-// checksum holds. The walk stops at bytes that are no page.
+// followed by that link's other pages), whether a link multiplexes streams, and whether the body is
+// intact: pages to its end, each of whose checksum holds. The walk stops at bytes that are no page.
 struct OggChain {
     std::size_t links = 0;
+    bool multiplexed = false;
     bool intact = true;
 };
 OggChain oggChain(const SoundBody& body, std::size_t limit);

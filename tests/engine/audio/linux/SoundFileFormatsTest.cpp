@@ -215,31 +215,6 @@ Damage chainedCopies(uint32_t count) {
     };
 }
 
-// Two streams in one link, as a muxer makes them: half a second of Vorbis and a second of Opus
-// beginning beside it, their first pages first.
-void writeMultiplexed(const std::string& path) {
-    test::writeTone(path, SF_FORMAT_OGG | SF_FORMAT_VORBIS, {.frames = test::kRate / 2});
-    const std::vector<Bytes> first = oggPages(test::readBytes(path));
-    SF_INFO info{.samplerate = 48000, .channels = 1, .format = SF_FORMAT_OGG | SF_FORMAT_OPUS};
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    const std::vector<short> samples(48000, 1000);
-    sf_writef_short(file, samples.data(), 48000);
-    sf_close(file);
-    std::vector<Bytes> second = oggPages(test::readBytes(path));
-    for (Bytes& page : second) {
-        page = withSerial(page, 0x5A5A5A5A);
-    }
-    std::vector<Bytes> pages = {first[0], second[0]};
-    pages.insert(pages.end(), first.begin() + 1, first.end());
-    pages.insert(pages.end(), second.begin() + 1, second.end());
-    Bytes bytes;
-    for (const Bytes& page : pages) {
-        bytes.insert(bytes.end(), page.begin(), page.end());
-    }
-    test::writeBytes(path, bytes);
-}
-
 // The sizes of the packets a page holds, from its table of segment sizes: a packet ends with the
 // first segment shorter than 255 bytes.
 std::vector<size_t> oggPacketSizes(const Bytes& bytes, size_t start) {
@@ -563,13 +538,11 @@ std::vector<SoundFile> lengthFiles() {
          .make = damaged(copied("opusenc-chain.opus"), chainedCopies(501)),
          .verdict = Verdict::Refused,
          .refusal = "a chain of more than 1000 Ogg streams"},
-        // Read by its first stream.
-        {.name = "multiplexed.ogg",
-         .make = writeMultiplexed,
-         .verdict = Verdict::Whole,
-         .samples = Samples::Counted,
-         .wholeFrames = test::kRate / 2,
-         .channels = 1},
+        // The two links of oggenc-chain.ogg played together, their pages interleaved.
+        {.name = "oggenc-multiplexed.ogg",
+         .make = copied("oggenc-multiplexed.ogg"),
+         .verdict = Verdict::Refused,
+         .refusal = "an Ogg file of several streams played together"},
         {.name = "oggenc-chain-mono-then-stereo.ogg",
          .make = copied("oggenc-chain-mono-then-stereo.ogg"),
          .verdict = Verdict::Refused,
