@@ -8,7 +8,8 @@
 
 namespace kovra::test {
 
-// The loudness (RMS) of the next stretch of the audio manager's mix, rendered on the loopback device.
+// The loudness (RMS) of the next stretch of the audio manager's mix, rendered on the loopback device
+// once the music has been queued.
 float mixLoudness();
 
 // Listens on the facade for its life; the sound itself still plays (to the loopback device in tests).

@@ -1,5 +1,5 @@
 // The streaming music player: a sound file's decoder feeding a queue of OpenAL buffers kept full by
-// a worker thread.
+// a worker thread, which alone opens, reads, decodes and seeks.
 #include "engine/audio/linux/KAStreamingPlayer.h"
 
 #include "engine/audio/linux/KANotificationCenter.h"
@@ -16,10 +16,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kovra {
@@ -74,14 +77,17 @@ ALCcontext* createContext(ALCdevice* device, bool loopback) {
         device, {ALC_FORMAT_CHANNELS_SOFT, channels, ALC_FORMAT_TYPE_SOFT, type, ALC_FREQUENCY, frequency});
 }
 
-// Runs the operation on the stream with its lock held and its context current; an empty player
-// answers the given result.
+// Runs the operation on the stream with its lock held and its context current; an empty player, or
+// one whose file was found not to play, answers the given result.
 template <class Stream, class Result, class Operation>
 Result withStream(Stream* stream, Result emptyResult, Operation operation) {
     if (stream == nullptr) {
         return emptyResult;
     }
     std::lock_guard<std::mutex> lock(stream->mutex);
+    if (stream->phase == Stream::Phase::Failed) {
+        return emptyResult;
+    }
     ThreadContext current(stream->context);
     return operation(*stream);
 }
@@ -98,53 +104,84 @@ template <class Stream, class Operation> void withStream(Stream* stream, Operati
 // ---- Stream ----
 
 struct KAStreamingPlayer::Stream {
+    enum class Phase { Opening, Open, Failed };
+
     struct Queued {
         int64_t startFrame; // where in the file the buffer begins
         int64_t frames;
     };
 
+    // What one pass of the decoder gave: a buffer's frames, and where the file's end was met.
+    struct Decoded {
+        int64_t frames = 0;
+        int64_t endFrame = -1; // the frames the file holds, when its end was read
+        int64_t nextFrame = 0; // where the decoder is now
+        bool done = false;     // the end, and no loop left
+    };
+
     ~Stream();
 
-    bool openFile(const std::string& path);
-    bool declaredEndDecodes();
-    void measureLength();
-    int64_t rewindTo(int64_t frame);
     bool openOpenAL(OpenALDevice& device);
 
-    // All below with the lock held and the context current on the calling thread.
-    int64_t decode();
-    bool startNextLoop();
-    void refill();
+    // The worker's, without the lock: the file and its decoder are its alone.
+    bool openFile();
+    bool declaredEndsDecode();
+    void measureLength();
+    int64_t rewindTo(int64_t frame);
+    Decoded decode(int64_t& loops);
+
+    // With the lock held and the context current on the calling thread.
     void flush(int64_t toFrame);
     int64_t position();
     ALint sourceState() const;
-    // The worker's step; true when the track has just finished.
-    bool service();
+    void releasePlayed(ALint state);
+    void unqueue(size_t count);
+    bool isLoading() const;
+    // The worker's steps; each may let the lock go while it reads the file.
+    void open(std::unique_lock<std::mutex>& lock);
+    void reachSeekTarget(std::unique_lock<std::mutex>& lock);
+    void queueOneBuffer(std::unique_lock<std::mutex>& lock);
+    // True when the track has just finished.
+    bool keepPlaying();
+
+    std::string path;
+
+    // The worker's alone.
+    std::unique_ptr<SoundSource> file; // opened by the player, read by the worker
+    std::unique_ptr<SoundFile> sound;
+    std::unique_ptr<SoundDecoder> decoder; // null only when a fresh one could not be had
+    std::vector<short> pcm;
+    // Set by the player's end: the file's reads fail, so that a long open or seek ends soon.
+    std::atomic<bool> cancelled{false};
 
     std::mutex mutex; // guards everything below, and every OpenAL call on the context
     std::condition_variable wake;
     bool shutdown = false;
 
-    std::unique_ptr<SoundFile> sound;
-    std::unique_ptr<SoundDecoder> decoder; // null only when a fresh one could not be had
+    Phase phase = Phase::Opening;
     int channels = 0;
     int sampleRate = 0;
     int64_t lengthFrames = 0; // the declared length, or what decodes when the declared end does not
     int64_t readFrame = 0;    // the decoder's position
     int64_t fileFrames = -1;  // the frames really there, once the end has been read
     bool decoderDone = false;
-    std::vector<short> pcm;
+    bool breakLogged = false;
+    std::optional<int64_t> seekTarget; // a position the decoder has still to reach
+    double openingSeek = 0.0;          // a position asked for before the rate was known, in seconds
+    uint64_t generation = 0;           // moves on with every flush: what was decoded before is dropped
 
     ALCcontext* context = nullptr;
     ALuint source = 0;
     std::array<ALuint, kBufferCount> buffers{};
     std::vector<ALuint> freeBuffers;
     std::deque<Queued> queued;
+    std::function<void()> refillHook;
 
     bool playing = false;
     int64_t restFrame = 0; // where an empty queue starts again
     int64_t numberOfLoops = 0;
     int64_t loopsLeft = 0;
+    uint64_t loopsChanged = 0; // moves on with every count set
     float volume = 1.0f;
 };
 
@@ -165,13 +202,42 @@ KAStreamingPlayer::Stream::~Stream() {
     }
 }
 
-bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
-    std::optional<std::vector<unsigned char>> bytes = SoundFile::read(path);
-    if (!bytes) {
-        log("KAStreamingPlayer: cannot open music file %s: it cannot be read", path.c_str());
+bool KAStreamingPlayer::Stream::openOpenAL(OpenALDevice& device) {
+    if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") != ALC_TRUE) {
         return false;
     }
-    SoundFile::Opening opening = SoundFile::open(std::move(*bytes));
+    ALCdevice* handle = alcDeviceOf(device);
+    if (handle == nullptr) {
+        return false;
+    }
+    context = createContext(handle, device.isLoopback());
+    if (context == nullptr) {
+        return false;
+    }
+    ThreadContext current(context);
+    alGetError();
+    alGenSources(1, &source);
+    if (alGetError() != AL_NO_ERROR) {
+        source = 0;
+        return false;
+    }
+    alGenBuffers(kBufferCount, buffers.data());
+    if (alGetError() != AL_NO_ERROR) {
+        buffers.fill(0);
+        return false;
+    }
+    freeBuffers.assign(buffers.begin(), buffers.end());
+    return true;
+}
+
+// ---- The file, on the worker ----
+
+// A player ended while its file opens has its reads fail: what they make of the file is not told.
+bool KAStreamingPlayer::Stream::openFile() {
+    SoundFile::Opening opening = SoundFile::open(std::move(file));
+    if (cancelled) {
+        return false;
+    }
     if (!opening.file) {
         const bool cut = opening.length == DeclaredLength::Cut;
         log("KAStreamingPlayer: cannot open music file %s: %s%s", path.c_str(), cut ? "truncated, and " : "",
@@ -180,15 +246,16 @@ bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
     }
     sound = std::move(opening.file);
     decoder = std::move(opening.decoder);
-    channels = decoder->channels();
-    sampleRate = decoder->sampleRate();
-    pcm.resize(static_cast<size_t>(kFramesPerBuffer) * static_cast<size_t>(channels));
+    pcm.resize(static_cast<size_t>(kFramesPerBuffer) * static_cast<size_t>(decoder->channels()));
     const int64_t declaredFrames = std::max<int64_t>(decoder->declaredFrames(), 0);
     lengthFrames = declaredFrames;
-    if (lengthFrames == 0 || !declaredEndDecodes()) {
+    if (lengthFrames == 0 || !declaredEndsDecode()) {
         measureLength();
     }
     const DeclaredLength declared = sound->length();
+    if (cancelled) {
+        return false;
+    }
     if (lengthFrames == 0) {
         log("KAStreamingPlayer: music file %s %s", path.c_str(),
             declared == DeclaredLength::Cut ? "is truncated: nothing of it decodes"
@@ -198,16 +265,19 @@ bool KAStreamingPlayer::Stream::openFile(const std::string& path) {
     if (declared == DeclaredLength::Cut ||
         (declared == DeclaredLength::Exact && lengthFrames < declaredFrames)) {
         log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", path.c_str(),
-            static_cast<double>(lengthFrames) / sampleRate);
+            static_cast<double>(lengthFrames) / decoder->sampleRate());
     }
     return true;
 }
 
-// Whether the last declared frame decodes, the decoder then back at the start. A compressed stream
-// that lost its end, or whose length is unknown or a guess, declares frames it does not hold (an
-// Ogg without its end and a FLAC of unknown length the largest count there is) or none.
-bool KAStreamingPlayer::Stream::declaredEndDecodes() {
-    const bool decodes = decoder->seek(lengthFrames - 1) && decoder->read(pcm.data(), 1) == 1;
+// Whether the first and the last declared frames decode, the decoder then back at the start. A
+// compressed stream that lost its end, or whose length is unknown or a guess, declares frames it
+// does not hold (an Ogg without its end and a FLAC of unknown length the largest count there is) or
+// none; one damaged in its first frames decodes nothing from the start, where play begins, though
+// its end decodes.
+bool KAStreamingPlayer::Stream::declaredEndsDecode() {
+    const bool decodes = decoder->read(pcm.data(), 1) == 1 && decoder->seek(lengthFrames - 1) &&
+                         decoder->read(pcm.data(), 1) == 1;
     return rewindTo(0) == 0 && decodes;
 }
 
@@ -241,87 +311,35 @@ int64_t KAStreamingPlayer::Stream::rewindTo(int64_t frame) {
     return reached;
 }
 
-bool KAStreamingPlayer::Stream::openOpenAL(OpenALDevice& device) {
-    if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") != ALC_TRUE) {
-        return false;
-    }
-    ALCdevice* handle = alcDeviceOf(device);
-    if (handle == nullptr) {
-        return false;
-    }
-    context = createContext(handle, device.isLoopback());
-    if (context == nullptr) {
-        return false;
-    }
-    ThreadContext current(context);
-    alGetError();
-    alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR) {
-        source = 0;
-        return false;
-    }
-    alGenBuffers(kBufferCount, buffers.data());
-    if (alGetError() != AL_NO_ERROR) {
-        buffers.fill(0);
-        return false;
-    }
-    freeBuffers.assign(buffers.begin(), buffers.end());
-    return true;
-}
-
-int64_t KAStreamingPlayer::Stream::decode() {
-    int64_t frames = 0;
-    while (frames < kFramesPerBuffer && !decoderDone) {
-        const int64_t got =
-            decoder != nullptr ? decoder->read(pcm.data() + frames * channels, kFramesPerBuffer - frames) : 0;
+// Fills `pcm` from `readFrame` on, starting the track over while `loops` allow.
+KAStreamingPlayer::Stream::Decoded KAStreamingPlayer::Stream::decode(int64_t& loops) {
+    Decoded decoded;
+    const int channelCount = static_cast<int>(pcm.size() / kFramesPerBuffer);
+    int64_t frame = readFrame;
+    while (decoded.frames < kFramesPerBuffer) {
+        const int64_t got = decoder != nullptr ? decoder->read(pcm.data() + decoded.frames * channelCount,
+                                                               kFramesPerBuffer - decoded.frames)
+                                               : 0;
         if (got > 0) {
-            frames += got;
-            readFrame += got;
+            decoded.frames += got;
+            frame += got;
             continue;
         }
         // The end of what is really in the file, whatever the header said, or where its decoder
-        // broke off.
-        fileFrames = readFrame;
-        decoderDone = !startNextLoop();
-    }
-    return frames;
-}
-
-bool KAStreamingPlayer::Stream::startNextLoop() {
-    // A file with nothing in it would loop forever without producing a frame.
-    if (fileFrames <= 0 || loopsLeft == 0 || rewindTo(0) != 0 || decoder == nullptr) {
-        return false;
-    }
-    loopsLeft -= loopsLeft > 0 ? 1 : 0;
-    readFrame = 0;
-    return true;
-}
-
-void KAStreamingPlayer::Stream::refill() {
-    ALint processed = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    for (; processed > 0 && !queued.empty(); --processed) {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
-        freeBuffers.push_back(buffer);
-        queued.pop_front();
-    }
-    const ALenum format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-    while (!freeBuffers.empty() && !decoderDone) {
-        const int64_t startFrame = readFrame;
-        const int64_t frames = decode();
-        if (frames == 0) {
+        // broke off. A file with nothing in it would loop forever without producing a frame.
+        decoded.endFrame = frame;
+        if (frame <= 0 || loops == 0 || rewindTo(0) != 0 || decoder == nullptr) {
+            decoded.done = true;
             break;
         }
-        const ALuint buffer = freeBuffers.back();
-        alBufferData(buffer, format, pcm.data(), static_cast<ALsizei>(frames * channels * sizeof(short)),
-                     sampleRate);
-        alSourceQueueBuffers(source, 1, &buffer);
-        freeBuffers.pop_back();
-        queued.push_back({startFrame, frames});
+        loops -= loops > 0 ? 1 : 0;
+        frame = 0;
     }
-    alGetError();
+    decoded.nextFrame = frame;
+    return decoded;
 }
+
+// ---- The queue, under the lock ----
 
 void KAStreamingPlayer::Stream::flush(int64_t toFrame) {
     alSourceStop(source);
@@ -329,10 +347,12 @@ void KAStreamingPlayer::Stream::flush(int64_t toFrame) {
     alGetError();
     freeBuffers.assign(buffers.begin(), buffers.end());
     queued.clear();
-    readFrame = rewindTo(toFrame);
-    restFrame = readFrame;
+    seekTarget = toFrame;
+    restFrame = toFrame;
+    ++generation;
     decoderDone = false;
     loopsLeft = numberOfLoops;
+    wake.notify_all();
 }
 
 int64_t KAStreamingPlayer::Stream::position() {
@@ -362,17 +382,131 @@ ALint KAStreamingPlayer::Stream::sourceState() const {
     return state;
 }
 
-// The state is read before the refill: a source that stops while the refill looks at it has played
-// its last buffer, which that look may not yet have counted as processed; started again, it would
-// play that buffer twice (and a track would never end).
-bool KAStreamingPlayer::Stream::service() {
+// A stopped source holds only buffers it played: every step that leaves fresh buffers on a stopped
+// source starts it again, or rewinds it.
+void KAStreamingPlayer::Stream::releasePlayed(ALint state) {
+    ALint played = 0;
+    if (state == AL_STOPPED) {
+        played = static_cast<ALint>(queued.size());
+    } else {
+        alGetSourcei(source, AL_BUFFERS_PROCESSED, &played);
+    }
+    unqueue(static_cast<size_t>(std::max(played, 0)));
+}
+
+// Takes the first `count` queued buffers off the source.
+void KAStreamingPlayer::Stream::unqueue(size_t count) {
+    for (; count > 0 && !queued.empty(); --count) {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+        freeBuffers.push_back(buffer);
+        queued.pop_front();
+    }
+}
+
+bool KAStreamingPlayer::Stream::isLoading() const {
+    return phase == Phase::Opening ||
+           (phase == Phase::Open && (seekTarget || (!freeBuffers.empty() && !decoderDone)));
+}
+
+void KAStreamingPlayer::Stream::open(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    const bool opened = openFile();
+    lock.lock();
+    if (!opened) {
+        phase = Phase::Failed;
+        playing = false;
+        return;
+    }
+    phase = Phase::Open;
+    channels = decoder->channels();
+    sampleRate = decoder->sampleRate();
+    const int64_t frame = truncateSaturating<int64_t>(openingSeek * sampleRate);
+    seekTarget = std::clamp<int64_t>(frame, 0, lengthFrames);
+    restFrame = *seekTarget;
+    loopsLeft = numberOfLoops;
+}
+
+void KAStreamingPlayer::Stream::reachSeekTarget(std::unique_lock<std::mutex>& lock) {
+    const int64_t target = *seekTarget;
+    const uint64_t flushed = generation;
+    seekTarget.reset();
+    lock.unlock();
+    const int64_t reached = rewindTo(target);
+    lock.lock();
+    if (generation == flushed) {
+        readFrame = reached;
+        restFrame = reached;
+        decoderDone = false;
+    }
+}
+
+// OpenAL Soft counts every buffer queued on a stopped source as processed, also those queued after it
+// stopped, which it never played. So the state is read before the played buffers are taken off and
+// again once the fresh one is queued: a source playing before and stopped after ran dry before the
+// fresh one reached it, and only those queued before it have played.
+void KAStreamingPlayer::Stream::queueOneBuffer(std::unique_lock<std::mutex>& lock) {
+    const ALint before = sourceState();
+    releasePlayed(before);
+    if (refillHook) {
+        refillHook();
+    }
+    const uint64_t flushed = generation;
+    const uint64_t loopsSet = loopsChanged;
+    int64_t loops = loopsLeft;
+    const int64_t startFrame = readFrame;
+    lock.unlock();
+    const Decoded decoded = decode(loops);
+    lock.lock();
+    if (generation != flushed) {
+        return; // the decoder goes to the new position next
+    }
+    readFrame = decoded.nextFrame;
+    // A count set meanwhile stands, and may start the track over from its end.
+    const bool countSet = loopsChanged != loopsSet;
+    if (!countSet) {
+        loopsLeft = loops;
+    }
+    decoderDone = decoded.done && !(countSet && loopsLeft != 0);
+    if (decoded.endFrame >= 0) {
+        fileFrames = decoded.endFrame;
+        // Once the file has been judged, only a file cut or broken while it plays ends early.
+        if (decoded.endFrame < lengthFrames && !breakLogged && !cancelled) {
+            breakLogged = true;
+            log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", path.c_str(),
+                static_cast<double>(decoded.endFrame) / sampleRate);
+        }
+    }
+    if (decoded.frames > 0) {
+        const size_t earlier = queued.size();
+        const ALuint buffer = freeBuffers.back();
+        alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, pcm.data(),
+                     static_cast<ALsizei>(decoded.frames * channels * static_cast<int64_t>(sizeof(short))),
+                     sampleRate);
+        alSourceQueueBuffers(source, 1, &buffer);
+        freeBuffers.pop_back();
+        queued.push_back({startFrame, decoded.frames});
+        if (before == AL_PLAYING && sourceState() == AL_STOPPED) {
+            unqueue(earlier);
+        }
+    }
+    if (sourceState() == AL_STOPPED && !queued.empty()) {
+        playing ? alSourcePlay(source) : alSourceRewind(source);
+    }
+    alGetError();
+}
+
+bool KAStreamingPlayer::Stream::keepPlaying() {
     const ALint state = sourceState();
-    refill();
     if (state == AL_PLAYING) {
         return false;
     }
+    releasePlayed(state);
     if (!queued.empty()) {
         alSourcePlay(source); // the queue ran dry before the worker came round
+        return false;
+    }
+    if (!decoderDone) {
         return false;
     }
     flush(0);
@@ -384,7 +518,10 @@ bool KAStreamingPlayer::Stream::service() {
 
 KAStreamingPlayer::KAStreamingPlayer(const std::string& path, OpenALDevice* device)
     : _path(path), _stream(std::make_unique<Stream>()), _alive(std::make_shared<KAStreamingPlayer*>(this)) {
-    if (!_stream->openFile(path)) {
+    // Opening reads nothing: a file missing or of another kind (a FIFO) is told at once.
+    _stream->file = SoundSource::openFile(path, &_stream->cancelled);
+    if (!_stream->file) {
+        log("KAStreamingPlayer: cannot open music file %s: it cannot be read", path.c_str());
         _stream.reset();
         return;
     }
@@ -398,6 +535,7 @@ KAStreamingPlayer::KAStreamingPlayer(const std::string& path, OpenALDevice* devi
         _stream.reset();
         return;
     }
+    _stream->path = path;
     _worker = std::thread(&KAStreamingPlayer::runWorker, this);
     KAAudioSession::sharedInstance()->addInterruptible(this);
 }
@@ -407,6 +545,7 @@ KAStreamingPlayer::~KAStreamingPlayer() {
         return;
     }
     KAAudioSession::sharedInstance()->removeInterruptible(this);
+    _stream->cancelled = true;
     {
         std::lock_guard<std::mutex> lock(_stream->mutex);
         _stream->shutdown = true;
@@ -415,35 +554,34 @@ KAStreamingPlayer::~KAStreamingPlayer() {
     _worker.join();
 }
 
+bool KAStreamingPlayer::isOpen() const {
+    return withStream(_stream.get(), false, [](Stream&) { return true; });
+}
+
+bool KAStreamingPlayer::isLoading() const {
+    return withStream(_stream.get(), false, [](Stream& stream) { return stream.isLoading(); });
+}
+
 bool KAStreamingPlayer::prepareToPlay() {
-    return withStream(_stream.get(), false, [](Stream& stream) {
-        stream.refill();
-        return !stream.queued.empty();
-    });
+    return isOpen();
 }
 
 bool KAStreamingPlayer::play() {
     return withStream(_stream.get(), false, [](Stream& stream) {
         const ALint state = stream.sourceState();
-        if (state == AL_PLAYING) {
-            stream.playing = true; // playing again would jump back to the head of the queue
-            return true;
-        }
-        if (state != AL_PAUSED) {
-            stream.refill();
-            if (stream.queued.empty()) {
-                // The track ran out and the worker has not noticed yet: start over.
-                stream.flush(0);
-                stream.refill();
+        if (state != AL_PLAYING && stream.phase == Stream::Phase::Open) {
+            stream.releasePlayed(state);
+            if (stream.queued.empty() && stream.decoderDone) {
+                stream.flush(0); // the track ran out and the worker has not noticed yet: start over
+            }
+            if (!stream.queued.empty()) {
+                alSourcePlay(stream.source);
             }
         }
-        if (stream.queued.empty()) {
-            return false;
-        }
-        alSourcePlay(stream.source);
-        stream.playing = alGetError() == AL_NO_ERROR;
+        alGetError();
+        stream.playing = true;
         stream.wake.notify_all();
-        return stream.playing;
+        return true;
     });
 }
 
@@ -457,7 +595,9 @@ void KAStreamingPlayer::pause() {
 
 void KAStreamingPlayer::stop() {
     withStream(_stream.get(), [](Stream& stream) {
-        stream.flush(stream.position());
+        if (stream.phase == Stream::Phase::Open) {
+            stream.flush(stream.position());
+        }
         stream.playing = false;
     });
 }
@@ -468,24 +608,33 @@ bool KAStreamingPlayer::isPlaying() const {
 
 double KAStreamingPlayer::currentTime() const {
     return withStream(_stream.get(), 0.0, [](Stream& stream) {
+        if (stream.phase == Stream::Phase::Opening) {
+            return stream.openingSeek;
+        }
         return static_cast<double>(stream.position()) / stream.sampleRate;
     });
 }
 
 void KAStreamingPlayer::setCurrentTime(double seconds) {
     withStream(_stream.get(), [seconds](Stream& stream) {
+        if (stream.phase == Stream::Phase::Opening) {
+            stream.openingSeek = seconds >= 0.0 ? seconds : 0.0;
+            return;
+        }
         const int64_t frame = truncateSaturating<int64_t>(seconds * stream.sampleRate);
         stream.flush(std::clamp<int64_t>(frame, 0, stream.lengthFrames));
-        if (stream.playing) {
-            stream.refill();
-            alSourcePlay(stream.source);
-            alGetError();
-        }
     });
+}
+
+void KAStreamingPlayer::setRefillHook(std::function<void()> hook) {
+    withStream(_stream.get(), [&hook](Stream& stream) { stream.refillHook = std::move(hook); });
 }
 
 double KAStreamingPlayer::duration() const {
     return withStream(_stream.get(), 0.0, [](Stream& stream) {
+        if (stream.phase == Stream::Phase::Opening) {
+            return 0.0;
+        }
         const int64_t frames =
             stream.fileFrames >= 0 ? std::min(stream.fileFrames, stream.lengthFrames) : stream.lengthFrames;
         return static_cast<double>(frames) / stream.sampleRate;
@@ -508,13 +657,16 @@ int64_t KAStreamingPlayer::numberOfLoops() const {
     return withStream(_stream.get(), int64_t{0}, [](Stream& stream) { return stream.numberOfLoops; });
 }
 
+// A short track may have been decoded to its end already, before the count allowed a loop: the
+// worker then starts it over from where its decoder stands, at the end.
 void KAStreamingPlayer::setNumberOfLoops(int64_t loops) {
     withStream(_stream.get(), [loops](Stream& stream) {
         stream.numberOfLoops = std::max<int64_t>(loops, -1);
         stream.loopsLeft = stream.numberOfLoops;
-        // A short track may have been decoded to its end already, before the count allowed a loop.
-        if (stream.decoderDone && stream.startNextLoop()) {
+        ++stream.loopsChanged;
+        if (stream.decoderDone && stream.loopsLeft != 0) {
             stream.decoderDone = false;
+            stream.wake.notify_all();
         }
     });
 }
@@ -540,17 +692,24 @@ void KAStreamingPlayer::sessionInterruptionEnded() {
     }
 }
 
+// Opens the file, then keeps the queue full from the position asked for: ahead of play, so that play
+// starts at once, and while playing, coming round every poll interval to take off what played.
 void KAStreamingPlayer::runWorker() {
     Stream& stream = *_stream;
     alcSetThreadContext(stream.context);
     const std::weak_ptr<KAStreamingPlayer*> alive = _alive;
     std::unique_lock<std::mutex> lock(stream.mutex);
-    while (!stream.shutdown) {
-        if (!stream.playing) {
-            stream.wake.wait(lock, [&stream] { return stream.shutdown || stream.playing; });
+    stream.open(lock);
+    while (!stream.shutdown && stream.phase == Stream::Phase::Open) {
+        if (stream.seekTarget) {
+            stream.reachSeekTarget(lock);
             continue;
         }
-        if (stream.service()) {
+        if (!stream.freeBuffers.empty() && !stream.decoderDone) {
+            stream.queueOneBuffer(lock);
+            continue;
+        }
+        if (stream.playing && stream.keepPlaying()) {
             // Handed over without the lock, so that the bus and its runner never wait on the player.
             lock.unlock();
             KANotificationCenter::getInstance()->runOnMainThread([alive] {
@@ -559,8 +718,19 @@ void KAStreamingPlayer::runWorker() {
                 }
             });
             lock.lock();
+            continue;
         }
-        stream.wake.wait_for(lock, kPollInterval, [&stream] { return stream.shutdown; });
+        const auto due = [&stream] {
+            return stream.shutdown || stream.seekTarget ||
+                   (!stream.freeBuffers.empty() && !stream.decoderDone);
+        };
+        if (stream.playing) {
+            stream.wake.wait_for(lock, kPollInterval, due);
+            const ALint state = stream.sourceState();
+            stream.releasePlayed(state);
+        } else {
+            stream.wake.wait(lock, [&] { return due() || stream.playing; });
+        }
     }
     alcSetThreadContext(nullptr);
 }

@@ -5,6 +5,7 @@
 #include "engine/audio/linux/KAAudioSession.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -27,30 +28,44 @@ public:
     virtual void audioPlayerEndInterruption(KAStreamingPlayer* player) = 0;
 };
 
-// Reads the file whole into memory and decodes any kind the engine reads (SoundFile.h, the
-// effects' opener too) into 16-bit buffers queued on a source of a context of its own on the sound
-// engine's device, so that music neither follows the effects' master gain nor waits for the frame
-// loop: the worker thread refills the queue, restarts the source after an underrun, and counts the
-// loops. A file that cannot be opened or played leaves an empty player on which every call does
-// nothing (logged once); a file cut short plays for what it really holds, which its duration tells
-// (logged once), and so does, unlogged, a stream whose length is an estimate or unknown
-// (SoundFileTruncation.h). A position its decoder cannot seek to in place is reached by reading
-// from a fresh decoder. Stop keeps the position, as pause does; the next play goes on from there.
-// The session's interruptions pause a playing player. Main thread.
+// Streams any kind the engine reads (SoundFile.h, the effects' opener too) from the file through its
+// decoder into 16-bit buffers queued on a source of a context of its own on the sound engine's
+// device, so that music neither follows the effects' master gain nor waits for the frame loop. The
+// player holds the open file, its decoder and four buffers of 8192 frames (128 KiB in stereo),
+// whatever the file's length; nothing caps the file's size but its format's own.
+//
+// The player opens the file (which reads nothing: a missing file, a folder or a FIFO leaves an empty
+// player at once). A worker thread does everything that reads or decodes it: it judges the file,
+// reaches each position asked for (a position its decoder cannot seek to in place by reading from a
+// fresh decoder), keeps the queue full ahead of play, restarts the source after an underrun and
+// counts the loops. The calls below only set what the worker does next, and never wait on it.
+// Until the worker has judged the file the player is loading: it reports itself open, not playing
+// unless play was asked, a duration of 0 and the position asked for; a play asked meanwhile starts
+// once the file is judged. A file that cannot be opened or played leaves, once found so, an empty
+// player on which every call does nothing (logged once); a file cut short plays for what it really
+// holds, which its duration tells (logged once), and so does, unlogged, a stream whose length is an
+// estimate or unknown (SoundFileTruncation.h); a file found cut or broken while it plays says so in
+// one line and plays what it has. Stop keeps the position, as pause does; the next play goes on
+// from there. The session's interruptions pause a playing player. Main thread.
 class KAStreamingPlayer : public KAAudioSessionInterruptible {
 public:
-    // Opens the file and makes the OpenAL objects on the device; nothing plays yet.
+    // Opens the file, makes the OpenAL objects on the device and starts the worker, which reads the
+    // file; nothing plays yet.
     KAStreamingPlayer(const std::string& path, OpenALDevice* device);
-    // Joins the worker, then deletes the source, the buffers and the player's context.
+    // Stops the worker's reads of the file and joins it, then deletes the source, the buffers and the
+    // player's context.
     ~KAStreamingPlayer() override;
     KAStreamingPlayer(const KAStreamingPlayer&) = delete;
     KAStreamingPlayer& operator=(const KAStreamingPlayer&) = delete;
 
-    // False for an empty player.
-    bool isOpen() const { return _stream != nullptr; }
+    // False for an empty player, and once the file is found not to play.
+    bool isOpen() const;
+    // True while the worker opens the file, or reaches a position and fills the queue from it; a
+    // player not loading plays at once.
+    bool isLoading() const;
     const std::string& path() const { return _path; }
 
-    // Fills the queue from the current position so that play starts at once.
+    // The worker fills the queue ahead of play by itself; false for an empty player.
     bool prepareToPlay();
     // Goes on from a pause or from where the track stopped; a finished track starts over.
     bool play();
@@ -71,6 +86,11 @@ public:
     void setNumberOfLoops(int64_t loops);
 
     void setDelegate(KAStreamingPlayerDelegate* delegate) { _delegate = delegate; }
+
+    // For tests: called on every refill of the queue, between taking the played buffers off the
+    // source and queuing fresh ones, with the player's lock held (so on the worker thread too): a
+    // test renders there to have the source run dry at that moment.
+    void setRefillHook(std::function<void()> hook);
 
     void sessionInterruptionBegan() override;
     void sessionInterruptionEnded() override;

@@ -21,12 +21,16 @@ off_t mpegSeek(void* source, off_t offset, int whence) {
 
 class MpegDecoder : public SoundDecoder {
 public:
-    MpegDecoder(SoundBytes stream, bool countFrames)
+    MpegDecoder(const SoundBody& stream, bool countFrames)
         : _cursor(stream), _handle(mpg123_new(nullptr, nullptr)) {
         if (_handle == nullptr) {
             return;
         }
-        mpg123_param(_handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+        // A length counted from the frames may be one the tag in the first frame does not tell (files
+        // back to back): then the tag is read as a frame, and neither its count nor its trim ends
+        // the stream early.
+        mpg123_param(_handle, MPG123_ADD_FLAGS,
+                     MPG123_QUIET | MPG123_GAPLESS | (countFrames ? MPG123_IGNORE_INFOFRAME : 0), 0.0);
         long rate = 0;
         int encoding = 0;
         if (mpg123_replace_reader_handle(_handle, mpegRead, mpegSeek, nullptr) != MPG123_OK ||
@@ -101,7 +105,7 @@ private:
 
 } // namespace
 
-DecoderOpening openMpegDecoder(SoundBytes stream, bool countFrames) {
+DecoderOpening openMpegDecoder(const SoundBody& stream, bool countFrames) {
     return openingOf(std::make_unique<MpegDecoder>(stream, countFrames));
 }
 

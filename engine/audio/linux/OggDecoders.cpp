@@ -64,13 +64,13 @@ long vorbisTell(void* source) {
     return static_cast<long>(static_cast<ByteCursor*>(source)->position());
 }
 
-// A chain libvorbisfile cannot open for seeking (a link cut short) is read from its start, to
+// A stream judged cut, or one libvorbisfile cannot open for seeking, is read from its start, to
 // where it breaks off; its length is then unknown.
 class VorbisDecoder : public SoundDecoder {
 public:
-    explicit VorbisDecoder(SoundBytes body) : _cursor(body) {
-        _open = ov_open_callbacks(&_cursor, &_file, nullptr, 0,
-                                  {vorbisRead, vorbisSeek, nullptr, vorbisTell}) == 0;
+    VorbisDecoder(const SoundBody& body, bool seekable) : _cursor(body) {
+        _open = seekable && ov_open_callbacks(&_cursor, &_file, nullptr, 0,
+                                              {vorbisRead, vorbisSeek, nullptr, vorbisTell}) == 0;
         if (!_open) {
             _cursor.seek(0, SEEK_SET);
             _open =
@@ -163,9 +163,9 @@ constexpr int kOpusRate = 48000; // the rate every Opus stream decodes at
 // Like the Vorbis decoder, a chain that cannot be opened for seeking is read from its start.
 class OpusDecoder : public SoundDecoder {
 public:
-    explicit OpusDecoder(SoundBytes body) : _cursor(body) {
-        const OpusFileCallbacks seekable{opusRead, opusSeek, opusTell, nullptr};
-        _file = op_open_callbacks(&_cursor, &seekable, nullptr, 0, nullptr);
+    OpusDecoder(const SoundBody& body, bool seekable) : _cursor(body) {
+        const OpusFileCallbacks seeking{opusRead, opusSeek, opusTell, nullptr};
+        _file = seekable ? op_open_callbacks(&_cursor, &seeking, nullptr, 0, nullptr) : nullptr;
         if (_file == nullptr) {
             _cursor.seek(0, SEEK_SET);
             const OpusFileCallbacks onward{opusRead, nullptr, nullptr, nullptr};
@@ -224,12 +224,12 @@ private:
 
 } // namespace
 
-DecoderOpening openVorbisDecoder(SoundBytes body) {
-    return openingOf(std::make_unique<VorbisDecoder>(body));
+DecoderOpening openVorbisDecoder(const SoundBody& body, bool seekable) {
+    return openingOf(std::make_unique<VorbisDecoder>(body, seekable));
 }
 
-DecoderOpening openOpusDecoder(SoundBytes body) {
-    return openingOf(std::make_unique<OpusDecoder>(body));
+DecoderOpening openOpusDecoder(const SoundBody& body, bool seekable) {
+    return openingOf(std::make_unique<OpusDecoder>(body, seekable));
 }
 
 } // namespace kovra

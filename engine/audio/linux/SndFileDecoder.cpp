@@ -29,7 +29,7 @@ sf_count_t cursorTell(void* user) {
 
 class SndFileDecoder : public SoundDecoder {
 public:
-    explicit SndFileDecoder(SoundBytes body) : _cursor(body) {
+    explicit SndFileDecoder(const SoundBody& body) : _cursor(body) {
         SF_VIRTUAL_IO io{cursorLength, cursorSeek, cursorRead, cursorWrite, cursorTell};
         _file = sf_open_virtual(&io, SFM_READ, &_info, &_cursor);
     }
@@ -61,7 +61,7 @@ private:
 
 } // namespace
 
-DecoderOpening openSndFileDecoder(SoundBytes body) {
+DecoderOpening openSndFileDecoder(const SoundBody& body) {
     return openingOf(std::make_unique<SndFileDecoder>(body));
 }
 

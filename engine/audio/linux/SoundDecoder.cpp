@@ -8,12 +8,9 @@
 namespace kovra {
 
 int64_t ByteCursor::read(void* destination, int64_t count) {
-    const int64_t available = std::clamp<int64_t>(count, 0, std::max<int64_t>(size() - _position, 0));
-    if (available > 0) {
-        std::memcpy(destination, _bytes.data() + _position, static_cast<std::size_t>(available));
-    }
-    _position += available;
-    return available;
+    const int64_t got = std::max<int64_t>(_body.read(_position, destination, std::max<int64_t>(count, 0)), 0);
+    _position += got;
+    return got;
 }
 
 int64_t ByteCursor::seek(int64_t offset, int whence) {

@@ -1,8 +1,8 @@
-// SoundDecoder: one decoder over a sound file's bytes in memory, giving 16-bit frames; each kind's
-// library behind it (libsndfile, libvorbisfile, libopusfile, libmpg123).
+// SoundDecoder: one decoder over a sound file's bytes (SoundSource.h: in memory or on disk), giving
+// 16-bit frames; each kind's library behind it (libsndfile, libvorbisfile, libopusfile, libmpg123).
 #pragma once
 
-#include "engine/audio/linux/SoundFileBody.h"
+#include "engine/audio/linux/SoundSource.h"
 
 #include <cstdint>
 
@@ -30,14 +30,14 @@ public:
     virtual int64_t readStored(unsigned char* /*out*/, int64_t /*count*/) { return -1; }
 };
 
-// A read and seek position over bytes in memory, for the libraries' callbacks. As with a file, the
+// A read and seek position over a file's body, for the libraries' callbacks. As with a file, the
 // position may pass the end, where reads find nothing; offsets come from the files' headers, so a
-// sum that overflows or falls before the start is refused.
+// sum that overflows or falls before the start is refused. A read the file refuses reads nothing.
 class ByteCursor {
 public:
-    explicit ByteCursor(SoundBytes bytes) : _bytes(bytes) {}
+    explicit ByteCursor(const SoundBody& body) : _body(body) {}
 
-    int64_t size() const { return static_cast<int64_t>(_bytes.size()); }
+    int64_t size() const { return _body.size; }
     int64_t position() const { return _position; }
     // Copies up to `count` bytes from the position; how many.
     int64_t read(void* destination, int64_t count);
@@ -45,7 +45,7 @@ public:
     int64_t seek(int64_t offset, int whence);
 
 private:
-    SoundBytes _bytes;
+    SoundBody _body;
     int64_t _position = 0;
 };
 

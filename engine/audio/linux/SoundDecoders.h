@@ -1,5 +1,5 @@
-// The decoders of each kind of sound file, opened over the body of a file in memory (the bytes
-// must outlive the decoder).
+// The decoders of each kind of sound file, opened over the body of a file (its source must outlive
+// the decoder).
 #pragma once
 
 #include "engine/audio/linux/SoundDecoder.h"
@@ -25,14 +25,17 @@ template <class Decoder> DecoderOpening openingOf(std::unique_ptr<Decoder> decod
 }
 
 // Any kind libsndfile reads.
-DecoderOpening openSndFileDecoder(SoundBytes body);
+DecoderOpening openSndFileDecoder(const SoundBody& body);
 // Ogg Vorbis and Ogg Opus with every link of a chain (streams one after another), each link of
 // the first one's channels and rate.
-DecoderOpening openVorbisDecoder(SoundBytes body);
-DecoderOpening openOpusDecoder(SoundBytes body);
+// Not `seekable`, a stream is read from its start only: a chain cut or damaged, which both libraries
+// leave part of behind when they fail to open it for seeking (tests/lsan/ shows it).
+DecoderOpening openVorbisDecoder(const SoundBody& body, bool seekable);
+DecoderOpening openOpusDecoder(const SoundBody& body, bool seekable);
 // MPEG audio from its first frame, gapless where the encoder noted its delay and padding. Where
-// no Xing or Info tag counts the frames, `countFrames` has every frame header read first so that
-// the declared length is what the stream holds.
-DecoderOpening openMpegDecoder(SoundBytes stream, bool countFrames);
+// no Xing or Info tag counts the frames (or the stream goes on past them), `countFrames` has every
+// frame header read first so that the declared length is what the stream holds, the tag's frame
+// decoded as any other.
+DecoderOpening openMpegDecoder(const SoundBody& stream, bool countFrames);
 
 } // namespace kovra

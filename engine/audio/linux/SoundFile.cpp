@@ -2,6 +2,7 @@
 #include "engine/audio/linux/SoundFile.h"
 
 #include "engine/audio/linux/SoundDecoders.h"
+#include "engine/audio/linux/SoundFileBody.h"
 #include "engine/core/Limits.h"
 #include "engine/core/StringUtils.h"
 #include "engine/platform/RegularFile.h"
@@ -18,8 +19,9 @@ namespace {
 using Kind = SoundFile::Kind;
 
 // An Ogg stream's kind from the first packet of its first page.
-std::optional<Kind> oggKind(SoundBytes body) {
+std::optional<Kind> oggKind(const SoundBody& file) {
     constexpr std::size_t kPageHeader = 27;
+    const std::vector<unsigned char> body = file.head(kPageHeader + 255 + 8);
     if (body.size() < kPageHeader || std::memcmp(body.data(), "OggS", 4) != 0) {
         return std::nullopt;
     }
@@ -33,17 +35,31 @@ std::optional<Kind> oggKind(SoundBytes body) {
     return startsWith("OpusHead", 8) ? std::optional<Kind>(Kind::Opus) : std::nullopt;
 }
 
-// Where the decoders of the kind start reading.
-SoundBytes streamOf(SoundBytes body, Kind kind) {
-    return kind == Kind::Mpeg ? body.subspan(mpegStreamStart(body).value_or(0)) : body;
+// libvorbisfile walks a chain's links by recursion and keeps every link's codec set-up in memory: a
+// chain of tens of thousands of tiny links overflows a thread's stack, or takes gigabytes. A chain
+// of more links than this, which no recording reaches, is refused before any decoder sees it.
+constexpr std::size_t kMaxOggLinks = 1000;
+
+// libsndfile takes a body that begins with an MPEG frame sync for MPEG audio and hands it to its own
+// libmpg123 handle, which is not quiet: on a damaged stream it writes notes to stderr. Such a body
+// goes to the engine's MPEG decoder, which is.
+bool beginsWithMpegSync(const SoundBody& body) {
+    const std::vector<unsigned char> head = body.head(2);
+    return head.size() == 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
 }
 
-DecoderOpening openDecoder(SoundBytes body, Kind kind, DeclaredLength length) {
+// Where the decoders of the kind start reading.
+SoundBody streamOf(const SoundBody& body, Kind kind) {
+    return kind == Kind::Mpeg ? body.from(static_cast<int64_t>(mpegStreamStart(body).value_or(0))) : body;
+}
+
+// `seekable` only for Ogg: see openVorbisDecoder.
+DecoderOpening openDecoder(const SoundBody& body, Kind kind, DeclaredLength length, bool seekable) {
     switch (kind) {
     case Kind::Vorbis:
-        return openVorbisDecoder(body);
+        return openVorbisDecoder(body, seekable);
     case Kind::Opus:
-        return openOpusDecoder(body);
+        return openOpusDecoder(body, seekable);
     case Kind::Mpeg:
         return openMpegDecoder(streamOf(body, kind), length == DeclaredLength::Estimate);
     case Kind::SndFile:
@@ -89,26 +105,60 @@ std::string layoutFailure(const SoundDecoder& decoder, DeclaredLength length) {
 
 } // namespace
 
-SoundFile::SoundFile(std::vector<unsigned char> bytes, SoundBytes body, Kind kind, DeclaredLength length)
-    : _bytes(std::move(bytes)), _body(body), _kind(kind), _length(length) {}
+SoundFile::SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind,
+                     DeclaredLength length, bool seekable)
+    : _source(std::move(source)), _body(body), _kind(kind), _length(length), _seekable(seekable) {}
 
-SoundFile::Opening SoundFile::open(std::vector<unsigned char> bytes) {
-    if (bytes.empty()) {
+SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
+    if (source->size() == 0) {
         return {nullptr, nullptr, DeclaredLength::Exact, "empty"};
     }
-    // The body points into the vector's storage, which moving the vector keeps.
-    const SoundBytes body = soundFileBody(bytes);
-    const DeclaredLength length = judgeDeclaredLength(body.data(), body.size());
-    Kind kind = oggKind(body).value_or(mpegStreamStart(body) ? Kind::Mpeg : Kind::SndFile);
-    if (kind == Kind::SndFile && body.size() >= 4 && std::memcmp(body.data(), "OggS", 4) == 0) {
+    SoundBody body = soundFileBody({source.get(), 0, source->size()});
+    DeclaredLength length = judgeDeclaredLength(body);
+    Kind kind = oggKind(body).value_or(mpegStreamStart(body) || beginsWithMpegSync(body) ? Kind::Mpeg
+                                                                                         : Kind::SndFile);
+    // ffmpeg's MP3 in a WAV: the stream in its data chunk, whose frames are counted (the chunk's size
+    // counts bytes, not frames).
+    if (const std::optional<SoundBody> mpeg = waveMpegData(body)) {
+        body = *mpeg;
+        length = length == DeclaredLength::Cut ? length : DeclaredLength::Estimate;
+        kind = Kind::Mpeg;
+    }
+    if (kind == Kind::SndFile && body.head(4) == std::vector<unsigned char>{'O', 'g', 'g', 'S'}) {
         return {nullptr, nullptr, length, "an Ogg stream of neither Vorbis nor Opus"};
     }
-    DecoderOpening opened = openDecoder(body, kind, length);
+    // A stream cut or damaged (a page whose checksum fails, bytes that are no page) is read from its
+    // start only: opening such a one for seeking, libvorbisfile and libopusfile leave part of it
+    // behind.
+    bool seekable = length != DeclaredLength::Cut;
+    if (kind == Kind::Vorbis || kind == Kind::Opus) {
+        const OggChain chain = oggChain(body, kMaxOggLinks);
+        if (chain.links > kMaxOggLinks) {
+            return {nullptr, nullptr, length,
+                    StringUtils::format("a chain of more than %zu Ogg streams", kMaxOggLinks)};
+        }
+        // libvorbisfile loses its way in the pages of streams played together (a video's, a second
+        // sound's): such a file is refused, not played short.
+        if (chain.multiplexed) {
+            return {nullptr, nullptr, length,
+                    "an Ogg file of several streams played together, which the engine does not read"};
+        }
+        seekable = seekable && chain.intact;
+    }
+    DecoderOpening opened = openDecoder(body, kind, length, seekable);
     // libsndfile also knows MPEG streams that begin otherwise.
     if (opened.decoder && (opened.decoder->format() & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
         kind == Kind::SndFile) {
         kind = Kind::Mpeg;
-        opened = openDecoder(body, kind, length);
+        opened = openDecoder(body, kind, length, seekable);
+    }
+    // An MPEG stream after bytes no reader knows, found as its own decoder would resync to it.
+    if (const std::optional<std::size_t> start =
+            !opened.decoder && kind == Kind::SndFile ? mpegStreamPastOtherBytes(body) : std::nullopt) {
+        body = body.from(static_cast<int64_t>(*start));
+        length = judgeDeclaredLength(body);
+        kind = Kind::Mpeg;
+        opened = openDecoder(body, kind, length, seekable);
     }
     if (!opened.decoder) {
         return {nullptr, nullptr, length, std::move(opened.failure)};
@@ -121,7 +171,7 @@ SoundFile::Opening SoundFile::open(std::vector<unsigned char> bytes) {
     if (std::string failure = layoutFailure(*opened.decoder, length); !failure.empty()) {
         return {nullptr, nullptr, length, std::move(failure)};
     }
-    std::unique_ptr<SoundFile> file(new SoundFile(std::move(bytes), body, kind, length));
+    std::unique_ptr<SoundFile> file(new SoundFile(std::move(source), body, kind, length, seekable));
     return {std::move(file), std::move(opened.decoder), length, {}};
 }
 
@@ -140,7 +190,7 @@ std::optional<std::vector<unsigned char>> SoundFile::read(const std::string& pat
 }
 
 std::unique_ptr<SoundDecoder> SoundFile::reopen() const {
-    return openDecoder(_body, _kind, _length).decoder;
+    return openDecoder(_body, _kind, _length, _seekable).decoder;
 }
 
 } // namespace kovra

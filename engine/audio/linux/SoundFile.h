@@ -27,10 +27,13 @@ public:
 
     // The kinds read: WAV (RIFF, RIFX, RF64, W64), AIFF, AIFC, 8SVX, 16SV, CAF, AU, VOC and FLAC
     // through libsndfile, Ogg Vorbis and Ogg Opus (every link of a chain) through libvorbisfile and
-    // libopusfile, MPEG audio through libmpg123; ID3 tags around any of them are skipped. Other
-    // kinds libsndfile knows are refused by name: their lengths are not judged. A file must hold one
-    // or two channels at a rate the engine plays, and samples where its length is trusted.
-    static Opening open(std::vector<unsigned char> bytes);
+    // libopusfile (a chain of at most 1000 links, none of several streams played together), MPEG audio
+    // through libmpg123 (found past other bytes within its first 64 KiB, and in a WAV as ffmpeg writes it);
+    // ID3 tags around any of them are skipped. Other kinds libsndfile knows are refused by name: their
+    // lengths are not judged. A file must hold one or two channels at a rate the engine plays, and samples
+    // where its length is trusted. The decoders read the source as they go: a file on disk stays open as long
+    // as the SoundFile.
+    static Opening open(std::unique_ptr<SoundSource> source);
     // The whole of a regular file within the engine's limit on files read into memory (a FIFO is
     // never waited on); none when it cannot be.
     static std::optional<std::vector<unsigned char>> read(const std::string& path);
@@ -40,15 +43,17 @@ public:
     std::unique_ptr<SoundDecoder> reopen() const;
     DeclaredLength length() const { return _length; }
     // Bytes of the container, without tags: what any stored samples fit in.
-    std::size_t size() const { return _body.size(); }
+    std::size_t size() const { return static_cast<std::size_t>(_body.size); }
 
 private:
-    SoundFile(std::vector<unsigned char> bytes, SoundBytes body, Kind kind, DeclaredLength length);
+    SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind, DeclaredLength length,
+              bool seekable);
 
-    std::vector<unsigned char> _bytes;
-    SoundBytes _body; // within _bytes: what the decoders read
+    std::unique_ptr<SoundSource> _source;
+    SoundBody _body; // within the source: what the decoders read
     Kind _kind;
     DeclaredLength _length;
+    bool _seekable; // an Ogg stream's decoders open it for seeking
 };
 
 } // namespace kovra

@@ -4,21 +4,24 @@
 #include "engine/core/ByteReader.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <span>
+#include <vector>
 
 namespace kovra {
 namespace {
 
 // Past any ID3v2 tags: "ID3", a version, flags, a size in four 7-bit bytes, and a 10-byte footer
 // when flagged. A tag that states more than the file holds is no tag.
-std::size_t id3v2TagsEnd(SoundBytes file) {
+std::size_t id3v2TagsEnd(const SoundBody& file) {
     constexpr std::size_t kHeader = 10;
     constexpr std::uint8_t kHasFooter = 0x10;
-    ByteReader reader(file.data(), file.size());
+    SoundBodyReader reader(file);
     for (;;) {
-        ByteReader tag = reader;
+        SoundBodyReader tag = reader;
         const std::uint8_t* header = tag.readBytes(kHeader);
         if (header == nullptr || std::memcmp(header, "ID3", 3) != 0) {
             return reader.position();
@@ -33,14 +36,59 @@ std::size_t id3v2TagsEnd(SoundBytes file) {
     }
 }
 
-// An ID3v1 tag is the file's last 128 bytes, starting "TAG".
-std::size_t withoutId3v1Tag(SoundBytes body) {
-    constexpr std::size_t kTagSize = 128;
-    if (body.size() < kTagSize || std::memcmp(body.data() + body.size() - kTagSize, "TAG", 3) != 0) {
-        return body.size();
+// Where a container that states its size ends: a RIFF, RIFX or FORM form, a W64 and an AU's sample
+// data. None where the size is unknown (as written to a pipe) or the kind states none.
+std::optional<int64_t> statedEnd(const SoundBody& body) {
+    constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+    constexpr std::uint8_t kW64Riff[] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11};
+    const std::vector<unsigned char> head = body.head(24);
+    if (head.size() < 12) {
+        return std::nullopt;
     }
-    return body.size() - kTagSize;
+    ByteReader reader(head.data(), head.size());
+    const auto is = [&head](const char* magic) {
+        return std::memcmp(head.data(), magic, 4) == 0;
+    };
+    std::optional<std::uint32_t> size;
+    int64_t end = 8;
+    reader.skip(4);
+    if (is("RIFF")) {
+        size = reader.readU32LE();
+    } else if (is("RIFX") || is("FORM")) {
+        size = reader.readU32BE();
+    } else if (is(".snd") || is("dns.")) {
+        const bool bigEndian = head[0] == '.';
+        end = (bigEndian ? reader.readU32BE() : reader.readU32LE()).value_or(0);
+        size = bigEndian ? reader.readU32BE() : reader.readU32LE();
+    } else if (head.size() == 24 && std::memcmp(head.data(), kW64Riff, sizeof(kW64Riff)) == 0) {
+        // A W64's size counts its whole form; 0x7FFFFFFFFFFFFFFF is unknown.
+        reader.seek(16);
+        const std::optional<std::uint32_t> low = reader.readU32LE();
+        const std::optional<std::uint32_t> high = reader.readU32LE();
+        return *high >= 0x7FFFFFFFu ? std::nullopt : std::optional<int64_t>(int64_t{*high} << 32 | *low);
+    }
+    if (!size || *size == 0 || *size == kUnknown) {
+        return std::nullopt;
+    }
+    return end + *size;
 }
+
+// An ID3v1 tag is the file's last 128 bytes, starting "TAG", after the container: within what the
+// container states as its own, they are its bytes.
+int64_t withoutId3v1Tag(const SoundBody& body) {
+    constexpr int64_t kTagSize = 128;
+    unsigned char tag[3] = {};
+    if (body.size < kTagSize || body.read(body.size - kTagSize, tag, 3) != 3 ||
+        std::memcmp(tag, "TAG", 3) != 0 || body.size - kTagSize < statedEnd(body).value_or(0)) {
+        return body.size;
+    }
+    return body.size - kTagSize;
+}
+
+// How far past its start a body is searched for an MPEG stream's first frame.
+constexpr std::size_t kMpegSearch = std::size_t{64} << 10;
+// Bytes of the largest frame a header can state: layer II at 160 kbit/s and 8 kHz, padded.
+constexpr std::size_t kLargestMpegFrame = 2881;
 
 enum class MpegVersion { One, Two, TwoAndAHalf };
 
@@ -74,9 +122,40 @@ std::size_t mpegFrameSize(const unsigned char* header) {
 
 } // namespace
 
-SoundBytes soundFileBody(SoundBytes file) {
-    const SoundBytes body = file.subspan(id3v2TagsEnd(file));
-    return body.first(withoutId3v1Tag(body));
+std::optional<SoundBody> waveMpegData(const SoundBody& body) {
+    constexpr std::uint16_t kMpegLayer3 = 0x0055;
+    SoundBodyReader reader(body);
+    const std::uint8_t* riff = reader.readBytes(12);
+    if (riff == nullptr || std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        return std::nullopt;
+    }
+    bool mpeg = false;
+    for (;;) {
+        const std::uint8_t* name = reader.readBytes(4);
+        const bool format = name != nullptr && std::memcmp(name, "fmt ", 4) == 0;
+        const bool data = name != nullptr && std::memcmp(name, "data", 4) == 0;
+        const std::optional<std::uint32_t> size = reader.readU32LE();
+        if (!size) {
+            return std::nullopt;
+        }
+        if (data) {
+            const auto start = static_cast<int64_t>(reader.position());
+            return mpeg ? std::optional<SoundBody>(
+                              {body.source, body.start + start, std::min<int64_t>(*size, body.size - start)})
+                        : std::nullopt;
+        }
+        SoundBodyReader chunk = reader;
+        mpeg = format ? chunk.readU16LE() == std::optional<std::uint16_t>(kMpegLayer3) : mpeg;
+        if (!reader.skip(*size + (*size & 1u))) {
+            return std::nullopt;
+        }
+    }
+}
+
+SoundBody soundFileBody(const SoundBody& file) {
+    SoundBody body = file.from(static_cast<int64_t>(id3v2TagsEnd(file)));
+    body.size = withoutId3v1Tag(body);
+    return body;
 }
 
 bool isMpegFrameHeader(const unsigned char* header) {
@@ -90,23 +169,101 @@ bool isMpegFrameHeader(const unsigned char* header) {
     return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
 }
 
-std::optional<std::size_t> mpegStreamStart(SoundBytes body) {
-    constexpr std::size_t kHeader = 4;
-    const auto first = std::find_if(body.begin(), body.end(), [](unsigned char byte) { return byte != 0; });
-    const auto start = static_cast<std::size_t>(first - body.begin());
-    if (body.size() - start < kHeader || !isMpegFrameHeader(body.data() + start)) {
-        return std::nullopt;
+OggChain oggChain(const SoundBody& body, std::size_t limit) {
+    constexpr std::size_t kPageHeader = 27;
+    constexpr std::size_t kChecksumAt = 22;
+    constexpr std::uint8_t kBeginsStream = 0x02;
+    // Ogg's CRC-32: polynomial 0x04C11DB7, not reflected, over the page with its checksum zeroed.
+    static constexpr std::array<std::uint32_t, 256> kCrc = [] {
+        std::array<std::uint32_t, 256> table{};
+        for (std::uint32_t index = 0; index < 256; ++index) {
+            std::uint32_t crc = index << 24;
+            for (int bit = 0; bit < 8; ++bit) {
+                crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+            }
+            table[index] = crc;
+        }
+        return table;
+    }();
+    SoundBodyReader reader(body);
+    OggChain chain;
+    bool inBeginnings = false;
+    while (chain.links <= limit) {
+        SoundBodyReader page = reader;
+        const std::uint8_t* header = page.readBytes(kPageHeader);
+        if (header == nullptr || std::memcmp(header, "OggS", 4) != 0) {
+            chain.intact = chain.intact && reader.remaining() == 0;
+            break;
+        }
+        const bool begins = (header[5] & kBeginsStream) != 0;
+        const std::uint8_t* segments = page.readBytes(header[26]);
+        if (segments == nullptr) {
+            chain.intact = false;
+            break;
+        }
+        const std::size_t size =
+            kPageHeader + header[26] + std::accumulate(segments, segments + header[26], std::size_t{0});
+        const std::uint8_t* bytes = reader.readBytes(size);
+        if (bytes == nullptr) {
+            chain.intact = false;
+            break;
+        }
+        chain.links += begins && !inBeginnings ? 1 : 0;
+        chain.multiplexed = chain.multiplexed || (begins && inBeginnings);
+        inBeginnings = begins;
+        std::uint32_t crc = 0;
+        for (std::size_t index = 0; index < size; ++index) {
+            const bool checksum = index >= kChecksumAt && index < kChecksumAt + 4;
+            crc = crc << 8 ^ kCrc[(crc >> 24 ^ (checksum ? 0u : bytes[index])) & 0xFFu];
+        }
+        chain.intact = chain.intact && ByteReader(bytes + kChecksumAt, 4).readU32LE() == crc;
     }
-    const std::size_t frameSize = mpegFrameSize(body.data() + start);
-    if (frameSize == 0) {
-        return start;
+    return chain;
+}
+
+namespace {
+
+constexpr std::size_t kMpegHeader = 4;
+
+// Whether an MPEG stream starts at `start` of the head of a body of `size` bytes: a frame header
+// followed by another one, by the end of the body, or one the body cuts short (a stream of one
+// frame, or one cut inside its second frame's header, has no second header). A free-format frame
+// does not state its size.
+bool mpegStreamAt(const std::vector<unsigned char>& head, std::size_t start, int64_t size) {
+    if (head.size() - start < kMpegHeader || !isMpegFrameHeader(head.data() + start)) {
+        return false;
     }
-    // A stream of one frame, or one cut inside its second frame's header, has no second header.
+    const std::size_t frameSize = mpegFrameSize(head.data() + start);
     const std::size_t next = start + frameSize;
-    if (next >= body.size() || body.size() - next < kHeader) {
-        return start;
+    if (frameSize == 0 || next >= static_cast<std::size_t>(size) ||
+        static_cast<std::size_t>(size) - next < kMpegHeader) {
+        return true;
     }
-    return isMpegFrameHeader(body.data() + next) ? std::optional<std::size_t>(start) : std::nullopt;
+    return isMpegFrameHeader(head.data() + next);
+}
+
+} // namespace
+
+std::optional<std::size_t> mpegStreamStart(const SoundBody& body) {
+    const std::vector<unsigned char> head = body.head(kMpegSearch + kLargestMpegFrame + kMpegHeader);
+    const auto first = std::find_if(head.begin(), head.end(), [](unsigned char byte) { return byte != 0; });
+    const auto start = static_cast<std::size_t>(first - head.begin());
+    return start < kMpegSearch && mpegStreamAt(head, start, body.size) ? std::optional<std::size_t>(start)
+                                                                       : std::nullopt;
+}
+
+std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body) {
+    const std::vector<unsigned char> head = body.head(kMpegSearch + kLargestMpegFrame + kMpegHeader);
+    for (std::size_t start = 0; start < kMpegSearch && start + kMpegHeader <= head.size(); ++start) {
+        if (!isMpegFrameHeader(head.data() + start)) {
+            continue;
+        }
+        const std::size_t next = start + mpegFrameSize(head.data() + start);
+        if (next > start && next + kMpegHeader <= head.size() && isMpegFrameHeader(head.data() + next)) {
+            return start;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace kovra

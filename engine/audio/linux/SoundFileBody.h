@@ -2,21 +2,39 @@
 // the length judges and the decoders read alike.
 #pragma once
 
+#include "engine/audio/linux/SoundSource.h"
+
 #include <cstddef>
 #include <optional>
-#include <span>
 
 namespace kovra {
 
-using SoundBytes = std::span<const unsigned char>;
-
 // The bytes between the ID3v2 tags before a file's container and the ID3v1 tag after it, which
-// tag editors add to a file of any kind.
-SoundBytes soundFileBody(SoundBytes file);
+// tag editors add to a file of any kind; "TAG" within the size a container states is its own.
+SoundBody soundFileBody(const SoundBody& file);
 
 // Where the first frame of an MPEG audio stream starts, past zero bytes some encoders put before
-// it: a frame header followed by another one, or by the end of the body. None for other bodies.
-std::optional<std::size_t> mpegStreamStart(SoundBytes body);
+// it (within the first 64 KiB): a frame header followed by another one, or by the end of the body.
+// None for other bodies.
+std::optional<std::size_t> mpegStreamStart(const SoundBody& body);
+// Where an MPEG audio stream starts past bytes of any value, as its decoder finds it: the first
+// frame header within the first 64 KiB that another follows. For bodies no other reader takes.
+std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body);
+
+// An Ogg body's links, counted no further than `limit` + 1 (a link is a run of pages that begin
+// logical streams, a link that multiplexes streams beginning them all before any other page,
+// followed by that link's other pages), whether a link multiplexes streams, and whether the body is
+// intact: pages to its end, each of whose checksum holds. The walk stops at bytes that are no page.
+struct OggChain {
+    std::size_t links = 0;
+    bool multiplexed = false;
+    bool intact = true;
+};
+OggChain oggChain(const SoundBody& body, std::size_t limit);
+
+// The sample data of a WAV whose format chunk says MPEG audio layer III (tag 0x0055), as ffmpeg
+// writes MP3 into a WAV; none for other bodies.
+std::optional<SoundBody> waveMpegData(const SoundBody& body);
 
 // Whether the four bytes are an MPEG audio frame header of a version, layer, bitrate and rate that
 // exist.

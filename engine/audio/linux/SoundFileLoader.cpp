@@ -13,6 +13,7 @@
 #include <bit>
 #include <cctype>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
@@ -98,7 +99,9 @@ Decoded decodeWave(SoundDecoder& decoder, const SoundFile& source) {
     const int sampleBytes = storedSampleBytes(format);
     if ((encoding != SF_FORMAT_PCM_U8 && encoding != SF_FORMAT_PCM_S8 && encoding != SF_FORMAT_PCM_16) ||
         sampleBytes == 0) {
-        return fail("not 8- or 16-bit linear PCM");
+        return fail((format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG
+                        ? "MPEG audio, not 8- or 16-bit linear PCM"
+                        : "not 8- or 16-bit linear PCM");
     }
     if (!storedLittleEndian(format)) {
         return fail("big-endian samples");
@@ -120,14 +123,48 @@ Decoded decodeWave(SoundDecoder& decoder, const SoundFile& source) {
     return {std::move(data), {}};
 }
 
-// Appends up to `frames` frames as 16-bit samples to `bytes`; how many were read, or the
-// decoder's error.
-int64_t appendFrames(SoundDecoder& decoder, int64_t frames, std::vector<unsigned char>& bytes) {
+// Decoded PCM gathered in blocks: a sound of unknown length holds no more than it has decoded and one
+// block (a growing vector doubles its capacity, past the cap), and the blocks move into the one
+// buffer an effect keeps one at a time, each freed once copied.
+class PcmBlocks {
+public:
+    void append(const unsigned char* bytes, std::size_t count) {
+        while (count > 0) {
+            if (_blocks.empty() || _blocks.back().size() == kBlockBytes) {
+                _blocks.emplace_back().reserve(kBlockBytes);
+            }
+            std::vector<unsigned char>& block = _blocks.back();
+            const std::size_t taken = std::min(count, kBlockBytes - block.size());
+            block.insert(block.end(), bytes, bytes + taken);
+            bytes += taken;
+            count -= taken;
+            _size += taken;
+        }
+    }
+
+    std::vector<unsigned char> take() {
+        std::vector<unsigned char> whole;
+        whole.reserve(_size);
+        for (; !_blocks.empty(); _blocks.pop_front()) {
+            whole.insert(whole.end(), _blocks.front().begin(), _blocks.front().end());
+        }
+        _size = 0;
+        return whole;
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+    std::deque<std::vector<unsigned char>> _blocks;
+    std::size_t _size = 0;
+};
+
+// Appends up to `frames` frames as 16-bit samples; how many were read, or the decoder's error.
+int64_t appendFrames(SoundDecoder& decoder, int64_t frames, PcmBlocks& pcm) {
     std::array<short, kChunkFrames * 2> chunk;
     const int64_t read = decoder.read(chunk.data(), std::min(frames, kChunkFrames));
     if (read > 0) {
-        const auto* first = reinterpret_cast<const unsigned char*>(chunk.data());
-        bytes.insert(bytes.end(), first, first + read * 2 * decoder.channels());
+        pcm.append(reinterpret_cast<const unsigned char*>(chunk.data()),
+                   static_cast<std::size_t>(read * 2 * decoder.channels()));
     }
     return read;
 }
@@ -135,9 +172,10 @@ int64_t appendFrames(SoundDecoder& decoder, int64_t frames, std::vector<unsigned
 // Every frame the declared length counts; a stream that ends before is cut.
 Decoded decodeDeclaredFrames(SoundDecoder& decoder, const SoundFile& source) {
     const int64_t declared = decoder.declaredFrames();
-    // libsndfile's length of a stream whose end it could not find.
+    // The length of a stream whose end its decoder could not find: libsndfile's, or an Ogg stream read
+    // from its start only.
     if (declared == SF_COUNT_MAX) {
-        return fail("truncated: the end of its stream is missing");
+        return fail("truncated or damaged: the end of its stream cannot be found");
     }
     if (!byteCount(declared, 2 * decoder.channels(), kMaxPcmBytes)) {
         return fail("declares more samples than a sound may hold");
@@ -147,9 +185,9 @@ Decoded decodeDeclaredFrames(SoundDecoder& decoder, const SoundFile& source) {
         return fail("declares more sample data than the file holds");
     }
     // Compressed data may declare any length: the buffer grows only with what really decodes.
-    KAAudioData data;
+    PcmBlocks pcm;
     for (int64_t remaining = declared; remaining > 0;) {
-        const int64_t read = appendFrames(decoder, remaining, data.bytes);
+        const int64_t read = appendFrames(decoder, remaining, pcm);
         if (read == SoundDecoder::kDamaged) {
             return fail("truncated: its stream breaks off");
         }
@@ -158,6 +196,8 @@ Decoded decodeDeclaredFrames(SoundDecoder& decoder, const SoundFile& source) {
         }
         remaining -= read;
     }
+    KAAudioData data;
+    data.bytes = pcm.take();
     return {std::move(data), {}};
 }
 
@@ -165,10 +205,10 @@ Decoded decodeDeclaredFrames(SoundDecoder& decoder, const SoundFile& source) {
 Decoded decodeToTheEnd(SoundDecoder& decoder) {
     const auto limit =
         static_cast<int64_t>(kMaxPcmBytes / static_cast<std::uint64_t>(2 * decoder.channels()));
-    KAAudioData data;
+    PcmBlocks pcm;
     int64_t decoded = 0;
     int64_t read = 0;
-    while ((read = appendFrames(decoder, limit + 1 - decoded, data.bytes)) > 0) {
+    while ((read = appendFrames(decoder, limit + 1 - decoded, pcm)) > 0) {
         decoded += read;
     }
     if (read == SoundDecoder::kDamaged) {
@@ -180,6 +220,8 @@ Decoded decodeToTheEnd(SoundDecoder& decoder) {
     if (decoded == 0) {
         return fail("no samples");
     }
+    KAAudioData data;
+    data.bytes = pcm.take();
     return {std::move(data), {}};
 }
 
@@ -196,7 +238,7 @@ Decoded decodeConverted(SoundDecoder& decoder, const SoundFile& source) {
 using Decoder = Decoded (*)(SoundDecoder&, const SoundFile&);
 
 Decoded decodeBytes(std::vector<unsigned char> bytes, Decoder decode) {
-    SoundFile::Opening opening = SoundFile::open(std::move(bytes));
+    SoundFile::Opening opening = SoundFile::open(SoundSource::inMemory(std::move(bytes)));
     if (opening.length == DeclaredLength::Cut) {
         return fail("truncated: it ends before its headers say it does");
     }

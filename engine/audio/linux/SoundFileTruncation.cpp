@@ -1,8 +1,9 @@
-// One reader per kind of sound file, each walking its headers with the bounded byte reader; files
-// on disk are mapped for them.
+// One reader per kind of sound file, each walking its headers with the bounded reader of a body,
+// whether in memory or on disk.
 #include "engine/audio/linux/SoundFileTruncation.h"
 
 #include "engine/audio/linux/SoundFileBody.h"
+#include "engine/audio/linux/SoundSource.h"
 #include "engine/core/ByteReader.h"
 
 #include <algorithm>
@@ -20,21 +21,32 @@ namespace {
 // The size a container written to a pipe declares: "up to the end of the file".
 constexpr std::uint32_t kUnknownSize = 0xFFFFFFFFu;
 
-bool tagIs(const std::uint8_t* tag, const char* name) {
-    return tag != nullptr && std::memcmp(tag, name, 4) == 0;
+// A chunk's name, or a magic number, copied out of the reader's window.
+using Tag = std::array<std::uint8_t, 4>;
+
+std::optional<Tag> readTag(SoundBodyReader& reader) {
+    const std::uint8_t* bytes = reader.readBytes(4);
+    if (bytes == nullptr) {
+        return std::nullopt;
+    }
+    return Tag{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+bool tagIs(const std::optional<Tag>& tag, const char* name) {
+    return tag && std::memcmp(tag->data(), name, 4) == 0;
 }
 
 // Chunk names are four printable characters; anything else is sample data or noise.
-bool isName(const std::uint8_t* tag) {
-    return tag != nullptr &&
-           std::all_of(tag, tag + 4, [](std::uint8_t letter) { return letter >= 0x20 && letter <= 0x7E; });
+bool isName(const std::optional<Tag>& tag) {
+    return tag &&
+           std::ranges::all_of(*tag, [](std::uint8_t letter) { return letter >= 0x20 && letter <= 0x7E; });
 }
 
-std::optional<std::uint32_t> readU32(ByteReader& reader, bool bigEndian) {
+std::optional<std::uint32_t> readU32(SoundBodyReader& reader, bool bigEndian) {
     return bigEndian ? reader.readU32BE() : reader.readU32LE();
 }
 
-std::optional<std::uint64_t> readU64(ByteReader& reader, bool bigEndian) {
+std::optional<std::uint64_t> readU64(SoundBodyReader& reader, bool bigEndian) {
     const std::optional<std::uint32_t> first = readU32(reader, bigEndian);
     const std::optional<std::uint32_t> second = readU32(reader, bigEndian);
     if (!first || !second) {
@@ -56,7 +68,7 @@ struct Chunk {
 // left for a header; otherwise without a verdict, the walk having lost its way or reached the
 // file's end. `readChunk` reads a chunk's header, `skipPadding` what follows its body.
 template <class ReadChunk, class SkipPadding>
-bool chunkRunsPastTheEnd(ByteReader reader, std::uint64_t formEnd, std::size_t chunkHeader,
+bool chunkRunsPastTheEnd(SoundBodyReader reader, std::uint64_t formEnd, std::size_t chunkHeader,
                          ReadChunk readChunk, SkipPadding skipPadding) {
     while (reader.position() < formEnd) {
         const std::size_t headerAt = reader.position();
@@ -99,33 +111,33 @@ constexpr ChunkedContainer kChunkedContainers[] = {
 
 // An RF64 declares its sample data's size unknown in the chunk itself and gives it in "ds64", after
 // the size of the whole file.
-std::optional<std::uint64_t> largeDataSize(ByteReader ds64) {
+std::optional<std::uint64_t> largeDataSize(SoundBodyReader ds64) {
     return ds64.skip(8) ? readU64(ds64, false) : std::nullopt;
 }
 
 // Chunks are padded to an even length with a byte of any value. Some writers leave it out: then a
 // chunk that fits in the file follows the body at once, where after the pad byte none does.
-void skipPadByte(ByteReader& reader, std::uint64_t size, bool bigEndian) {
+void skipPadByte(SoundBodyReader& reader, std::uint64_t size, bool bigEndian) {
     if ((size & 1u) == 0) {
         return;
     }
-    const auto chunkFits = [bigEndian](ByteReader at) {
-        const std::uint8_t* tag = at.readBytes(4);
+    const auto chunkFits = [bigEndian](SoundBodyReader at) {
+        const std::optional<Tag> tag = readTag(at);
         const std::optional<std::uint32_t> chunkSize = readU32(at, bigEndian);
         return isName(tag) && chunkSize && *chunkSize <= at.remaining();
     };
-    ByteReader padded = reader;
+    SoundBodyReader padded = reader;
     const bool padLeftOut = chunkFits(reader) && !(padded.skip(1) && chunkFits(padded));
     if (!padLeftOut) {
         reader.skip(std::min<std::size_t>(1, reader.remaining()));
     }
 }
 
-bool chunkedContainerCut(ByteReader reader) {
-    const std::uint8_t* form = reader.readBytes(4);
-    ByteReader formSize = reader;
+bool chunkedContainerCut(SoundBodyReader reader) {
+    const std::optional<Tag> form = readTag(reader);
+    SoundBodyReader formSize = reader;
     const bool sized = reader.skip(4);
-    const std::uint8_t* kind = reader.readBytes(4);
+    const std::optional<Tag> kind = readTag(reader);
     const auto* container = std::ranges::find_if(kChunkedContainers, [&](const ChunkedContainer& entry) {
         return tagIs(form, entry.form) && tagIs(kind, entry.kind);
     });
@@ -134,8 +146,8 @@ bool chunkedContainerCut(ByteReader reader) {
     }
     const bool bigEndian = container->bigEndian;
     std::uint64_t largeSize = kUnknownSize;
-    const auto readChunk = [&](ByteReader& chunks) -> std::optional<Chunk> {
-        const std::uint8_t* tag = chunks.readBytes(4);
+    const auto readChunk = [&](SoundBodyReader& chunks) -> std::optional<Chunk> {
+        const std::optional<Tag> tag = readTag(chunks);
         const std::optional<std::uint32_t> size = readU32(chunks, bigEndian);
         if (!isName(tag) || !size) {
             return std::nullopt;
@@ -151,7 +163,7 @@ bool chunkedContainerCut(ByteReader reader) {
     };
     constexpr std::size_t kChunkHeader = 8;
     const std::uint64_t end = formEnd(8, readU32(formSize, bigEndian).value_or(0), reader.size());
-    const auto skipPadding = [bigEndian](ByteReader& chunks, std::uint64_t size) {
+    const auto skipPadding = [bigEndian](SoundBodyReader& chunks, std::uint64_t size) {
         skipPadByte(chunks, size, bigEndian);
     };
     return chunkRunsPastTheEnd(reader, end, kChunkHeader, readChunk, skipPadding);
@@ -174,12 +186,12 @@ bool guidIs(const std::uint8_t* guid, const Guid& expected) {
 }
 
 // Chunks are aligned to 8 bytes.
-void skipToAlignment(ByteReader& reader, std::uint64_t size) {
+void skipToAlignment(SoundBodyReader& reader, std::uint64_t size) {
     reader.skip(std::min<std::size_t>((8 - size % 8) % 8, reader.remaining()));
 }
 
 // A file that starts as a W64 but ends inside its 40-byte header is cut.
-bool w64Cut(ByteReader reader) {
+bool w64Cut(SoundBodyReader reader) {
     const std::uint8_t* riff = reader.readBytes(16);
     if (riff == nullptr || !guidIs(riff, kW64Riff)) {
         return false;
@@ -192,7 +204,7 @@ bool w64Cut(ByteReader reader) {
     if (!guidIs(wave, kW64Wave)) {
         return false;
     }
-    const auto readChunk = [](ByteReader& chunks) -> std::optional<Chunk> {
+    const auto readChunk = [](SoundBodyReader& chunks) -> std::optional<Chunk> {
         const std::uint8_t* name = chunks.readBytes(16);
         const std::optional<std::uint64_t> size = readU64(chunks, false);
         if (name == nullptr || !size || *size < kW64ChunkHeader) {
@@ -207,12 +219,12 @@ bool w64Cut(ByteReader reader) {
 
 // ---- CAF: "caff", a version and flags, then chunks of a name and a 64-bit size, unpadded ----
 
-bool cafCut(ByteReader reader) {
-    if (!tagIs(reader.readBytes(4), "caff") || !reader.skip(4)) {
+bool cafCut(SoundBodyReader reader) {
+    if (!tagIs(readTag(reader), "caff") || !reader.skip(4)) {
         return false;
     }
-    const auto readChunk = [](ByteReader& chunks) -> std::optional<Chunk> {
-        const std::uint8_t* tag = chunks.readBytes(4);
+    const auto readChunk = [](SoundBodyReader& chunks) -> std::optional<Chunk> {
+        const std::optional<Tag> tag = readTag(chunks);
         const std::optional<std::uint64_t> size = readU64(chunks, true);
         if (!isName(tag) || !size) {
             return std::nullopt;
@@ -227,16 +239,16 @@ bool cafCut(ByteReader reader) {
     // after samples of odd size): bytes too few for a header say nothing.
     constexpr std::size_t kChunkHeader = 12;
     return chunkRunsPastTheEnd(reader, reader.size(), kChunkHeader, readChunk,
-                               [](ByteReader&, std::uint64_t) {});
+                               [](SoundBodyReader&, std::uint64_t) {});
 }
 
 // ---- AU: ".snd", then the data's offset and size ----
 
 // Big-endian; "dns." marks the same header little-endian. The header (24 bytes: the magic, the
 // offset, the size, the coding, the rate and the channels) ends where the data begins.
-bool auDataCut(ByteReader reader) {
+bool auDataCut(SoundBodyReader reader) {
     constexpr std::size_t kHeader = 24;
-    const std::uint8_t* magic = reader.readBytes(4);
+    const std::optional<Tag> magic = readTag(reader);
     const bool bigEndian = tagIs(magic, ".snd");
     if (!bigEndian && !tagIs(magic, "dns.")) {
         return false;
@@ -261,7 +273,7 @@ bool isSoundBlock(std::uint8_t type) {
     return type == 1 || type == kSoundWithLayout || type == 2;
 }
 
-std::optional<std::size_t> readBlockSize(ByteReader& reader) {
+std::optional<std::size_t> readBlockSize(SoundBodyReader& reader) {
     const std::optional<std::uint16_t> low = reader.readU16LE();
     const std::optional<std::uint8_t> high = reader.readU8();
     if (!low || !high) {
@@ -272,7 +284,7 @@ std::optional<std::size_t> readBlockSize(ByteReader& reader) {
 
 // Whether the few bytes left are whole blocks without sound, ending with the file or with a
 // terminator as its last byte.
-bool wholeBlocksToTheEnd(ByteReader rest) {
+bool wholeBlocksToTheEnd(SoundBodyReader rest) {
     while (rest.remaining() > 0) {
         const std::uint8_t type = rest.readU8().value_or(kTerminator);
         if (type == kTerminator) {
@@ -289,25 +301,25 @@ bool wholeBlocksToTheEnd(ByteReader rest) {
 // After a 16-bit block's stated end: sox's last sample bytes then at most a terminator are whole;
 // fewer are a sox block cut short, unless they are whole blocks of a writer that states sizes right.
 // More go on as blocks.
-std::optional<bool> soxBlockCut(ByteReader rest) {
+std::optional<bool> soxBlockCut(SoundBodyReader rest) {
     const std::size_t left = rest.remaining();
     if (left == 0 || left > kSoxShortfall + 1) {
         return std::nullopt;
     }
-    ByteReader last = rest;
+    SoundBodyReader last = rest;
     const bool soxEnding =
         left == kSoxShortfall ||
         (last.skip(kSoxShortfall) && last.readU8() == std::optional<std::uint8_t>(kTerminator));
     return !soxEnding && !wholeBlocksToTheEnd(rest);
 }
 
-bool isSixteenBitBlock(std::uint8_t type, ByteReader body) {
+bool isSixteenBitBlock(std::uint8_t type, SoundBodyReader body) {
     constexpr std::size_t kBitsAt = 4;
     return type == kSoundWithLayout && body.skip(kBitsAt) && body.readU8() == std::optional<std::uint8_t>(16);
 }
 
 // A file that starts as a VOC but ends inside its header, or holds no block at all, is cut.
-bool vocBlockCut(ByteReader reader) {
+bool vocBlockCut(SoundBodyReader reader) {
     constexpr char kSignature[] = "Creative Voice File\x1A";
     constexpr std::size_t kSignatureSize = sizeof(kSignature) - 1;
     const std::uint8_t* signature = reader.readBytes(std::min(kSignatureSize, reader.size()));
@@ -328,7 +340,7 @@ bool vocBlockCut(ByteReader reader) {
         if (*blockSize > reader.remaining()) {
             return isSoundBlock(*type);
         }
-        const ByteReader body = reader;
+        const SoundBodyReader body = reader;
         reader.skip(*blockSize);
         if (isSixteenBitBlock(*type, body)) {
             if (const std::optional<bool> cut = soxBlockCut(reader)) {
@@ -343,24 +355,30 @@ bool vocBlockCut(ByteReader reader) {
 
 // Whether a logical stream that begins in the file lacks its end-of-stream page, or a page runs
 // past the file's end. The walk stops at bytes that are no page (a tag appended to the file).
-bool oggStreamCut(ByteReader reader) {
+bool oggStreamCut(SoundBodyReader reader) {
     constexpr std::size_t kPageHeader = 27;
     constexpr std::uint8_t kBeginsStream = 0x02;
     constexpr std::uint8_t kEndsStream = 0x04;
     std::vector<std::uint32_t> unended; // serial numbers
     while (reader.remaining() > 0) {
         const std::size_t captureSize = std::min<std::size_t>(4, reader.remaining());
-        if (std::memcmp(reader.readBytes(captureSize), "OggS", captureSize) != 0) {
+        const std::uint8_t* capture = reader.readBytes(captureSize);
+        if (capture == nullptr || std::memcmp(capture, "OggS", captureSize) != 0) {
             break;
         }
         reader.seek(reader.position() - captureSize);
-        const std::uint8_t* header = reader.readBytes(kPageHeader);
-        const std::uint8_t* segments = header != nullptr ? reader.readBytes(header[26]) : nullptr;
+        const std::uint8_t* headerBytes = reader.readBytes(kPageHeader);
+        if (headerBytes == nullptr) {
+            return true;
+        }
+        std::array<std::uint8_t, kPageHeader> header;
+        std::copy_n(headerBytes, kPageHeader, header.begin());
+        const std::uint8_t* segments = reader.readBytes(header[26]);
         if (segments == nullptr ||
             !reader.skip(std::accumulate(segments, segments + header[26], std::size_t{0}))) {
             return true;
         }
-        const std::uint32_t serial = ByteReader(header + 14, 4).readU32LE().value_or(0);
+        const std::uint32_t serial = ByteReader(header.data() + 14, 4).readU32LE().value_or(0);
         if ((header[5] & kBeginsStream) != 0) {
             unended.push_back(serial);
         }
@@ -374,9 +392,9 @@ bool oggStreamCut(ByteReader reader) {
 // ---- Streams whose lengths may be unknown or estimated: FLAC and MPEG audio ----
 
 // STREAMINFO, the first metadata block, holds the total samples in 36 bits from its 13th byte.
-bool flacLengthUnknown(ByteReader reader) {
+bool flacLengthUnknown(SoundBodyReader reader) {
     constexpr std::uint8_t kStreamInfo = 0;
-    const std::uint8_t* magic = reader.readBytes(4);
+    const std::optional<Tag> magic = readTag(reader);
     const std::optional<std::uint8_t> blockType = reader.readU8();
     const std::uint8_t* info = reader.skip(3) ? reader.readBytes(18) : nullptr;
     if (!tagIs(magic, "fLaC") || !blockType || (*blockType & 0x7Fu) != kStreamInfo || info == nullptr) {
@@ -388,11 +406,8 @@ bool flacLengthUnknown(ByteReader reader) {
 
 // The first frame may hold a Xing tag ("Info" when the bitrate is constant) after its side
 // information: 17 or 32 bytes in MPEG-1, 9 or 17 in MPEG-2 and 2.5, the fewer in mono.
-bool mpegLengthEstimated(ByteReader reader) {
-    ByteReader whole = reader;
-    const std::uint8_t* bytes = whole.readBytes(whole.size());
-    const std::optional<std::size_t> start =
-        bytes != nullptr ? mpegStreamStart(SoundBytes(bytes, reader.size())) : std::nullopt;
+bool mpegLengthEstimated(SoundBodyReader reader) {
+    const std::optional<std::size_t> start = mpegStreamStart(reader.body());
     if (!start) {
         return false;
     }
@@ -401,22 +416,29 @@ bool mpegLengthEstimated(ByteReader reader) {
     const bool mpeg1 = ((header[1] >> 3) & 3) == 3;
     const bool mono = (header[3] >> 6) == 3;
     const std::size_t sideInformation = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    const std::uint8_t* tag = reader.skip(sideInformation) ? reader.readBytes(4) : nullptr;
+    const std::optional<Tag> tag = reader.skip(sideInformation) ? readTag(reader) : std::nullopt;
     const std::optional<std::uint32_t> fields = reader.readU32BE();
     const std::optional<std::uint32_t> frames = reader.readU32BE();
+    const std::optional<std::uint32_t> bytes = reader.readU32BE();
     constexpr std::uint32_t kHasFrameCount = 0x1;
+    constexpr std::uint32_t kHasByteCount = 0x2;
     const bool counted = (tagIs(tag, "Xing") || tagIs(tag, "Info")) && fields &&
                          (*fields & kHasFrameCount) != 0 && frames.value_or(0) > 0;
-    return !counted;
+    // A stream that goes on past the bytes its tag counts by more than a frame is more than the
+    // tagged one: another file after it, as concatenating MP3 files makes.
+    constexpr std::size_t kLargestFrame = 2881;
+    const bool followed = counted && (*fields & kHasByteCount) != 0 && bytes &&
+                          reader.size() - *start > std::size_t{*bytes} + kLargestFrame;
+    return !counted || followed;
 }
 
 } // namespace
 
-DeclaredLength judgeDeclaredLength(const unsigned char* bytes, std::size_t size) {
-    using Judge = bool (*)(ByteReader);
+DeclaredLength judgeDeclaredLength(const SoundBody& body) {
+    using Judge = bool (*)(SoundBodyReader);
     constexpr Judge kCut[] = {chunkedContainerCut, w64Cut, cafCut, auDataCut, vocBlockCut, oggStreamCut};
     constexpr Judge kEstimated[] = {flacLengthUnknown, mpegLengthEstimated};
-    const ByteReader reader(bytes, size);
+    const SoundBodyReader reader(body);
     const auto holds = [&reader](Judge judge) {
         return judge(reader);
     };

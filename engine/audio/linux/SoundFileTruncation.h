@@ -3,7 +3,7 @@
 // against what decodes.
 #pragma once
 
-#include <cstddef>
+#include "engine/audio/linux/SoundSource.h"
 
 namespace kovra {
 
@@ -32,10 +32,11 @@ enum class DeclaredLength {
 //   logical stream that begins ends with its end-of-stream page; one that does not, or a page that
 //   runs past the file's end (whether or not the streams had ended), is Cut.
 // - FLAC: STREAMINFO's total samples is Exact; 0 says unknown (a stream written to a pipe): Estimate.
-// - MPEG audio (MP3): Exact only from the frame count of a Xing or Info tag in the first frame;
-//   otherwise Estimate, and the decoder counts the frames the stream holds.
+// - MPEG audio (MP3): Exact only from the frame count of a Xing or Info tag in the first frame,
+//   unless the stream goes on past the bytes the tag counts (files back to back); otherwise
+//   Estimate, and the decoder counts the frames the stream holds, every one.
 // A size declared unknown (0xFFFFFFFF in a WAV or AU, -1 in a CAF, 0x7FFFFFFFFFFFFFFF in a W64, as
 // written to a pipe) runs to the end of the file.
-DeclaredLength judgeDeclaredLength(const unsigned char* bytes, std::size_t size);
+DeclaredLength judgeDeclaredLength(const SoundBody& body);
 
 } // namespace kovra

@@ -42,7 +42,9 @@ protected:
     }
 
     std::vector<float> render(int frames) {
-        return kovra::KAAudioManager::sharedManager()->soundEngine()->openALContext()->render(frames);
+        kovra::KAAudioManager* manager = kovra::KAAudioManager::sharedManager();
+        EXPECT_TRUE(test::settled(manager->backgroundMusic()->audioSourcePlayer()));
+        return manager->soundEngine()->openALContext()->render(frames);
     }
     // Which tones the second of two chunks holds (the first lets gain changes fade).
     Heard heard() {

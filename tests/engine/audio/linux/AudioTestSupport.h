@@ -4,16 +4,20 @@
 
 #include "engine/audio/linux/KANotificationCenter.h"
 #include "engine/audio/linux/KASoundEngine.h"
+#include "engine/audio/linux/KAStreamingPlayer.h"
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/platform/FileUtils.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -156,6 +160,52 @@ inline bool waitFor(const std::function<bool()>& condition) {
         KANotificationCenter::getInstance()->dispatchPending();
     }
     return true;
+}
+
+// What the process writes to stderr while the object lives (the test's own process: a game never
+// moves its stderr).
+class StderrCapture {
+public:
+    StderrCapture() : _file(std::tmpfile()), _saved(::dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        ::dup2(::fileno(_file), STDERR_FILENO);
+    }
+    ~StderrCapture() {
+        restore();
+        std::fclose(_file);
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    std::string text() {
+        restore();
+        std::string written;
+        std::rewind(_file);
+        for (int letter = std::fgetc(_file); letter != EOF; letter = std::fgetc(_file)) {
+            written.push_back(static_cast<char>(letter));
+        }
+        return written;
+    }
+
+private:
+    void restore() {
+        if (_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(_saved, STDERR_FILENO);
+            ::close(_saved);
+            _saved = -1;
+        }
+    }
+
+    std::FILE* _file;
+    int _saved;
+};
+
+// Waits until the player's worker has opened its file and filled the queue from its position (or
+// found the file unplayable): from then on, play starts at once and renders hear it. False after
+// five seconds.
+inline bool settled(const KAStreamingPlayer* player) {
+    return waitFor([player] { return player == nullptr || !player->isLoading(); });
 }
 
 // A temporary folder serving as the asset root and the home folder for the life of the object,

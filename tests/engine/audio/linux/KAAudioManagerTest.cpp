@@ -34,7 +34,10 @@ protected:
     void music(const std::string& name, const test::Tone& tone = {.frames = 2 * test::kRate}) {
         test::writeTone(_assets.path(name), test::kAifcFormat, tone);
     }
-    std::vector<float> render(int frames) { return _manager->soundEngine()->openALContext()->render(frames); }
+    std::vector<float> render(int frames) {
+        EXPECT_TRUE(test::settled(_manager->backgroundMusic()->audioSourcePlayer()));
+        return _manager->soundEngine()->openALContext()->render(frames);
+    }
     // Whether the next chunk holds sound, leaving out the first half, where gain changes fade.
     bool heard() {
         const float sound = test::rms(render(kChunk), kChannels, kChunk / 2, kChunk);
@@ -42,7 +45,10 @@ protected:
             << "neither sound nor silence: " << sound;
         return sound > test::kEnergyFloor;
     }
-    double musicTime() const { return _manager->backgroundMusic()->audioSourcePlayer()->currentTime(); }
+    double musicTime() const {
+        EXPECT_TRUE(test::settled(_manager->backgroundMusic()->audioSourcePlayer()));
+        return _manager->backgroundMusic()->audioSourcePlayer()->currentTime();
+    }
 
     test::AudioAssets _assets;
     KAAudioSession* _session = KAAudioSession::sharedInstance();

@@ -3,6 +3,7 @@
 #include "engine/audio/linux/KAStreamingPlayer.h"
 
 #include "tests/engine/audio/linux/AudioTestSupport.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace kovra {
 namespace {
@@ -63,6 +65,7 @@ protected:
 
 TEST_F(KAStreamingPlayerTest, TransportIsHeard) {
     KAStreamingPlayer player(music("two-seconds.aifc", {.frames = 2 * test::kRate}), _device.get());
+    ASSERT_TRUE(test::settled(&player));
     ASSERT_TRUE(player.isOpen());
     struct Step {
         const char* name;
@@ -84,6 +87,7 @@ TEST_F(KAStreamingPlayerTest, TransportIsHeard) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act(player);
+        ASSERT_TRUE(test::settled(&player));
         const float sound = nextChunk();
         if (step.heard) {
             EXPECT_GT(sound, test::kEnergyFloor);
@@ -100,6 +104,7 @@ TEST_F(KAStreamingPlayerTest, FloatingPointTracksAreHeardAtTheirLevel) {
     const std::string path = _assets.path("music/track");
     const auto level = [&] {
         KAStreamingPlayer player(path, _device.get());
+        EXPECT_TRUE(test::settled(&player));
         EXPECT_TRUE(player.play());
         return test::toneAmplitude(render(test::kRate / 4), kChannels, 440.0);
     };
@@ -146,6 +151,7 @@ TEST_F(KAStreamingPlayerTest, LoopsRestartTheTrack) {
         SCOPED_TRACE(c.loops);
         KAStreamingPlayer player(music("short.aifc", {.frames = length}), _device.get());
         player.setNumberOfLoops(c.loops);
+        ASSERT_TRUE(test::settled(&player));
         ASSERT_TRUE(player.play());
         const std::vector<float> samples = render(5 * length);
         EXPECT_GT(test::rms(samples, kChannels, 100, length - 100), test::kEnergyFloor);
@@ -162,7 +168,9 @@ TEST_F(KAStreamingPlayerTest, LoopCountAppliesToATrackAlreadyQueued) {
     const int length = test::kRate / 10;
     KAStreamingPlayer player(music("short.aifc", {.frames = length}), _device.get());
     ASSERT_TRUE(player.prepareToPlay());
+    ASSERT_TRUE(test::settled(&player));
     player.setNumberOfLoops(-1);
+    ASSERT_TRUE(test::settled(&player));
     player.play();
     const std::vector<float> samples = render(3 * length);
     EXPECT_GT(test::rms(samples, kChannels, 2 * length + 100, 3 * length), test::kEnergyFloor);
@@ -177,6 +185,7 @@ protected:
         KAStreamingPlayerTest::SetUp();
         _player = std::make_unique<KAStreamingPlayer>(
             music("late.aifc", {.frames = 2 * test::kRate, .silentFrames = test::kRate}), _device.get());
+        ASSERT_TRUE(test::settled(_player.get()));
         ASSERT_TRUE(_player->isOpen());
     }
     void TearDown() override { _player.reset(); }
@@ -197,6 +206,7 @@ TEST_F(KAStreamingPlayerSeekTest, SeekingWhilePlayingGoesOnFromThere) {
     EXPECT_LT(nextChunk(), test::kSilence);
     _player->setCurrentTime(1.5);
     EXPECT_NEAR(_player->currentTime(), 1.5, kFrame);
+    ASSERT_TRUE(test::settled(_player.get()));
     EXPECT_GT(nextChunk(), test::kEnergyFloor);
     EXPECT_NEAR(_player->currentTime(), 1.5 + kChunk * kFrame, kFrame);
 }
@@ -205,6 +215,7 @@ TEST_F(KAStreamingPlayerSeekTest, SeekingWhilePausedWaitsForPlay) {
     _player->play();
     _player->pause();
     _player->setCurrentTime(1.5);
+    ASSERT_TRUE(test::settled(_player.get()));
     EXPECT_LT(nextChunk(), test::kSilence);
     EXPECT_FALSE(_player->isPlaying());
     _player->play();
@@ -223,12 +234,14 @@ TEST_F(KAStreamingPlayerSeekTest, SeekTimesOutsideTheTrackAreClamped) {
 TEST_F(KAStreamingPlayerSeekTest, StopKeepsThePosition) {
     _player->setCurrentTime(1.0);
     _player->play();
+    ASSERT_TRUE(test::settled(_player.get()));
     render(test::kRate / 5);
     _player->stop();
     EXPECT_NEAR(_player->currentTime(), 1.2, kFrame);
     EXPECT_LT(nextChunk(), test::kSilence);
     EXPECT_NEAR(_player->currentTime(), 1.2, kFrame);
     _player->play();
+    ASSERT_TRUE(test::settled(_player.get()));
     render(test::kRate / 10);
     EXPECT_NEAR(_player->currentTime(), 1.3, kFrame);
 }
@@ -239,6 +252,7 @@ TEST_F(KAStreamingPlayerTest, TheDelegateHearsTheEndOnTheMainThread) {
     KAStreamingPlayer player(music("short.aifc", {.frames = test::kRate / 10}), _device.get());
     DelegateLog delegate;
     player.setDelegate(&delegate);
+    ASSERT_TRUE(test::settled(&player));
     player.play();
     render(test::kRate / 5);
     EXPECT_TRUE(test::waitFor([&] { return delegate.finished > 0; }));
@@ -247,6 +261,7 @@ TEST_F(KAStreamingPlayerTest, TheDelegateHearsTheEndOnTheMainThread) {
     EXPECT_DOUBLE_EQ(player.currentTime(), 0.0);
     // A finished track plays again from the start.
     EXPECT_TRUE(player.play());
+    ASSERT_TRUE(test::settled(&player));
     EXPECT_GT(nextChunk(), test::kEnergyFloor);
 }
 
@@ -274,6 +289,7 @@ TEST_F(KAStreamingPlayerTest, AFileThatFailsToOpenLeavesAnEmptyPlayer) {
         SCOPED_TRACE(c.name);
         test::LogCapture capture;
         KAStreamingPlayer player(c.path, c.withDevice ? _device.get() : nullptr);
+        ASSERT_TRUE(test::settled(&player));
         EXPECT_FALSE(player.isOpen());
         EXPECT_EQ(capture.count(c.path), c.linesLogged);
         EXPECT_FALSE(player.prepareToPlay());
@@ -311,18 +327,94 @@ TEST_F(KAStreamingPlayerTest, LoopsTurnAtTheRealEndOfATruncatedFile) {
 
         test::LogCapture capture;
         KAStreamingPlayer player(path, _device.get());
+        ASSERT_TRUE(test::settled(&player));
         EXPECT_EQ(capture.count("truncated"), 1);
         ASSERT_EQ(player.isOpen(), c.heard);
         if (!c.heard) {
             continue;
         }
         player.setNumberOfLoops(-1);
+        ASSERT_TRUE(test::settled(&player));
         EXPECT_TRUE(player.play());
         const std::vector<float> samples = render(4 * test::kRate / 10);
         const float late = test::rms(samples, kChannels, 2 * test::kRate / 10, 4 * test::kRate / 10);
         EXPECT_GT(late, test::kEnergyFloor);
         EXPECT_TRUE(player.isPlaying());
     }
+}
+
+// ---- Long files ----
+
+// A stereo 16-bit WAV header for `dataBytes` bytes of samples.
+std::vector<unsigned char> waveHeader(uint32_t dataBytes) {
+    std::vector<unsigned char> header(44, 0);
+    std::memcpy(&header[0], "RIFF", 4);
+    test::setLittle32(header, 4, 36 + dataBytes);
+    std::memcpy(&header[8], "WAVEfmt ", 8);
+    test::setLittle32(header, 16, 16);
+    test::setLittle32(header, 20, 1 | kChannels << 16); // linear PCM, two channels
+    test::setLittle32(header, 24, test::kRate);
+    test::setLittle32(header, 28, test::kRate * 4); // bytes a second
+    test::setLittle32(header, 32, 4 | 16 << 16);    // bytes a frame, bits a sample
+    std::memcpy(&header[36], "data", 4);
+    test::setLittle32(header, 40, dataBytes);
+    return header;
+}
+
+// 600 MiB of samples, past the limit on files read whole, written sparse (silence that takes no
+// disk) but for a tone in its last second. The player holds its buffers, not the file: it reads the
+// end of the file from there.
+TEST_F(KAStreamingPlayerTest, MusicHoldsAFewBuffersWhateverTheFileLength) {
+    if (!test::HeapPeak::visible()) {
+        GTEST_SKIP() << "only the sanitizer's allocator tells the heap in use";
+    }
+    constexpr uint32_t kDataBytes = uint32_t{600} << 20;
+    const std::string path = _assets.path("music/long.wav");
+    const std::string tone = _assets.path("music/tone.wav");
+    test::writeTone(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {.channels = kChannels});
+    const std::vector<unsigned char> toneBytes = test::readBytes(tone);
+    std::vector<unsigned char> bytes = waveHeader(kDataBytes);
+    test::writeBytes(path, bytes);
+    fs::resize_file(path, bytes.size() + kDataBytes);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(static_cast<std::streamoff>(bytes.size() + kDataBytes - (toneBytes.size() - 44)));
+        file.write(reinterpret_cast<const char*>(toneBytes.data() + 44),
+                   static_cast<std::streamsize>(toneBytes.size() - 44));
+    }
+
+    const test::HeapPeak heap;
+    KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(test::settled(&player));
+    ASSERT_TRUE(player.isOpen());
+    EXPECT_DOUBLE_EQ(player.duration(), kDataBytes / 4.0 / test::kRate);
+    player.setCurrentTime(player.duration() - 0.5);
+    ASSERT_TRUE(test::settled(&player));
+    ASSERT_TRUE(player.play());
+    EXPECT_GT(nextChunk(), test::kEnergyFloor);
+    EXPECT_LT(heap.peakGrowth(), 16 << 20) << "bytes at most at once";
+}
+
+// The file loses its end once the player has judged it and queued its first buffers: it plays what
+// is left, then says so in one line, its duration now what it held.
+TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingPlaysWhatIsLeftAndSaysSo) {
+    const std::string path = music("cut-later.aifc", {.frames = 2 * test::kRate});
+    KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(test::settled(&player));
+    const std::vector<unsigned char> bytes = test::readBytes(path);
+    const size_t data = std::string(bytes.begin(), bytes.end()).find("SSND") + 16;
+    fs::resize_file(path, data + size_t{test::kRate} * 2); // one second of samples left
+    test::LogCapture capture;
+    DelegateLog delegate;
+    player.setDelegate(&delegate);
+    ASSERT_TRUE(player.play());
+    EXPECT_TRUE(test::waitFor([&] {
+        render(kChunk);
+        return delegate.finished > 0;
+    }));
+    EXPECT_EQ(capture.count("truncated"), 1);
+    EXPECT_EQ(capture.count(path), 1);
+    EXPECT_DOUBLE_EQ(player.duration(), 1.0);
 }
 
 // ---- The worker ----
@@ -339,6 +431,85 @@ TEST_F(KAStreamingPlayerTest, TheWorkerKeepsTheQueueFed) {
         return rendered > 2 * test::kRate && last > test::kEnergyFloor;
     }));
     EXPECT_TRUE(player.isPlaying());
+}
+
+// Each 10-ms slice of the track holds its own level: frames alternate between plus and minus it.
+constexpr int kSlice = test::kRate / 100;
+constexpr int kSlices = 300;
+
+short sliceLevel(int slice) {
+    return static_cast<short>(2000 + 60 * slice);
+}
+
+void writeSlices(const std::string& path) {
+    SF_INFO info{.samplerate = test::kRate, .channels = 1, .format = test::kAifcFormat};
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    for (int frame = 0; frame < kSlice * kSlices; ++frame) {
+        const short level = sliceLevel(frame / kSlice);
+        const short sample = frame % 2 == 0 ? level : static_cast<short>(-level);
+        sf_writef_short(file, &sample, 1);
+    }
+    sf_close(file);
+}
+
+// How many frames of each slice a render holds, its sound's level telling the slice, in the order
+// heard: a slice heard twice comes back, out of order.
+std::vector<int> slicesHeard(const std::vector<float>& samples, std::vector<int>& order) {
+    std::vector<int> frames(kSlices, 0);
+    // A mono source reaches each of two speakers at the same gain: the first frame, of slice 0, tells it.
+    float gain = 0.0f;
+    for (size_t index = 0; index < samples.size(); index += kChannels) {
+        const float level = std::abs(samples[index]) * 32768.0f;
+        if (level < 1000.0f * std::max(gain, 0.1f)) {
+            continue;
+        }
+        gain = gain > 0.0f ? gain : level / sliceLevel(0);
+        const int slice = static_cast<int>(std::lround((level / gain - sliceLevel(0)) / 60.0f));
+        if (slice < 0 || slice >= kSlices) {
+            continue;
+        }
+        if (order.empty() || order.back() != slice) {
+            order.push_back(slice);
+        }
+        ++frames[static_cast<size_t>(slice)];
+    }
+    return frames;
+}
+
+// Every other time a buffer is queued, the hook renders more than the queue holds: the source runs dry
+// at the worst moment, after the played buffers were taken off and before the fresh one is queued.
+// The other times it renders two buffers' worth, so that the next refill finds buffers played.
+// Every slice is heard once, whole, in order.
+TEST_F(KAStreamingPlayerTest, ASourceThatRunsDryDuringARefillLosesAndRepeatsNothing) {
+    const std::string path = _assets.path("music/slices.aifc");
+    writeSlices(path);
+    KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(test::settled(&player));
+    ASSERT_TRUE(player.isOpen());
+    DelegateLog delegate;
+    player.setDelegate(&delegate);
+    // The test renders a slice at a time, the hook on the worker thread in between.
+    std::mutex rendering;
+    std::vector<float> heard;
+    const auto hear = [&](int frames) {
+        const std::lock_guard lock(rendering);
+        const std::vector<float> samples = render(frames);
+        heard.insert(heard.end(), samples.begin(), samples.end());
+    };
+    int refills = 0;
+    player.setRefillHook([&] { hear(++refills % 2 == 0 ? 2 * 8192 : 5 * 8192); });
+    ASSERT_TRUE(player.play());
+    EXPECT_TRUE(test::waitFor([&] {
+        hear(kSlice);
+        return delegate.finished > 0;
+    }));
+    player.setRefillHook(nullptr);
+    std::vector<int> order;
+    const std::vector<int> frames = slicesHeard(heard, order);
+    EXPECT_EQ(frames, std::vector<int>(kSlices, kSlice));
+    ASSERT_EQ(order.size(), static_cast<size_t>(kSlices));
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
 TEST_F(KAStreamingPlayerTest, DestroyingAPlayingPlayerJoinsItsThread) {

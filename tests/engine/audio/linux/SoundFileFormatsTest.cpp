@@ -4,6 +4,7 @@
 #include "engine/audio/linux/KAStreamingPlayer.h"
 #include "engine/audio/linux/SoundFileLoader.h"
 
+#include "engine/core/ByteReader.h"
 #include "tests/engine/audio/linux/AudioTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -144,6 +145,8 @@ void moveCommAfterSamples(Bytes& bytes) {
     FAIL() << "no COMM chunk";
 }
 
+using Damage = std::function<void(Bytes& bytes)>;
+
 // ---- Ogg pages ----
 
 constexpr size_t kOggPageHeader = 27;
@@ -177,6 +180,39 @@ uint32_t oggChecksum(const Bytes& page) {
         }
     }
     return crc;
+}
+
+std::vector<Bytes> oggPages(const Bytes& bytes) {
+    std::vector<Bytes> pages;
+    for (size_t start = 0; start < bytes.size(); start += oggPageSize(bytes, start)) {
+        pages.emplace_back(bytes.begin() + static_cast<long>(start),
+                           bytes.begin() + static_cast<long>(start + oggPageSize(bytes, start)));
+    }
+    return pages;
+}
+
+// The page with its serial number changed by `change`, its checksum made anew.
+Bytes withSerial(Bytes page, uint32_t change) {
+    constexpr size_t kSerialAt = 14;
+    constexpr size_t kChecksumAt = 22;
+    test::setLittle32(page, kSerialAt, ByteReader(&page[kSerialAt], 4).readU32LE().value_or(0) ^ change);
+    test::setLittle32(page, kChecksumAt, 0);
+    test::setLittle32(page, kChecksumAt, oggChecksum(page));
+    return page;
+}
+
+// The file's pages `count` times over, each copy's links links of their own.
+Damage chainedCopies(uint32_t count) {
+    return [count](Bytes& bytes) {
+        const std::vector<Bytes> link = oggPages(bytes);
+        bytes.clear();
+        for (uint32_t copy = 0; copy < count; ++copy) {
+            for (const Bytes& page : link) {
+                const Bytes changed = withSerial(page, (copy + 1) << 12);
+                bytes.insert(bytes.end(), changed.begin(), changed.end());
+            }
+        }
+    };
 }
 
 // The sizes of the packets a page holds, from its table of segment sizes: a packet ends with the
@@ -226,8 +262,6 @@ void cutInsideVorbisSetupPage(Bytes& bytes) {
     bytes.insert(bytes.end(), commentPage.begin(), commentPage.end());
     bytes.insert(bytes.end(), setupPage.begin(), setupPage.begin() + static_cast<long>(setupPage.size() / 2));
 }
-
-using Damage = std::function<void(Bytes& bytes)>;
 
 // A page's first bytes after the streams ended, as a cut copy of a longer file leaves them.
 void appendCutPage(Bytes& bytes) {
@@ -281,6 +315,53 @@ Damage oddChunkPaddedWith(unsigned char pad) {
     };
 }
 
+// Garbles the first audio frame of a FLAC stream, after its metadata blocks.
+void damageFirstFlacFrame(Bytes& bytes) {
+    size_t at = 4; // "fLaC"
+    for (bool last = false; !last && at + 4 <= bytes.size();
+         at += 4 + (size_t{bytes[at + 1]} << 16 | size_t{bytes[at + 2]} << 8 | bytes[at + 3])) {
+        last = (bytes[at] & 0x80) != 0;
+    }
+    for (size_t index = at + 8; index < at + 400 && index < bytes.size(); ++index) {
+        bytes[index] ^= 0x5A;
+    }
+}
+
+// An MP3 stream in a WAV, as ffmpeg writes it: a format chunk of tag 0x0055 with the fields of
+// MPEGLAYER3WAVEFORMAT, a fact chunk, then the stream as the data.
+void inWave(Bytes& bytes) {
+    Bytes wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    putLittle(wave, 30, 4);
+    for (const auto& [value, size] : std::initializer_list<std::pair<uint32_t, int>>{{0x55, 2},
+                                                                                     {kChannels, 2},
+                                                                                     {test::kRate, 4},
+                                                                                     {16000, 4},
+                                                                                     {1, 2},
+                                                                                     {0, 2},
+                                                                                     {12, 2},
+                                                                                     {1, 2},
+                                                                                     {2, 4},
+                                                                                     {418, 2},
+                                                                                     {1, 2},
+                                                                                     {1393, 2}}) {
+        putLittle(wave, value, size);
+    }
+    wave.insert(wave.end(), {'f', 'a', 'c', 't', 4, 0, 0, 0});
+    putLittle(wave, kFrames, 4);
+    wave.insert(wave.end(), {'d', 'a', 't', 'a'});
+    putLittle(wave, static_cast<uint32_t>(bytes.size()), 4);
+    wave.insert(wave.end(), bytes.begin(), bytes.end());
+    if (bytes.size() % 2 != 0) {
+        wave.push_back(0);
+    }
+    test::setLittle32(wave, 4, static_cast<uint32_t>(wave.size() - 8));
+    bytes = wave;
+}
+
+void samplesEndingInTag(Bytes& bytes) {
+    std::memcpy(&bytes[bytes.size() - 128], "TAG", 3);
+}
+
 Damage keptTo(size_t size) {
     return [size](Bytes& bytes) {
         bytes.resize(size);
@@ -316,6 +397,13 @@ Maker copied(const std::string& fixture) {
     };
 }
 
+// A tenth of a second of tone in one channel: a link of a chain.
+Maker shortLink(int format) {
+    return [format](const std::string& path) {
+        test::writeTone(path, format, {.frames = test::kRate / 10});
+    };
+}
+
 Maker damaged(Maker make, Damage damage) {
     return [make, damage](const std::string& path) {
         make(path);
@@ -345,6 +433,7 @@ enum class Samples {
     NearTone,  // the noisy tone through a lossy coder
     Reference, // what libsndfile decodes of the file, but for its rounding of an MP3's samples
     Counted,   // only as many frames as the row says, with sound to the end
+    Thrice,    // the tone through a coder three times over, with sound to the end
 };
 
 struct SoundFile {
@@ -395,6 +484,18 @@ std::vector<SoundFile> lengthFiles() {
          .verdict = Verdict::Whole,
          .samples = Samples::Counted,
          .wholeFrames = 0},
+        // Three files with LAME's tag, back to back, as `cat` makes them: the first one's tag counts
+        // only its own frames. (Their middle, where music seeks to, is inside the second.)
+        {.name = "back-to-back.mp3",
+         .make = damaged(written(kMp3),
+                         [](Bytes& bytes) {
+                             const Bytes first = bytes;
+                             bytes.insert(bytes.end(), first.begin(), first.end());
+                             bytes.insert(bytes.end(), first.begin(), first.end());
+                         }),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Thrice,
+         .wholeFrames = 0},
         // lame's VBR without its tag, from a quiet start: libsndfile estimates 13,812 frames of its
         // 21 frames of 1152.
         {.name = "lame-vbr-untagged.mp3",
@@ -428,6 +529,20 @@ std::vector<SoundFile> lengthFiles() {
          .verdict = Verdict::Cut,
          .rate = 48000,
          .channels = 1},
+        // libvorbisfile would walk so many links by recursion, and keep every link's set-up.
+        {.name = "chain-of-1001-links.ogg",
+         .make = damaged(shortLink(kVorbis), chainedCopies(1001)),
+         .verdict = Verdict::Refused,
+         .refusal = "a chain of more than 1000 Ogg streams"},
+        {.name = "chain-of-1002-links.opus",
+         .make = damaged(copied("opusenc-chain.opus"), chainedCopies(501)),
+         .verdict = Verdict::Refused,
+         .refusal = "a chain of more than 1000 Ogg streams"},
+        // The two links of oggenc-chain.ogg played together, their pages interleaved.
+        {.name = "oggenc-multiplexed.ogg",
+         .make = copied("oggenc-multiplexed.ogg"),
+         .verdict = Verdict::Refused,
+         .refusal = "an Ogg file of several streams played together"},
         {.name = "oggenc-chain-mono-then-stereo.ogg",
          .make = copied("oggenc-chain-mono-then-stereo.ogg"),
          .verdict = Verdict::Refused,
@@ -440,6 +555,12 @@ std::vector<SoundFile> lengthFiles() {
         {.name = "unknown-length.flac",
          .make = damaged(written(kFlac), [](Bytes& bytes) { test::setFlacTotalSamples(bytes, 0); }),
          .verdict = Verdict::Whole},
+        // Damaged in its first frame: nothing decodes from the start, where play begins, though its
+        // end decodes.
+        {.name = "damaged-first-frame.flac",
+         .make = damaged(written(kFlac), damageFirstFlacFrame),
+         .verdict = Verdict::Cut,
+         .musicPlays = false},
         {.name = "comm-after-samples.aiff",
          .make = damaged(written(kAiff), moveCommAfterSamples),
          .verdict = Verdict::Whole},
@@ -553,6 +674,15 @@ std::vector<SoundFile> taggedFiles() {
          .make = damaged(written(kVorbis), withTags({cutBy(2000), id3v1})),
          .verdict = Verdict::Cut},
         // A pad byte that reads as a letter: skipped only when zero, it starts a chunk's name.
+        // Samples whose last 128 bytes begin "TAG": within the form, no tag.
+        {.name = "tag-in-samples.wav",
+         .make = damaged(written(kWav), samplesEndingInTag),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference},
+        {.name = "tag-in-samples.aiff",
+         .make = damaged(written(kAiff), samplesEndingInTag),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference},
         {.name = "odd-chunk-padded-with-a-letter.wav",
          .make = damaged(written(kWav), oddChunkPaddedWith('x')),
          .verdict = Verdict::Whole},
@@ -571,9 +701,28 @@ std::vector<SoundFile> taggedFiles() {
          .make = damaged(written(kMp3), prepended(Bytes(500, 0))),
          .verdict = Verdict::Whole,
          .samples = Samples::Reference},
+        // (Named otherwise than .wav, which the effects' WAV reader takes: linear PCM only.)
+        {.name = "ffmpeg-mp3-in-riff.wave",
+         .make = damaged(written(kMp3), inWave),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 0},
+        {.name = "cut.ffmpeg-mp3-in-riff.wave",
+         .make = damaged(written(kMp3), withTags({inWave, cutAtHalf})),
+         .verdict = Verdict::Cut},
+        // Bytes of any value before the first frame, as a broken download or another program leaves.
+        {.name = "other-bytes-before.mp3",
+         .make = damaged(written(kMp3), prepended(Bytes(500, 'x'))),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference},
         {.name = "cut.zero-bytes-before.mp3",
          .make = damaged(written(kMp3), withTags({cutAtHalf, prepended(Bytes(500, 0))})),
          .verdict = Verdict::Cut},
+        // libsndfile would take it for MPEG audio and hand it to a libmpg123 that writes notes.
+        {.name = "mpeg-frame-then-zeros.mp3",
+         .make = damaged(written(kMp3), [](Bytes& bytes) { std::fill(bytes.begin() + 4, bytes.end(), 0); }),
+         .verdict = Verdict::Refused,
+         .refusal = "an MPEG audio stream that cannot be decoded"},
         {.name = "id3v24-with-footer.mp3",
          .make = damaged(written(kMp3), prepended(id3v2Tag(4, true))),
          .verdict = Verdict::Whole,
@@ -674,7 +823,7 @@ int largestDifference(const std::vector<short>& samples, const std::vector<short
 }
 
 bool decodedByLibsndfile(const std::string& name) {
-    return !name.ends_with(".ogg") && !name.ends_with(".opus") && !name.ends_with(".mp3");
+    return !name.ends_with(".ogg") && !name.ends_with(".opus") && name.find("mp3") == std::string::npos;
 }
 
 class SoundFileFormatsTest : public ::testing::TestWithParam<SoundFile> {
@@ -705,7 +854,10 @@ TEST_P(SoundFileFormatsTest, EffectsLoadWholeFilesAndRefuseCutOnes) {
     const SoundFile& file = GetParam();
     const std::string path = make();
     test::LogCapture capture;
+    test::StderrCapture stderrCapture;
     const std::optional<KAAudioData> data = KAGetOpenALAudioData(path);
+    // The game's log is its own: no decoder writes to stderr.
+    EXPECT_EQ(stderrCapture.text(), "");
     if (file.verdict != Verdict::Whole) {
         EXPECT_FALSE(data);
         EXPECT_EQ(capture.count(path), 1);
@@ -733,6 +885,10 @@ TEST_P(SoundFileFormatsTest, EffectsLoadWholeFilesAndRefuseCutOnes) {
     case Samples::Counted:
         EXPECT_GT(rootMeanSquare(samples, samples.size() * 9 / 10, samples.size()), 1000.0);
         break;
+    case Samples::Thrice:
+        EXPECT_GE(samples.size(), size_t{3} * kFrames * file.channels);
+        EXPECT_GT(rootMeanSquare(samples, samples.size() * 9 / 10, samples.size()), 1000.0);
+        break;
     }
 }
 
@@ -743,6 +899,7 @@ TEST_P(SoundFileFormatsTest, MusicLastsAsLongAsWhatTheFileHolds) {
     const std::string path = make();
     test::LogCapture capture;
     KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(test::settled(&player));
     EXPECT_EQ(capture.count(path), file.verdict == Verdict::Whole ? 0 : 1);
     if (musicRefused()) {
         EXPECT_FALSE(player.isOpen());
@@ -778,10 +935,12 @@ TEST_P(SoundFileFormatsTest, MusicPlaysOnFromAPointItSeeksTo) {
     }
     const std::string path = make();
     KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(test::settled(&player));
     ASSERT_TRUE(player.isOpen());
     const double duration = player.duration();
     player.setCurrentTime(duration / 2);
     EXPECT_NEAR(player.currentTime(), duration / 2, 0.01);
+    ASSERT_TRUE(test::settled(&player));
     ASSERT_TRUE(player.play());
     const std::vector<float> samples = _device->render(2048);
     EXPECT_GT(test::rms(samples, kChannels, 0, 2048), test::kEnergyFloor);

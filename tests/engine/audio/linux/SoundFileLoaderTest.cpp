@@ -2,7 +2,9 @@
 // whose headers are cut short or lie.
 #include "engine/audio/linux/SoundFileLoader.h"
 
+#include "engine/core/Limits.h"
 #include "tests/engine/audio/linux/AudioTestSupport.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 
 #include <AL/al.h>
@@ -212,6 +214,63 @@ void cutAtHalf(std::vector<unsigned char>& bytes) {
     bytes.resize(bytes.size() / 2);
 }
 
+// ---- A FLAC of constant frames: little file, much sound ----
+
+void putBig(std::vector<unsigned char>& bytes, uint64_t value, int count) {
+    for (int index = count - 1; index >= 0; --index) {
+        bytes.push_back(static_cast<unsigned char>(value >> (8 * index)));
+    }
+}
+
+// FLAC's checksums: CRC-8 (polynomial 0x07) of a frame's header, CRC-16 (0x8005) of the frame.
+template <class Crc>
+Crc flacCrc(const std::vector<unsigned char>& bytes, std::size_t from, unsigned polynomial) {
+    constexpr int kBits = static_cast<int>(8 * sizeof(Crc));
+    Crc crc = 0;
+    for (std::size_t index = from; index < bytes.size(); ++index) {
+        crc = static_cast<Crc>(crc ^ (bytes[index] << (kBits - 8)));
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = static_cast<Crc>((crc >> (kBits - 1)) != 0 ? (crc << 1) ^ polynomial : crc << 1);
+        }
+    }
+    return crc;
+}
+
+// Mono 16-bit FLAC at 8000 Hz whose STREAMINFO says its length is unknown, in frames of 65535
+// samples of one constant value: 15 bytes a frame, 8,700 times smaller than its PCM.
+std::vector<unsigned char> constantFlac(int frames) {
+    constexpr uint64_t kBlock = 65535;
+    constexpr uint64_t kRate = 8000;
+    std::vector<unsigned char> bytes = {'f', 'L', 'a', 'C', 0x80, 0, 0, 34}; // the last block: STREAMINFO
+    putBig(bytes, kBlock, 2);
+    putBig(bytes, kBlock, 2);
+    putBig(bytes, 0, 6);                                // frame sizes unknown
+    putBig(bytes, kRate << 44 | uint64_t{15} << 36, 8); // one channel, 16 bits, total samples 0
+    bytes.resize(bytes.size() + 16, 0);                 // no MD5
+    for (int frame = 0; frame < frames; ++frame) {
+        const std::size_t start = bytes.size();
+        // Fixed blocks, the size in 16 bits at the header's end, rate, channels and bits as STREAMINFO says.
+        bytes.insert(bytes.end(), {0xFF, 0xF8, 0x70, 0x00});
+        // The frame number, coded as UTF-8 codes a character.
+        if (frame < 0x80) {
+            bytes.push_back(static_cast<unsigned char>(frame));
+        } else if (frame < 0x800) {
+            bytes.push_back(static_cast<unsigned char>(0xC0 | frame >> 6));
+            bytes.push_back(static_cast<unsigned char>(0x80 | (frame & 0x3F)));
+        } else {
+            bytes.push_back(static_cast<unsigned char>(0xE0 | frame >> 12));
+            bytes.push_back(static_cast<unsigned char>(0x80 | (frame >> 6 & 0x3F)));
+            bytes.push_back(static_cast<unsigned char>(0x80 | (frame & 0x3F)));
+        }
+        putBig(bytes, kBlock - 1, 2);
+        bytes.push_back(flacCrc<uint8_t>(bytes, start, 0x07));
+        bytes.push_back(0x00);  // a constant subframe
+        putBig(bytes, 1000, 2); // its value
+        putBig(bytes, flacCrc<uint16_t>(bytes, start, 0x8005), 2);
+    }
+    return bytes;
+}
+
 struct DamagedFile {
     const char* name;
     int format;
@@ -279,6 +338,9 @@ TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFi
          kFrames - 1},
         // What follows the form is none of its chunks.
         {"id3v1-after-the-form.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, appendId3v1Tag, 2 * kFrames},
+        // Of unknown length, decoding to more than a sound may hold: refused at the cap, not past it.
+        {"unknown-length-past-the-cap.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
+         [](auto& bytes) { bytes = constantFlac(2100); }, -1},
     };
     for (const DamagedFile& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -288,7 +350,11 @@ TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFi
         writeBytes(path, bytes);
 
         test::LogCapture capture;
+        const test::HeapPeak heap;
         const std::optional<KAAudioData> data = KAGetOpenALAudioData(path);
+        // The file, and PCM up to the cap.
+        EXPECT_LT(heap.peakGrowth(),
+                  static_cast<int64_t>(2 * bytes.size() + limits::kMaxInflatedSize + (8 << 20)));
         if (entry.loadedBytes < 0) {
             EXPECT_FALSE(data);
             EXPECT_EQ(capture.count(path), 1);

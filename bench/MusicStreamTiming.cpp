@@ -1,0 +1,210 @@
+// Music on the frame loop: how long starting a track (the player made, then play) and seeking in it
+// (a position set, then play) keep the calling thread, how long until the track plays, and how much
+// the process grows by the player, for the game's own tracks and for long WAV, FLAC and untagged
+// VBR MP3 files generated here. OpenAL Soft's loopback device stands in for a sound card. Each
+// track is timed in a process of its own, forked once the files are written, after a short track
+// has played there first (as the game's music has before any track it starts).
+//
+//   MusicStreamTiming [--tiny]    (KOVRA_ASSETS: the game's tracks are timed too when it is set)
+#include "bench/ProcessMemory.h"
+#include "engine/audio/linux/KAStreamingPlayer.h"
+#include "engine/audio/linux/OpenALDevice.h"
+#include "engine/platform/linux/Allocator.h"
+
+#include <sndfile.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRate = 44100;
+constexpr int kChannels = 2;
+constexpr sf_count_t kChunkFrames = 65536;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A tone under loud noise, which no coder shrinks much: a FLAC of it is near the WAV's size.
+void writeFrames(SNDFILE* file, sf_count_t frames) {
+    std::minstd_rand noise(7);
+    std::uniform_int_distribution<int> level(-12000, 12000);
+    std::vector<short> chunk(static_cast<size_t>(kChunkFrames) * kChannels);
+    for (sf_count_t written = 0; written < frames; written += kChunkFrames) {
+        for (size_t index = 0; index < chunk.size(); ++index) {
+            const double phase =
+                2.0 * std::numbers::pi * 440.0 * static_cast<double>(written + index / 2) / kRate;
+            chunk[index] = static_cast<short>(std::lround(12000.0 * std::sin(phase)) + level(noise));
+        }
+        sf_writef_short(file, chunk.data(), std::min(kChunkFrames, frames - written));
+    }
+}
+
+bool writeSound(const std::string& path, int format, sf_count_t frames, bool variableBitrate = false) {
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = kChannels;
+    info.format = format;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) {
+        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), sf_strerror(nullptr));
+        return false;
+    }
+    if (variableBitrate) {
+        int mode = SF_BITRATE_MODE_VARIABLE;
+        sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof(mode));
+    }
+    writeFrames(file, frames);
+    sf_close(file);
+    return true;
+}
+
+// An untagged VBR MP3 of about `bytes`: a minute encoded by LAME through libsndfile, its first
+// frame (the Xing tag) dropped, the rest repeated.
+bool writeLongMp3(const std::string& path, std::uintmax_t bytes) {
+    const std::string minute = path + ".minute";
+    if (!writeSound(minute, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 60 * kRate, true)) {
+        return false;
+    }
+    std::ifstream input(minute, std::ios::binary);
+    std::vector<char> frames{std::istreambuf_iterator<char>(input), {}};
+    fs::remove(minute);
+    constexpr int kKilobitsPerSecond[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    const auto* header = reinterpret_cast<const unsigned char*>(frames.data());
+    const size_t first =
+        static_cast<size_t>(144000 * kKilobitsPerSecond[header[2] >> 4] / kRate + ((header[2] >> 1) & 1));
+    std::ofstream output(path, std::ios::binary);
+    for (std::uintmax_t written = 0; written < bytes; written += frames.size() - first) {
+        output.write(frames.data() + first, static_cast<std::streamsize>(frames.size() - first));
+    }
+    return static_cast<bool>(output);
+}
+
+struct Track {
+    std::string name;
+    std::string path;
+};
+
+// Until the worker has judged the file and filled the queue from its position.
+void waitUntilLoaded(const kovra::KAStreamingPlayer& player) {
+    while (player.isLoading()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void resetPeakResident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void timeTrack(const Track& track, kovra::OpenALDevice& device) {
+    const double before = kovra::bench::residentMb();
+    resetPeakResident();
+    Clock::time_point start = Clock::now();
+    auto player = std::make_unique<kovra::KAStreamingPlayer>(track.path, &device);
+    player->play();
+    const double startMs = millisecondsSince(start);
+    waitUntilLoaded(*player);
+    const double playsMs = millisecondsSince(start);
+    device.render(4096);
+
+    start = Clock::now();
+    player->setCurrentTime(player->duration() / 2);
+    player->play();
+    const double seekMs = millisecondsSince(start);
+    waitUntilLoaded(*player);
+    const double seekPlaysMs = millisecondsSince(start);
+    device.render(4096);
+    const double peakMb = kovra::bench::peakResidentMb() - before;
+    const double heldMb = kovra::bench::residentMb() - before;
+    std::printf("| %s | %.1f | %.1f | %.3f | %.1f | %.3f | %.1f | %.1f | %.1f |\n", track.name.c_str(),
+                static_cast<double>(fs::file_size(track.path)) / 1e6, player->duration(), startMs, playsMs,
+                seekMs, seekPlaysMs, peakMb, heldMb);
+}
+
+// In a process of its own, after a short track has played.
+bool timeTrackAlone(const Track& track, const std::string& warmUp) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::unique_ptr<kovra::OpenALDevice> device = kovra::OpenALDevice::openLoopback();
+        if (!device || !device->makeCurrent()) {
+            std::fprintf(stderr, "no OpenAL loopback device\n");
+            ::_exit(1);
+        }
+        {
+            kovra::KAStreamingPlayer first(warmUp, device.get());
+            first.play();
+            waitUntilLoaded(first);
+            device->render(4096);
+        }
+        timeTrack(track, *device);
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    kovra::tuneAllocatorForFrames();
+    const bool tiny = argc > 1 && std::strcmp(argv[1], "--tiny") == 0;
+    std::string pattern = (fs::temp_directory_path() / "kovra-music-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return 1;
+    }
+    const fs::path folder = pattern;
+    std::vector<Track> tracks;
+    if (const char* assets = std::getenv("KOVRA_ASSETS")) {
+        for (const char* name : {"title.aifc", "store.aifc"}) {
+            const fs::path path = fs::path(assets) / "music" / name;
+            if (fs::exists(path)) {
+                tracks.push_back({std::string("game ") + name, path.string()});
+            }
+        }
+    }
+    const std::vector<int> sizesMb = tiny ? std::vector<int>{1} : std::vector<int>{5, 50, 300};
+    for (const int megabytes : sizesMb) {
+        const std::uintmax_t bytes = static_cast<std::uintmax_t>(megabytes) * 1000 * 1000;
+        const sf_count_t frames = static_cast<sf_count_t>(bytes / (2 * kChannels));
+        const std::string stem = (folder / std::to_string(megabytes)).string();
+        // Loud noise keeps FLAC near nine tenths of the PCM.
+        if (writeSound(stem + ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, frames) &&
+            writeSound(stem + ".flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, frames * 10 / 9) &&
+            writeLongMp3(stem + ".mp3", bytes)) {
+            for (const char* kind : {".wav", ".flac", ".mp3"}) {
+                tracks.push_back({std::to_string(megabytes) + " MB" + kind, stem + kind});
+            }
+        }
+    }
+    const std::string warmUp = (folder / "warm-up.wav").string();
+    writeSound(warmUp, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate / 10);
+    std::printf(
+        "| file | MB | s | start_ms= | plays_ms= | seek_ms= | seek_plays_ms= | peak_mb= | held_mb= |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    int status = 0;
+    for (const Track& track : tracks) {
+        status = timeTrackAlone(track, warmUp) ? status : 1;
+    }
+    fs::remove_all(folder);
+    return status;
+}
