@@ -124,9 +124,10 @@ void DefaultsStore::setFileAsideWhenReplaced(std::string aside) {
 // file takes the path in one rename: at every step a whole file is at the path.
 bool DefaultsStore::replaceHeldFile(const std::string& text) {
     const std::string replacement = _path + ".new";
-    if (!writeFileAtomically(replacement, text.data(), text.size())) {
-        reportHold("it stays as it is until its replacement can be written, and is then kept as " +
-                   _heldAside);
+    AtomicFileWriter writer(replacement);
+    if (!writer.append(text.data(), text.size()) || !writer.commit()) {
+        reportHold("it stays as it is until its replacement can be written (" +
+                   std::string(std::strerror(writer.error())) + "), and is then kept as " + _heldAside);
         return false;
     }
     if (!keepHeldFileAside()) {

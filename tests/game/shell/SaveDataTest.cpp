@@ -351,6 +351,7 @@ TEST_F(RejectedSaveOnSmallDisk, ARejectedSaveThatCannotBeSetAsideIsNotWrittenOve
     EXPECT_EQ(bytes(data / "UserDefault.plist"), tampered);
     EXPECT_TRUE(keptAside(data).empty());
     EXPECT_EQ(game.logs().count("not written over"), 1) << "said once, not at every write";
+    EXPECT_EQ(game.logs().count("UserDefault.plist.new"), 0) << "the replacement's write is not said apart";
     ASSERT_TRUE(disk->setReadOnly(false));
     ASSERT_TRUE(game.app().addToCoins(5, true));
     const std::vector<std::filesystem::path> kept = keptAside(data);
