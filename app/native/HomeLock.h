@@ -9,17 +9,22 @@ namespace kovra {
 // The exit code of a game that finds its home held by another.
 inline constexpr int kExitHomeInUse = 4;
 
-// An advisory lock on the writable folder itself (no file of its own), held until destruction and
-// never passed to the programs the game starts.
+// The lock file in the home, under an open-file-description lock (which network file systems with a
+// lock manager share between machines too), and the folder itself under flock (which holds where the
+// lock file cannot be written, a read-only home). Held until destruction, never passed to the programs
+// the game starts. A home folder moved aside while a game runs takes that game's lock file with it.
 class HomeLock {
 public:
     enum class Outcome {
         Held,          // this game has the home
         HeldElsewhere, // another game has it: this one must stop
-        Unavailable,   // the folder cannot be opened or locked (logged): the game goes on without the hold
+        Unavailable,   // neither lock can be taken (logged): the game goes on without the hold
     };
 
-    // Locks the folder, which is there, without waiting.
+    // The lock file's name in the home.
+    static constexpr const char* kFileName = "kovra.lock";
+
+    // Locks the folder, which is there, without waiting; nothing is made in it while another holds it.
     explicit HomeLock(const std::string& folder);
     ~HomeLock();
     HomeLock(const HomeLock&) = delete;
@@ -28,7 +33,8 @@ public:
     Outcome outcome() const { return _outcome; }
 
 private:
-    int _fd = -1;
+    int _folderFd = -1;
+    int _fileFd = -1;
     Outcome _outcome = Outcome::Unavailable;
 };
 

@@ -158,6 +158,12 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
         error = "--record-touches and --touches cannot be used together";
         return std::nullopt;
     }
+    // The pages are laid out across the screen: a portrait frame cuts them and lays them over each other.
+    if (options.height > options.width) {
+        error = "--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                " is taller than wide: the game is laid out for landscape frames";
+        return std::nullopt;
+    }
     return options;
 }
 
@@ -175,7 +181,8 @@ const char* hostHelp() {
            "\n"
            "  --headless               run without a window (offscreen)\n"
            "  --frames N               stop after N frames and print the measured frame rate\n"
-           "  --size WIDTHxHEIGHT      window size in pixels (default 1136x640); the height picks the art\n"
+           "  --size WIDTHxHEIGHT      window size in pixels (default 1136x640), no taller than wide; the\n"
+           "                           height picks the art\n"
            "  --screenshot FILE.png    save the last drawn frame as PNG (a file already there is replaced\n"
            "                           only when it is a PNG picture or empty)\n"
            "  --demo [engine|widgets]  the engine's demo scene (default), or the widget page\n"
@@ -190,15 +197,18 @@ const char* hostHelp() {
            "  --console-address ADDR   the console's numeric address (default 127.0.0.1)\n"
            "  -h, --help               this text\n"
            "\n"
-           "Settings from the environment: KOVRA_HOME (the save and every file the game writes; one game\n"
-           "at a time plays from it), KOVRA_ALIAS (the player's name online), KOVRA_SERVICE (the game\n"
-           "service's HOST:PORT, or off), KOVRA_HUGE_PAGES=off (no huge pages for the heap).\n"
-           "Escape is the back key. Closing the window, Ctrl-C, SIGTERM or SIGHUP end it, writing the save\n"
-           "out.\n"
+           "Settings from the environment: KOVRA_ASSETS (the assets folder, by default assets/ beside the\n"
+           "program), KOVRA_HOME (the save and every file the game writes; one game at a time plays from\n"
+           "it), KOVRA_ALIAS (the player's name online), KOVRA_SERVICE (the game service's HOST:PORT, or\n"
+           "off), KOVRA_HUGE_PAGES=off (no huge pages for the heap).\n"
+           "Escape is the back key. Closing the window, Ctrl-C, SIGTERM, SIGHUP or the console's\n"
+           "\"director end\" end it, writing the save out (a signal ignored when it starts stays ignored).\n"
            "\n"
-           "Exit codes: 0 done, 1 failure (also a screenshot or touches recording that could not be\n"
-           "written, or a console that could not listen), 2 bad command line, touches file or test driver\n"
-           "script, 3 a test driver's wait ran out, 4 another game is running from the same home.\n";
+           "Exit codes: 0 done; 1 failure (also no assets where the program looks for them, a screenshot,\n"
+           "touches recording or test driver's result that could not be written, or a console that could\n"
+           "not listen); 2 bad command line, touches file or test driver script, or outputs that would\n"
+           "replace a file not of their kind or each other; 3 a test driver's wait ran out;\n"
+           "4 another game is running from the same home.\n";
 }
 
 } // namespace kovra

@@ -3,6 +3,7 @@
 
 #include "app/native/ApplicationController.h"
 #include "app/native/DeviceServices.h"
+#include "app/native/OutputFile.h"
 #include "app/native/ScreenCapture.h"
 #include "app/native/TouchRecorder.h"
 #include "app/native/TouchReplay.h"
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kovra {
 namespace {
@@ -75,30 +77,6 @@ private:
     std::chrono::steady_clock::time_point _now{};
 };
 
-// A file the run writes, and why what is there may not be replaced (empty when it may).
-struct Output {
-    const char* option;
-    const std::string& path;
-    std::string (*refusal)(const std::string& path);
-};
-
-// The files the run would write, looked at before anything starts: one that is there and is not of
-// their kind is never replaced.
-bool outputsMayBeWritten(const HostOptions& options) {
-    const Output outputs[] = {{"--screenshot", options.screenshot, &ScreenCapture::refusal},
-                              {"--record-touches", options.recordTouches, &TouchRecorder::refusal}};
-    bool allowed = true;
-    for (const Output& output : outputs) {
-        const std::string refused = output.path.empty() ? std::string() : output.refusal(output.path);
-        if (!refused.empty()) {
-            std::fprintf(stderr, "%s %s: the file there %s; it is not replaced\n", output.option,
-                         output.path.c_str(), refused.c_str());
-            allowed = false;
-        }
-    }
-    return allowed;
-}
-
 } // namespace
 
 void runWorkWhileStopped() {
@@ -117,7 +95,10 @@ int NativeAppController::run() {
         }
         replay.emplace(std::move(*records));
     }
-    if (!outputsMayBeWritten(_options)) {
+    std::vector<OutputFile> outputs{{"--screenshot", _options.screenshot, &ScreenCapture::refusal},
+                                    {"--record-touches", _options.recordTouches, &TouchRecorder::refusal}};
+    outputs.insert(outputs.end(), _outputs.begin(), _outputs.end());
+    if (!outputsMayBeWritten(outputs)) {
         return 2;
     }
     if (_options.seed) {
@@ -161,6 +142,8 @@ int NativeAppController::run() {
         log("Running headless with no frame count: Ctrl-C or SIGTERM ends it");
     }
     RunLoop loop(*view);
+    // An end asked for from within (the console's "director end") goes through the quit path too.
+    Director::getInstance()->setEndHandler([&loop] { loop.requestQuit(); });
     installLifecycle(loop, _controller);
     loop.setBackToBack(_options.fixedStep);
     std::optional<int> exitCode;
@@ -197,6 +180,7 @@ int NativeAppController::run() {
         _controller.willTerminate();
         UserDefault::getInstance()->flush();
         KANotificationCenter::getInstance()->post(UIApplicationWillTerminateNotification);
+        Director::getInstance()->setEndHandler(nullptr);
         Director::getInstance()->end();
     });
     const auto start = std::chrono::steady_clock::now();

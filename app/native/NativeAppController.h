@@ -2,9 +2,11 @@
 #pragma once
 
 #include "app/native/HostOptions.h"
+#include "app/native/OutputFile.h"
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kovra {
 
@@ -27,16 +29,21 @@ public:
     // to go on (the test driver's hook).
     using FrameHook = std::function<std::optional<int>()>;
     void setFrameHook(FrameHook hook) { _frameHook = std::move(hook); }
+    // A file the run writes besides the command line's (the test driver's result), looked at with them
+    // before the run starts.
+    void addOutput(OutputFile output) { _outputs.push_back(std::move(output)); }
 
-    // The process's exit code: 2 for a touches file that cannot be replayed or an output file that may
-    // not be replaced (refused before any frame), 1 when the program cannot start (the console asked
-    // for cannot listen) or an output asked for was not written, else the frame hook's code or 0.
+    // The process's exit code: 2 for a touches file that cannot be replayed, an output file that may
+    // not be replaced or two outputs that are one file (refused before any frame), 1 when the program cannot
+    // start (the console asked for cannot listen) or an output asked for was not written, else the frame
+    // hook's code or 0.
     int run();
 
 private:
     HostOptions _options;
     ApplicationController& _controller;
     FrameHook _frameHook;
+    std::vector<OutputFile> _outputs;
 };
 
 } // namespace kovra

@@ -10,6 +10,7 @@
 #include "app/native/overlay/OverlayGameServiceViews.h"
 #include "app/native/overlay/OverlayMatchmakerViews.h"
 #include "app/native/overlay/OverlayShareSheet.h"
+#include "app/native/svcclient/ServiceClientConfig.h"
 #include "app/native/svcclient/ServiceStartGate.h"
 #include "engine/platform/Application.h"
 #include "game/shell/PlatformServices.h"
@@ -69,8 +70,7 @@ std::unique_ptr<GameServiceClient> makeGameService(const PlatformConfig& config,
         const std::string address = config.value("KOVRA_SERVICE");
         return address == "off"
                    ? std::make_unique<NullGameServiceClient>()
-                   : std::make_unique<NullGameServiceClient>("KOVRA_SERVICE=\"" + address +
-                                                             "\" is not host:port (TLS is not built in)");
+                   : std::make_unique<NullGameServiceClient>(svc::serviceAddressProblem(address));
     }
     return std::make_unique<OnlineGameService>(std::move(client));
 }

@@ -1,8 +1,10 @@
 // Running the test driver's script frame by frame.
 #include "app/native/TestDriver.h"
 
+#include "app/native/OutputFile.h"
 #include "app/native/TouchInjection.h"
 #include "engine/core/Log.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
@@ -157,10 +159,25 @@ std::string environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
+// The first "result" of the script names the file, wherever it stands.
+std::string scriptResultPath(const DriverScript& script) {
+    for (const DriverCommand& command : script.commands) {
+        if (command.kind == Kind::Result) {
+            return command.text;
+        }
+    }
+    return "test-result.json";
+}
+
 } // namespace
 
 TestDriver::TestDriver(DriverScript script, std::string resultPath)
-    : _script(std::move(script)), _resultPath(std::move(resultPath)) {}
+    : _script(std::move(script)),
+      _resultPath(resultPath.empty() ? scriptResultPath(_script) : std::move(resultPath)) {}
+
+std::string TestDriver::resultRefusal(const std::string& path) {
+    return outputRefusal(path, kResultSignature, "a test driver's result");
+}
 
 bool TestDriver::fromEnvironment(std::unique_ptr<TestDriver>& driver, std::string& error) {
     const std::string path = environment("KOVRA_TEST_DRIVER");
@@ -218,9 +235,6 @@ TestDriver::Step TestDriver::run(const DriverCommand& command) {
         _timeoutSeconds = command.seconds;
         return Step::Done;
     case Kind::Result:
-        if (_resultPath.empty()) {
-            _resultPath = command.text;
-        }
         return Step::Done;
     case Kind::Wait:
         return runningKind() == command.scene ? Step::Done : Step::Waiting;
@@ -358,10 +372,18 @@ void TestDriver::releaseTaps() {
 void TestDriver::writeResult(DriverResult result) {
     result.countdownBeganMs = _countdownBeganMs;
     result.saves = savesOfInterest();
-    const std::string path = _resultPath.empty() ? "test-result.json" : _resultPath;
-    if (writeFileWhole(path, formatDriverResult(result))) {
-        log("test driver: wrote %s (%s, score %d)", path.c_str(), result.scene.c_str(), result.score);
+    // Looked at again: the running game's save, for one, may have been made there since the start.
+    if (const std::string refused = resultRefusal(_resultPath); !refused.empty()) {
+        log("test driver: %s not written: the file there %s", _resultPath.c_str(), refused.c_str());
+        _resultFailed = true;
+        return;
     }
+    const std::string text = formatDriverResult(result);
+    if (!writeFileAtomically(_resultPath, text.data(), text.size())) {
+        _resultFailed = true;
+        return;
+    }
+    log("test driver: wrote %s (%s, score %d)", _resultPath.c_str(), result.scene.c_str(), result.score);
 }
 
 std::string TestDriver::waitingFor(const DriverCommand& command) const {

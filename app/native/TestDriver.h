@@ -18,7 +18,8 @@ namespace kovra {
 
 class TestDriver {
 public:
-    // `resultPath` (empty: the script's, else "test-result.json") is where the result goes.
+    // `resultPath` (empty: the script's first "result", else "test-result.json") is where the result
+    // goes, known before the run starts.
     TestDriver(DriverScript script, std::string resultPath);
 
     // The driver of the environment's script, or nothing when KOVRA_TEST_DRIVER is unset. A script
@@ -28,6 +29,12 @@ public:
     // Before each frame: releases last frame's taps, answers popups, runs the bot and the script. The
     // exit code when the run should end: 0 after "quit", 3 when a wait ran out of time.
     std::optional<int> frameStarting();
+
+    const std::string& resultPath() const { return _resultPath; }
+    // Why no result may be written at the path (a file there that is not a result), or empty.
+    static std::string resultRefusal(const std::string& path);
+    // Whether a result was to be written and could not be (logged).
+    bool resultFailed() const { return _resultFailed; }
 
 private:
     // NextFrame: this frame has acted (a tap, a loop); the next command waits for the next frame.
@@ -60,6 +67,7 @@ private:
     int _nextTouchId = 100;
     std::optional<std::int64_t> _countdownBeganMs;
     bool _finished = false;
+    bool _resultFailed = false;
 };
 
 } // namespace kovra

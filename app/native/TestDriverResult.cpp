@@ -2,9 +2,7 @@
 #include "app/native/TestDriverResult.h"
 
 #include "app/native/desktop/JsonText.h"
-#include "engine/core/Log.h"
 
-#include <fstream>
 #include <sstream>
 
 namespace kovra {
@@ -62,7 +60,7 @@ void writeMatch(std::ostream& out, const MatchStanding& match) {
 
 std::string formatDriverResult(const DriverResult& result) {
     std::ostringstream out;
-    out << "{\n  \"scene\": " << jsonQuoted(result.scene) << ",\n  \"error\": " << jsonQuoted(result.error)
+    out << kResultSignature << jsonQuoted(result.scene) << ",\n  \"error\": " << jsonQuoted(result.error)
         << ",\n  \"score\": " << result.score << ",\n  \"title\": " << jsonQuoted(result.title)
         << ",\n  \"rank\": " << jsonQuoted(result.rank) << ",\n  \"countdownBeganMs\": ";
     if (result.countdownBeganMs) {
@@ -84,23 +82,6 @@ std::string formatDriverResult(const DriverResult& result) {
     }
     out << "\n}\n";
     return out.str();
-}
-
-bool writeFileWhole(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
-        if (!file.flush()) {
-            log("test driver: cannot write %s", temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        log("test driver: cannot move %s to %s", temporary.c_str(), path.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace kovra

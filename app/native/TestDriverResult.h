@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kovra {
 
@@ -24,8 +25,7 @@ struct DriverResult {
 // The result as a JSON object, keys in a fixed order, ending with a line break.
 std::string formatDriverResult(const DriverResult& result);
 
-// Writes the text to the path through a temporary file beside it, so that a reader sees all or nothing.
-// False (logged) when it cannot.
-bool writeFileWhole(const std::string& path, const std::string& text);
+// How every result begins: what tells a result file from any other.
+inline constexpr std::string_view kResultSignature = "{\n  \"scene\": ";
 
 } // namespace kovra

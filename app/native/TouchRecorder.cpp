@@ -19,15 +19,9 @@ std::string TouchRecorder::refusal(const std::string& path) {
     return outputRefusal(path, kTouchScriptHeader, "a touches file");
 }
 
-TouchRecorder::TouchRecorder(const std::string& path) : _path(path) {
-    _file = std::fopen(path.c_str(), "w");
-    if (_file == nullptr) {
-        log("Touch recording %s cannot be written: %s", path.c_str(), std::strerror(errno));
-        return;
-    }
-    _written = std::fprintf(_file, "%.*s\n", static_cast<int>(kTouchScriptHeader.size()),
-                            kTouchScriptHeader.data()) > 0 &&
-               std::fflush(_file) == 0;
+TouchRecorder::TouchRecorder(const std::string& path) : _path(path), _file(path) {
+    const std::string header = std::string(kTouchScriptHeader) + "\n";
+    _file.append(header.data(), header.size());
     _listener = EventListenerTouchOneByOne::create();
     _listener->retain();
     _listener->onTouchBegan = [this](Touch* touch, Event*) {
@@ -51,6 +45,7 @@ TouchRecorder::~TouchRecorder() {
     finish();
 }
 
+// What is at the target is looked at again: a file made there since the start is not replaced either.
 bool TouchRecorder::finish() {
     if (_listener != nullptr) {
         if (Director::hasInstance()) {
@@ -59,13 +54,16 @@ bool TouchRecorder::finish() {
         _listener->release();
         _listener = nullptr;
     }
-    if (_file == nullptr) {
-        return false;
+    if (_finished) {
+        return _written;
     }
-    _written = std::fclose(_file) == 0 && _written;
-    _file = nullptr;
-    if (!_written) {
-        log("Touch recording %s was not written whole", _path.c_str());
+    _finished = true;
+    if (const std::string refused = refusal(_path); !refused.empty()) {
+        log("Touch recording %s not written: the file there %s", _path.c_str(), refused.c_str());
+    } else if (!_file.commit()) {
+        log("Touch recording %s cannot be written: %s", _path.c_str(), std::strerror(_file.error()));
+    } else {
+        _written = true;
     }
     return _written;
 }
@@ -74,8 +72,8 @@ bool TouchRecorder::finish() {
 void TouchRecorder::write(TouchPhase phase, const Touch* touch) {
     const TouchRecord record{Director::getInstance()->getTotalFrames(), phase, touch->getId(),
                              touch->getLocation()};
-    _written = std::fprintf(_file, "%s\n", formatTouchRecord(record).c_str()) > 0 &&
-               std::fflush(_file) == 0 && _written;
+    const std::string line = formatTouchRecord(record) + "\n";
+    _file.append(line.data(), line.size());
 }
 
 } // namespace kovra

@@ -11,6 +11,7 @@
 #include "app/native/TestDriver.h"
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/FileUtilsLinux.h"
 #include "engine/platform/linux/Allocator.h"
 #include "game/shell/AppDelegate.h"
 
@@ -29,7 +30,8 @@ int runDemo(const kovra::HostOptions& options) {
     return kovra::NativeAppController(options, controller).run();
 }
 
-// A test driver's script is read before anything starts, so that a bad one is refused at once.
+// A test driver's script is read before anything starts, so that a bad one is refused at once; its
+// result is one of the run's outputs, and one that was not written fails a run that succeeded.
 int runGame(const kovra::HostOptions& options) {
     std::unique_ptr<kovra::TestDriver> driver;
     std::string error;
@@ -50,8 +52,20 @@ int runGame(const kovra::HostOptions& options) {
     kovra::NativeAppController host(options, controller);
     if (driver) {
         host.setFrameHook([&driver] { return driver->frameStarting(); });
+        host.addOutput({"the test driver's result", driver->resultPath(), &kovra::TestDriver::resultRefusal});
     }
-    return host.run();
+    const int exitCode = host.run();
+    return exitCode == 0 && driver && driver->resultFailed() ? 1 : exitCode;
+}
+
+// Where the program finds no assets, it would run to a black window; said before anything starts.
+bool assetsFound() {
+    const auto* files = dynamic_cast<const kovra::FileUtilsLinux*>(kovra::FileUtils::getInstance());
+    const std::string problem = files != nullptr ? files->assetRootProblem() : "cannot look for its assets";
+    if (!problem.empty()) {
+        std::fprintf(stderr, "kovra: %s\n", problem.c_str());
+    }
+    return problem.empty();
 }
 
 } // namespace
@@ -71,6 +85,9 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::fputs(kovra::hostHelp(), stdout);
         return 0;
+    }
+    if (!assetsFound()) {
+        return 1;
     }
     // Before anything reads or writes the home, or signs in as its player.
     const std::string home = kovra::FileUtils::getInstance()->getWritablePath();

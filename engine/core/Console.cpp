@@ -55,8 +55,10 @@ bool isLoopback(const sockaddr_storage& address) {
         const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
         return (ntohl(v4->sin_addr.s_addr) >> 24) == 127;
     }
+    // IPv4's loopback written as IPv6 (::ffff:127.0.0.1) is IPv4's loopback.
     const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&address);
-    return IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr);
+    return IN6_IS_ADDR_LOOPBACK(&v6->sin6_addr) ||
+           (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr) && v6->sin6_addr.s6_addr[12] == 127);
 }
 
 int boundPort(int fd) {

@@ -17,6 +17,10 @@ constexpr std::size_t kMaxFileReadSize = std::size_t{512} << 20;
 // Largest settings or state file the program keeps in its home (platform.ini, rating.ini, the game
 // service's key and its servers.ini): a few lines each.
 constexpr std::size_t kMaxSettingsFileSize = std::size_t{16} << 10;
+// Largest file of the key-value store, which holds the game's save: the game writes 74 short keys,
+// under 5 KiB, and a larger file is none of its own (it is set aside, never read whole and written
+// back at every save).
+constexpr std::size_t kMaxStoreFileSize = std::size_t{16} << 10;
 // Deepest nesting of JSON values and property-list containers.
 constexpr int kMaxNestingDepth = 256;
 // Most particles one particle system may hold.

@@ -10,10 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <utility>
+
 namespace kovra {
 namespace {
 
-bool writeAll(int fd, const void* bytes, std::size_t size) {
+std::atomic<RenameCall> s_rename{nullptr}; // null: the system's
+
+// 0 when every byte was written, else the system's reason (EIO where a write took nothing).
+int writeAll(int fd, const void* bytes, std::size_t size) {
     const auto* next = static_cast<const char*>(bytes);
     while (size > 0) {
         const ssize_t written = ::write(fd, next, size);
@@ -21,12 +27,12 @@ bool writeAll(int fd, const void* bytes, std::size_t size) {
             continue;
         }
         if (written <= 0) {
-            return false;
+            return written < 0 ? errno : EIO;
         }
         next += written;
         size -= static_cast<std::size_t>(written);
     }
-    return true;
+    return 0;
 }
 
 // A replaced regular file keeps its permissions; anything else in its place (a link, whatever it leads
@@ -37,7 +43,75 @@ bool takeTargetMode(int fd, const std::string& path, mode_t newFileMode) {
     return ::fchmod(fd, replacesFile ? (target.st_mode & 07777) : newFileMode) == 0;
 }
 
-// Makes the rename itself durable. A failure here leaves the new file in place, so it is ignored.
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::string path, unsigned newFileMode)
+    : _path(std::move(path)), _temporary(_path + ".tmp-XXXXXX"), _newFileMode(newFileMode) {
+    // The X's become a unique name, made anew: nothing already there is opened.
+    _fd = ::mkostemp(_temporary.data(), O_CLOEXEC);
+    if (_fd < 0) {
+        _error = errno;
+        _temporary.clear();
+    }
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (_fd >= 0) {
+        ::close(_fd);
+    }
+    if (!_temporary.empty()) {
+        ::unlink(_temporary.c_str());
+    }
+}
+
+bool AtomicFileWriter::append(const void* bytes, std::size_t size) {
+    if (good() && size > 0) {
+        _error = writeAll(_fd, bytes, size);
+    }
+    return good();
+}
+
+bool AtomicFileWriter::commit() {
+    if (!good()) {
+        return false;
+    }
+    if (!takeTargetMode(_fd, _path, static_cast<mode_t>(_newFileMode)) || ::fsync(_fd) != 0) {
+        _error = errno;
+    }
+    const int closed = ::close(_fd);
+    _fd = -1;
+    if (_error == 0 && closed != 0) {
+        _error = errno;
+    }
+    if (_error == 0 && renameIntoPlace(_temporary.c_str(), _path.c_str()) != 0) {
+        _error = errno;
+    }
+    if (_error != 0) {
+        return false; // the temporary goes with the writer
+    }
+    _temporary.clear();
+    syncFolderOf(_path);
+    return true;
+}
+
+bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size, unsigned newFileMode) {
+    if (path.empty() || (bytes == nullptr && size > 0)) {
+        log("writeFileAtomically: nothing to write to \"%s\"", path.c_str());
+        return false;
+    }
+    AtomicFileWriter writer(path, newFileMode);
+    if (!writer.good()) {
+        log("writeFileAtomically: cannot create a temporary file for %s: %s", path.c_str(),
+            std::strerror(writer.error()));
+        return false;
+    }
+    if (!writer.append(bytes, size) || !writer.commit()) {
+        log("writeFileAtomically: cannot write %s: %s", path.c_str(), std::strerror(writer.error()));
+        return false;
+    }
+    return true;
+}
+
 void syncFolderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
@@ -48,37 +122,13 @@ void syncFolderOf(const std::string& path) {
     }
 }
 
-// Fills the temporary and renames it over the target; the caller removes it when this fails.
-bool fillAndRename(int fd, const std::string& temporary, const std::string& path, const void* bytes,
-                   std::size_t size, mode_t newFileMode) {
-    const bool written =
-        writeAll(fd, bytes, size) && takeTargetMode(fd, path, newFileMode) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    return written && closed && ::rename(temporary.c_str(), path.c_str()) == 0;
+int renameIntoPlace(const char* from, const char* to) {
+    const RenameCall call = s_rename.load();
+    return call != nullptr ? call(from, to) : ::rename(from, to);
 }
 
-} // namespace
-
-bool writeFileAtomically(const std::string& path, const void* bytes, std::size_t size, unsigned newFileMode) {
-    if (path.empty() || (bytes == nullptr && size > 0)) {
-        log("writeFileAtomically: nothing to write to \"%s\"", path.c_str());
-        return false;
-    }
-    std::string temporary = path + ".tmp-XXXXXX"; // the X's become a unique name
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        log("writeFileAtomically: cannot create a temporary file for %s: %s", path.c_str(),
-            std::strerror(errno));
-        return false;
-    }
-    if (!fillAndRename(fd, temporary, path, bytes, size, static_cast<mode_t>(newFileMode))) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        log("writeFileAtomically: cannot write %s: %s", path.c_str(), std::strerror(error));
-        return false;
-    }
-    syncFolderOf(path);
-    return true;
+RenameCall setRenameCall(RenameCall call) {
+    return s_rename.exchange(call);
 }
 
 } // namespace kovra

@@ -1,11 +1,12 @@
 // The Linux defaults store: loading, the platform's conversions between kinds, and atomic flush.
 #include "engine/platform/DefaultsStore.h"
 
+#include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
-#include "engine/platform/FileUtils.h"
 #include "engine/platform/HomeFile.h"
 #include "engine/platform/PropertyList.h"
+#include "engine/platform/RegularFile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -118,34 +119,59 @@ void DefaultsStore::setFileAsideWhenReplaced(std::string aside) {
     _holdReported = false;
 }
 
-// The new file is written whole under a name of its own before the held one moves, so a disk with no
-// room stops it there with the held file untouched; the two renames after it need no room.
+// The new file is written whole under a name of its own first, so a disk with no room stops it there
+// with the held file untouched. The held file then gets its aside name as a second name, and the new
+// file takes the path in one rename: at every step a whole file is at the path.
 bool DefaultsStore::replaceHeldFile(const std::string& text) {
     const std::string replacement = _path + ".new";
-    if (!writeFileAtomically(replacement, text.data(), text.size())) {
-        log("DefaultsStore: %s not written over: it stays as it is until its replacement can be written, "
-            "and is then kept as %s",
-            _path.c_str(), _heldAside.c_str());
-        _holdReported = true;
+    AtomicFileWriter writer(replacement);
+    if (!writer.append(text.data(), text.size()) || !writer.commit()) {
+        reportHold("it stays as it is until its replacement can be written (" +
+                   std::string(std::strerror(writer.error())) + "), and is then kept as " + _heldAside);
         return false;
     }
-    if (::rename(_path.c_str(), _heldAside.c_str()) != 0 && errno != ENOENT) {
-        log("DefaultsStore: %s not written over: it cannot be kept as %s yet (%s)", _path.c_str(),
-            _heldAside.c_str(), std::strerror(errno));
-        _holdReported = true;
+    if (!keepHeldFileAside()) {
+        const std::string error = std::strerror(errno);
         ::unlink(replacement.c_str());
+        reportHold("it cannot be kept as " + _heldAside + " yet (" + error + ")");
         return false;
     }
+    if (renameIntoPlace(replacement.c_str(), _path.c_str()) != 0) {
+        const std::string error = std::strerror(errno);
+        // The held file is still at the path, whole: only its second name goes.
+        ::unlink(_heldAside.c_str());
+        ::unlink(replacement.c_str());
+        reportHold("its replacement cannot take its place yet (" + error + ")");
+        return false;
+    }
+    syncFolderOf(_path);
     if (_holdReported) {
         log("DefaultsStore: %s is now kept as %s", _path.c_str(), _heldAside.c_str());
     }
     _heldAside.clear();
-    if (::rename(replacement.c_str(), _path.c_str()) != 0) {
-        log("DefaultsStore: cannot move %s into place: %s", replacement.c_str(), std::strerror(errno));
-        ::unlink(replacement.c_str());
+    return true;
+}
+
+// A link needs no room; where the file system has none, a copy is made, as small as the store may be.
+// A file no longer there needs no keeping.
+bool DefaultsStore::keepHeldFileAside() const {
+    if (::link(_path.c_str(), _heldAside.c_str()) == 0 || errno == ENOENT) {
+        return true;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EXDEV && errno != EMLINK) {
         return false;
     }
-    return true;
+    const BoundedRead held = readBoundedFile(_path, limits::kMaxStoreFileSize);
+    return held.outcome == FileReadOutcome::Read &&
+           writeFileAtomically(_heldAside, held.bytes.data(), held.bytes.size());
+}
+
+// Once a launch: every save while the disk is full or read-only fails the same way.
+void DefaultsStore::reportHold(const std::string& why) {
+    if (!_holdReported) {
+        log("DefaultsStore: %s not written over: %s", _path.c_str(), why.c_str());
+    }
+    _holdReported = true;
 }
 
 // Only strings and numbers are values of the store; containers that an edited file may hold are
@@ -159,26 +185,32 @@ const Value* DefaultsStore::find(const std::string& key) const {
     return type == Value::Type::STRING || isNumber(type) ? &found->second : nullptr;
 }
 
+// A file larger than the store can be, or that is no property list, is set aside whole: nothing of
+// it is read past the bound.
 void DefaultsStore::load() {
-    FileUtils* files = FileUtils::getInstance();
-    if (!files->isFileExist(_path)) {
+    constexpr std::size_t kLargest = limits::kMaxStoreFileSize;
+    const BoundedRead read = readBoundedFile(_path, kLargest);
+    if (read.outcome == FileReadOutcome::Missing) {
         return;
     }
-    if (readPropertyList(files->getStringFromFile(_path), _values)) {
+    if (read.outcome == FileReadOutcome::Read && readPropertyList(read.bytes, _values)) {
+        _loadedValues = !_values.empty();
         return;
     }
     _values.clear();
+    const bool unreadable = read.outcome == FileReadOutcome::Read || read.outcome == FileReadOutcome::Failed;
+    const std::string reason =
+        unreadable ? "is unreadable or corrupt" : refusalReason(read.outcome, read.error, kLargest);
     const std::string aside = corruptAsideName(_path);
-    if (::rename(_path.c_str(), aside.c_str()) != 0) {
-        log("DefaultsStore: %s is unreadable or corrupt and cannot be set aside (%s); starting with no "
-            "values, "
-            "and nothing is written over it until it is kept as %s",
-            _path.c_str(), std::strerror(errno), aside.c_str());
+    if (std::rename(_path.c_str(), aside.c_str()) != 0) {
+        log("DefaultsStore: %s %s and cannot be set aside (%s); starting with no values, and nothing is "
+            "written over it until it is kept as %s",
+            _path.c_str(), reason.c_str(), std::strerror(errno), aside.c_str());
         _heldAside = aside;
         _holdReported = true;
         return;
     }
-    log("DefaultsStore: %s is unreadable or corrupt; kept as %s, starting with no values", _path.c_str(),
+    log("DefaultsStore: %s %s; kept as %s, starting with no values", _path.c_str(), reason.c_str(),
         aside.c_str());
 }
 

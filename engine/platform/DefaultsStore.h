@@ -13,8 +13,9 @@ namespace kovra {
 // kinds the way the phone platform's defaults did (a number read as text gives its decimal form).
 class DefaultsStore {
 public:
-    // Reads the file now. A missing file is an empty store; an unreadable or corrupt one is set aside
-    // (corruptAsideName: ".corrupt-<seconds>"), logged once, and the store starts empty.
+    // Reads the file now. A missing file is an empty store; an unreadable or corrupt one, or one larger
+    // than limits::kMaxStoreFileSize, is set aside (corruptAsideName: ".corrupt-<seconds>"), logged
+    // once, and the store starts empty.
     explicit DefaultsStore(std::string path);
 
     // Nothing when the key is absent or holds a kind that does not convert (a map, a list).
@@ -32,14 +33,17 @@ public:
     // changed since the last write. False, with a log line, when the file could not be replaced.
     bool flush();
 
-    // Holds the file until a flush has written the values whole beside it; that flush then renames the
-    // file to `aside` and the new one into its place (renames need no room). Until then the file stays
-    // as it is and nothing is written over it, so a full or read-only disk keeps it for the next start.
+    // Holds the file until a flush has written the values whole beside it; that flush then gives the
+    // file `aside` as a second name (a link, which needs no room) and renames the new one over it, so
+    // that a whole file is at the path at every step. Until then the file stays as it is and nothing is
+    // written over it, so a full or read-only disk keeps it for the next start. Said once a launch.
     void setFileAsideWhenReplaced(std::string aside);
     // Whether a file waits to be set aside: no flush has yet written its replacement.
     bool holdsFile() const { return !_heldAside.empty(); }
 
     const std::string& path() const { return _path; }
+    // Whether the file held values when it was read: something was saved there.
+    bool loadedValues() const { return _loadedValues; }
 
 private:
     const Value* find(const std::string& key) const;
@@ -47,12 +51,17 @@ private:
     // Writes the values beside a held file, then sets it aside and the new file in its place; false,
     // with a log line, while that cannot be done.
     bool replaceHeldFile(const std::string& text);
+    // Gives the held file its aside name too; false (errno set) when it cannot.
+    bool keepHeldFileAside() const;
+    // Says why the held file is not written over yet, the first time only.
+    void reportHold(const std::string& why);
 
     std::string _path;
     ValueMap _values;
     bool _dirty = false;        // values changed since the file was read or written
     std::string _heldAside;     // where a held file is to go when its replacement is written; empty when none
     bool _holdReported = false; // the log has said the held file is not yet set aside
+    bool _loadedValues = false; // the file held values when it was read
 };
 
 } // namespace kovra

@@ -1,12 +1,15 @@
 // FileUtilsLinux: folders from the environment, and lookups under the asset root through stat.
 #include "engine/platform/FileUtilsLinux.h"
 
+#include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace kovra {
 namespace {
@@ -71,6 +74,35 @@ void ensureFolder(const std::string& path) {
     }
 }
 
+// Whether the folder being read has an entry besides "." and "..".
+bool holdsAnything(DIR* entries) {
+    while (const dirent* entry = ::readdir(entries)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Why the asset folder cannot hold the assets ("it is not a folder"); empty when it holds something.
+std::string whyNoAssetsIn(const std::string& folder) {
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0) {
+        return errno == ENOENT ? "there is no such folder"
+                               : std::string("it cannot be read: ") + std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return "it is not a folder";
+    }
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr) {
+        return std::string("it cannot be read: ") + std::strerror(errno);
+    }
+    const bool empty = !holdsAnything(entries);
+    ::closedir(entries);
+    return empty ? "it is empty" : "";
+}
+
 bool exists(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0;
@@ -84,10 +116,29 @@ FileUtilsLinux::FileUtilsLinux()
     const std::string assets = environment("KOVRA_ASSETS");
     if (!assets.empty()) {
         _assetRoot = absoluteFolder(assets);
+        _assetRootNamed = true;
         return;
     }
     const std::string folder = executableFolder();
     _assetRoot = folder.empty() ? "" : folder + "assets/";
+}
+
+std::string FileUtilsLinux::assetRootProblem() const {
+    if (_assetRoot.empty()) {
+        return "cannot find its own folder to look for its assets beside it: set KOVRA_ASSETS=DIR to the "
+               "assets folder the build wrote beside the program";
+    }
+    const std::string folder = _assetRoot.substr(0, _assetRoot.size() - 1);
+    const std::string why = whyNoAssetsIn(folder);
+    if (why.empty()) {
+        return why;
+    }
+    if (_assetRootNamed) {
+        return "no assets in " + folder + " (KOVRA_ASSETS): " + why +
+               "; set KOVRA_ASSETS to the assets folder the build wrote beside the program";
+    }
+    return "no assets in " + folder + ", beside the program: " + why +
+           "; copy the assets folder the build wrote there, or set KOVRA_ASSETS=DIR to it";
 }
 
 std::string FileUtilsLinux::getWritablePath() const {

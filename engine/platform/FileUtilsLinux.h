@@ -21,6 +21,9 @@ public:
     std::string getCachesPath() const override;
     // Absolute, with a trailing "/"; empty when the executable's folder could not be found.
     const std::string& getAssetRoot() const { return _assetRoot; }
+    // Why no assets can be found, in words that name the folder looked in and how to point the program
+    // at its assets (KOVRA_ASSETS); empty when the root is a folder that holds something.
+    std::string assetRootProblem() const;
 
 protected:
     bool isFileExistInternal(const std::string& filename) const override;
@@ -33,6 +36,7 @@ private:
     std::string underAssetRoot(const std::string& path) const;
 
     std::string _assetRoot;
+    bool _assetRootNamed = false; // KOVRA_ASSETS gave it
     std::string _writablePath;
     std::string _cachesPath;
 };

@@ -31,9 +31,7 @@ std::optional<std::string> readHomeFile(const std::string& path, RefusedFile ref
     if (read.outcome == FileReadOutcome::Read) {
         return std::move(read.bytes);
     }
-    // A folder is left alone, quietly: nothing there can block or fill the memory, and the write that
-    // follows says why the file cannot be kept.
-    if (read.outcome == FileReadOutcome::Missing || read.outcome == FileReadOutcome::Folder) {
+    if (read.outcome == FileReadOutcome::Missing) {
         return std::nullopt;
     }
     const std::string reason = refusalReason(read.outcome, read.error, kLargest);

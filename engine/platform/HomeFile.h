@@ -18,8 +18,8 @@ enum class RefusedFile {
 };
 
 // The text of a settings or state file of at most limits::kMaxSettingsFileSize bytes; nothing, quietly,
-// when there is no such file or a folder stands in its place (left there). A FIFO, device, larger file
-// or unreadable file gives nothing with one log line naming it, why, and what became of it.
+// when there is no such file. A folder, FIFO, device, larger file or unreadable file gives nothing with
+// one log line naming it, why, and what became of it.
 std::optional<std::string> readHomeFile(const std::string& path, RefusedFile refused);
 
 } // namespace kovra

@@ -23,6 +23,29 @@ OpenedFile refusedByErrno(int error) {
                    error);
 }
 
+// A write may take only part of the bytes: the rest follow. Where the disk takes no more (it is full),
+// the file is cut back to its length before, so that no torn line runs into the next.
+std::string appendWhole(int fd, std::string_view bytes, off_t lengthBefore) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            const std::string reason = count < 0 ? std::strerror(errno) : "the disk took no more";
+            if (written == 0) {
+                return reason;
+            }
+            const bool cutBack = ::ftruncate(fd, lengthBefore) == 0;
+            return "short write (" + std::to_string(written) + " of " + std::to_string(bytes.size()) +
+                   (cutBack ? " bytes), cut back: " : " bytes), left torn: ") + reason;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return {};
+}
+
 } // namespace
 
 bool isRegularFile(const std::string& path) {
@@ -125,12 +148,9 @@ std::string appendToRegularFile(const std::string& path, std::string_view bytes,
     if (fd < 0) {
         return std::strerror(errno);
     }
-    std::string problem;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        problem = kNotRegular;
-    } else if (::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-        problem = std::strerror(errno);
-    }
+    const std::string problem = ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)
+                                    ? kNotRegular
+                                    : appendWhole(fd, bytes, info.st_size);
     ::close(fd);
     return problem;
 }

@@ -51,7 +51,8 @@ std::string refusalReason(FileReadOutcome outcome, int error, std::size_t larges
 
 // Appends the bytes to the regular file at the path, made with `newFileMode` when missing. A folder,
 // FIFO, device or socket in its place is never written to or waited on. Empty when all was written,
-// else why not ("is not a regular file", or the system's reason).
+// else why not ("is not a regular file", the system's reason, or "short write (...)" when the disk took
+// only part, which is then cut off again).
 std::string appendToRegularFile(const std::string& path, std::string_view bytes, unsigned newFileMode);
 
 } // namespace kovra

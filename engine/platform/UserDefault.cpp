@@ -47,17 +47,23 @@ private:
     tinyxml2::XMLDocument _document{true, tinyxml2::PRESERVE_WHITESPACE};
 };
 
+// Within the store's own bound: the file holds the same keys in another form.
 LegacyRead LegacyFile::read() {
-    if (!UserDefault::isXMLFileExist()) {
+    const std::string& path = legacyFilePath();
+    const BoundedRead file = readBoundedFile(path, limits::kMaxStoreFileSize);
+    if (file.outcome == FileReadOutcome::TooLarge) {
+        log("%s %s; not read", path.c_str(),
+            refusalReason(file.outcome, file.error, limits::kMaxStoreFileSize).c_str());
+        return LegacyRead::Unreadable;
+    }
+    if (file.outcome != FileReadOutcome::Read) {
         return LegacyRead::Absent;
     }
-    const std::string& path = legacyFilePath();
-    const std::string text = FileUtils::getInstance()->getStringFromFile(path);
-    if (text.empty()) {
+    if (file.bytes.empty()) {
         log("can not read xml file");
         return LegacyRead::Unreadable;
     }
-    _document.Parse(text.c_str(), text.size());
+    _document.Parse(file.bytes.c_str(), file.bytes.size());
     if (_document.Error() || _document.RootElement() == nullptr) {
         log("read root node error");
         return LegacyRead::Unreadable;

@@ -53,6 +53,8 @@ public:
     void setFileAsideWhenReplaced(std::string aside) { _store.setFileAsideWhenReplaced(std::move(aside)); }
     // Whether the store file still waits to be set aside.
     bool holdsFile() const { return _store.holdsFile(); }
+    // Whether the store file held values when it was read: something was saved there.
+    bool loadedValues() const { return _store.loadedValues(); }
 
 private:
     UserDefault();

@@ -334,9 +334,10 @@ std::optional<std::vector<unsigned char>> decodeUpload(int fd, std::string_view 
     return bytes;
 }
 
-// The file replaces any of the same name in one step, so a failed upload leaves the old one whole. The
-// key-value store's file is the running program's own: it keeps the values in memory and writes them
-// over the file, so an upload there would be lost, or would replace the player's progress unseen.
+// The file replaces any of the same name in one step, so a failed upload leaves the old one whole; a
+// written one is answered with its size. The key-value store's file is the running program's own: it
+// keeps the values in memory and writes them over the file, so an upload there would be lost, or would
+// replace the player's progress unseen.
 void writeUpload(int fd, const std::string& name, const std::vector<unsigned char>& bytes) {
     FileUtils* files = FileUtils::getInstance();
     const std::string folder = files != nullptr ? files->getWritablePath() : std::string();
@@ -346,7 +347,10 @@ void writeUpload(int fd, const std::string& name, const std::vector<unsigned cha
     }
     if (folder.empty() || !writeFileAtomically(folder + name, bytes.data(), bytes.size())) {
         sendWithTerminator(fd, "can't create file!\n");
+        return;
     }
+    const std::string written = "upload: wrote " + std::to_string(bytes.size()) + " bytes to " + name + "\n";
+    sendWithTerminator(fd, written.c_str());
 }
 
 // "name data": the name up to the first blank, then the data. Decoded here; written on the main

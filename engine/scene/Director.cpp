@@ -259,10 +259,15 @@ Director::~Director() {
 }
 
 void Director::end() {
+    if (_endHandler) {
+        _endHandler();
+        return;
+    }
     _purgeDirectorInNextLoop = true;
 }
 
 void Director::purgeDirector() {
+    _endHandler = nullptr;
     _scheduler->unscheduleAll();
     // What waits there belongs to the run that ends here.
     MainThreadQueue::shared().clear();

@@ -69,8 +69,13 @@ public:
     // nothing: for a drawable that did not keep it.
     void redrawFrame();
     void setClock(Clock clock);
-    // Marks the director for teardown at the next main-loop call.
+    // Marks the director for teardown at the next main-loop call; with an end handler, asks that
+    // instead.
     void end();
+    // Where a host with a quit path of its own (outputs to write, the store to flush) takes an end
+    // asked for from within, such as the console's "director end"; its quit path clears the handler
+    // and ends the director itself. Cleared when the director is torn down.
+    void setEndHandler(std::function<void()> handler) { _endHandler = std::move(handler); }
     // Frames still draw while paused (at 4 per second) but nothing is updated.
     void pause();
     void resume();
@@ -166,6 +171,7 @@ protected:
     double _animationInterval = 0.0;
     double _oldAnimationInterval = 0.0;
     bool _purgeDirectorInNextLoop = false;
+    std::function<void()> _endHandler; // empty: end() tears down at the next loop
     bool _nextDeltaTimeZero = false;
 
 private:

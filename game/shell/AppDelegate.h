@@ -262,8 +262,9 @@ private:
     void applySoundSwitches();
     // A reading check; on failure resets the save (resetRejectedSave) and answers false.
     bool passesCheckOrResets(const char* occasion);
-    // Keeps a copy of the save file beside it, logs the occasion and the copy, and resets the save.
-    void resetRejectedSave(const char* occasion);
+    // Keeps the save file beside the fresh one, logs what was wrong with it ("failed its check at
+    // start-up") and where it is kept, and resets the save.
+    void resetRejectedSave(const std::string& fault);
     bool hasClaimedOffer(std::string_view key, int unclaimedMarker);
     // The outfit of the save's e-keys; an index no table holds is worn as the default, logged.
     EquippedItems loadOutfit() const;

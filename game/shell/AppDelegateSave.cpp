@@ -60,13 +60,19 @@ void AppDelegate::initialiseSaveFile() {
 void AppDelegate::loadSave(bool mayReset) {
     SaveFile save = saveFile();
     const bool unmarked = save.getInteger(kFormatKey) == 0;
+    // Values saved without the format marker were not written by the game: one made by hand is set aside
+    // as one that fails its check is.
+    if (unmarked && mayReset && UserDefault::getInstance()->loadedValues()) {
+        resetRejectedSave("has no format marker");
+        return;
+    }
     if (unmarked && mayReset) {
         log("AppDelegate: no save yet; starting a fresh one");
         resetSaveFile();
         return;
     }
     if (!checkIntegrity(false) && mayReset) {
-        resetRejectedSave("at start-up");
+        resetRejectedSave("failed its check at start-up");
         return;
     }
     if (unmarked || !checkIntegrity(false)) {
@@ -124,21 +130,20 @@ bool AppDelegate::passesCheckOrResets(const char* occasion) {
     if (checkIntegrity(false)) {
         return true;
     }
-    resetRejectedSave(occasion);
+    resetRejectedSave(std::string("failed its check ") + occasion);
     return false;
 }
 
 // The player's only copy of what they had stays beside the fresh save. It is set aside only when the
 // fresh save is written in its place: where the disk has no room, the next start finds it again, and
 // with it the lifetime statistics.
-void AppDelegate::resetRejectedSave(const char* occasion) {
+void AppDelegate::resetRejectedSave(const std::string& fault) {
     UserDefault* store = UserDefault::getInstance();
     const std::string aside = corruptAsideName(store->getFilePath());
     store->setFileAsideWhenReplaced(aside);
     resetSaveFile();
-    log("AppDelegate: the save failed its check %s; it is reset, lifetime statistics kept, and the rejected "
-        "file is %s",
-        occasion, rejectedSaveFate(aside).c_str());
+    log("AppDelegate: the save %s; it is reset, lifetime statistics kept, and the rejected file is %s",
+        fault.c_str(), rejectedSaveFate(aside).c_str());
 }
 
 bool AppDelegate::unlockSave() {

@@ -40,6 +40,17 @@ std::string ServiceClientConfig::endpoint() const {
     return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
+std::string serviceAddressProblem(const std::string& value) {
+    std::string host;
+    std::uint16_t port = 0;
+    if (splitEndpoint(value, host, port) && port != 0) {
+        return {};
+    }
+    const std::string named = "KOVRA_SERVICE=\"" + value + "\"";
+    return value.rfind("tls://", 0) == 0 ? named + " is not host:port (TLS is not built in)"
+                                         : named + " is not a numeric host:port (such as 127.0.0.1:47100)";
+}
+
 std::string generatedAlias() {
     std::uint8_t bytes[2] = {};
     randomBytes(bytes);
@@ -59,9 +70,7 @@ ServiceClientConfig ServiceClientConfig::fromSettings(const Settings& settings, 
     if (service == "off") {
         config.enabled = false;
     } else if (!service.empty() && (!splitEndpoint(service, config.host, config.port) || config.port == 0)) {
-        kovra::log(
-            "game service: KOVRA_SERVICE=\"%s\" is not host:port (TLS is not built in); staying offline",
-            service.c_str());
+        kovra::log("game service: %s; staying offline", serviceAddressProblem(service).c_str());
         config.enabled = false;
     } else {
         defaultEndpoint = service.empty() || (config.host == "127.0.0.1" && config.port == 47100);

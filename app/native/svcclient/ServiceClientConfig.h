@@ -51,4 +51,8 @@ struct ServiceClientConfig {
 // "Player" and four random digits.
 std::string generatedAlias();
 
+// Why a KOVRA_SERVICE value other than "off" cannot be used ("KOVRA_SERVICE=\"...\" is not ..."), TLS
+// named only for a tls:// address; empty when it is a numeric host:port.
+std::string serviceAddressProblem(const std::string& value);
+
 } // namespace kovra::svc

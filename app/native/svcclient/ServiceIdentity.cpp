@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <sstream>
 
@@ -47,9 +48,28 @@ Sections readSections(const std::string& path) {
 
 } // namespace
 
+// Anything else by the folder's name (a file the console's upload made) is set aside first, as the
+// home's files are.
 bool ServiceIdentity::makeFolder() const {
     const std::string folder = _folder.substr(0, _folder.size() - 1);
-    return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        return true;
+    }
+    if (errno != EEXIST) {
+        return false;
+    }
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        return true;
+    }
+    const std::string aside = corruptAsideName(folder);
+    if (std::rename(folder.c_str(), aside.c_str()) != 0) {
+        kovra::log("game service: %s is not a folder and cannot be set aside: %s", folder.c_str(),
+                   std::strerror(errno));
+        return false;
+    }
+    kovra::log("game service: %s is not a folder; kept as %s", folder.c_str(), aside.c_str());
+    return ::mkdir(folder.c_str(), 0700) == 0;
 }
 
 const PlayerKey* ServiceIdentity::key() {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <signal.h>
 #include <thread>
 
 namespace kovra {
@@ -18,6 +19,16 @@ std::atomic<bool> s_signalledQuit{false};
 
 void onQuitSignal(int) {
     s_signalledQuit = true;
+}
+
+// A signal ignored when the program started stays ignored: under nohup, or from a parent that keeps its
+// own Ctrl-C.
+void catchUnlessIgnored(int signal) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+        return;
+    }
+    std::signal(signal, onQuitSignal);
 }
 
 // While no frame is due, events are still pumped this often.
@@ -34,9 +45,9 @@ RunLoop::~RunLoop() {
 }
 
 void RunLoop::installSignalHandlers() {
-    std::signal(SIGTERM, onQuitSignal);
-    std::signal(SIGINT, onQuitSignal);
-    std::signal(SIGHUP, onQuitSignal);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        catchUnlessIgnored(signal);
+    }
     std::signal(SIGPIPE, SIG_IGN);
 }
 

@@ -41,8 +41,8 @@ public:
     void setBackToBack(bool backToBack) { _backToBack = backToBack; }
     void requestQuit() { _quitRequested = true; }
 
-    // SIGTERM, SIGINT and SIGHUP (the terminal went away) ask the running loop to quit; SIGPIPE is
-    // ignored.
+    // SIGTERM, SIGINT and SIGHUP (the terminal went away) ask the running loop to quit, unless the
+    // program started with them ignored; SIGPIPE is ignored.
     static void installSignalHandlers();
 
 private:

@@ -181,6 +181,16 @@ TEST_F(SwitchedOffServiceTest, AnAddressThisVersionCannotUseSaysWhyOnTheStatusPa
     EXPECT_EQ(status->getTexts().at(1), "Last error: " + why);
 }
 
+TEST_F(SwitchedOffServiceTest, AnAddressThatIsNotNumericSaysSoWithoutNamingTLS) {
+    game.setEnvironment("KOVRA_SERVICE", "localhost:47100");
+    game.launch();
+    game.step();
+    const std::string why =
+        "KOVRA_SERVICE=\"localhost:47100\" is not a numeric host:port (such as 127.0.0.1:47100)";
+    EXPECT_EQ(game.logs().count("[GameCenter] login failed: " + why), 1);
+    EXPECT_EQ(game.logs().count("TLS"), 0);
+}
+
 // ---- The service's own program ----
 
 // kovra-svc started as the program on the port (0: a free one it reports in its port file), stopped

@@ -103,6 +103,8 @@ TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
         {{"--frames", "0"}, "--frames needs a positive count"},
         {{"--frames"}, "--frames needs a positive count"},
         {{"--size", "100"}, "--size needs WIDTHxHEIGHT in pixels"},
+        {{"--size", "400x900"},
+         "--size 400x900 is taller than wide: the game is laid out for landscape frames"},
         {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295"},
         {{"--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295"},
         {{"--seed", "12abc"}, "--seed needs a whole number from 0 to 4294967295"},

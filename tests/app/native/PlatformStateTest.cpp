@@ -57,10 +57,11 @@ TEST_F(PlatformStateTest, AChangedPermissionIsThereAtTheNextLaunch) {
 }
 
 TEST_F(PlatformStateTest, AnAnswerThatCannotBeWrittenIsReportedInOneLineNamingTheFile) {
-    // A folder in the file's place: the write fails, even for root.
+    PlatformState state(path);
+    // A folder put in the file's place since it was read: the write fails, even for root.
     std::filesystem::create_directory(path);
     LogCapture logs;
-    EXPECT_FALSE(PlatformState(path).setAlertsPermitted(true));
+    EXPECT_FALSE(state.setAlertsPermitted(true));
     EXPECT_EQ(logs.count(path), 1);
     EXPECT_EQ(logs.lines().size(), 1u);
 }

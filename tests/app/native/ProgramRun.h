@@ -97,7 +97,7 @@ protected:
         if (headless) {
             options.insert(options.begin(), "--headless");
         }
-        options.insert(options.begin(), KOVRA_PROGRAM);
+        options.insert(options.begin(), program.string());
         Started started;
         started.output = folder / (name + ".out");
         posix_spawn_file_actions_t actions;
@@ -115,7 +115,7 @@ protected:
             envp.push_back(entry.data());
         }
         envp.push_back(nullptr);
-        if (posix_spawn(&started.pid, KOVRA_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) {
+        if (posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
             started.pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -172,6 +172,7 @@ protected:
 
     kovra::test::TemporaryFolder temporary{"kovra-program"};
     const fs::path& folder = temporary.path();
+    fs::path program = KOVRA_PROGRAM; // the program the runs start
 };
 
 } // namespace kovra::test

@@ -2,6 +2,9 @@
 // touches file it cannot replay is refused before any frame, and its command line helps a newcomer.
 #include "tests/app/native/ProgramRun.h"
 #include "app/native/HostOptions.h"
+#include "tests/support/ConsoleClient.h"
+#include "tests/support/SmallDisk.h"
+#include "tests/svc/server/ServiceProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,14 @@ constexpr const char* kTaps = "kovra-touches 1\n"
                               "8 down 0 1020 190\n"
                               "9 move 0 1022 191\n"
                               "10 up 0 1022 191\n";
+
+// Whether the process ignores the signal, as the kernel says.
+bool ignores(pid_t pid, int signal) {
+    const std::string status = kovra::svc::test::procText("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t mask = status.find("SigIgn:");
+    return mask != std::string::npos &&
+           (std::stoull(status.substr(mask + 7), nullptr, 16) >> (signal - 1) & 1) != 0;
+}
 
 TEST_F(ProgramRunTest, TheSameSeedTouchesAndStepGiveTheSameFrames) {
     const fs::path taps = write("taps.txt", kTaps);
@@ -136,6 +147,106 @@ TEST_F(ProgramRunTest, EachEndingSignalEndsTheRunThroughItsQuitPath) {
     }
 }
 
+// A signal that was ignored when the program started (SIGHUP under nohup, SIGINT from a parent that
+// ignores it) stays ignored: the run goes on through it, and ends at SIGTERM as it would otherwise.
+TEST_F(ProgramRunTest, ASignalIgnoredAtStartStaysIgnored) {
+    for (const int signal : {SIGHUP, SIGINT}) {
+        const std::string name = "ignored-" + std::to_string(signal);
+        SCOPED_TRACE(name);
+        struct sigaction ignore {};
+        struct sigaction before {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(signal, &ignore, &before);
+        const Started run = start(name, {});
+        ::sigaction(signal, &before, nullptr);
+        const Deadline deadline = after(120s);
+        ASSERT_TRUE(waitForOutput(run, "[GameCenter] login failed", deadline)) << readAll(run.output);
+        EXPECT_TRUE(ignores(run.pid, signal));
+        ::kill(run.pid, signal);
+        EXPECT_TRUE(running(run));
+        ::kill(run.pid, SIGTERM);
+        const ProgramRun ended = finishBy(run, deadline);
+        EXPECT_EQ(ended.exitCode, 0) << ended.output;
+    }
+}
+
+// The console's "director end" ends the run as closing the window does: through its quit path, with
+// the screenshot written.
+TEST_F(ProgramRunTest, TheConsolesDirectorEndEndsTheRunThroughItsQuitPath) {
+    const int port = kovra::svc::test::freePort();
+    const fs::path picture = folder / "ended.png";
+    const Started run =
+        start("director-end", {"--console", std::to_string(port), "--screenshot", picture.string()});
+    const Deadline deadline = after(120s);
+    ASSERT_TRUE(waitForOutput(run, "[GameCenter] login failed", deadline)) << readAll(run.output);
+    ConsoleClient console(port);
+    ASSERT_TRUE(console.connected());
+    console.send("director end\n");
+    const ProgramRun ended = finishBy(run, deadline);
+    EXPECT_EQ(ended.exitCode, 0) << ended.output;
+    EXPECT_EQ(readAll(picture).rfind("\x89PNG", 0), 0u) << ended.output;
+}
+
+// A program copied without its assets, or pointed at something that is not an asset folder, says where
+// it looked and how to point it at them, in one line before anything starts, and fails.
+TEST_F(ProgramRunTest, AProgramWithoutItsAssetsSaysWhereItLookedBeforeAnyFrame) {
+    const fs::path alone = folder / "alone";
+    fs::create_directories(alone);
+    std::error_code linked;
+    fs::create_hard_link(KOVRA_PROGRAM, alone / "kovra", linked);
+    if (linked) {
+        fs::copy_file(KOVRA_PROGRAM, alone / "kovra");
+    }
+    const fs::path fifo = folder / "assets-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directories(folder / "empty");
+    struct Case {
+        const char* name;
+        std::string assets; // KOVRA_ASSETS; empty: unset
+        std::string lookedIn;
+    };
+    const Case cases[] = {
+        {"beside-the-program", "",
+         (alone / "assets").string() + ", beside the program: there is no such folder"},
+        {"named-nothing", (folder / "none").string(), (folder / "none").string() + " (KOVRA_ASSETS)"},
+        {"a-fifo", fifo.string(), fifo.string() + " (KOVRA_ASSETS): it is not a folder"},
+        {"dev-zero", "/dev/zero", "/dev/zero (KOVRA_ASSETS): it is not a folder"},
+        {"an-empty-folder", (folder / "empty").string(),
+         (folder / "empty").string() + " (KOVRA_ASSETS): it is empty"},
+    };
+    program = alone / "kovra";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = finishBy(
+            start(c.name, {"--frames", "3"}, {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + c.assets}), after(120s));
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+        EXPECT_NE(run.output.find(c.lookedIn), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("KOVRA_ASSETS"), std::string::npos) << run.output;
+    }
+}
+
+// A recording that cannot be written whole (its disk is full) leaves the one already there as it was.
+TEST_F(ProgramRunTest, ARecordingThatCannotBeWrittenLeavesTheOneThereWhole) {
+    const fs::path disk = folder / "disk";
+    fs::create_directories(disk);
+    SmallDisk small(disk, "64k");
+    if (!small.refused().empty()) {
+        GTEST_SKIP() << "no file system of the test's own: " << small.refused();
+    }
+    const fs::path recording = disk / "taps.txt";
+    std::ofstream(recording, std::ios::binary) << kTaps;
+    small.fill();
+    // A tap every other frame, more lines than the old recording's room.
+    const fs::path script = write("taps.driver", "wait frontend\ntap 9863\nloop\n");
+    const ProgramRun run = finishBy(
+        start("record-full", {"--fixed-dt", "--frames", "300", "--record-touches", recording.string()},
+              {"KOVRA_SERVICE=off", "KOVRA_TEST_DRIVER=" + script.string()}),
+        after(120s));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(readAll(recording), kTaps);
+}
+
 // A requested output that cannot be written fails the run after it; options that cannot work, and an
 // output that would replace a file that is not of its kind, are refused before the first frame.
 TEST_F(ProgramRunTest, OutputsAndOptionsThatCannotWorkFailTheRun) {
@@ -153,6 +264,10 @@ TEST_F(ProgramRunTest, OutputsAndOptionsThatCannotWorkFailTheRun) {
     fs::create_directories(folder / "folder.png");
     const fs::path notes = write("notes.png", "not a picture");
     const fs::path empty = write("empty.png", "");
+    const fs::path shared = folder / "shared.png";
+    fs::create_directory_symlink(folder, folder / "link");
+    fs::create_directories(folder / "sub");
+    const std::string sameFile = "--screenshot and --record-touches name the same file";
     // The player's progress, where a careless output path would land.
     const fs::path save = folder / "home-progress" / "data" / "UserDefault.plist";
     fs::create_directories(save.parent_path());
@@ -198,6 +313,23 @@ TEST_F(ProgramRunTest, OutputsAndOptionsThatCannotWorkFailTheRun) {
          "the file there is not a touches file",
          false},
         {"shot-onto-empty", {"--screenshot", empty.string()}, 0, "", true},
+        {"shared-output",
+         {"--screenshot", shared.string(), "--record-touches", shared.string()},
+         2,
+         sameFile,
+         false},
+        {"shared-output-spelled",
+         {"--screenshot", (folder / "." / "shared.png").string(), "--record-touches",
+          (folder / "sub" / ".." / "shared.png").string()},
+         2,
+         sameFile,
+         false},
+        {"shared-output-linked",
+         {"--screenshot", (folder / "link" / "shared.png").string(), "--record-touches", shared.string()},
+         2,
+         sameFile,
+         false},
+        {"portrait", {"--size", "400x900"}, 2, "--size 400x900 is taller than wide", false},
         {"console-name", {"--console", takenPort, "--console-address", "localhost"}, 2, numeric, false},
         {"console-bad-number", {"--console", takenPort, "--console-address", "999.1.1.1"}, 2, numeric, false},
         {"console-taken", {"--console", takenPort}, 1, "Console:", false},

@@ -8,6 +8,7 @@
 #include "app/native/overlay/OverlayButton.h"
 #include "app/native/overlay/SystemOverlayHost.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/UserDefault.h"
 #include "game/shell/AppDelegate.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -47,11 +50,18 @@ protected:
         UserDefault::getInstance()->setBoolForKey("alerts", false);
         UserDefault::getInstance()->flush();
     }
-    // A folder stands in the state file's place: the permission cannot be written, even by root.
-    static void stateUnwritable() {
-        std::filesystem::remove_all(stateFile());
-        std::filesystem::create_directories(stateFile());
+    // Every rename onto the state file fails, as on a disk that errs there: the permission cannot be
+    // written, even by root.
+    static int failingOntoTheState(const char* from, const char* to) {
+        if (to == stateFile()) {
+            errno = EIO;
+            return -1;
+        }
+        return ::rename(from, to);
     }
+    static void stateUnwritable() { setRenameCall(&failingOntoTheState); }
+    static void stateWritable() { setRenameCall(nullptr); }
+    void TearDown() override { stateWritable(); }
 
     FakeNotifications* notifications = nullptr;
 };
@@ -149,9 +159,7 @@ TEST_F(RemindersTest, ANewlyGrantedPermissionSwitchesAlertsOnWhicheverWriteKeeps
             relaunch(true);
         }
         EXPECT_EQ(alertsKey(), !row.firstWriteFails) << "on once the grant is kept";
-        if (row.firstWriteFails) {
-            std::filesystem::remove_all(stateFile());
-        }
+        stateWritable();
         game.foreground();
         game.step();
         EXPECT_TRUE(alertsKey());

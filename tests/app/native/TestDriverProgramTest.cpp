@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -18,10 +22,16 @@ protected:
     // The program under the script, its result written to result.json in the test's folder.
     ProgramRun runScript(const std::string& name, const std::string& script,
                          std::vector<std::string> options = {}) {
+        return runScriptTo(name, script, resultPath(), std::move(options));
+    }
+    // The same, its result written to the path, and a run still going after two minutes stopped.
+    ProgramRun runScriptTo(const std::string& name, const std::string& script, const fs::path& result,
+                           std::vector<std::string> options = {}) {
         const fs::path path = write(name + ".driver", script);
-        return finish(start(name, std::move(options),
-                            {"KOVRA_SERVICE=off", "KOVRA_ADS=none", "KOVRA_TEST_DRIVER=" + path.string(),
-                             "KOVRA_TEST_RESULT=" + resultPath().string()}));
+        return finishBy(start(name, std::move(options),
+                              {"KOVRA_SERVICE=off", "KOVRA_ADS=none", "KOVRA_TEST_DRIVER=" + path.string(),
+                               "KOVRA_TEST_RESULT=" + result.string()}),
+                        after(std::chrono::seconds(120)));
     }
     fs::path resultPath() const { return folder / "result.json"; }
 };
@@ -53,6 +63,51 @@ TEST_F(TestDriverProgramTest, AMalformedScriptIsRefusedBeforeAnyFrame) {
         << run.output;
     EXPECT_EQ(run.output.find("frames="), std::string::npos) << run.output;
     EXPECT_FALSE(fs::exists(resultPath()));
+}
+
+// The result is an output like the screenshot: it never replaces a file that is not a result, such as
+// the running game's save, whether that is there at the start or made since.
+TEST_F(TestDriverProgramTest, TheResultNeverReplacesTheSave) {
+    const std::string giveUp = "timeout 1\nwait match\nquit\n";
+    const fs::path kept = folder / "home-kept" / "data" / "UserDefault.plist";
+    fs::create_directories(kept.parent_path());
+    const std::string progress =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>c1</key>\n\t<integer>20</integer>\n</dict>\n</plist>\n";
+    std::ofstream(kept, std::ios::binary) << progress;
+    const ProgramRun refused = runScriptTo("kept", giveUp, kept);
+    EXPECT_EQ(refused.exitCode, 2) << refused.output;
+    EXPECT_NE(refused.output.find(kept.string() + ": the file there is not a test driver's result"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_EQ(readAll(kept), progress);
+
+    const fs::path made = folder / "home-made" / "data" / "UserDefault.plist";
+    const ProgramRun late = runScriptTo("made", giveUp, made);
+    EXPECT_EQ(late.exitCode, 3) << late.output;
+    EXPECT_EQ(readAll(made).rfind("<?xml", 0), 0u) << "the game's own save\n" << readAll(made);
+}
+
+// A result that cannot be written fails a run that would otherwise succeed.
+TEST_F(TestDriverProgramTest, AResultThatCannotBeWrittenFailsTheRun) {
+    const fs::path missing = folder / "missing" / "result.json";
+    const ProgramRun run = runScriptTo("unwritable",
+                                       "timeout 90\nanswer no\nwait frontend\nstate 13\nwait round\n"
+                                       "bot 0.25 1\nsettle\nquit\n",
+                                       missing);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find(missing.string()), std::string::npos) << run.output;
+}
+
+// The result goes in whole, through a temporary file of its own: a FIFO, or anything else, where a
+// fixed temporary name would be is never opened.
+TEST_F(TestDriverProgramTest, TheResultIsWrittenWholeThroughATemporaryFileOfItsOwn) {
+    const fs::path fifo = resultPath().string() + ".part";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ProgramRun run = runScriptTo("fifo", "timeout 1\nwait match\nquit\n", resultPath());
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    EXPECT_NE(readAll(resultPath()).find("gave up after 1 s"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 TEST_F(TestDriverProgramTest, AWaitThatRunsOutEndsTheRunWithTheReason) {

@@ -144,7 +144,13 @@ TEST(ConsoleListenTest, OnlyNumericAddressesAreBoundAndLoopbackIsTheDefault) {
     console->stop();
     EXPECT_TRUE(console->listenOnTCP(0));
     EXPECT_EQ(capture.count("listening on 127.0.0.1 port"), 1);
+    console->stop();
+    // IPv4's loopback written as an IPv6 address is loopback all the same.
+    EXPECT_TRUE(console->listenOnTCP(0, "::ffff:127.0.0.1"));
     EXPECT_EQ(capture.count("other machines"), 0);
+    console->stop();
+    EXPECT_TRUE(console->listenOnTCP(0, "::ffff:0.0.0.0"));
+    EXPECT_EQ(capture.count("other machines"), 1);
     console->release();
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/Limits.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,8 @@ TEST_F(RegularFileTest, AHomeFileThatCannotBeReadIsLeftForItsOwnerOrSetAside) {
     const Case cases[] = {
         {"good.ini", RefusedFile::SetAside, "", false},
         {"missing.ini", RefusedFile::SetAside, "", false},
-        {"folder.ini", RefusedFile::SetAside, "", false},
+        {"folder.ini", RefusedFile::Kept, "is a folder; not read", false},
+        {"folder.ini", RefusedFile::SetAside, "is a folder; not read, kept as ", true},
         {"large.ini", RefusedFile::Kept, "is larger than 16384 bytes; not read", false},
         {"zero.ini", RefusedFile::Kept, "is not a regular file; not read", false},
         {"fifo.ini", RefusedFile::SetAside, "is not a regular file; not read, kept as ", true},
@@ -129,6 +131,25 @@ TEST_F(RegularFileTest, AHomeFileThatCannotBeReadIsLeftForItsOwnerOrSetAside) {
         EXPECT_EQ(fs::exists(fs::symlink_status(path(c.name))), there && !c.setAside);
         EXPECT_EQ(named(std::string(c.name) + ".corrupt-").size(), c.setAside ? 1u : 0u);
     }
+}
+
+// A write the disk cuts short (it fills up) is said as such, and the file is cut back to its length
+// before, so that no torn line runs into the next one.
+TEST(RegularFileOnSmallDisk, AShortAppendIsSaidAndCutBack) {
+    const test::TemporaryFolder folder{"kovra-short-append"};
+    const test::SmallDisk disk(folder.path(), "64k");
+    if (!disk.refused().empty()) {
+        GTEST_SKIP() << "no file system of the test's own: " << disk.refused();
+    }
+    const std::string log = (folder.path() / "events.log").string();
+    // Most of one page: the next line starts in its room and runs past it.
+    const std::string before = std::string(4000, 'x') + "\n";
+    std::ofstream(log, std::ios::binary) << before;
+    disk.fill();
+    const std::string problem = appendToRegularFile(log, std::string(200, 'y') + "\n", 0600);
+    EXPECT_EQ(problem.rfind("short write", 0), 0u) << problem;
+    EXPECT_NE(problem.find("No space left on device"), std::string::npos) << problem;
+    EXPECT_EQ(fs::file_size(log), before.size());
 }
 
 // Two files rejected within one second, and a link by the first free name that leads nowhere, each get

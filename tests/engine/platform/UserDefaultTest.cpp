@@ -2,6 +2,7 @@
 // migration, and the store file surviving failed writes and corruption.
 #include "engine/platform/UserDefault.h"
 
+#include "engine/core/Limits.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
 #include "tests/support/LogCapture.h"
@@ -73,8 +74,8 @@ private:
     void (*_previousHandler)(int);
 };
 
-constexpr rlim_t kSmallFileLimit = 16 * 1024;
-const std::string kLargeText(64 * 1024, 'x'); // beyond the limit once written
+constexpr rlim_t kSmallFileLimit = 4 * 1024;
+const std::string kLargeText(8 * 1024, 'x'); // beyond the limit once written, within the store's bound
 
 // Each test runs in a fresh home folder with fresh singletons; restart() ends the "process".
 class UserDefaultTest : public ::testing::Test {
@@ -413,6 +414,17 @@ TEST_F(UserDefaultTest, AnEmptyLegacyEntryIsDroppedAndTheDefaultReturned) {
     EXPECT_EQ(legacy.find("<k"), std::string::npos);
     EXPECT_EQ(legacy.find("<j"), std::string::npos);
     EXPECT_NE(legacy.find("<c1>5</c1>"), std::string::npos);
+}
+
+// The legacy file holds the same keys as the store, so it is read within the store's bound: a larger one
+// is said once and left, never read whole at every key.
+TEST_F(UserDefaultTest, ALegacyFileLargerThanTheStoreCanBeIsNotRead) {
+    writeLegacy("<c1>5</c1><pad>" + std::string(limits::kMaxStoreFileSize, 'x') + "</pad>");
+    test::LogCapture capture;
+    EXPECT_EQ(store()->getIntegerForKey("c1"), 0);
+    EXPECT_EQ(store()->getIntegerForKey("music"), 0);
+    EXPECT_EQ(capture.count("is larger than 16384 bytes; not read"), 1);
+    EXPECT_NE(readFile(legacyPath()).find("<c1>5</c1>"), std::string::npos);
 }
 
 TEST_F(UserDefaultTest, WritingAKeyDropsItsLegacyEntry) {

@@ -241,7 +241,7 @@ TEST_F(ConsoleCommandsTest, UploadWritesIntoTheWritableFolderOnly) {
     frame();
     EXPECT_FALSE(fs::exists(writablePath() + "bad.bin"));
 
-    tell("upload note.txt aGVsbG8gd29ybGQ=");
+    EXPECT_EQ(ask("upload note.txt aGVsbG8gd29ybGQ=", nul), "upload: wrote 11 bytes to note.txt\n" + nul);
     std::ifstream note(writablePath() + "note.txt", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(note), {}), "hello world");
 

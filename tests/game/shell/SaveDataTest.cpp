@@ -2,6 +2,8 @@
 // start-up and at checked reads, coins, best scores, the offers, lifetime statistics, and a store
 // file that cannot be read.
 #include "engine/audio/SimpleAudioEngine.h"
+#include "engine/core/Limits.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/PropertyList.h"
 #include "engine/platform/UserDefault.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -34,6 +37,17 @@ ValueMap storeOnDisk() {
     EXPECT_TRUE(
         readPropertyList(files->getStringFromFile(files->getWritablePath() + "UserDefault.plist"), values));
     return values;
+}
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ostringstream text;
+    text << std::ifstream(file, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+// The store file's bytes as they are on disk now.
+std::string storeBytes() {
+    return fileBytes(FileUtils::getInstance()->getWritablePath() + "UserDefault.plist");
 }
 
 // The save files set aside in the data folder so far.
@@ -151,6 +165,71 @@ TEST_F(SaveDataTest, ARejectedSaveIsKeptUnchangedBesideTheFreshOne) {
     }
 }
 
+// Fails every rename onto the save, as a disk that errs on that one would.
+std::string& saveThatCannotBeRenamedOnto() {
+    static std::string path;
+    return path;
+}
+
+int renameFailingOntoTheSave(const char* from, const char* to) {
+    if (to == saveThatCannotBeRenamedOnto()) {
+        errno = EIO;
+        return -1;
+    }
+    return ::rename(from, to);
+}
+
+// The fresh save takes the rejected one's place in one step: where that step fails, the rejected save is
+// still at its path, whole, and the next start finds it again with its lifetime statistics.
+TEST_F(SaveDataTest, AFreshSaveThatCannotTakeTheRejectedOnesPlaceLeavesItThere) {
+    const std::filesystem::path data = std::filesystem::path(game.home()) / "data";
+    storeInteger(std::string(kSingleRoundsKey).c_str(), 37);
+    storeInteger(std::string(kOnlineRoundsKey).c_str(), 5);
+    ASSERT_TRUE(app().addToCoins(500, true));
+    tamper();
+    ASSERT_TRUE(store().flush());
+    const std::string tampered = storeBytes();
+    saveThatCannotBeRenamedOnto() = (data / "UserDefault.plist").string();
+    const RenameCall system = setRenameCall(&renameFailingOntoTheSave);
+    relaunch();
+    EXPECT_EQ(app().getLifetimeCombinedRounds(), 42);
+    EXPECT_TRUE(storeBytes() == tampered);
+    EXPECT_TRUE(keptAside(data).empty());
+    // The game ends while the error lasts.
+    game.restart();
+    setRenameCall(system);
+    game.logs().clear();
+    game.launch();
+    EXPECT_EQ(game.logs().count("the rejected file is kept as"), 1);
+    EXPECT_EQ(app().getLifetimeCombinedRounds(), 42);
+    ASSERT_EQ(keptAside(data).size(), 1u);
+    EXPECT_TRUE(fileBytes(keptAside(data)[0]) == tampered);
+}
+
+// The store's bound (a larger file is none of the game's, and is set aside unread) stands far over the
+// largest save the game writes: every key it keeps, each at its longest.
+TEST_F(SaveDataTest, TheLargestSaveTheGameWritesIsFarUnderTheStoresBound) {
+    for (const SaveResetValue& reset : saveResetValues()) {
+        const std::string key(reset.key);
+        if (reset.kind == SaveResetValue::Kind::Boolean) {
+            store().setBoolForKey(key.c_str(), false);
+        } else {
+            storeInteger(key.c_str(), INT_MIN);
+        }
+    }
+    for (int statistic = 1; statistic <= 11; ++statistic) {
+        storeInteger(("l" + std::to_string(statistic)).c_str(), INT_MIN);
+    }
+    store().setBoolForKey("shareRemind", false);
+    store().setBoolForKey("multiUnlocked", false);
+    for (const std::string_view key :
+         {kBonusEndClockKey, kBonusEndTimeKey, kBonusEndClockCheckKey, kBonusEndTimeCheckKey}) {
+        store().setStringForKey(std::string(key).c_str(), std::to_string(INT64_MIN));
+    }
+    ASSERT_TRUE(store().flush());
+    EXPECT_LE(storeBytes().size() * 3, limits::kMaxStoreFileSize) << storeBytes().size() << " bytes";
+}
+
 // The switches are applied as the save is loaded.
 TEST_F(SaveDataTest, SwitchedOffSoundsStartSilent) {
     store().setBoolForKey("music", false);
@@ -215,12 +294,12 @@ protected:
 // On a full disk the fresh save cannot be written, so the rejected save stays where it is, whole; once
 // there is room the fresh save takes its place and the rejected one is set aside, whole.
 TEST_F(RejectedSaveOnSmallDisk, AFullDiskKeepsTheRejectedSaveWhole) {
-    const std::string tampered = writeTamperedSave(150 * 1024);
+    const std::string tampered = writeTamperedSave(8 * 1024);
     disk->fill();
     game.logs().clear();
     relaunch();
     EXPECT_EQ(game.logs().count("the rejected file is left in place"), 1);
-    EXPECT_TRUE(bytes(data / "UserDefault.plist") == tampered) << "150 KiB, whole";
+    EXPECT_TRUE(bytes(data / "UserDefault.plist") == tampered) << "11 KiB, whole";
     EXPECT_TRUE(keptAside(data).empty());
     EXPECT_EQ(game.app().coins, 0);
     disk->makeRoom();
@@ -271,6 +350,8 @@ TEST_F(RejectedSaveOnSmallDisk, ARejectedSaveThatCannotBeSetAsideIsNotWrittenOve
     ASSERT_TRUE(game.app().addToCoins(5, true));
     EXPECT_EQ(bytes(data / "UserDefault.plist"), tampered);
     EXPECT_TRUE(keptAside(data).empty());
+    EXPECT_EQ(game.logs().count("not written over"), 1) << "said once, not at every write";
+    EXPECT_EQ(game.logs().count("UserDefault.plist.new"), 0) << "the replacement's write is not said apart";
     ASSERT_TRUE(disk->setReadOnly(false));
     ASSERT_TRUE(game.app().addToCoins(5, true));
     const std::vector<std::filesystem::path> kept = keptAside(data);
