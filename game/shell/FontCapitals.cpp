@@ -24,8 +24,17 @@ constexpr uint32_t kCapital = 'H';
 // A row is inked where its coverage reaches this alpha.
 constexpr unsigned char kHalfCovered = 128;
 
-// The rows of the glyph's rectangle, cut to the page, that hold an inked pixel: from the first to the
-// last. The rectangle comes from the file, so it is checked against the page.
+// A pixel of the letter's face: at least half covered and light. A font that bakes a dark outline
+// around its light letters (the prices') draws the outline round the face; what a player reads is
+// the face inside it. The page is decoded premultiplied: a light pixel's channels average at least
+// half its alpha.
+bool onFace(const unsigned char* pixel) {
+    const unsigned alpha = pixel[3];
+    return alpha >= kHalfCovered && 2u * (pixel[0] + pixel[1] + pixel[2]) >= 3u * alpha;
+}
+
+// The rows of the glyph's rectangle, cut to the page, that hold a pixel of the face: from the first to
+// the last. The rectangle comes from the file, so it is checked against the page.
 int inkedRows(const Image& page, const Rect& glyph) {
     const int left = std::max(0, static_cast<int>(glyph.getMinX()));
     const int right = std::min(page.getWidth(), static_cast<int>(glyph.getMaxX()));
@@ -36,7 +45,7 @@ int inkedRows(const Image& page, const Rect& glyph) {
     for (int y = top; y < bottom; ++y) {
         const unsigned char* row = page.getData() + (static_cast<std::size_t>(y) * page.getWidth()) * 4;
         for (int x = left; x < right; ++x) {
-            if (row[static_cast<std::size_t>(x) * 4 + 3] >= kHalfCovered) {
+            if (onFace(row + static_cast<std::size_t>(x) * 4)) {
                 first = first < 0 ? y : first;
                 last = y;
                 break;

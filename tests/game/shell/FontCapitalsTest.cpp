@@ -1,6 +1,7 @@
 // The capitals' height read from the generated fonts' pages: DejaVu Sans Bold's capitals stand 0.73 of
 // the em (84 master pixels, 42 in the "hd" folder); the outline font draws them with its outline, 9
-// master pixels around the face.
+// master pixels around the face. The price font's em is 32 master pixels, its light face ringed by a
+// dark outline of 2.5.
 #include "game/shell/FontCapitals.h"
 
 #include "engine/scene/Label.h"
@@ -28,6 +29,14 @@ TEST_F(FontCapitalsTest, TheFacesCapitalsAreTheirInkAndTheOutlineFontsAddTheOutl
     // The scale is the caller's: the height is the label's own.
     face->setScale(0.5f);
     EXPECT_NEAR(capitalHeight(face), kFaceCapitals, 1.0f);
+}
+
+// What a player reads of a price is its light face: the dark outline around it is not the letter.
+TEST_F(FontCapitalsTest, ThePriceFontsCapitalsAreItsFaceInsideTheDarkOutline) {
+    constexpr float kFaceCapitals = 0.73f * 16.0f;
+    Label* price = Label::createWithBMFont("pricefontCurrencies.fnt", "100");
+    ASSERT_NE(price, nullptr);
+    EXPECT_NEAR(capitalHeight(price), kFaceCapitals, 1.0f);
 }
 
 TEST_F(FontCapitalsTest, ALabelWithoutABitmapFontHasNone) {
