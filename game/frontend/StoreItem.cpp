@@ -12,8 +12,10 @@
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/StoreRules.h"
 #include "game/shell/CoinOverLetter.h"
+#include "game/shell/FontCapitals.h"
 #include "game/shell/ItemCatalogue.h"
 
+#include <algorithm>
 #include <new>
 
 using namespace kovra;
@@ -102,6 +104,7 @@ void StoreItem::fill(const StoreItemData& item) {
     priceText = item.priceText;
     if (priceIsText) {
         priceLabel->setString(priceText);
+        fitPriceToReadable();
         return;
     }
     const bool forSale = !isOwned();
@@ -109,8 +112,18 @@ void StoreItem::fill(const StoreItemData& item) {
     coinIcon->setVisible(forSale);
     if (forSale) {
         priceLabel->setString(kPricePrefix + priceText);
+        fitPriceToReadable();
         placeCoinIcon();
     }
+}
+
+// The tile's scale, small on a small screen, would draw its price smaller than a player reads. A larger
+// price hangs lower, its letters as far from the tile's edge for their height.
+void StoreItem::fitPriceToReadable() {
+    priceLabel->setScale(1.0f);
+    const float scale = std::max(1.0f, factorToLeastCapitals(capitalPixels(priceLabel)));
+    priceLabel->setScale(scale);
+    priceLabel->setPositionY(-kPriceDrop * scale * getContentSize().height);
 }
 
 void StoreItem::placeCoinIcon() {
@@ -122,7 +135,8 @@ void StoreItem::placeCoinIcon() {
     coverLetterWithCoin(coinIcon, priceLabel, 0);
     const float height = coinIcon->getContentSize().height;
     if (height > 0.0f) {
-        coinIcon->setScale(kCoinHeight * letter->getBoundingBox().size.height / height);
+        coinIcon->setScale(kCoinHeight * priceLabel->getScaleY() * letter->getBoundingBox().size.height /
+                           height);
     }
 }
 

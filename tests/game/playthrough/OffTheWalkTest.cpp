@@ -1,8 +1,8 @@
 // Screens the play-through does not reach, shown as the game shows them and checked with the layout
 // check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups, the
 // weapon vote, the match lobby and result with players of long names, the leaderboard and the
-// achievements, the coin counter growing a digit on a store page, and the round's pause menu and
-// game-over panel with the video's offer.
+// achievements, the coin counter growing a digit on a store page, every grid of the store with its
+// prices, and the round's pause menu and game-over panel with the video's offer.
 #include "app/native/overlay/AchievementsView.h"
 #include "app/native/overlay/LeaderboardView.h"
 #include "app/native/overlay/OverlayGameServiceViews.h"
@@ -265,6 +265,23 @@ TEST_P(OffTheWalkTest, TheCoinCounterReadsAfterItGrowsADigit) {
         ASSERT_EQ(app().coins, before + CustomiseIAPLayer::kOfferCoins);
         expectReadable("GET COINS once the coins reached " + std::to_string(app().coins));
         changeTo(kStateTitle);
+    }
+}
+
+// ---- The store's grids ----
+
+// Every grid of a clean save with its prices: the weapons, then each page of clothes.
+TEST_P(OffTheWalkTest, TheStoreGridsReadWithTheirPrices) {
+    for (const auto& [state, name] : {std::pair{kStateWeaponSelectSingle, "the weapons"},
+                                      {kStateCustomiseHats, "the hats"},
+                                      {kStateCustomiseHair, "the hair"},
+                                      {kStateCustomiseTorso, "the tops"},
+                                      {kStateCustomiseShoes, "the shoes"},
+                                      {kStateCustomiseGlasses, "the glasses"},
+                                      {kStateCustomiseFace, "the faces"}}) {
+        changeTo(state);
+        ASSERT_NE(storePage(), nullptr) << name;
+        expectReadable(std::string(name) + " with their prices");
     }
 }
 
