@@ -11,12 +11,14 @@
 #include "game/frontend/CustomiseBaseLayer.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/StoreRules.h"
+#include "game/shell/ButtonWordCapitals.h"
 #include "game/shell/CoinOverLetter.h"
 #include "game/shell/FontCapitals.h"
 #include "game/shell/ItemCatalogue.h"
 
 #include <algorithm>
 #include <new>
+#include <string>
 
 using namespace kovra;
 
@@ -28,7 +30,6 @@ constexpr const char* kEquippedFrame = "itemEquipped.png";
 constexpr const char* kSelectedFrame = "itemSelected.png";
 constexpr const char* kPlaceholderIcon = "face/ICONFACEfangs.png";
 constexpr const char* kCoinFrame = "storeCoin.png";
-constexpr const char* kNewFrame = "newTag.png";
 constexpr const char* kPriceFont = "pricefontCurrencies.fnt";
 constexpr const char* kFirstPrice = "100C";
 constexpr const char* kPricePrefix = "C  ";
@@ -148,13 +149,15 @@ void StoreItem::showNewMark(bool shown) {
     if (!shown) {
         return;
     }
-    newTag = Sprite::createWithSpriteFrameName(kNewFrame);
+    newTag = Sprite::createWithSpriteFrameName(std::string(kNewBadgeFrame));
     if (newTag == nullptr) {
         return;
     }
-    newTag->setScale(kNewMarkScale);
     newTag->setPosition(kNewMarkX * getContentSize().width, kNewMarkY * getContentSize().height);
     addChild(newTag, kNewMarkDepth);
+    newTag->setScale(kNewMarkScale);
+    // The tile's scale, small on a small screen, would draw its word smaller than a player reads.
+    newTag->setScale(kNewMarkScale * std::max(1.0f, readableFactor(newTag, kNewBadgeFrame)));
     newTag->runAction(Sequence::create(Blink::create(kNewMarkSeconds, kNewMarkBlinks), Hide::create()));
 }
 
