@@ -39,10 +39,12 @@ TEST_F(FontCapitalsTest, ThePriceFontsCapitalsAreItsFaceInsideTheDarkOutline) {
     EXPECT_NEAR(capitalHeight(price), kFaceCapitals, 1.0f);
 }
 
-TEST_F(FontCapitalsTest, ALabelWithoutABitmapFontHasNone) {
+// A system font's letters are drawn whole into one picture: its face's H at the label's size, DejaVu
+// Sans's 0.73 of the em.
+TEST_F(FontCapitalsTest, ASystemFontLabelsCapitalsAreItsFacesAtItsSize) {
     Label* plain = Label::createWithSystemFont("Hello", "DejaVu Sans", 20.0f);
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(capitalHeight(plain), 0.0f);
+    EXPECT_NEAR(capitalHeight(plain), 0.73f * 20.0f, 0.5f);
 }
 
 } // namespace
