@@ -8,12 +8,15 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/Sprite.h"
 #include "engine/scene/SpriteBatchNode.h"
 #include "engine/scene/SpriteFrame.h"
+#include "game/shell/FontCapitals.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -22,6 +25,11 @@ namespace {
 
 constexpr int kCell = 32;
 constexpr int kCells = 4;
+constexpr float kSystemFontSize = 22.0f;
+// The rule across the bottom, and the room a text keeps above it, of the text's size.
+constexpr float kRuleHeightShare = 0.08f;
+constexpr float kRuleRadius = 4.0f;
+constexpr float kRuleRoom = 0.5f;
 
 // Four flat 32×32 tiles side by side, each a coloured disc on a transparent square.
 Texture2D* makeSheet() {
@@ -57,11 +65,30 @@ Rect cellRect(int cell) {
     return Rect(static_cast<float>(cell * kCell), 0, kCell, kCell);
 }
 
+// Where the director's statistics display stands once its lines show their counts ("GL verts:" and six
+// digits, the widest); empty without it. A small frame draws it larger than the page around it.
+Rect statisticsBox() {
+    constexpr float kWidestLine = 15.0f;
+    const Director* director = Director::getInstance();
+    const LabelAtlas* bottom = director->getFrameRateLabel();
+    const LabelAtlas* top = director->getVertexLabel();
+    if (bottom == nullptr || top == nullptr || top->getString().empty()) {
+        return Rect::ZERO;
+    }
+    const Rect low = bottom->getBoundingBox();
+    const Rect high = top->getBoundingBox();
+    return Rect(low.getMinX(), low.getMinY(),
+                kWidestLine * high.size.width / static_cast<float>(top->getString().size()),
+                high.getMaxY() - low.getMinY());
+}
+
+// Their rows start above the statistics display, which they would pass over on a small frame.
 void addMovingSprites(Scene* scene, Texture2D* sheet, const Size& window) {
+    const float firstRow = std::max(0.2f * window.height, statisticsBox().getMaxY() + kCell * 1.5f);
     for (int cell = 0; cell < kCells; ++cell) {
         Sprite* sprite = Sprite::createWithSpriteFrame(
             SpriteFrame::createWithTexture(sheet, cellRect(cell), false, Vec2::ZERO, Size(kCell, kCell)));
-        sprite->setPosition(Vec2(window.width * 0.15f, window.height * (0.2f + 0.2f * cell)));
+        sprite->setPosition(Vec2(window.width * 0.15f, firstRow + window.height * 0.2f * cell));
         sprite->setScale(2.0f);
         const Vec2 travel(window.width * 0.3f, 0);
         sprite->runAction(RepeatForever::create(
@@ -75,7 +102,7 @@ void addBatch(Scene* scene, Texture2D* sheet, const Size& window) {
     for (int index = 0; index < 48; ++index) {
         Sprite* sprite = Sprite::createWithTexture(sheet, cellRect(index % kCells));
         sprite->setPosition(
-            Vec2(window.width * 0.6f + (index % 8) * 36.0f, window.height * 0.25f + (index / 8) * 36.0f));
+            Vec2(window.width * 0.6f + (index % 8) * 36.0f, window.height * 0.3f + (index / 8) * 36.0f));
         batch->addChild(sprite);
     }
     scene->addChild(batch);
@@ -88,9 +115,11 @@ void addShapes(Scene* scene, const Size& window) {
                                       centre + Vec2(-35, -48), centre + Vec2(-57, 18)};
     shapes->drawPolygon(star.data(), static_cast<int>(star.size()), Color4F(1.0f, 0.85f, 0.2f, 1.0f), 3.0f,
                         Color4F(0.9f, 0.3f, 0.2f, 1.0f));
-    // From beside the statistics display in the bottom left corner.
-    shapes->drawSegment(Vec2(window.width * 0.2f, window.height * 0.08f),
-                        Vec2(window.width * 0.95f, window.height * 0.08f), 4.0f, Color4F(1, 1, 1, 1));
+    // From beside the statistics display in the bottom left corner, which a small frame draws wider.
+    shapes->drawSegment(Vec2(std::max(window.width * 0.2f, statisticsBox().getMaxX() + kRuleRadius * 4.0f),
+                             window.height * kRuleHeightShare),
+                        Vec2(window.width * 0.95f, window.height * kRuleHeightShare), kRuleRadius,
+                        Color4F(1, 1, 1, 1));
     shapes->drawDot(Vec2(window.width * 0.9f, window.height * 0.85f), 24.0f, Color4F(0.3f, 0.8f, 1.0f, 1.0f));
     scene->addChild(shapes);
 }
@@ -119,10 +148,16 @@ void addLabels(Scene* scene, const Size& window) {
     }
     Label* system =
         Label::createWithSystemFont("System-font text in DejaVu Serif, wrapped and centred in its box",
-                                    "DejaVu Serif", 22, Size(440, 0), TextHAlignment::CENTER);
+                                    "DejaVu Serif", kSystemFontSize, Size(440, 0), TextHAlignment::CENTER);
+    // A small frame draws the page smaller than it was made: the text grows until a player reads it,
+    // on more lines.
+    system->setSystemFontSize(kSystemFontSize * std::max(1.0f, factorToLeastCapitals(capitalPixels(system))));
     system->setTextColor(Color4B(250, 250, 250, 255));
     system->enableOutline(Color4B(10, 20, 40, 255), 3);
-    system->setPosition(Vec2(window.width * 0.74f, window.height * 0.15f));
+    // Over the rule, its lines growing upwards, with a third of a line between them.
+    system->setAnchorPoint(Vec2::ANCHOR_MIDDLE_BOTTOM);
+    system->setPosition(Vec2(window.width * 0.74f, window.height * kRuleHeightShare + kRuleRadius +
+                                                       kRuleRoom * system->getSystemFontSize()));
     scene->addChild(system);
 }
 

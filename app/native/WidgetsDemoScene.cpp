@@ -10,6 +10,7 @@
 #include "engine/scene/ActionInterval.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SpriteFrameCache.h"
@@ -18,8 +19,11 @@
 #include "engine/widgets/LayoutParameter.h"
 #include "engine/widgets/Scale9Sprite.h"
 #include "engine/widgets/VideoPlayer.h"
+#include "game/shell/FontCapitals.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace kovra {
@@ -32,6 +36,11 @@ constexpr int kPanel = 24; // a panel image's side in pixels
 constexpr int kBorder = 6;
 // Thinner than the edit boxes' inset of 5 points, so that their text stands clear of it.
 constexpr int kFieldBorder = 2;
+// The edit boxes' text: the game's face font, whose letters keep their openings when small, on a line
+// of this many points, in a box this much taller.
+constexpr const char* kFieldFont = "hd/mainFontOverlay.fnt";
+constexpr float kFieldFontSize = 24.0f;
+constexpr float kFieldRoom = 16.0f;
 
 // One texel inside the border, so that the stretched centre never blends the border in.
 constexpr Rect capsInside(int border) {
@@ -40,11 +49,15 @@ constexpr Rect capsInside(int border) {
 constexpr Rect kPanelCaps = capsInside(kBorder);
 constexpr Rect kFieldCaps = capsInside(kFieldBorder);
 
-// A texel of a panel with a light border of the width, a darker inside and cut corners.
-Color4B panelTexel(int x, int y, int border) {
+// A panel's inside, and a field's, darker so that the grey placeholder stands out from it as text must.
+constexpr Color4B kPanelInside(90, 100, 130, 255);
+constexpr Color4B kFieldInside(50, 56, 80, 255);
+
+// A texel of a panel with a light border of the width, the inside given and cut corners.
+Color4B panelTexel(int x, int y, int border, Color4B inside) {
     const bool edge = x < border || y < border || x >= kPanel - border || y >= kPanel - border;
     const bool corner = (x < 2 || x >= kPanel - 2) && (y < 2 || y >= kPanel - 2);
-    return corner ? Color4B(0, 0, 0, 0) : edge ? Color4B(235, 235, 245, 255) : Color4B(90, 100, 130, 255);
+    return corner ? Color4B(0, 0, 0, 0) : edge ? Color4B(235, 235, 245, 255) : inside;
 }
 
 // A panel, once upright and once stored turned a quarter turn clockwise, and a field with a thin
@@ -62,9 +75,9 @@ void addPanelSheet() {
     };
     for (int y = 0; y < kPanel; ++y) {
         for (int x = 0; x < kPanel; ++x) {
-            put(x, y, panelTexel(x, y, kBorder));
-            put(pitch + (kPanel - 1 - y), x, panelTexel(x, y, kBorder));
-            put(2 * pitch + x, y, panelTexel(x, y, kFieldBorder));
+            put(x, y, panelTexel(x, y, kBorder, kPanelInside));
+            put(pitch + (kPanel - 1 - y), x, panelTexel(x, y, kBorder, kPanelInside));
+            put(2 * pitch + x, y, panelTexel(x, y, kFieldBorder, kFieldInside));
         }
     }
     auto* image = new Image();
@@ -252,16 +265,30 @@ void addNineSlices(Node* parent, const Vec2& origin) {
     }
 }
 
+// The edit boxes' line height in points: their own, or larger where a small frame draws the page so
+// much smaller than it was made that their capitals would stand under what a player reads.
+float readableFieldFontSize() {
+    Label* sample = Label::createWithBMFont(kFieldFont, "H");
+    const float lineHeight = sample != nullptr ? sample->getCommonLineHeight() : 0.0f;
+    if (lineHeight <= 0.0f) {
+        return kFieldFontSize;
+    }
+    sample->setScale(kFieldFontSize / lineHeight);
+    return std::ceil(kFieldFontSize * std::max(1.0f, factorToLeastCapitals(capitalPixels(sample))));
+}
+
 // Two edit boxes to click and type into (the second a password field), and a small video player
-// looping a clip that GStreamer's test source makes at start in the caches folder.
+// looping a clip that GStreamer's test source makes at start in the caches folder. The boxes hold
+// their line with the room they had around it.
 void addTextAndVideo(Node* parent, const Rect& area) {
-    const Size boxSize(area.size.width, 40);
+    const float fontSize = readableFieldFontSize();
+    const Size boxSize(area.size.width, fontSize + kFieldRoom);
     const struct {
         const char* placeHolder;
         const char* text;
         ui::EditBox::InputFlag flag;
     } boxes[] = {
-        {"click and type", "", ui::EditBox::InputFlag::SENSITIVE},
+        {"type here", "", ui::EditBox::InputFlag::SENSITIVE},
         {"password", "kovra", ui::EditBox::InputFlag::PASSWORD},
     };
     float top = area.getMaxY();
@@ -275,7 +302,7 @@ void addTextAndVideo(Node* parent, const Rect& area) {
         top -= boxSize.height;
         box->setPosition(Vec2(area.origin.x, top));
         top -= 12;
-        box->setFont("hd/mainFont.fnt", 24);
+        box->setFont(kFieldFont, static_cast<int>(fontSize));
         box->setFontColor(Color4B(255, 255, 255, 255));
         box->setPlaceholderFontColor(Color4B(170, 180, 200, 255));
         box->setPlaceHolder(each.placeHolder);

@@ -106,8 +106,8 @@ Texture2D* statsTexture(TextureCache* cache) {
     return texture;
 }
 
-// A retained label in the image's pixels, scaled back to pixels on screen; null when it can't be made.
-LabelAtlas* makeStatsLabel(const std::string& text, Texture2D* texture, float contentScaleFactor) {
+// A retained label in the image's pixels, scaled to points by the factor; null when it can't be made.
+LabelAtlas* makeStatsLabel(const std::string& text, Texture2D* texture, float pointsPerPixel) {
     LabelAtlas* label = LabelAtlas::create();
     if (label == nullptr) {
         return nullptr;
@@ -117,7 +117,7 @@ LabelAtlas* makeStatsLabel(const std::string& text, Texture2D* texture, float co
         return nullptr;
     }
     label->retain();
-    label->setScale(1.0f / contentScaleFactor);
+    label->setScale(pointsPerPixel);
     return label;
 }
 
@@ -646,19 +646,24 @@ void Director::createStatsLabel() {
         _textureCache->removeTextureForKey(kStatsTextureKey);
         FileUtils::getInstance()->purgeCachedEntries();
     }
+    // The image's pixels stand as pixels on screen: its points at the content scale factor, and no
+    // smaller where the view draws the design smaller than the frame (a page made for a larger frame),
+    // which would shrink the digits under what a player reads.
+    const float shrink = std::min(1.0f, _openGLView->getScaleY());
+    const float pointsPerPixel = 1.0f / (_contentScaleFactor * (shrink > 0.0f ? shrink : 1.0f));
     const PixelFormat savedFormat = Texture2D::getDefaultAlphaPixelFormat();
     Texture2D::setDefaultAlphaPixelFormat(PixelFormat::RGBA4444);
     if (Texture2D* texture = statsTexture(_textureCache)) {
-        _frameRateLabel = makeStatsLabel(frameRateText, texture, _contentScaleFactor);
-        _drawCallLabel = makeStatsLabel(drawCallText, texture, _contentScaleFactor);
-        _vertexLabel = makeStatsLabel(vertexText, texture, _contentScaleFactor);
+        _frameRateLabel = makeStatsLabel(frameRateText, texture, pointsPerPixel);
+        _drawCallLabel = makeStatsLabel(drawCallText, texture, pointsPerPixel);
+        _vertexLabel = makeStatsLabel(vertexText, texture, pointsPerPixel);
     }
     Texture2D::setDefaultAlphaPixelFormat(savedFormat);
     if (_frameRateLabel == nullptr || _drawCallLabel == nullptr || _vertexLabel == nullptr) {
         releaseStatsLabels();
         return;
     }
-    const auto spacing = static_cast<float>(truncateSaturating<int>(kStatsLineSpacing / _contentScaleFactor));
+    const auto spacing = static_cast<float>(truncateSaturating<int>(kStatsLineSpacing * pointsPerPixel));
     const Vec2 origin = getVisibleOrigin();
     _vertexLabel->setPosition(origin + Vec2(0.0f, 2.0f * spacing));
     _drawCallLabel->setPosition(origin + Vec2(0.0f, spacing));

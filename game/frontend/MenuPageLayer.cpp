@@ -39,16 +39,15 @@ float width(const Node& node) {
     return node.getBoundingBox().size.width;
 }
 
-// A button made smaller than the main one can be too small for its word on a small screen (the
-// title's CUSTOMISE at 480 x 320): it grows until its word reads, but no larger than the main button,
-// for which the layout keeps room.
-void growToReadableWord(ShootButton& button, float mainScale) {
-    const float factor = readableFactor(&button);
-    if (factor <= 1.0f) {
-        return;
-    }
-    button.setScale(std::min(button.getScaleX() * factor, mainScale));
-    button.update(0.0f);
+// The largest scale at which the button's box, about its place, stays clear of the boxes of the two
+// beside it.
+float largestScaleBetween(const Node& button, const Node& one, const Node& other) {
+    const float x = button.getPositionX();
+    const Node& left = one.getPositionX() < other.getPositionX() ? one : other;
+    const Node& right = &left == &one ? other : one;
+    const float room = std::min(x - left.getBoundingBox().getMaxX(), right.getBoundingBox().getMinX() - x);
+    const float halfWidthPerScale = width(button) / button.getScaleX() / 2;
+    return halfWidthPerScale > 0.0f ? room / halfWidthPerScale : button.getScaleX();
 }
 
 } // namespace
@@ -120,7 +119,9 @@ bool MenuPageLayer::addButtons(const ButtonLook& mainLook, const ButtonLook& sid
                               y);
     middleButton->setScale(middleScaleShare * mainButton->getScaleX());
     middleButton->update(0.0f);
-    growToReadableWord(*middleButton, mainButton->getScaleX());
+    // Smaller than the main one, it can be too small for its word on a small screen (the title's
+    // CUSTOMISE at 480 x 320): it grows as far as its neighbours leave room.
+    growUntilWordReads(*middleButton, largestScaleBetween(*middleButton, *sideButton, *mainButton));
 
     for (ShootButton* button : {mainButton, sideButton, middleButton}) {
         addChild(button, 0, button->getTag());

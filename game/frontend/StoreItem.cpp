@@ -11,10 +11,14 @@
 #include "game/frontend/CustomiseBaseLayer.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/StoreRules.h"
+#include "game/shell/ButtonWordCapitals.h"
 #include "game/shell/CoinOverLetter.h"
+#include "game/shell/FontCapitals.h"
 #include "game/shell/ItemCatalogue.h"
 
+#include <algorithm>
 #include <new>
+#include <string>
 
 using namespace kovra;
 
@@ -26,7 +30,6 @@ constexpr const char* kEquippedFrame = "itemEquipped.png";
 constexpr const char* kSelectedFrame = "itemSelected.png";
 constexpr const char* kPlaceholderIcon = "face/ICONFACEfangs.png";
 constexpr const char* kCoinFrame = "storeCoin.png";
-constexpr const char* kNewFrame = "newTag.png";
 constexpr const char* kPriceFont = "pricefontCurrencies.fnt";
 constexpr const char* kFirstPrice = "100C";
 constexpr const char* kPricePrefix = "C  ";
@@ -102,6 +105,7 @@ void StoreItem::fill(const StoreItemData& item) {
     priceText = item.priceText;
     if (priceIsText) {
         priceLabel->setString(priceText);
+        fitPriceToReadable();
         return;
     }
     const bool forSale = !isOwned();
@@ -109,8 +113,18 @@ void StoreItem::fill(const StoreItemData& item) {
     coinIcon->setVisible(forSale);
     if (forSale) {
         priceLabel->setString(kPricePrefix + priceText);
+        fitPriceToReadable();
         placeCoinIcon();
     }
+}
+
+// The tile's scale, small on a small screen, would draw its price smaller than a player reads. A larger
+// price hangs lower, its letters as far from the tile's edge for their height.
+void StoreItem::fitPriceToReadable() {
+    priceLabel->setScale(1.0f);
+    const float scale = std::max(1.0f, factorToLeastCapitals(capitalPixels(priceLabel)));
+    priceLabel->setScale(scale);
+    priceLabel->setPositionY(-kPriceDrop * scale * getContentSize().height);
 }
 
 void StoreItem::placeCoinIcon() {
@@ -122,7 +136,8 @@ void StoreItem::placeCoinIcon() {
     coverLetterWithCoin(coinIcon, priceLabel, 0);
     const float height = coinIcon->getContentSize().height;
     if (height > 0.0f) {
-        coinIcon->setScale(kCoinHeight * letter->getBoundingBox().size.height / height);
+        coinIcon->setScale(kCoinHeight * priceLabel->getScaleY() * letter->getBoundingBox().size.height /
+                           height);
     }
 }
 
@@ -134,13 +149,15 @@ void StoreItem::showNewMark(bool shown) {
     if (!shown) {
         return;
     }
-    newTag = Sprite::createWithSpriteFrameName(kNewFrame);
+    newTag = Sprite::createWithSpriteFrameName(std::string(kNewBadgeFrame));
     if (newTag == nullptr) {
         return;
     }
-    newTag->setScale(kNewMarkScale);
     newTag->setPosition(kNewMarkX * getContentSize().width, kNewMarkY * getContentSize().height);
     addChild(newTag, kNewMarkDepth);
+    newTag->setScale(kNewMarkScale);
+    // The tile's scale, small on a small screen, would draw its word smaller than a player reads.
+    newTag->setScale(kNewMarkScale * std::max(1.0f, readableFactor(newTag, kNewBadgeFrame)));
     newTag->runAction(Sequence::create(Blink::create(kNewMarkSeconds, kNewMarkBlinks), Hide::create()));
 }
 

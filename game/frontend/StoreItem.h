@@ -59,6 +59,9 @@ private:
 
     // A part from the sheet at the backing's place; null when its frame is missing.
     kovra::Sprite* addPart(const char* frame, int z);
+    // The price drawn at its own size, or larger where its capitals would stand under the least a
+    // player reads (FontCapitals.h).
+    void fitPriceToReadable();
     // The coin over the price's first character.
     void placeCoinIcon();
     bool touchBegan(kovra::Touch* touch, kovra::Event* event);

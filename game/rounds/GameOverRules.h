@@ -19,6 +19,8 @@ inline constexpr int kEarnCoinsTag = 8083;
 inline constexpr int kCustomiseTag = 8084;
 inline constexpr int kSharePopupTag = 8085;
 inline constexpr int kShareTag = 8086;
+// The name of the BEST row's value label, found by it.
+inline constexpr const char* kBestValueName = "bestValue";
 
 // The panel's rows. Our font's letters fill three quarters of a line's height: the rows stand more than
 // a line of their text apart, and the gap keeps a third of the letters' height between caption and

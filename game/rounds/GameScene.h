@@ -113,6 +113,10 @@ public:
     void showMissGraphic(kovra::Vec2 where);
     // A text that rises from the bottom middle and fades: 1.5 s, or 2 s when longer.
     void addFloatingLabel(const char* text, kovra::Color3B colour, bool longer);
+    // A floating text, placed by its top's middle, in the layer; null without the fonts.
+    DoubleLabel* makeFloatingLabel(const std::string& text, kovra::Color3B colour);
+    // Rises to the point over the seconds, fading in the last of them, and goes.
+    static void floatTo(DoubleLabel* label, kovra::Vec2 to, float seconds);
     // The icon of an item won from a thief, popping up left of the score line after the ones before.
     void addThiefItemIcon(bool rare);
     static void removeNode(kovra::Node* node);
@@ -289,6 +293,8 @@ private:
     bool onEarnCoinsTouch(kovra::Touch* touch, kovra::Event* event);
     // Whether the provider's video started for this layer's offer.
     bool tryVideoProvider(int provider);
+    // The video's reward rising on the panel from the offer it replaces to stand under the coin line.
+    void floatRewardToCoinLine(const std::string& text);
     DoubleLabel* rankLabel() const;
     // The score picture saved to the writable folder, and its popup.
     void shareScore();

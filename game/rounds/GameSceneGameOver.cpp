@@ -18,6 +18,7 @@
 #include "game/rounds/GameScene.h"
 #include "game/shell/AchievementManager.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/ButtonWordCapitals.h"
 #include "game/shell/CoinOverLetter.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/FrontEndStates.h"
@@ -56,6 +57,11 @@ constexpr int kRetryTag = 1;
 constexpr int kPopupZ = 2000;
 constexpr float kSmallButtonHeightShare = 0.175f;
 constexpr float kPlayButtonHeightShare = 0.25f;
+// On a small screen a button grows until its word reads, up to this many times its size: the panel
+// keeps room for that.
+constexpr float kLargestWordGrowth = 1.5f;
+// A word's band keeps this share of its capitals' height from the screen's edge, as a text does.
+constexpr float kWordEdgeRoom = 1.0f / 3.0f;
 constexpr float kTitleHeightShare = 0.175f;
 constexpr float kCoinIconLineShare = 0.725f;
 constexpr float kLineRadius = 5.0f;
@@ -169,8 +175,10 @@ void GameScene::layOutGameOverButtons(std::vector<Node*>& fadeList) {
     playButton->setTag(kRetryTag);
     backButton->setScale(scaleToHeight(backButton, kSmallButtonHeightShare * h));
     backButton->update(0.0f);
+    growUntilWordReads(*backButton, kLargestWordGrowth * backButton->getScaleX());
     playButton->setScale(scaleToHeight(playButton, kPlayButtonHeightShare * h));
     playButton->update(0.0f);
+    growUntilWordReads(*playButton, kLargestWordGrowth * playButton->getScaleX());
     const float buttonY = 0.9f * boxHeight(backButton);
     backButton->setPositionY(buttonY);
     playButton->setPosition(Vec2(w / 2 + 1.65f * boxWidth(playButton), buttonY));
@@ -189,6 +197,7 @@ void GameScene::layOutGameOverButtons(std::vector<Node*>& fadeList) {
         shareButton->setScale(scaleToHeight(shareButton, kSmallButtonHeightShare * h));
         shareButton->update(0.0f);
         shareWidth = boxWidth(shareButton);
+        growUntilWordReads(*shareButton, kLargestWordGrowth * shareButton->getScaleX());
         shareButton->setPosition(Vec2(w / 2 + 0.75f * shareWidth, buttonY));
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener->clone(), shareButton);
         fadeList.push_back(shareButton);
@@ -197,6 +206,7 @@ void GameScene::layOutGameOverButtons(std::vector<Node*>& fadeList) {
     if (customiseButton != nullptr) {
         customiseButton->setScale(shareButton != nullptr ? shareButton->getScale() : 1.0f);
         customiseButton->update(0.0f);
+        growUntilWordReads(*customiseButton, kLargestWordGrowth * customiseButton->getScaleX());
         customiseButton->setPosition(Vec2(customiseX, buttonY));
         customiseButton->createNewLabel();
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, customiseButton);
@@ -257,7 +267,8 @@ void GameScene::addSinglePlayerLines(std::vector<Node*>& fadeList) {
                                                        kScoreRow.scale * k, scoreLabel->getColor(), fadeList);
     value->setName(kScoreValueName);
     addLeftRightGameoverLabelPair("BEST:", std::to_string(bestScore), w / 2, kBestRow.middle * h,
-                                  kBestRow.scale * k, kBestColour, fadeList);
+                                  kBestRow.scale * k, kBestColour, fadeList)
+        ->setName(kBestValueName);
     DoubleLabel* rank = addLeftRightGameoverLabelPair("WORLD RANK:", "SEARCHING", w / 2, kRankRow.middle * h,
                                                       kRankRow.scale * k, kRankColour, fadeList);
     rank->setTag(kRankValueTag);
@@ -312,11 +323,15 @@ void GameScene::offerRewardedVideo(std::vector<Node*>& fadeList) {
     if (earnCoinsButton == nullptr) {
         return;
     }
-    earnCoinsButton->setScale(0.8f * (playButton != nullptr ? playButton->getScaleX() : 1.0f));
+    const float scale = 0.8f * (playButton != nullptr ? playButton->getScaleX() : 1.0f);
+    earnCoinsButton->setScale(scale);
     earnCoinsButton->update(0.0f);
+    growUntilWordReads(*earnCoinsButton, kLargestWordGrowth * scale);
     // Over the coin, unless a short score puts the coin so far right on a narrow screen that the
-    // button would cross the screen's edge: it stays inside.
-    const float insideX = visibleSize.width - earnCoinsButton->getBoundingBox().size.width / 2;
+    // button would cross the screen's edge: it stays inside, its word's band the room a word keeps
+    // from the edge.
+    const float insideX = visibleSize.width - earnCoinsButton->getBoundingBox().size.width / 2 -
+                          kWordEdgeRoom * wordCapitalHeight(earnCoinsButton);
     earnCoinsButton->setPosition(
         Vec2(std::min(coinIcon->getPositionX(), insideX), kRankRow.middle * visibleSize.height));
     earnCoinsButton->setVisible(false);

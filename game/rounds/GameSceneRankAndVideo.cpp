@@ -8,14 +8,20 @@
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/FontCapitals.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/ShootButton.h"
+
+#include <algorithm>
 
 using namespace kovra;
 
 namespace {
 
 constexpr Color3B kRewardTextColour{253, 203, 0};
+constexpr float kRewardSeconds = 1.5f;
+// A text keeps this share of its height from the texts beside it and from the screen's edge.
+constexpr float kRewardRoom = 1.0f / 3.0f;
 
 } // namespace
 
@@ -119,10 +125,11 @@ void GameScene::watchedVideo(bool skipped) {
     const int coins = kVideoRewardUnits * baseCoinMultiplier;
     app->addToCoins(coins, true);
     roundCoins += coins;
-    addFloatingLabel(videoRewardText(coins).c_str(), kRewardTextColour, false);
     if (!gameOver) {
+        addFloatingLabel(videoRewardText(coins).c_str(), kRewardTextColour, false);
         return;
     }
+    floatRewardToCoinLine(videoRewardText(coins));
     if (earnCoinsButton != nullptr) {
         earnCoinsButton->setVisible(false);
     }
@@ -131,4 +138,37 @@ void GameScene::watchedVideo(bool skipped) {
         placeCoinOverCoinLine();
         fitScoreRow();
     }
+}
+
+// The panel's buttons fill its bottom: the reward rises from the button it replaces to the room under
+// the coin line, right of the BEST row's value and above the rank row, shrunk to that room but no
+// further than a player reads.
+void GameScene::floatRewardToCoinLine(const std::string& text) {
+    DoubleLabel* label = makeFloatingLabel(text, kRewardTextColour);
+    if (label == nullptr) {
+        return;
+    }
+    const Node* line = getChildByTag(kCoinLineTag);
+    const Node* rank = rankLabel();
+    const Node* best = getChildByName(kBestValueName);
+    const Vec2 from = earnCoinsButton != nullptr ? earnCoinsButton->getPosition() : Vec2::ZERO;
+    label->setPosition(from);
+    if (line == nullptr || rank == nullptr || best == nullptr) {
+        floatTo(label, from, kRewardSeconds);
+        return;
+    }
+    const Size natural = label->getBoundingBox().size;
+    const float top = line->getBoundingBox().getMinY();
+    const float bottom = rank->getBoundingBox().getMaxY();
+    const float left = best->getBoundingBox().getMaxX();
+    const float right = visibleSize.width;
+    // The room at each side is a share of the shrunk label's own height.
+    const float fit = std::min({1.0f, (right - left) / (natural.width + 2 * kRewardRoom * natural.height),
+                                (top - bottom) / ((1 + 2 * kRewardRoom) * natural.height)});
+    label->setScale(label->getScaleX() * std::max(fit, readableFactor(label)));
+    const Size size = label->getBoundingBox().size;
+    const float room = kRewardRoom * size.height;
+    const float x = std::clamp(line->getBoundingBox().getMidX(), left + room + size.width / 2,
+                               right - room - size.width / 2);
+    floatTo(label, Vec2(x, (top + bottom) / 2 + size.height / 2), kRewardSeconds);
 }

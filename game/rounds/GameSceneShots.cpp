@@ -333,21 +333,29 @@ void GameScene::showMissGraphic(Vec2 where) {
 }
 
 void GameScene::addFloatingLabel(const char* text, Color3B colour, bool longer) {
+    if (DoubleLabel* label = makeFloatingLabel(text, colour)) {
+        label->setPosition(Vec2(visibleSize.width / 2, 0.0f));
+        floatTo(label, Vec2(visibleSize.width / 2, kFloatingRiseShare * visibleSize.height),
+                longer ? kLongerFloatingSeconds : kFloatingSeconds);
+    }
+}
+
+DoubleLabel* GameScene::makeFloatingLabel(const std::string& text, Color3B colour) {
     DoubleLabel* label = DoubleLabel::create();
     if (label == nullptr || !label->setup(kRoundFont, kRoundOverlayFont)) {
-        return;
+        return nullptr;
     }
     label->setString(text);
     label->setColor(colour);
     label->setAnchorPoint(Vec2::ANCHOR_MIDDLE_TOP);
-    label->setPosition(Vec2(visibleSize.width / 2, 0.0f));
     addChild(label, gameOver ? kFloatingZAfterGameOver : kFloatingZ);
-    const float seconds = longer ? kLongerFloatingSeconds : kFloatingSeconds;
+    return label;
+}
+
+void GameScene::floatTo(DoubleLabel* label, Vec2 to, float seconds) {
     auto* fade = Sequence::create(DelayTime::create(seconds - kFloatingFadeSeconds),
                                   FadeTo::create(kFloatingFadeSeconds, 0), nullptr);
-    auto* rise = EaseOut::create(
-        MoveTo::create(seconds, Vec2(visibleSize.width / 2, kFloatingRiseShare * visibleSize.height)),
-        kFloatingEaseRate);
+    auto* rise = EaseOut::create(MoveTo::create(seconds, to), kFloatingEaseRate);
     label->runAction(Sequence::create(Spawn::create(fade, rise, nullptr),
                                       CallFuncN::create([](Node* node) { removeNode(node); }), nullptr));
 }

@@ -90,9 +90,11 @@ std::vector<LobbySpot> designSpots(int figures, float width, float height, float
     }
 }
 
-// What the spots' distances from the middle are multiplied by for every two neighbours to stand the
-// spread apart: 1 where they do already; at most where the names at the far spots have as much room
-// to the edges (twice the room to the edge margin) as the names between neighbours.
+// What the spots' distances from the middle are multiplied by for every name to have the room the
+// spread asks (the spread less the edge margin): between neighbours, and to the edges, twice the room to
+// the edge margin. 1 where every name has it already; else the factor nearest 1 that gives it; where
+// none does, the one that gives every name the same room, which moves the spots in where the design set
+// the far ones near the edges.
 float spreadFactor(const std::vector<LobbySpot>& spots, float width, float spread) {
     const float middle = width / 2;
     std::vector<float> xs;
@@ -107,11 +109,16 @@ float spreadFactor(const std::vector<LobbySpot>& spots, float width, float sprea
         const float apart = xs[i] - xs[i - 1];
         closest = i == 1 ? apart : std::min(closest, apart);
     }
-    if (closest <= 0.0f || closest >= spread) {
+    if (closest <= 0.0f || outmost <= 0.0f) {
         return 1.0f;
     }
-    const float evenRoom = (width - kMatchEdgeMargin * width) / (closest + 2 * outmost);
-    return std::max(1.0f, std::min(spread / closest, evenRoom));
+    const float margin = kMatchEdgeMargin * width;
+    const float leastForNeighbours = spread / closest;
+    const float mostForEdges = (middle - (margin + spread) / 2) / outmost;
+    if (leastForNeighbours <= mostForEdges) {
+        return std::clamp(1.0f, leastForNeighbours, mostForEdges);
+    }
+    return (width - margin) / (closest + 2 * outmost);
 }
 
 } // namespace

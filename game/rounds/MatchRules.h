@@ -31,10 +31,11 @@ inline constexpr float kMatchEdgeMargin = 0.02f;
 
 // One lobby figure's place and size, for k figures on a screen of the size and aspect; B is the
 // backdrop's width. `large` picks the large scale. `spread` is how far apart two neighbouring spots
-// stand for their names to show: closer spots move out from the middle together, keeping their
-// proportions, up to where the names at the far spots have as much room as those between. `reach` is
-// the room the widest figure with its wins line needs from its spot to either edge (the line's with the
-// edge margin): a spot that would leave less comes in just enough, its mirror spot with it.
+// stand for their names to show: the spots move out from the middle together, or in, keeping their
+// proportions, just as far as gives every name that room between its neighbours and to the edges;
+// where no place does, to where every name has the same room. `reach` is the room the widest figure
+// with its wins line needs from its spot to either edge (the line's with the edge margin): a spot that
+// would leave less comes in just enough, its mirror spot with it.
 struct LobbySpot {
     kovra::Vec2 position;
     bool large = true;

@@ -49,7 +49,9 @@ constexpr float kLineScale = 0.6f;
 constexpr float kWinsScale = 0.5f;
 // Of a name's width on one line: the half of its wider line once broken in two, a letter or so included.
 constexpr float kNameHalfShare = 0.3f;
-constexpr float kWinsLineDrop = 0.75f; // wins line heights from the name's bottom to the wins line's middle
+// A long name breaks onto at most this many lines under its figure.
+constexpr int kMostNameLines = 3;
+constexpr float kWinsLineDrop = 0.85f; // wins line heights from the name's bottom to the wins line's middle
 // Of a label's height: the room it keeps from a line beside it, so that their letters stay a third of
 // their height apart.
 constexpr float kLabelRoomShare = 1.0f / 3.0f;
@@ -61,8 +63,8 @@ constexpr int kLobbyFigureZ = 3;
 constexpr int kPositionZ = 10;
 constexpr int kOverlayRestZ = 15;
 constexpr int kResultZ = 20;
-constexpr int kNameTag = 1;
-constexpr int kWinsTag = 2;
+constexpr int kNameTag = MultiScene::kLobbyNameTag;
+constexpr int kWinsTag = MultiScene::kLobbyWinsTag;
 constexpr GLubyte kBackdropOpacity = 50;
 constexpr int kHighestWeaponMode = 4;
 
@@ -85,8 +87,8 @@ void placeUnderFeet(const skel::SkeletonAnimation* figure, Node* name) {
     name->setPositionY(std::min(name->getPositionY(), feet - 0.5f * boxHeight(name)));
 }
 
-// The wins line goes under the name with a quarter of its own line between their lines, so that their
-// letters stay a third of their height apart.
+// The wins line goes under the name with a third of its own line between their lines, so that their
+// letters stay a third of their height apart, a name's low-hanging strokes (an underscore) included.
 void hangUnderName(const Node* name, Node* wins) {
     wins->setPositionY(name->getPositionY() - 0.5f * boxHeight(name) - kWinsLineDrop * boxHeight(wins));
 }
@@ -103,18 +105,10 @@ float lobbyReach(const skel::SkeletonAnimation* figure, float margin) {
     return std::max({x - box.getMinX(), box.getMaxX() - x, wins}) + margin;
 }
 
-// A name drawn smaller than its wins line takes the wins line's size where it shows whole on two lines
-// there; else it keeps its own, broken and shortened as its room asks.
-void fitLobbyName(Label* name, float winsScale, const std::string& alias, float width) {
-    const float own = name->getScaleX();
-    if (winsScale > own) {
-        name->setScale(winsScale);
-        if (wrapNameToWidth(name, alias, width)) {
-            return;
-        }
-        name->setScale(own);
-    }
-    wrapNameToWidth(name, alias, width);
+// A name shows whole on as many lines as its room asks, up to kMostNameLines, the last shortened where
+// even they do not hold it.
+void fitLobbyName(Label* name, const std::string& alias, float width) {
+    wrapNameToWidth(name, alias, width, kMostNameLines);
 }
 
 // How far from a neighbour the figure stands for its name, broken in two, to show whole: the name's
@@ -398,15 +392,19 @@ void MultiScene::layOutLobby() {
         if (s <= 0.0f || nameLabel == nullptr || winsLabel == nullptr) {
             continue;
         }
-        fitLobbyName(static_cast<Label*>(nameLabel), winsLabel->getScaleX(), _figures[i].alias,
-                     lobbyNameWidth(spots, i, w) / s);
+        fitLobbyName(static_cast<Label*>(nameLabel), _figures[i].alias, lobbyNameWidth(spots, i, w) / s);
         placeUnderFeet(figure, nameLabel);
         hangUnderName(nameLabel, winsLabel);
     }
     liftAboveBand();
 }
 
-// The name at its readable scale and on one line, the wins line at its own, both against the figure's.
+std::string MultiScene::lobbyName(std::size_t figure) const {
+    return figure < _figures.size() ? _figures[figure].alias : "";
+}
+
+// The wins line at its readable scale, the name on one line at its own or, larger, the wins line's, both
+// against the figure's: a long name stands as large as the lines beside it.
 void MultiScene::sizeLobbyFigure(skel::SkeletonAnimation* figure, bool large, const std::string& name) {
     figure->setScale(large ? avatarScaleLarge : avatarScaleSmall);
     figure->update(0.0f);
@@ -416,9 +414,10 @@ void MultiScene::sizeLobbyFigure(skel::SkeletonAnimation* figure, bool large, co
     if (s <= 0.0f || nameLabel == nullptr || winsLabel == nullptr) {
         return;
     }
-    nameLabel->setString(name); // its width on one line decides how far the figure reaches
-    nameLabel->setScale(readableNameScale(nameLabel, nameLabelScale(name.size())) / s);
-    winsLabel->setScale(readableNameScale(static_cast<Label*>(winsLabel), kWinsScale) / s);
+    nameLabel->setString(name); // its width on one line decides how far the figures stand apart
+    const float winsScale = readableNameScale(static_cast<Label*>(winsLabel), kWinsScale);
+    winsLabel->setScale(winsScale / s);
+    nameLabel->setScale(std::max(readableNameScale(nameLabel, nameLabelScale(name.size())), winsScale) / s);
 }
 
 // The figures rise together, as they stand, just enough that every wins line keeps a third of its

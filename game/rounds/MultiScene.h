@@ -142,6 +142,11 @@ public:
     // The figure is null for a player who arrived once the countdown had begun, and for every player
     // once the lobby is gone.
     std::vector<std::pair<std::string, kovra::skel::SkeletonAnimation*>> avatars;
+    // A lobby figure's children under these tags: its name and its wins line.
+    static constexpr int kLobbyNameTag = 1;
+    static constexpr int kLobbyWinsTag = 2;
+    // The name the figure of avatars at the index stands for; "" past them.
+    std::string lobbyName(std::size_t figure) const;
 
 private:
     struct Figure {

@@ -53,21 +53,27 @@ float readableNameScale(Label* name, float scale) {
     return std::max(scale, factorToLeastCapitals(capitalHeight(name) * framePixelsPerPoint()));
 }
 
-bool wrapNameToWidth(Label* label, const std::string& name, float width) {
+bool wrapNameToWidth(Label* label, const std::string& name, float width, int lines) {
     label->setMaxLineWidth(0);
     const Fits fits = [label, width](const std::string& line) {
         label->setString(line);
         return boxWidth(label) <= width;
     };
-    const std::size_t words = wordsThatFit(name, fits);
-    const std::size_t end = words > 0 ? words : lettersThatFit(name, fits);
-    const std::size_t next = name.find_first_not_of(' ', end);
-    if (next == std::string::npos) {
-        label->setString(name);
-        return fits(name);
+    std::string shown;
+    std::string rest = name;
+    for (int line = 1; line < lines && !fits(rest); ++line) {
+        const std::size_t words = wordsThatFit(rest, fits);
+        const std::size_t end = words > 0 ? words : lettersThatFit(rest, fits);
+        const std::size_t next = rest.find_first_not_of(' ', end);
+        shown += rest.substr(0, end);
+        rest = next == std::string::npos ? "" : rest.substr(next);
+        if (rest.empty()) {
+            label->setString(shown);
+            return true;
+        }
+        shown += "\n";
     }
-    const std::string rest = name.substr(next);
-    const std::string shown = shortenedToFit(rest, fits);
-    label->setString(name.substr(0, end) + "\n" + shown);
-    return shown == rest;
+    const std::string last = shortenedToFit(rest, fits);
+    label->setString(shown + last);
+    return last == rest;
 }

@@ -4,7 +4,9 @@
 #include "engine/math/AffineTransform.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/GlyphCoverage.h"
 #include "engine/platform/Image.h"
+#include "engine/platform/SystemFont.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/FontFNT.h"
 #include "engine/scene/Label.h"
@@ -12,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -24,8 +27,17 @@ constexpr uint32_t kCapital = 'H';
 // A row is inked where its coverage reaches this alpha.
 constexpr unsigned char kHalfCovered = 128;
 
-// The rows of the glyph's rectangle, cut to the page, that hold an inked pixel: from the first to the
-// last. The rectangle comes from the file, so it is checked against the page.
+// A pixel of the letter's face: at least half covered and light. A font that bakes a dark outline
+// around its light letters (the prices') draws the outline round the face; what a player reads is
+// the face inside it. The page is decoded premultiplied: a light pixel's channels average at least
+// half its alpha.
+bool onFace(const unsigned char* pixel) {
+    const unsigned alpha = pixel[3];
+    return alpha >= kHalfCovered && 2u * (pixel[0] + pixel[1] + pixel[2]) >= 3u * alpha;
+}
+
+// The rows of the glyph's rectangle, cut to the page, that hold a pixel of the face: from the first to
+// the last. The rectangle comes from the file, so it is checked against the page.
 int inkedRows(const Image& page, const Rect& glyph) {
     const int left = std::max(0, static_cast<int>(glyph.getMinX()));
     const int right = std::min(page.getWidth(), static_cast<int>(glyph.getMaxX()));
@@ -36,7 +48,7 @@ int inkedRows(const Image& page, const Rect& glyph) {
     for (int y = top; y < bottom; ++y) {
         const unsigned char* row = page.getData() + (static_cast<std::size_t>(y) * page.getWidth()) * 4;
         for (int x = left; x < right; ++x) {
-            if (row[static_cast<std::size_t>(x) * 4 + 3] >= kHalfCovered) {
+            if (onFace(row + static_cast<std::size_t>(x) * 4)) {
                 first = first < 0 ? y : first;
                 last = y;
                 break;
@@ -66,6 +78,28 @@ int capitalPixels(const std::string& fontFile) {
     return measured.emplace(pagePath, read ? inkedRows(page, glyph->second.rect) : 0).first->second;
 }
 
+// The share of an outline face's size (its pixels per em) that its capitals stand: its H's rows at
+// least half covered, drawn large enough to measure. Each face is read once.
+float outlineCapitalShare(const std::string& face) {
+    constexpr int kMeasuredSize = 100;
+    static std::unordered_map<std::string, float> measured; // by the face's name or file
+    if (const auto known = measured.find(face); known != measured.end()) {
+        return known->second;
+    }
+    const std::unique_ptr<SystemFont> font = SystemFont::create(face, kMeasuredSize);
+    GlyphCoverage coverage;
+    int rows = 0;
+    if (font != nullptr && font->renderGlyph(kCapital, 0.0f, coverage)) {
+        for (int y = 0; y < coverage.height; ++y) {
+            const auto row = coverage.pixels.begin() + static_cast<long>(y) * coverage.width;
+            rows += std::any_of(row, row + coverage.width, [](unsigned char c) { return c >= kHalfCovered; })
+                        ? 1
+                        : 0;
+        }
+    }
+    return measured.emplace(face, static_cast<float>(rows) / kMeasuredSize).first->second;
+}
+
 } // namespace
 
 float capitalPixels(const Label* label) {
@@ -83,11 +117,21 @@ float readableFactor(const DoubleLabel* label) {
     return factorToLeastCapitals(capitalPixels(label));
 }
 
+// The page's pixels are the label's points at the content scale; an outline face's size is in points.
 float capitalHeight(const Label* label) {
     const std::string& font = label->getBMFontFilePath();
-    if (font.empty()) {
-        return 0.0f;
+    if (!font.empty()) {
+        return static_cast<float>(capitalPixels(font)) / Director::getInstance()->getContentScaleFactor();
     }
-    // The page's pixels are the label's points at the content scale.
-    return static_cast<float>(capitalPixels(font)) / Director::getInstance()->getContentScaleFactor();
+    // A distance-field label draws its letters at the field's size and scales itself to its own.
+    const _ttfConfig& ttf = label->getTTFConfig();
+    if (!ttf.fontFilePath.empty()) {
+        const float size = ttf.distanceFieldEnabled ? Label::DistanceFieldFontSize /
+                                                          Director::getInstance()->getContentScaleFactor()
+                                                    : static_cast<float>(ttf.fontSize);
+        return outlineCapitalShare(ttf.fontFilePath) * size;
+    }
+    return label->getString().empty()
+               ? 0.0f
+               : outlineCapitalShare(label->getSystemFontName()) * label->getSystemFontSize();
 }

@@ -18,8 +18,10 @@ inline float factorToLeastCapitals(float pixels) {
     return pixels > 0.0f ? kLeastCapitalPixels / pixels : 0.0f;
 }
 
-// The height of the label's capitals in its own points: the rows of the font page's letter H that are
-// at least half covered. 0 when the label has no bitmap font, or its page or its H cannot be read.
+// The height of the label's capitals in its own points: the rows of the font page's letter H that hold
+// its light face, at least half covered (a dark outline baked around the face is not read as the
+// letter); for a TrueType or system-font label, its face's H at its size. 0 when the page, the face or
+// its H cannot be read, or a system-font label has no text.
 // Each font is read once.
 float capitalHeight(const kovra::Label* label);
 // The same in the frame's pixels, at the label's scale in the world.

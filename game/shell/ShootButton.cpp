@@ -12,15 +12,17 @@
 #include "engine/skeleton/RegionAttachment.h"
 #include "engine/skeleton/Slot.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/ButtonWordCapitals.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
+#include <string>
 
 using namespace kovra;
 
 namespace {
 
-constexpr const char* kNewTagFrame = "newTag.png";
 constexpr float kNewTagHeightShare = 0.2f * 1.2f; // of the button's height
 constexpr float kNewTagLift = 1.5f;               // tag heights above the button
 constexpr float kNewTagBlinkSeconds = 1.0f;
@@ -71,20 +73,22 @@ void ShootButton::createNewLabel() {
         return;
     }
     update(0.0f);
-    Sprite* tag = Sprite::createWithSpriteFrameName(kNewTagFrame);
+    Sprite* tag = Sprite::createWithSpriteFrameName(std::string(kNewBadgeFrame));
     if (tag == nullptr) {
         return;
     }
-    const float tagHeight = tag->getContentSize().height;
-    if (tagHeight > 0.0f) {
-        tag->setScale(getBoundingBox().size.height * kNewTagHeightShare / tagHeight);
-    }
-    tag->setPosition(getPositionX(), getPositionY() + kNewTagLift * tag->getBoundingBox().size.height);
     if (newLabel != nullptr) {
         newLabel->removeFromParentAndCleanup(true);
         newLabel->release();
     }
     parent->addChild(tag, getLocalZOrder() + 1);
+    const float tagHeight = tag->getContentSize().height;
+    if (tagHeight > 0.0f) {
+        tag->setScale(getBoundingBox().size.height * kNewTagHeightShare / tagHeight);
+    }
+    // On a small screen its word would stand smaller than a player reads.
+    tag->setScale(tag->getScaleX() * std::max(1.0f, readableFactor(tag, kNewBadgeFrame)));
+    tag->setPosition(getPositionX(), getPositionY() + kNewTagLift * tag->getBoundingBox().size.height);
     tag->retain();
     newLabel = tag;
     newLabel->setVisible(false);

@@ -1,12 +1,18 @@
 // What the layout check reads of a screen: faces, capitals, lines and what panels leave seen.
 #include "tests/support/LayoutContents.h"
 
+#include "app/native/overlay/LeaderboardView.h"
 #include "app/native/overlay/OverlayStyle.h"
 #include "engine/math/AffineTransform.h"
+#include "engine/platform/Image.h"
+#include "engine/scene/Director.h"
 #include "engine/scene/DrawNode.h"
 #include "engine/scene/Label.h"
+#include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Sprite.h"
+#include "game/frontend/StoreItem.h"
 #include "game/rounds/GameScene.h"
+#include "game/rounds/MultiScene.h"
 #include "game/shell/ButtonWordCapitals.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/FontCapitals.h"
@@ -17,8 +23,19 @@
 #include <optional>
 #include <string_view>
 
+namespace kovra {
+// The director's digit image, built into the engine.
+extern const unsigned char kv_fps_images_png[];
+unsigned int kv_fps_images_len();
+} // namespace kovra
+
 namespace kovra::test {
 namespace {
+
+// The statistics image's cells, from the character '.' on (Director.cpp).
+constexpr int kStatsCellWidth = 12;
+constexpr int kStatsCellHeight = 32;
+constexpr int kStatsFirstCharacter = '.';
 
 // The share picture's frame: its border from the edge in, as shares of its width and height (the
 // art's white band with its outlines).
@@ -137,11 +154,55 @@ std::vector<Rect> outside(const Rect& area, const Rect& cover) {
     return strips;
 }
 
+// The rows of the statistics image's H, at least half covered, as the first and one past the last
+// from the cells' top, in its pixels; read once.
+std::pair<int, int> statisticsCapitalRows() {
+    static const std::pair<int, int> rows = [] {
+        Image image;
+        if (!image.initWithImageData(kv_fps_images_png, kv_fps_images_len())) {
+            return std::pair{0, 0};
+        }
+        const int left = kStatsCellWidth * ('H' - kStatsFirstCharacter);
+        int first = -1;
+        int last = -1;
+        for (int y = 0; y < std::min(kStatsCellHeight, image.getHeight()); ++y) {
+            for (int x = left; x < left + kStatsCellWidth && x < image.getWidth(); ++x) {
+                if (image.getData()[(static_cast<std::size_t>(y) * image.getWidth() + x) * 4 + 3] >= 128) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+            }
+        }
+        return first < 0 ? std::pair{0, 0} : std::pair{first, last + 1};
+    }();
+    return rows;
+}
+
+// A statistics line's printed letters: its cells' width, the rows of their capitals.
+Rect statisticsLetters(const LabelAtlas* line) {
+    const Rect box = line->getBoundingBox(); // drawn outside any parent
+    const auto [first, end] = statisticsCapitalRows();
+    const float scale = line->getScaleY();
+    return Rect(box.getMinX(), box.getMinY() + static_cast<float>(kStatsCellHeight - end) * scale,
+                box.size.width, static_cast<float>(end - first) * scale);
+}
+
 } // namespace
 
+// The director draws its statistics after everything else, outside the scene.
 LayoutContents LayoutContents::ofScreen() {
     LayoutContents contents;
     contents.readScreen(true);
+    const Director* director = Director::getInstance();
+    if (director->isDisplayStats()) {
+        for (LabelAtlas* line :
+             {director->getVertexLabel(), director->getDrawCallLabel(), director->getFrameRateLabel()}) {
+            if (line != nullptr) {
+                contents.addText(line, "the statistics line \"" + line->getString() + "\"",
+                                 {{u'0', statisticsLetters(line), true}});
+            }
+        }
+    }
     return contents;
 }
 
@@ -187,16 +248,21 @@ LayoutContents LayoutContents::ofSharePicture(const GameScene& round) {
 LayoutContents::Face LayoutContents::faceOf(const Text& text) {
     const Label* face = faceLabel(text.node);
     if (face == nullptr) {
-        return {};
+        const Color3B colour = text.node->getDisplayedColor();
+        return {colour, colour, static_cast<float>(text.node->getDisplayedOpacity()) / 255.0f};
     }
     return {face->getDisplayedColor(), faceAtBase(face),
             static_cast<float>(face->getDisplayedOpacity()) / 255.0f};
 }
 
-// A double label's outline stands around the face: what a player reads is the face's letters.
+// A double label's outline stands around the face: what a player reads is the face's letters. The
+// statistics lines print the director's digit image.
 float LayoutContents::capitalHeight(const Text& text) {
     const Label* letters = faceLabel(text.node);
-    const float capitals = letters != nullptr ? ::capitalHeight(letters) * worldScale(letters).y : 0.0f;
+    float capitals = letters != nullptr ? ::capitalHeight(letters) * worldScale(letters).y : 0.0f;
+    if (dynamic_cast<const LabelAtlas*>(text.node) != nullptr) {
+        capitals = statisticsCapitals() * worldScale(text.node).y;
+    }
     if (capitals > 0.0f) {
         return capitals;
     }
@@ -223,11 +289,27 @@ std::vector<Rect> LayoutContents::seenParts(const Rect& area, int order) const {
     return seen;
 }
 
-// ---- Lines and button words ----
+float LayoutContents::statisticsCapitals() {
+    const auto [first, end] = statisticsCapitalRows();
+    return static_cast<float>(end - first);
+}
 
+// ---- What the walk meets ----
+
+// A button's and a tile's "new" badges are drawn after them: over the button in its parent, over the
+// tile as its child.
 void LayoutContents::visited(Node* node) {
     if (auto* button = dynamic_cast<ShootButton*>(node)) {
         addButtonWord(button);
+        _badges.insert(button->newLabel);
+    } else if (auto* tile = dynamic_cast<StoreItem*>(node)) {
+        _badges.insert(tile->newTag);
+    } else if (_badges.count(node) != 0) {
+        addBadgeWord(static_cast<Sprite*>(node));
+    } else if (const auto* match = dynamic_cast<const MultiScene*>(node)) {
+        groupLobbyLines(*match);
+    } else if (const auto* board = dynamic_cast<const LeaderboardView*>(node)) {
+        groupLeaderboardRows(*board);
     } else if (const auto* shapes = dynamic_cast<const DrawNode*>(node)) {
         const AffineTransform toWorld = node->getNodeToWorldAffineTransform();
         for (const Rect& shape : shapesOf(shapes)) {
@@ -250,17 +332,87 @@ void LayoutContents::addLine(Node* node, const Rect& box, const std::string& nam
     }
 }
 
-// Measured as the game measures it, from the generator's record and the word's region as drawn.
-void LayoutContents::addButtonWord(ShootButton* button) {
-    if (!showsWord(button)) {
+// ---- Lists and shortened values ----
+
+// The lobby's figures are the match layer's, drawn after it: their names and wins lines, each name the
+// alias it stands for.
+void LayoutContents::groupLobbyLines(const MultiScene& match) {
+    if (match.lobby == nullptr) {
         return;
     }
-    const std::string name = "the word of the button \"" + button->idleAnimation + "\"";
-    if (const std::optional<Shown> seen = seenAs(button, worldBoxOf(button), name)) {
-        ButtonWord word;
+    for (std::size_t i = 0; i < match.avatars.size(); ++i) {
+        const Node* figure = match.avatars[i].second;
+        if (figure == nullptr) {
+            continue;
+        }
+        const Node* name = figure->getChildByTag(MultiScene::kLobbyNameTag);
+        _groupOf[name] = "the lobby's names and wins lines";
+        _groupOf[figure->getChildByTag(MultiScene::kLobbyWinsTag)] = "the lobby's names and wins lines";
+        _wholeOf[name] = match.lobbyName(i);
+    }
+}
+
+// A double label is read by its first label; the second is its face.
+void LayoutContents::groupLeaderboardRows(const LeaderboardView& board) {
+    for (const DoubleLabel* row : board.getRowLabels()) {
+        if (row != nullptr) {
+            _groupOf[row->mainLabel] = "the leaderboard's rows";
+        }
+    }
+}
+
+std::vector<LayoutContents::TextGroup> LayoutContents::textGroups() const {
+    std::vector<TextGroup> groups;
+    for (const Text& text : texts()) {
+        const auto group = _groupOf.find(text.node);
+        if (group == _groupOf.end()) {
+            continue;
+        }
+        auto found = std::find_if(groups.begin(), groups.end(),
+                                  [&group](const TextGroup& known) { return known.name == group->second; });
+        if (found == groups.end()) {
+            groups.push_back({group->second, {}});
+            found = groups.end() - 1;
+        }
+        found->texts.push_back(&text);
+    }
+    return groups;
+}
+
+std::vector<LayoutContents::Shortened> LayoutContents::shortenedTexts() const {
+    std::vector<Shortened> shortened;
+    for (const Text& text : texts()) {
+        if (const auto whole = _wholeOf.find(text.node); whole != _wholeOf.end()) {
+            shortened.push_back({&text, whole->second});
+        }
+    }
+    return shortened;
+}
+
+// ---- Words painted into the art ----
+
+// Measured as the game measures it, from the generator's record and the word's region as drawn.
+void LayoutContents::addButtonWord(ShootButton* button) {
+    if (const std::optional<Rect> band = wordBand(button)) {
+        addPaintedWord(button, *band, wordSize(button),
+                       "the word of the button \"" + button->idleAnimation + "\"");
+    }
+}
+
+void LayoutContents::addBadgeWord(Sprite* badge) {
+    addPaintedWord(badge, worldBoxOf(badge), wordSize(badge, kNewBadgeFrame),
+                   "the word of the \"new\" badge");
+}
+
+void LayoutContents::addPaintedWord(Node* node, const Rect& box, const PaintedWordSize& size,
+                                    const std::string& name) {
+    if (const std::optional<Shown> seen = seenAs(node, box, name)) {
+        PaintedWord word;
         static_cast<Shown&>(word) = *seen;
-        word.capitals = wordCapitalHeight(button);
-        _buttonWords.push_back(std::move(word));
+        word.capitals = size.capitals;
+        word.stroke = size.stroke;
+        word.endRoom = size.endRoom;
+        _paintedWords.push_back(std::move(word));
     }
 }
 

@@ -1,15 +1,25 @@
 // What the layout check reads of a screen beyond what the game's notices need: the faces of its texts
-// and the height of their capitals, the words painted into its buttons, the rules and lines it draws,
-// and which parts of an area the panels drawn over it leave seen; and the same of the round's share
+// and the height of their capitals, the words painted into its buttons and badges, the rules and lines it
+// draws, and which parts of an area the panels drawn over it leave seen; and the same of the round's share
 // picture.
 #pragma once
 
 #include "app/native/overlay/ScreenContents.h"
+#include "game/shell/ButtonWordCapitals.h"
 
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class GameScene;
+class MultiScene;
 class ShootButton;
+
+namespace kovra {
+class LeaderboardView;
+class Sprite;
+} // namespace kovra
 
 namespace kovra::test {
 
@@ -25,9 +35,24 @@ public:
     // A rule or line the scene draws: a long, thin shape of a draw node, or a sprite stretched into one.
     using Line = Shown;
 
-    // A word painted into a button's art; its box is the button's.
-    struct ButtonWord : Shown {
+    // A word painted into the art: a button's, its box the band it is painted on, or a badge's, its box
+    // the badge's.
+    struct PaintedWord : Shown {
         float capitals = 0.0f; // height of its capitals in world points; 0 when unknown
+        float stroke = 0.0f;   // width of its upright strokes in world points
+        float endRoom = 0.0f;  // between the word and each end of what carries it, in world points
+    };
+
+    // Texts a player reads together as one list (the leaderboard's rows, the lobby's names and wins
+    // lines): they stand at one size.
+    struct TextGroup {
+        std::string name;
+        std::vector<const Text*> texts; // seen or not
+    };
+    // A text that may show a long value shortened (a player's name in the lobby), and the value.
+    struct Shortened {
+        const Text* text;
+        std::string whole;
     };
 
     // The running scene, the system views and the notices.
@@ -37,11 +62,15 @@ public:
     static LayoutContents ofSharePicture(const GameScene& round);
 
     const std::vector<Line>& lines() const { return _lines; }
-    const std::vector<ButtonWord>& buttonWords() const { return _buttonWords; }
+    const std::vector<PaintedWord>& paintedWords() const { return _paintedWords; }
+    std::vector<TextGroup> textGroups() const;
+    std::vector<Shortened> shortenedTexts() const;
     static Face faceOf(const Text& text);
     // The height of the text's capitals in world points as a player reads them: its face's, inside the
     // outline where it has one; without a bitmap font's, its tallest letter's.
     static float capitalHeight(const Text& text);
+    // The height of the capitals of the director's statistics image, in its pixels.
+    static float statisticsCapitals();
     // The parts of the area that lie under none of the panels drawn after the turn given.
     std::vector<Rect> seenParts(const Rect& area, int order) const;
     // Whether those panels leave nothing of the area seen.
@@ -53,9 +82,16 @@ protected:
 private:
     void addLine(Node* node, const Rect& box, const std::string& name);
     void addButtonWord(ShootButton* button);
+    void addBadgeWord(Sprite* badge);
+    void addPaintedWord(Node* node, const Rect& box, const PaintedWordSize& size, const std::string& name);
+    void groupLobbyLines(const MultiScene& match);
+    void groupLeaderboardRows(const LeaderboardView& board);
 
     std::vector<Line> _lines;
-    std::vector<ButtonWord> _buttonWords;
+    std::vector<PaintedWord> _paintedWords;
+    std::unordered_set<const Node*> _badges;               // of the buttons and tiles walked so far
+    std::unordered_map<const Node*, std::string> _groupOf; // a label's list, by its name
+    std::unordered_map<const Node*, std::string> _wholeOf; // a label's whole value
 };
 
 } // namespace kovra::test

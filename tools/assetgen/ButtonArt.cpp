@@ -79,10 +79,14 @@ constexpr float kBandOutline = 8.0f;
 // the lightest, at about 7.3:1).
 constexpr float kBandShade = 0.62f;
 constexpr float kWordCapHeight = 52.0f;
-constexpr float kWordMaxWidth = 2.0f * (kBandHalfWidth - 6.0f);
+// The word keeps this share of its capitals' height from the band's ends, as a text keeps from what
+// holds it.
+constexpr float kWordEndRoom = 1.0f / 3.0f;
 // A long word is narrowed to fit the band, down to this share of its width; past that, the narrowed
-// letters' strokes and openings close up, so it is set smaller instead.
-constexpr float kLeastWordNarrowing = 0.62f;
+// letters' strokes and openings close up, so it is set smaller instead. There the bold face's upright
+// strokes, a quarter of its capitals' height, stand 1.5 pixels wide where the game draws the capitals
+// 9 pixels tall, as it does at the least.
+constexpr float kLeastWordNarrowing = 0.65f;
 
 const int kTargetSide = static_cast<int>(std::lround(kButtonTargetSide));
 const int kShadowSide = static_cast<int>(std::lround(kButtonShadowDiameter));
@@ -159,15 +163,35 @@ void drawIcon(Painter& p, const ButtonLook& look) {
     drawButtonIcon(p, look.icon, Rgba::hex(look.shotColour));
 }
 
-// The word at its full height, narrowed to fit the band, or smaller where it would be narrowed too far.
-float wordCapHeight(std::string_view word) {
-    const float width = textCentred(word, Face::Bold, kWordCapHeight, {}).bounds().width();
-    const float narrowest = width * kLeastWordNarrowing;
-    return narrowest > kWordMaxWidth ? kWordCapHeight * kWordMaxWidth / narrowest : kWordCapHeight;
+// The widest a word with capitals of the height may be: the band less the room at its ends.
+float widestWord(float capHeight) {
+    return 2.0f * (kBandHalfWidth - kWordEndRoom * capHeight);
+}
+
+// The word at its full height, narrowed to fit the band, or smaller where it would be narrowed too far;
+// its width at a height is in proportion to it.
+float wordCapHeight(float widthPerCap) {
+    const float narrowest = widthPerCap * kLeastWordNarrowing;
+    return narrowest * kWordCapHeight > widestWord(kWordCapHeight)
+               ? 2.0f * kBandHalfWidth / (narrowest + 2.0f * kWordEndRoom)
+               : kWordCapHeight;
+}
+
+ui::PaintedWord fitWord(std::string_view word) {
+    const float widthPerCap =
+        textCentred(word, Face::Bold, kWordCapHeight, {}).bounds().width() / kWordCapHeight;
+    ui::PaintedWord fitted;
+    fitted.capHeight = wordCapHeight(widthPerCap);
+    const float natural = widthPerCap * fitted.capHeight;
+    const float width = std::min(natural, widestWord(fitted.capHeight));
+    fitted.strokeWidth = ui::boldStrokeWidth(fitted.capHeight) * width / natural;
+    fitted.endRoom = kBandHalfWidth - width / 2.0f;
+    return fitted;
 }
 
 Path fittedWord(std::string_view word) {
-    return textCentred(word, Face::Bold, wordCapHeight(word), {0.0f, 0.0f}, kWordMaxWidth);
+    const float capHeight = fitWord(word).capHeight;
+    return textCentred(word, Face::Bold, capHeight, {0.0f, 0.0f}, widestWord(capHeight));
 }
 
 void drawLabel(Painter& p, const ButtonLook& look) {
@@ -238,11 +262,11 @@ std::optional<ButtonRegions> addButtonRegions(RegionSet& atlas, const ButtonLook
         log("assetgen: the regions of the button \"%s\" could not be added", name.c_str());
         return std::nullopt;
     }
-    ButtonRegions regions{*shadow, *target, *icon, std::nullopt, 0.0f, *flash};
+    ButtonRegions regions{*shadow, *target, *icon, std::nullopt, {}, *flash};
     if (look.word.empty()) {
         return regions;
     }
-    regions.wordCapHeight = wordCapHeight(look.word);
+    regions.word = fitWord(look.word);
     regions.label = addCropped(atlas, "button/" + name + "Label", [&](Painter& p) { drawLabel(p, look); });
     if (!regions.label) {
         log("assetgen: the word of the button \"%s\" could not be added", name.c_str());

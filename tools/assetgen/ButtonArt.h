@@ -6,6 +6,7 @@
 #include "tools/assetgen/ButtonIcons.h"
 #include "tools/assetgen/RegionSet.h"
 #include "tools/assetgen/SkeletonDef.h"
+#include "tools/assetgen/UiStyle.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,7 +40,7 @@ struct ButtonRegions {
     RegionDef target;
     RegionDef icon;
     std::optional<RegionDef> label; // the band with the word
-    float wordCapHeight;            // of the word's capitals, in skeleton units; 0 without a word
+    ui::PaintedWord word;           // in skeleton units; all 0 without a word
     RegionDef flash;
 };
 

@@ -3,11 +3,12 @@
 
 #include "tools/assetgen/AssetManifest.h"
 #include "tools/assetgen/ButtonArt.h"
-#include "tools/assetgen/ButtonWords.h"
+#include "tools/assetgen/PopupArt.h"
 #include "tools/assetgen/SkeletonDef.h"
 
 #include "engine/core/Log.h"
 #include "engine/platform/PropertyList.h"
+#include "game/shell/PaintedWordsRecord.h"
 
 #include <algorithm>
 #include <array>
@@ -231,12 +232,16 @@ bool addAnimations(SkeletonDef& def, const SkeletonFile& file, const ButtonLook&
     return true;
 }
 
-// The word's entry of the words file, under its region's path.
-void recordWord(ValueMap& words, const ButtonLook& look, const ButtonRegions& regions) {
+// A word's entry of the words file, under the name of the picture that shows it.
+void recordWord(ValueMap& words, const std::string& picture, std::string_view word,
+                const ui::PaintedWord& sizes, float pictureHeight) {
     ValueMap entry;
-    entry[std::string(kButtonWordKey)] = Value(std::string(look.word));
-    entry[std::string(kButtonWordCapitalsKey)] = Value(static_cast<double>(regions.wordCapHeight));
-    words[regions.label->path] = Value(std::move(entry));
+    entry[std::string(kPaintedWordKey)] = Value(std::string(word));
+    entry[std::string(kPaintedWordCapitalsKey)] = Value(static_cast<double>(sizes.capHeight));
+    entry[std::string(kPaintedWordStrokeKey)] = Value(static_cast<double>(sizes.strokeWidth));
+    entry[std::string(kPaintedWordEndRoomKey)] = Value(static_cast<double>(sizes.endRoom));
+    entry[std::string(kPaintedWordPictureHeightKey)] = Value(static_cast<double>(pictureHeight));
+    words[picture] = Value(std::move(entry));
 }
 
 std::optional<SkeletonDef> buttonSkeleton(const ButtonInfo& button, RegionSet& atlas, ValueMap& words) {
@@ -261,7 +266,7 @@ std::optional<SkeletonDef> buttonSkeleton(const ButtonInfo& button, RegionSet& a
     addSlot(def, kIcon, kIcon, regions->icon);
     if (regions->label) {
         addSlot(def, kLabel, kTarget, *regions->label);
-        recordWord(words, *look, *regions);
+        recordWord(words, regions->label->path, look->word, regions->word, regions->label->height);
     }
     addSlot(def, kFlash, kFlash, regions->flash, false);
     if (!addAnimations(def, *file, *look)) {
@@ -281,7 +286,9 @@ bool writeButtonSkeletons(AssetWriter& writer, RegionSet& atlas) {
             return false;
         }
     }
-    return writer.writeText("common/" + std::string(kButtonWordsFile), writePropertyList(words));
+    const BadgeWord badge = newTagWord();
+    recordWord(words, std::string(badge.frame), badge.word, badge.sizes, badge.pictureHeight);
+    return writer.writeText("common/" + std::string(kPaintedWordsFile), writePropertyList(words));
 }
 
 } // namespace kovra::assetgen

@@ -8,8 +8,9 @@
 namespace kovra::assetgen {
 
 // Writes "json/<file>" for every button of buttonSkeletons() and adds the regions they show to the
-// atlas, in a fixed order (call from one thread); then the words file (ButtonWords.h). False, with a log
-// line, when a file cannot be made or written.
+// atlas, in a fixed order (call from one thread); then the record of the words painted into the art,
+// the buttons' and the "new" badge's (game/shell/PaintedWordsRecord.h). False, with a log line, when a
+// file cannot be made or written.
 bool writeButtonSkeletons(AssetWriter& writer, RegionSet& atlas);
 
 } // namespace kovra::assetgen

@@ -192,14 +192,34 @@ Bitmap drawShareIcon() {
 
 // ---- Badge and decal ---------------------------------------------------------------------------
 
+// The pill fills the frame but for its outline; the word, white without an outline of its own, fills
+// the pill's height but for the room a word keeps from its edges. The pill is the red darkened until
+// white stands out from it as small text must.
+constexpr int kNewTagWidth = 92;
+constexpr int kNewTagHeight = 40;
+constexpr float kNewTagOutline = 2.5f;
+constexpr float kNewTagCapHeight = 21.0f;
+constexpr std::string_view kNewTagText = "NEW";
+constexpr float kNewTagRedShade = 0.3f;
+
+Box newTagPill() {
+    const float inset = kNewTagOutline;
+    return {inset, inset, kNewTagWidth - inset, kNewTagHeight - inset};
+}
+
+Path newTagLetters() {
+    return textCentred(kNewTagText, Face::Bold, kNewTagCapHeight,
+                       {kNewTagWidth * 0.5f, kNewTagHeight * 0.5f});
+}
+
 Bitmap drawNewTag() {
-    Bitmap bitmap(80, 40);
+    Bitmap bitmap(kNewTagWidth, kNewTagHeight);
     Painter painter(bitmap);
-    Path pill;
-    pill.addRoundRect(4.0f, 4.0f, 72.0f, 32.0f, 16.0f);
-    fillWithOutline(painter, pill, linearGradient({0.0f, 4.0f}, kRed.lighter(0.2f), {0.0f, 36.0f}, kRed),
-                    3.0f);
-    drawLettering(painter, "NEW", 15.0f, {40.0f, 20.0f}, kWhite, 2.5f, 58.0f);
+    const Box pill = newTagPill();
+    Path shape;
+    shape.addRoundRect(pill.left, pill.top, pill.width(), pill.height(), pill.height() * 0.5f);
+    fillWithOutline(painter, shape, kRed.darker(kNewTagRedShade), kNewTagOutline);
+    painter.fill(newTagLetters(), kWhite);
     return bitmap;
 }
 
@@ -231,6 +251,19 @@ Bitmap drawButtonShotDecal() {
 
 } // namespace
 
+BadgeWord newTagWord() {
+    BadgeWord badge;
+    badge.frame = kNewTagFrame;
+    badge.word = kNewTagText;
+    badge.sizes.capHeight = kNewTagCapHeight;
+    badge.sizes.strokeWidth = boldStrokeWidth(kNewTagCapHeight);
+    badge.sizes.endRoom = (newTagPill().width() - newTagLetters().bounds().width()) * 0.5f;
+    badge.pictureHeight = static_cast<float>(kNewTagHeight);
+    badge.face = kWhite;
+    badge.ground = kRed.darker(kNewTagRedShade);
+    return badge;
+}
+
 const std::vector<ui::FrameArt>& popupFrameArt() {
     static const std::vector<ui::FrameArt> art{
         {"POPUPbase.png", drawBase},
@@ -258,7 +291,7 @@ const std::vector<ui::FrameArt>& popupFrameArt() {
         {"alertsIcon.png", drawAlertsIcon},
         {"playAgainIcon.png", drawPlayAgainIcon},
         {"shareiOSicon.png", drawShareIcon},
-        {"newTag.png", drawNewTag},
+        {kNewTagFrame, drawNewTag},
         {"buttonShotDecal.png", drawButtonShotDecal},
     };
     return art;

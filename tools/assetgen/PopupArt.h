@@ -4,10 +4,24 @@
 
 #include "tools/assetgen/UiStyle.h"
 
+#include <string_view>
 #include <vector>
 
 namespace kovra::assetgen {
 
 const std::vector<ui::FrameArt>& popupFrameArt();
+
+// The "new" badge's word as painted, in the frame's master pixels, for the record of painted words;
+// with the colours of its letters and of the pill under them.
+inline constexpr std::string_view kNewTagFrame = "newTag.png";
+struct BadgeWord {
+    std::string_view frame;
+    std::string_view word;
+    ui::PaintedWord sizes;
+    float pictureHeight = 0.0f;
+    Rgba face;
+    Rgba ground;
+};
+BadgeWord newTagWord();
 
 } // namespace kovra::assetgen

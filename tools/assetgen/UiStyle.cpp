@@ -28,6 +28,10 @@ void drawPistolInHand(Painter& painter, Point elbow, Point hand, const Rgba& col
 
 } // namespace
 
+float boldStrokeWidth(float capHeight) {
+    return textCentred("I", Face::Bold, capHeight, {}).bounds().width();
+}
+
 void fillWithOutline(Painter& painter, const Path& path, const Rgba& fill, float outlineWidth,
                      const Rgba& outline) {
     const Path shape = sameWinding(path);

@@ -56,6 +56,14 @@ void fillWithOutline(Painter& painter, const Path& path, const Shader& fill, flo
 // A line of the given width with an outline around it.
 void strokeWithOutline(Painter& painter, const Path& path, float width, const Rgba& colour,
                        float outlineWidth, const Rgba& outline = kOutline);
+// How a word is painted on what carries it (a button's band, a badge's pill), in the picture's units.
+struct PaintedWord {
+    float capHeight = 0.0f;   // of its capitals
+    float strokeWidth = 0.0f; // of its upright strokes, as narrowed to fit
+    float endRoom = 0.0f;     // between the word and each end of what carries it
+};
+// The width of the bold face's upright strokes (its I's) where its capitals are that tall.
+float boldStrokeWidth(float capHeight);
 // Bold lettering centred on the point, outlined.
 void drawLettering(Painter& painter, std::string_view text, float capHeight, Point centre, const Rgba& fill,
                    float outlineWidth, float maxWidth = 0.0f);

@@ -136,9 +136,7 @@ void HouseVideo::update(float dt) {
     }
     drawProgress();
     if (isFinished()) {
-        if (OverlayButton* close = findButton(kClose)) {
-            close->setText(kCloseEarned);
-        }
+        renameButton(kClose, kCloseEarned);
         if (_finished) {
             _finished();
         }

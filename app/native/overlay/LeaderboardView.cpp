@@ -21,7 +21,10 @@ constexpr int kBoards = static_cast<int>(kLeaderboardIds.size());
 constexpr float kRowPitch = 1.4f;
 constexpr std::size_t kRowsPerColumn = 5;
 constexpr float kColumnGapShare = 0.04f; // of the panel's width
-constexpr float kOwnRankLift = 0.02f;    // of the panel's height, over the buttons
+// A row too wide for its column shrinks to no less than this share of the rows' line height, at every
+// size, so that it reads as one of them; past that its alias is shortened.
+constexpr float kLeastRowShare = 0.85f;
+constexpr float kOwnRankLift = 0.02f; // of the panel's height, over the buttons
 
 } // namespace
 
@@ -62,6 +65,7 @@ void LeaderboardView::showBoard(int board) {
 // the buttons stay, so that a press in flight when an answer arrives still counts.
 void LeaderboardView::showPage() {
     clearTexts();
+    _rowLabels.clear();
     addText(kLeaderboardTitles[static_cast<std::size_t>(_board)]);
     const float ownRankHeight =
         Director::getInstance()->getWinSize().height * overlay::readableShare(overlay::kSmallTextHeight);
@@ -88,21 +92,21 @@ void LeaderboardView::layOutRows(float bottom) {
     const float columnWidth =
         (getTextWidth() - gap * static_cast<float>(columns - 1)) / static_cast<float>(columns);
     const float left = (getPanelSize().width - getTextWidth()) / 2;
-    const float leastShare = std::min(lineShare, overlay::leastLineHeightShare());
     for (std::size_t i = 0; i < _rows.size(); ++i) {
         const float column = static_cast<float>(i / perColumn);
         const float line = static_cast<float>(i % perColumn);
         const Vec2 centre(left + column * (columnWidth + gap) + columnWidth / 2, top - (line + 0.5f) * pitch);
-        DoubleLabel* label =
-            addTextAt(fittedRow(_rows[i], leastShare, columnWidth), centre, lineShare, columnWidth);
+        DoubleLabel* label = addTextAt(fittedRow(_rows[i], kLeastRowShare * lineShare, columnWidth), centre,
+                                       lineShare, columnWidth);
         if (_rows[i].own) {
             overlay::setTextColour(label, kOwnRowColour);
         }
+        _rowLabels.push_back(label);
     }
 }
 
-// The row whole where, shrunk to its column, it keeps the least line height its capitals may have;
-// else with its alias shortened to what fits at that height.
+// The row whole where it fits its column at the least line height it may shrink to; else with its alias
+// shortened to what fits there.
 std::string LeaderboardView::fittedRow(const Row& row, float leastShare, float width) {
     const auto fits = [&row, leastShare, width](const std::string& alias) {
         return overlay::textWidth(row.rank + alias + row.score, leastShare) <= width;

@@ -9,9 +9,9 @@
 
 namespace kovra {
 
-// "<" and ">" go through the boards; the player's own row is yellow. A row too wide for its column
-// shrinks, but no further than its capitals stay readable: then its alias is shortened, its start kept.
-// CLOSE (or Escape) closes.
+// "<" and ">" go through the boards; the player's own row is yellow. The rows stand at one size: a row
+// too wide for its column shrinks a little, then has its alias shortened, its start kept, by the same
+// rule at every size. CLOSE (or Escape) closes.
 class LeaderboardView : public GameServiceView {
 public:
     static constexpr std::string_view kTitle = "LEADERBOARDS";
@@ -21,6 +21,8 @@ public:
     bool build(GameServiceClient& service);
 
     int getBoard() const { return _board; }
+    // The rows shown, from the first; null entries without the fonts.
+    const std::vector<DoubleLabel*>& getRowLabels() const { return _rowLabels; }
     // Whether both the board's rows and the player's rank have arrived.
     bool isLoaded() const { return _answersAwaited == 0; }
 
@@ -46,7 +48,8 @@ private:
     int _answersAwaited = 0;
     std::uint64_t _request = 0; // answers to an earlier board are dropped
     std::vector<Row> _rows;
-    std::string _rowsNote; // in the rows' place while there are none
+    std::vector<DoubleLabel*> _rowLabels; // children of the panel
+    std::string _rowsNote;                // in the rows' place while there are none
     std::string _ownRank;
 };
 

@@ -7,6 +7,7 @@
 #include "game/shell/FontCapitals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace kovra {
@@ -45,6 +46,12 @@ bool OverlayButton::initWithText(std::string_view text, Size size, Color3B tint,
     addChild(_box);
     setText(text);
     return true;
+}
+
+// The label breaks its lines at whole points of its wrapping width: a point more keeps a text that
+// fits on one line.
+float OverlayButton::widthFor(std::string_view text) {
+    return (std::ceil(overlay::textWidth(text, overlay::kSmallTextHeight)) + 1.0f) / kTextWidthShare;
 }
 
 void OverlayButton::setText(std::string_view text) {
@@ -106,7 +113,7 @@ void OverlayButton::redraw() {
                             Vec2(0, size.height)};
     const float alpha = _enabled ? 1.0f : kDisabledAlpha;
     _box->clear();
-    _box->drawPolygon(corners, 4, overlay::shade(_tint, _pressed ? 0.25f : -0.35f, alpha), kBorder,
+    _box->drawPolygon(corners, 4, overlay::textGround(_tint, _pressed ? 0.25f : -0.35f, alpha), kBorder,
                       overlay::shade(_tint, 0.6f, alpha));
     if (_label != nullptr) {
         _label->setOpacity(static_cast<GLubyte>(alpha * 255));

@@ -20,6 +20,9 @@ public:
     static OverlayButton* create(std::string_view text, Size size, Color3B tint,
                                  std::function<void()> action);
 
+    // The width a button needs to hold the text on one line at the views' button text size.
+    static float widthFor(std::string_view text);
+
     const std::string& getText() const { return _text; }
     void setText(std::string_view text);
     // A disabled button is drawn faded and ignores touches.

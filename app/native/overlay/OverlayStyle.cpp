@@ -5,12 +5,21 @@
 #include "engine/scene/Label.h"
 #include "game/shell/DoubleLabel.h"
 #include "game/shell/FontCapitals.h"
+#include "game/shell/TextContrast.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kovra::overlay {
 
 namespace {
+
+// The face font shades its letters from their colour at the capitals' top down to this share of it at
+// the baseline.
+constexpr float kFaceShadeAtBase = 0.85f;
+// The views' texts are bold and outlined: the contrast the web's accessibility guidelines ask of large
+// or bold text.
+constexpr float kLeastTextContrast = 3.0f;
 
 // The text at the line height given, whether or not a player can read it there.
 DoubleLabel* makeLabelAt(std::string_view text, float lineHeightShare, float maxWidth, Color3B colour) {
@@ -61,6 +70,14 @@ void setTextColour(DoubleLabel* label, Color3B colour) {
     if (label != nullptr && label->overlayLabel != nullptr) {
         label->overlayLabel->setColor(colour);
     }
+}
+
+Color4F textGround(Color3B tint, float amount, float alpha) {
+    const auto darkest = [](GLubyte channel) {
+        return static_cast<GLubyte>(std::lround(kFaceShadeAtBase * static_cast<float>(channel)));
+    };
+    const Color3B face(darkest(kTextColour.r), darkest(kTextColour.g), darkest(kTextColour.b));
+    return shade(shadeWithContrast(tint, face, kLeastTextContrast), amount, alpha);
 }
 
 Color4F shade(Color3B tint, float amount, float alpha) {

@@ -44,6 +44,10 @@ float textWidth(std::string_view text, float lineHeightShare);
 void setTextColour(DoubleLabel* label, Color3B colour);
 // The tint lightened (amount > 0) towards white or darkened (amount < 0) towards black.
 Color4F shade(Color3B tint, float amount, float alpha = 1.0f);
+// What the views' texts stand on: the shade of the tint, first darkened where the texts' face, at the
+// darkest of its shading, would not stand out from it as bold text must (a light tint, the bonus
+// yellow). Lightened for a pressed button, it stands out less for that moment.
+Color4F textGround(Color3B tint, float amount, float alpha = 1.0f);
 
 } // namespace overlay
 } // namespace kovra

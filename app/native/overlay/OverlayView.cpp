@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace kovra {
 namespace {
@@ -18,6 +19,7 @@ namespace {
 constexpr float kBorder = 3.0f;
 constexpr float kMarginShare = 0.05f;       // of the panel's width, at each side
 constexpr float kButtonHeightShare = 0.16f; // of the panel's height
+constexpr float kButtonWidthShare = 0.3f;   // of the panel's width, at the least
 constexpr float kButtonGapShare = 0.04f;    // of the panel's width
 constexpr float kLineGapShare = 0.2f;       // of a line's height
 
@@ -47,7 +49,8 @@ bool OverlayView::initWithTitle(std::string_view title, Color3B tint, float widt
         const Vec2 corners[] = {Vec2::ZERO, Vec2(panel.width, 0), Vec2(panel.width, panel.height),
                                 Vec2(0, panel.height)};
         // Opaque: the page under it would show through its letters.
-        background->drawPolygon(corners, 4, overlay::shade(tint, -0.1f), kBorder, overlay::shade(tint, 0.7f));
+        background->drawPolygon(corners, 4, overlay::textGround(tint, -0.1f), kBorder,
+                                overlay::shade(tint, 0.7f));
         _panel->addChild(background);
     }
     _textCursor = panel.height * (1.0f - kMarginShare);
@@ -123,8 +126,9 @@ DoubleLabel* OverlayView::setTextAt(std::size_t index, std::string_view text) {
 
 OverlayButton* OverlayView::addButton(std::string_view text, std::function<void()> action) {
     const Size panel = getPanelSize();
-    OverlayButton* button = OverlayButton::create(
-        text, Size(panel.width * 0.3f, panel.height * kButtonHeightShare), _tint, std::move(action));
+    OverlayButton* button =
+        OverlayButton::create(text, Size(panel.width * kButtonWidthShare, panel.height * kButtonHeightShare),
+                              _tint, std::move(action));
     if (button == nullptr) {
         return nullptr;
     }
@@ -189,7 +193,8 @@ float OverlayView::getButtonRowTop() const {
     return getPanelSize().height * (kMarginShare + kButtonHeightShare);
 }
 
-// The buttons share the row evenly, each at most 30% of the panel wide.
+// The buttons share the row, each 30% of the panel wide, or wider where its text needs it on one line,
+// up to an even share of the row.
 void OverlayView::layoutButtons() {
     if (_buttons.empty()) {
         return;
@@ -197,19 +202,32 @@ void OverlayView::layoutButtons() {
     const Size panel = getPanelSize();
     const float count = static_cast<float>(_buttons.size());
     const float gap = panel.width * kButtonGapShare;
-    const float room = panel.width * (1 - 2 * kMarginShare) - gap * (count - 1);
-    const float width = std::min(panel.width * 0.3f, room / count);
-    const float rowWidth = width * count + gap * (count - 1);
-    float x = (panel.width - rowWidth) / 2 + width / 2;
+    const float share = (panel.width * (1 - 2 * kMarginShare) - gap * (count - 1)) / count;
+    const float least = std::min(panel.width * kButtonWidthShare, share);
+    std::vector<float> widths;
+    float rowWidth = gap * (count - 1);
+    for (const OverlayButton* button : _buttons) {
+        widths.push_back(std::clamp(OverlayButton::widthFor(button->getText()), least, share));
+        rowWidth += widths.back();
+    }
+    float left = (panel.width - rowWidth) / 2;
     const float y = panel.height * (kMarginShare + kButtonHeightShare / 2);
-    for (OverlayButton* button : _buttons) {
-        const Size size(width, panel.height * kButtonHeightShare);
-        if (button->getContentSize().width != size.width) {
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        OverlayButton* button = _buttons.at(static_cast<ssize_t>(i));
+        const Size size(widths[i], panel.height * kButtonHeightShare);
+        if (!button->getContentSize().equals(size)) {
             button->setContentSize(size);
             button->setText(button->getText());
         }
-        button->setPosition(Vec2(x, y));
-        x += width + gap;
+        button->setPosition(Vec2(left + widths[i] / 2, y));
+        left += widths[i] + gap;
+    }
+}
+
+void OverlayView::renameButton(std::string_view text, std::string_view newText) {
+    if (OverlayButton* button = findButton(text)) {
+        button->setText(newText);
+        layoutButtons();
     }
 }
 

@@ -55,6 +55,8 @@ protected:
     DoubleLabel* setTextAt(std::size_t index, std::string_view text);
     // A button in the bottom row; the row is spaced again.
     OverlayButton* addButton(std::string_view text, std::function<void()> action);
+    // Gives the button with the text another, and spaces the row again for it.
+    void renameButton(std::string_view text, std::string_view newText);
     // Takes the button with the text out of the row (after its action has returned).
     void removeButton(std::string_view text);
     // Takes away every line of text and every button, for the view's next page.

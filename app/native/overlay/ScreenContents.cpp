@@ -5,6 +5,7 @@
 #include "app/native/overlay/OverlayView.h"
 #include "app/native/overlay/SystemOverlayHost.h"
 #include "engine/math/AffineTransform.h"
+#include "engine/platform/SystemFont.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
@@ -22,6 +23,8 @@
 #include "game/shell/ShootButton.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <optional>
 
 namespace kovra {
@@ -62,10 +65,36 @@ std::string printable(const std::u16string& text) {
     return out;
 }
 
+// A system-font label draws its text whole as one picture: each of its lines as one letter, a strip of
+// its box a line of its face high.
+std::vector<ScreenContents::Letter> systemFontLines(Label* label) {
+    std::vector<ScreenContents::Letter> lines;
+    const std::string& text = label->getString();
+    const Size box = label->getContentSize();
+    const std::unique_ptr<SystemFont> font =
+        text.empty()
+            ? nullptr
+            : SystemFont::create(label->getSystemFontName(), static_cast<int>(label->getSystemFontSize()));
+    if (font == nullptr || font->getLineHeight() <= 0) {
+        return lines;
+    }
+    const int count = std::max(1, static_cast<int>(std::lround(box.height / font->getLineHeight())));
+    const float height = box.height / static_cast<float>(count);
+    for (int line = 0; line < count; ++line) {
+        lines.push_back({static_cast<char16_t>(static_cast<unsigned char>(text.front())),
+                         worldRect(label, Rect(0.0f, height * static_cast<float>(line), box.width, height)),
+                         true});
+    }
+    return lines;
+}
+
 // The boxes of a label's letters. A letter hidden by its own sprite (tagged by its index) is not
 // printed.
 std::vector<ScreenContents::Letter> lettersOf(Label* label) {
     std::vector<ScreenContents::Letter> letters;
+    if (label->getBMFontFilePath().empty() && label->getTTFConfig().fontFilePath.empty()) {
+        return systemFontLines(label);
+    }
     for (int i = 0; const Label::LetterInfo* letter = label->getLetterInfo(i); ++i) {
         if (!letter->def.validDefinition || letter->def.letterCharUTF16 == u' ') {
             continue;
@@ -213,15 +242,19 @@ void ScreenContents::addText(Label* label) {
     if (isOverlayTwin(label) || !walksLayer() || !shownOnScreen(label)) {
         return;
     }
-    std::vector<Letter> letters = lettersOf(label);
+    const std::u16string& laidOut = label->getLaidOutString();
+    addText(label, "label \"" + (laidOut.empty() ? label->getString() : printable(laidOut)) + "\"",
+            lettersOf(label));
+}
+
+void ScreenContents::addText(Node* node, const std::string& name, std::vector<Letter> letters) {
     std::optional<Rect> box;
     for (const Letter& letter : letters) {
         if (letter.printed) {
             box = box ? box->unionWithRect(letter.box) : letter.box;
         }
     }
-    const std::string name = "label \"" + printable(label->getLaidOutString()) + "\"";
-    if (const std::optional<Shown> seen = box ? seenAs(label, *box, name) : std::nullopt) {
+    if (const std::optional<Shown> seen = box ? seenAs(node, *box, name) : std::nullopt) {
         _texts.push_back({*seen, std::move(letters)});
     }
 }

@@ -99,6 +99,8 @@ protected:
     // Called for every node the walk reaches, in its turn, after the walk has taken what it knows.
     virtual void visited(Node* node);
     void want(Node* node, PictureKind kind, const std::string& name);
+    // A text the node shows by the letters given, when a player sees it.
+    void addText(Node* node, const std::string& name, std::vector<Letter> letters);
     // A frame that is the node's box; inside its border, the inner area given, else the box itself.
     void wantFrame(Node* node, const std::string& name, std::optional<Rect> inner = std::nullopt);
     // What the node shows in its turn, when a player sees it: shown itself, with every parent, in a

@@ -71,9 +71,7 @@ bool ShareView::build(const ShareRequest& request, Clipboard& clipboard, LinkOpe
     }
     addButton(kCopyCaption, [this] {
         _clipboard->setText(_request.text + " " + _request.link);
-        if (OverlayButton* copy = findButton(kCopyCaption)) {
-            copy->setText(kCopiedCaption);
-        }
+        renameButton(kCopyCaption, kCopiedCaption);
     });
     if (hasPicture()) {
         addButton("SAVE PICTURE", [this] { savePicture(); });

@@ -1,5 +1,6 @@
 // The director's statistics display: the labels over the built-in digit image, where they sit for
-// each content scale factor, when they are rebuilt, and what they show and draw each frame.
+// each content scale factor and a view that shrinks the design, when they are rebuilt, and what they
+// show and draw each frame.
 #include "engine/scene/Director.h"
 
 #include "engine/core/Ref.h"
@@ -88,6 +89,24 @@ TEST_F(DirectorStatsTest, LabelsAreSpacedAndScaledForTheContentScaleFactor) {
         EXPECT_FLOAT_EQ(zero.tr.texCoords.u, 36.0f / 999.0f);
         EXPECT_FLOAT_EQ(zero.bl.texCoords.v, 32.0f / 54.0f);
     }
+}
+
+// A design larger than the frame is drawn smaller: the digits keep the image's pixels on screen.
+TEST_F(DirectorStatsTest, LabelsKeepTheImagesPixelsWhereTheViewShrinksTheDesign) {
+    GLView* view = director->getOpenGLView();
+    const Size frame = view->getFrameSize();
+    view->setDesignResolutionSize(2 * frame.width, 2 * frame.height, ResolutionPolicy::SHOW_ALL);
+    ASSERT_FLOAT_EQ(view->getScaleY(), 0.5f);
+    const std::array<LabelAtlas*, 3> labels = statsLabels(director);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        ASSERT_NE(labels[i], nullptr);
+        EXPECT_FLOAT_EQ(labels[i]->getScale(), 2.0f);
+        EXPECT_EQ(labels[i]->getPosition(), Vec2(0, 44.0f * static_cast<float>(i)));
+    }
+    // A design drawn larger keeps the factor's scale.
+    view->setDesignResolutionSize(frame.width / 2, frame.height / 2, ResolutionPolicy::SHOW_ALL);
+    EXPECT_FLOAT_EQ(director->getFrameRateLabel()->getScale(), 1.0f);
+    view->setDesignResolutionSize(frame.width, frame.height, ResolutionPolicy::SHOW_ALL);
 }
 
 TEST_F(DirectorStatsTest, LabelsAreRebuiltOnlyWhenTheFactorOrTheDesignChanges) {

@@ -1,7 +1,8 @@
 // The title and mode-select pages through the harness: their layout on each screen shape (the store's
-// button grown where its word would be too small to read), shots that hit and miss, the hidden
-// button, the versus unlock across restarts and the store's "new" tag.
+// button grown, as far as its neighbours leave room, where its word would be too small to read), shots that
+// hit and miss, the hidden button, the versus unlock across restarts and the store's "new" tag.
 #include "engine/core/EventListenerTouch.h"
+#include "engine/platform/GLView.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Sprite.h"
 #include "engine/skeleton/Animation.h"
@@ -53,13 +54,19 @@ TEST_P(MenuLayoutTest, ButtonsSitUnderTheLogoByTheScreensShape) {
         << "flush with the logo's right end";
     EXPECT_NEAR(settings->getPositionX(), logo.getMinX() + GetParam().settingsInset * settingsWidth, 1.0f);
     EXPECT_NEAR(settings->getScaleX(), 0.8f * play->getScaleX(), 1e-4f);
+    // Its word reads: capitals tall enough and strokes wide enough, one of them just so where it grew.
+    const float strokes = wordSize(customise).stroke * Director::getInstance()->getOpenGLView()->getScaleY();
+    EXPECT_GE(capitalPixels(customise), kLeastCapitalPixels - 1e-3f);
+    EXPECT_GE(strokes, kLeastStrokePixels - 1e-3f);
     if (GetParam().customiseGrows) {
-        EXPECT_NEAR(capitalPixels(customise), kLeastCapitalPixels, 1e-3f);
+        EXPECT_NEAR(readableFactor(customise), 1.0f, 1e-3f);
         EXPECT_GT(customise->getScaleX(), 0.8f * play->getScaleX());
-        EXPECT_LE(customise->getScaleX(), play->getScaleX());
+        // As far as its neighbours leave room.
+        const Rect box = customise->getBoundingBox();
+        EXPECT_LE(box.getMaxX(), play->getBoundingBox().getMinX() + 0.01f);
+        EXPECT_GE(box.getMinX(), settings->getBoundingBox().getMaxX() - 0.01f);
     } else {
         EXPECT_NEAR(customise->getScaleX(), 0.8f * play->getScaleX(), 1e-4f);
-        EXPECT_GE(capitalPixels(customise), kLeastCapitalPixels);
     }
     const float middle = settings->getPositionX() + (play->getPositionX() - settings->getPositionX()) / 2 +
                          settingsWidth / 4 - playWidth / 4;

@@ -1,13 +1,21 @@
 // Screens the play-through does not reach, shown as the game shows them and checked with the layout
 // check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups, the
-// weapon vote, the match lobby and result with players of long names, the leaderboard and the
-// achievements, the coin counter growing a digit on a store page, and the round's pause menu and
-// game-over panel with the video's offer.
+// weapon vote, the match lobby (of four, three of long names) and result with players of long names,
+// the leaderboard and the achievements, the coin counter growing a digit on a store page, every grid
+// of the store with its prices, the round's pause menu and game-over panel with the video's offer and
+// the badge for new clothes, the house video watched to its end and the coins it brings, and the
+// engine's demo pages.
+#include "app/native/DemoApplication.h"
+#include "app/native/DemoScene.h"
+#include "app/native/HouseAdService.h"
+#include "app/native/WidgetsDemoScene.h"
 #include "app/native/overlay/AchievementsView.h"
+#include "app/native/overlay/HouseVideo.h"
 #include "app/native/overlay/LeaderboardView.h"
 #include "app/native/overlay/OverlayGameServiceViews.h"
 #include "app/native/overlay/UrlConfirmView.h"
 #include "engine/platform/UserDefault.h"
+#include "engine/widgets/Widget.h"
 #include "game/frontend/CustomiseIAPLayer.h"
 #include "game/rounds/BasicEnemy.h"
 #include "game/rounds/GameOverRules.h"
@@ -27,6 +35,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +73,27 @@ protected:
             }
         }
         return "";
+    }
+
+    // A match hosted from the menu, found with the others, every figure in: its lobby counting down;
+    // null (a failure added) where it is not.
+    MultiScene* hostLobby(const std::vector<MatchMember>& others) {
+        GameCenterIos::shared()->hostMatch();
+        auto* match = game.stepUntil([this] { return !matching->fake.searches.empty(); }, 2.0f)
+                          ? dynamic_cast<MultiScene*>(AppDelegate::findPlayLayer())
+                          : nullptr;
+        if (match == nullptr) {
+            ADD_FAILURE() << "no match scene searching";
+            return nullptr;
+        }
+        matching->fake.find(FakeMatchService::match(kMatch, others));
+        game.step();
+        for (const MatchMember& other : others) {
+            matching->fake.deliver(kMatch, other.handle, avatarOf(other.alias));
+            game.step();
+        }
+        EXPECT_TRUE(match->countdownStarted);
+        return match->countdownStarted ? match : nullptr;
     }
 
     MatchingGameService* matching = nullptr;
@@ -152,17 +183,8 @@ TEST_P(OffTheWalkTest, TheMatchReadsWithLongNames) {
           {std::vector<MatchMember>{kMaximilian, kZoe, kBartholomew}, std::vector<int>{180, 120, 120}}}) {
         const std::string players = std::to_string(others.size() + 1) + " players";
         SCOPED_TRACE(players);
-        GameCenterIos::shared()->hostMatch();
-        ASSERT_TRUE(game.stepUntil([this] { return !matching->fake.searches.empty(); }, 2.0f));
-        auto* match = dynamic_cast<MultiScene*>(AppDelegate::findPlayLayer());
+        MultiScene* match = hostLobby(others);
         ASSERT_NE(match, nullptr);
-        matching->fake.find(FakeMatchService::match(kMatch, others));
-        game.step();
-        for (const MatchMember& other : others) {
-            matching->fake.deliver(kMatch, other.handle, avatarOf(other.alias));
-            game.step();
-        }
-        ASSERT_TRUE(match->countdownStarted);
         expectReadable("the lobby of " + players);
         ASSERT_TRUE(game.stepUntil([match] { return match->matchRunning; }, 11.0f));
         match->addToScore(150);
@@ -185,6 +207,16 @@ TEST_P(OffTheWalkTest, TheMatchReadsWithLongNames) {
         game.advance(kPageChange);
         matching->fake.searches.clear();
     }
+}
+
+// The lobby of four: the player, of a short name, and three of 23 or 24 of the widest letter.
+TEST_P(OffTheWalkTest, TheLobbyOfFourReadsWithThreeLongNames) {
+    gameService->signIn({"Ann", "ABCD2345"});
+    game.step();
+    const std::vector<MatchMember> others{
+        kWide, {"pmmmmmmmmmmmm", "MMMMMMMMMMMMMMMMMMMMMMM"}, {"pnnnnnnnnnnnn", "MMMMMMMMMMMMMMMMMMMMMMMM"}};
+    ASSERT_NE(hostLobby(others), nullptr);
+    expectReadable("the lobby of four with three long names");
 }
 
 // ---- The leaderboard ----
@@ -268,6 +300,23 @@ TEST_P(OffTheWalkTest, TheCoinCounterReadsAfterItGrowsADigit) {
     }
 }
 
+// ---- The store's grids ----
+
+// Every grid of a clean save with its prices: the weapons, then each page of clothes.
+TEST_P(OffTheWalkTest, TheStoreGridsReadWithTheirPrices) {
+    for (const auto& [state, name] : {std::pair{kStateWeaponSelectSingle, "the weapons"},
+                                      {kStateCustomiseHats, "the hats"},
+                                      {kStateCustomiseHair, "the hair"},
+                                      {kStateCustomiseTorso, "the tops"},
+                                      {kStateCustomiseShoes, "the shoes"},
+                                      {kStateCustomiseGlasses, "the glasses"},
+                                      {kStateCustomiseFace, "the faces"}}) {
+        changeTo(state);
+        ASSERT_NE(storePage(), nullptr) << name;
+        expectReadable(std::string(name) + " with their prices");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
 
 // ---- The round's menus ----
@@ -310,6 +359,56 @@ TEST_P(OffTheWalkRoundTest, ThePauseMenuAndTheVideoOfferRead) {
     ASSERT_TRUE(round->getChildByTag(kEarnCoinsTag)->isVisible());
     expectReadable("game over with the video's offer");
 }
+
+// The game-over panel with the badge for new clothes on its store button, the house video run to its
+// end, and the panel once the video's coins have come.
+TEST_P(OffTheWalkRoundTest, TheBadgeTheVideoAndItsCoinsRead) {
+    constexpr float kClip = 0.5f;
+    game.app().platform.ads = std::make_unique<HouseAdService>(std::set<int>{0, 1, 2}, kClip);
+    startAfterRounds();
+    game.app().roundsSinceVideoOffer = kVideoOfferRounds;
+    game.app().scoreSinceVideoOffer = kVideoOfferScore;
+    game.app().newItemMasks[0] = 1;
+    sendOut({0}, 0.1f);
+    ASSERT_TRUE(game.stepUntil([this] { return round->gameOver; }, 3.0f));
+    game.advance(kGameOverPanelSeconds);
+    // Read in the half of its blink that shows it.
+    Sprite* badge = round->customiseButton->newLabel;
+    ASSERT_NE(badge, nullptr);
+    badge->stopAllActions();
+    badge->setVisible(true);
+    expectReadable("game over with the badge for new clothes");
+    game.tap(onScreen(round->getChildByTag(kEarnCoinsTag)));
+    game.step();
+    ASSERT_NE(dynamic_cast<HouseVideo*>(shownOverlayView()), nullptr);
+    game.advance(kClip);
+    expectReadable("the house video watched to its end");
+    tapOverlayButton(game, HouseVideo::kCloseEarned);
+    ASSERT_EQ(shownOverlayView(), nullptr);
+    expectReadable("game over as the video's coins come");
+}
+
+// ---- The engine's demo pages ----
+
+class DemoPagesReadTest : public GameTest, public testing::WithParamInterface<FrameSize> {
+protected:
+    DemoPagesReadTest() : GameTest(GetParam()) {}
+
+    void TearDown() override { ui::Widget::enableDpadNavigation(false); }
+};
+
+// Each page as the host's demo options show it, the engine's with its statistics.
+TEST_P(DemoPagesReadTest, TheDemoPagesRead) {
+    for (const auto& [name, make] : {std::pair{"the widget page", &createWidgetsDemoScene},
+                                     {"the engine's demo page", &createDemoScene}}) {
+        fitDemoPageToView(*Director::getInstance()->getOpenGLView());
+        game.runScene(make());
+        expectScreenReadable(game, name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameSizes, DemoPagesReadTest, testing::ValuesIn(kAllFrameSizes),
+                         FrameSizeTestName());
 
 INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkRoundTest, testing::ValuesIn(kAllFrameSizes),
                          FrameSizeTestName());

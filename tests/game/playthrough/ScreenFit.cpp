@@ -2,7 +2,10 @@
 #include "tests/game/playthrough/ScreenFit.h"
 
 #include "engine/scene/Label.h"
+#include "engine/scene/LabelAtlas.h"
+#include "game/shell/ButtonWordCapitals.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/ShortenedText.h"
 #include "game/shell/TextContrast.h"
 #include "tests/game/playthrough/TextGround.h"
 #include "tests/support/LayoutContents.h"
@@ -22,6 +25,8 @@ using Kind = ScreenContents::PictureKind;
 
 // The art's edges are antialiased: a box may reach this far past what is drawn.
 constexpr float kSlack = 1.0f;
+// Sizes the art records and the rule they were made by may differ by float rounding.
+constexpr float kRounding = 1e-3f;
 
 // The overlap of two boxes deeper than the slack both ways.
 bool overlap(const Rect& a, const Rect& b) {
@@ -95,14 +100,31 @@ std::string rounded(float value) {
 // - Contrast: its face stands out at least 3:1 from the colour drawn under each letter (the mean of
 //   the frame drawn without texts), the contrast the web's accessibility guidelines ask of large or
 //   bold text.
+// - One size: texts read together as one list (the leaderboard's rows, the lobby's names and wins
+//   lines) stand at one size.
+// - Most of itself: a long value shortened to its room (a player's name in the lobby) keeps more than
+//   half its letters, enough to tell it from another.
 
 constexpr float kLeastGap = 1.0f / 3.0f; // of the shorter text's height
+// Texts read as one list (rows, names with their lines) stand at one size: none smaller than this share
+// of the tallest, as a player reads a smaller one as a lesser line.
+constexpr float kOneSize = 0.8f;
 constexpr float kLeastCapitalPixels = 9.0f;
 constexpr float kLeastContrast = 3.0f;
 // A control that is not open yet (the alerts switch before enough rounds) is shown faded to less than
 // this share of its opacity, caption and all: it is glimpsed, not read, and needs no contrast, as the
 // guidelines leave inactive controls out.
 constexpr float kDimmed = 0.5f;
+
+// The letters a value prints (UTF-8): not its spaces or line breaks.
+std::size_t printedLetters(const std::string& value) {
+    std::size_t letters = 0;
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        letters += (byte & 0xC0) != 0x80 && c != ' ' && c != '\n' ? 1 : 0;
+    }
+    return letters;
+}
 
 // The height of the text's tallest printed letter.
 float letterHeight(const Contents::Text& text) {
@@ -113,6 +135,11 @@ float letterHeight(const Contents::Text& text) {
         }
     }
     return tallest;
+}
+
+// The director's statistics, which the engine sets in the screen's corner: they keep inside it.
+bool pinnedToCorner(const Contents::Text& text) {
+    return dynamic_cast<const LabelAtlas*>(text.node) != nullptr;
 }
 
 // The face as drawn over the ground: a faded text shows the ground through it.
@@ -249,7 +276,9 @@ public:
 
     std::vector<std::string> faults() {
         checkTexts();
-        checkButtonWords();
+        checkLists();
+        checkShortened();
+        checkPaintedWords();
         checkPictures();
         return std::move(_faults);
     }
@@ -283,7 +312,8 @@ private:
             if (!seen(text)) {
                 continue;
             }
-            checkInside(text, _roomFromEdges ? kLeastGap * letterHeight(text) : -kSlack);
+            checkInside(text,
+                        _roomFromEdges && !pinnedToCorner(text) ? kLeastGap * letterHeight(text) : -kSlack);
             checkSize(text, Contents::capitalHeight(text));
             checkContrast(text);
             for (std::size_t j = i + 1; j < texts.size(); ++j) {
@@ -426,19 +456,74 @@ private:
         }
     }
 
-    // ---- Words painted into buttons ----
+    // ---- Lists and shortened values ----
 
-    // Read as a text is: capitals tall enough. The art sets them off from the ground it draws itself.
-    void checkButtonWords() {
-        for (const Contents::ButtonWord& word : _contents.buttonWords()) {
+    // What is read as one list stands at one size: no text of it under kOneSize of the tallest.
+    void checkLists() {
+        for (const Contents::TextGroup& group : _contents.textGroups()) {
+            float tallest = 0.0f;
+            for (const Contents::Text* text : group.texts) {
+                tallest = seen(*text) ? std::max(tallest, Contents::capitalHeight(*text)) : tallest;
+            }
+            const float pixels = _ground.pixelsPerPoint();
+            for (const Contents::Text* text : group.texts) {
+                const float capitals = Contents::capitalHeight(*text);
+                if (seen(*text) && capitals < kOneSize * tallest) {
+                    _faults.push_back(text->name + " at " + describe(text->box) + " has capitals " +
+                                      rounded(capitals * pixels) + " pixels tall beside " +
+                                      rounded(tallest * pixels) + " in " + group.name);
+                }
+            }
+        }
+    }
+
+    // A long value shortened to its room still shows most of itself: more than half its letters.
+    void checkShortened() {
+        for (const Contents::Shortened& value : _contents.shortenedTexts()) {
+            const std::size_t whole = printedLetters(value.whole);
+            const std::string shown =
+                value.text->node != nullptr ? static_cast<const Label*>(value.text->node)->getString() : "";
+            const bool shortened = shown.size() >= kShortenedMark.size() &&
+                                   shown.compare(shown.size() - kShortenedMark.size(), kShortenedMark.size(),
+                                                 kShortenedMark) == 0;
+            const std::size_t kept = printedLetters(shown) - (shortened ? kShortenedMark.size() : 0);
+            if (seen(*value.text) && shortened && 2 * kept <= whole) {
+                _faults.push_back(value.text->name + " at " + describe(value.text->box) + " shows " +
+                                  std::to_string(kept) + " of the " + std::to_string(whole) +
+                                  " letters of \"" + value.whole + "\"");
+            }
+        }
+    }
+
+    // ---- Words painted into the art ----
+
+    // Read as a text is: capitals tall enough, with the room a text keeps from what holds it and from
+    // the screen's edges, here a third of its capitals (the art's spacing, as the word has no line of
+    // its own); and strokes not narrowed so far that they grey out. The art sets the letters off from
+    // the ground it draws itself.
+    void checkPaintedWords() {
+        for (const Contents::PaintedWord& word : _contents.paintedWords()) {
             if (!seen(word)) {
                 continue;
             }
             if (word.capitals <= 0.0f) {
                 _faults.push_back(word.name + " at " + describe(word.box) +
                                   " has no height of capitals recorded with the art");
-            } else {
-                checkSize(word, word.capitals);
+                continue;
+            }
+            checkSize(word, word.capitals);
+            checkInside(word, kLeastGap * word.capitals);
+            const float pixels = _ground.pixelsPerPoint();
+            if (word.stroke * pixels < kLeastStrokePixels) {
+                _faults.push_back(word.name + " at " + describe(word.box) + " has strokes " +
+                                  rounded(word.stroke * pixels) + " pixels wide, under " +
+                                  rounded(kLeastStrokePixels));
+            }
+            if (word.endRoom < kLeastGap * word.capitals - kRounding) {
+                _faults.push_back(word.name + " at " + describe(word.box) + " keeps " +
+                                  rounded(word.endRoom * pixels) +
+                                  " pixels from the ends of what it is painted on, under " +
+                                  rounded(kLeastGap * word.capitals * pixels));
             }
         }
     }

@@ -139,17 +139,30 @@ public:
     }
 
     // A back button in the middle of the screen, its word's capitals that many pixels of the frame tall.
-    void addButton(float capitalPixels) {
+    ShootButton* addButton(float capitalPixels) {
         ShootButton* button = ShootButton::createWithFile("backButton.json", "s1.atlas", 1.0f);
-        ASSERT_NE(button, nullptr);
+        EXPECT_NE(button, nullptr);
         button->idleAnimation = "back";
         button->update(0.0f);
         button->setPosition(middle);
         screen->addChild(button, 1);
         const float atRest = ::capitalPixels(button);
-        ASSERT_GT(atRest, 0.0f);
+        EXPECT_GT(atRest, 0.0f);
         button->setScale(capitalPixels / atRest);
         button->update(0.0f);
+        return button;
+    }
+
+    // A back button with its "new" badge lit, the badge's word's capitals that many pixels tall.
+    void addBadge(float capitalPixels) {
+        ShootButton* button = addButton(12.0f);
+        button->createNewLabel();
+        Sprite* badge = button->newLabel;
+        ASSERT_NE(badge, nullptr);
+        badge->setVisible(true);
+        const float atScale = wordSize(badge, kNewBadgeFrame).capitals * pixelsPerPoint();
+        ASSERT_GT(atScale, 0.0f);
+        badge->setScale(badge->getScaleX() * capitalPixels / atScale);
     }
 
     KovraPopup* addPopup(Color3B tint) {
@@ -216,6 +229,15 @@ const std::vector<Case>& cases() {
         {"a button whose word is tall enough", [](ScreenFitTest& t) { t.addButton(9.5f); }, nullptr},
         {"a button whose word is too small to read", [](ScreenFitTest& t) { t.addButton(kTinyLetters); },
          "the word of the button \"back\" at"},
+        {"a button's band by the window's edge",
+         [](ScreenFitTest& t) {
+             ShootButton* button = t.addButton(12.0f);
+             button->setPositionX(button->getPositionX() - wordBand(button)->getMinX() + 1.0f);
+         },
+         "the word of the button \"back\" at"},
+        {"a badge whose word reads", [](ScreenFitTest& t) { t.addBadge(9.5f); }, nullptr},
+        {"a badge whose word is too small to read", [](ScreenFitTest& t) { t.addBadge(kTinyLetters); },
+         "the word of the \"new\" badge"},
         {"a rule under a text with room",
          [](ScreenFitTest& t) {
              const Rect letters = t.lettersOf(t.addText(t.middle, kTallLetters));

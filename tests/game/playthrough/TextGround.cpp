@@ -31,18 +31,22 @@ void collectShownLabels(Node* node, std::vector<Node*>& labels) {
     }
 }
 
-// Hides the labels for its life; the frame is drawn again as it was once they are back.
+// Hides the labels, and the director's statistics, for its life; the frame is drawn again as it was
+// once they are back.
 class LabelsHidden {
 public:
-    explicit LabelsHidden(std::vector<Node*> labels) : _labels(std::move(labels)) {
+    explicit LabelsHidden(std::vector<Node*> labels)
+        : _labels(std::move(labels)), _statistics(Director::getInstance()->isDisplayStats()) {
         for (Node* label : _labels) {
             label->setVisible(false);
         }
+        Director::getInstance()->setDisplayStats(false);
     }
     ~LabelsHidden() {
         for (Node* label : _labels) {
             label->setVisible(true);
         }
+        Director::getInstance()->setDisplayStats(_statistics);
         Director::getInstance()->redrawFrame();
     }
     LabelsHidden(const LabelsHidden&) = delete;
@@ -50,6 +54,7 @@ public:
 
 private:
     std::vector<Node*> _labels;
+    bool _statistics;
 };
 
 } // namespace

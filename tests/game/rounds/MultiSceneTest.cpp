@@ -10,6 +10,7 @@
 #include "game/rounds/GameOverRules.h"
 #include "game/rounds/MatchRules.h"
 #include "game/rounds/NameLabels.h"
+#include "game/rounds/NodeBoxes.h"
 #include "game/shell/FontCapitals.h"
 #include "game/shell/GameCenterIos.h"
 #include "game/shell/MatchMessages.h"
@@ -300,6 +301,15 @@ std::vector<LayoutCase> layoutCases() {
                      {false, false, false, false},
                      0.0f,
                      1.0f});
+    // On a wide screen the design sets the far spots so near the edges that their names would have
+    // less room than those between: names that ask for more than any spread gives them bring the spots
+    // in together, to where every name has the same room ((1000 - 20) / (250 + 750) = 0.98).
+    cases.push_back({4,
+                     1.775f,
+                     {{-0.30625f, 0.475f}, {0.30625f, 0.475f}, {-0.91875f, 0.55f}, {0.91875f, 0.55f}},
+                     {false, false, false, false},
+                     0.0f,
+                     1.0f});
     cases.push_back({4,
                      1.5f,
                      {{-0.25f, 0.475f}, {0.25f, 0.475f}, {-0.75f, 0.55f}, {0.75f, 0.55f}},
@@ -337,20 +347,28 @@ TEST_F(MatchSceneTest, FourFiguresStandInTheLayoutWithTheirNamesSizedAgainstTheF
         lobbyLayout(4, match->visibleSize.width, match->visibleSize.height, app().screenAspect,
                     match->lobbyBackdrop->getBoundingBox().size.width, 0.0f);
     const float expectedScale[] = {0.5f, 0.5f, 0.25f, 0.35f};
-    // The far pair stands as a pair, its spots moved alike.
+    // Each pair stands as a pair, the spots moved alike for the names' room: the near pair by one
+    // factor, the far pair no farther out than that factor takes it.
     const float middle = match->visibleSize.width / 2;
-    EXPECT_NEAR(match->avatars[2].second->getPositionX() + match->avatars[3].second->getPositionX(),
-                2 * middle, 0.5f);
+    for (const std::size_t first : {0u, 2u}) {
+        EXPECT_NEAR(match->avatars[first].second->getPositionX() +
+                        match->avatars[first + 1].second->getPositionX(),
+                    2 * middle, 0.5f);
+    }
+    const float factor =
+        std::abs(match->avatars[0].second->getPositionX() - middle) / std::abs(spots[0].position.x - middle);
     for (std::size_t i = 0; i < 4; ++i) {
         const skel::SkeletonAnimation* figure = match->avatars[i].second;
         ASSERT_NE(figure, nullptr) << i;
         if (i < 2) {
-            EXPECT_NEAR(figure->getPositionX(), spots[i].position.x, 0.5f) << i;
+            EXPECT_NEAR(figure->getPositionX(), middle + factor * (spots[i].position.x - middle), 0.5f) << i;
         } else {
             EXPECT_LE(std::abs(figure->getPositionX() - middle),
-                      std::abs(spots[i].position.x - middle) + 0.5f)
+                      factor * std::abs(spots[i].position.x - middle) + 0.5f)
                 << i;
-            EXPECT_GT(std::abs(figure->getPositionX() - middle), std::abs(spots[0].position.x - middle)) << i;
+            EXPECT_GT(std::abs(figure->getPositionX() - middle),
+                      std::abs(match->avatars[0].second->getPositionX() - middle))
+                << i;
         }
         EXPECT_NEAR(figure->getPositionY(), spots[i].position.y, 0.5f) << i;
         EXPECT_NEAR(figure->getScaleX(), match->avatarScaleSmall, 1e-4f) << i;
@@ -393,6 +411,37 @@ TEST_F(MatchSceneTest, ALongNameOfTwoFiguresTakesTheWinsLinesSizeOnTwoLines) {
     EXPECT_FLOAT_EQ(name->getScaleX(), figure->getChildByTag(2)->getScaleX());
     EXPECT_EQ(std::count(name->getString().begin(), name->getString().end(), 'W'), 24) << name->getString();
     EXPECT_NE(name->getString().find('\n'), std::string::npos) << name->getString();
+}
+
+// A name breaks after the words that fit a line, or inside a word wider than one, onto at most the
+// lines given; the last is shortened where even they do not hold the rest.
+TEST_F(MatchSceneTest, ANameTakesTheLinesItMayTheLastShortened) {
+    Label* label = Label::createWithBMFont("mainFontOverlay.fnt", "");
+    ASSERT_NE(label, nullptr);
+    const auto widthOf = [label](const std::string& text) {
+        label->setString(text);
+        return boxWidth(label) + 0.5f;
+    };
+    struct Case {
+        std::string name;
+        std::string line; // as wide as a line may be
+        int lines;
+        std::string shown; // "" where it ends shortened
+    };
+    for (const Case& c :
+         {Case{"MMMMMMMMM", "MMM", 3, "MMM\nMMM\nMMM"}, Case{"Ann Bob Cy", "Ann Bob", 2, "Ann Bob\nCy"},
+          Case{"Ann", "MMM", 3, "Ann"}, Case{"MMMMMMMMM", "MMM", 2, ""}}) {
+        SCOPED_TRACE(c.name + " in " + std::to_string(c.lines));
+        const bool whole = wrapNameToWidth(label, c.name, widthOf(c.line), c.lines);
+        const std::string& shown = label->getString();
+        EXPECT_EQ(whole, !c.shown.empty());
+        if (whole) {
+            EXPECT_EQ(shown, c.shown);
+        } else {
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), c.lines - 1) << shown;
+            EXPECT_EQ(shown.substr(shown.size() - 3), "...") << shown;
+        }
+    }
 }
 
 TEST(MatchNames, NameScalesGoByBytes) {

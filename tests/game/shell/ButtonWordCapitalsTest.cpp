@@ -1,17 +1,20 @@
-// The capitals of the words painted into the buttons, as the game reads them from the generator's
-// record, against the rows the word's letters cover in the drawn frame; a button without a word, and
-// a tree without the record.
+// The capitals of the words painted into the buttons and the "new" badge, as the game reads them from
+// the generator's record, against the rows the word's letters cover in the drawn frame; the badge's
+// letters against its pill; a button without a word, and a tree without the record.
 #include "game/shell/ButtonWordCapitals.h"
 
 #include "engine/math/AffineTransform.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Sprite.h"
 #include "engine/skeleton/RegionAttachment.h"
 #include "engine/skeleton/Slot.h"
 #include "game/shell/ShootButton.h"
+#include "game/shell/TextContrast.h"
 #include "tests/support/AssetTreeWithout.h"
 #include "tests/support/GameHarness.h"
 #include "tools/assetgen/AssetManifest.h"
 #include "tools/assetgen/ButtonArt.h"
+#include "tools/assetgen/PopupArt.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,33 @@ TEST_F(ButtonWordCapitalsTest, EveryWordsCapitalsAreTheRowsItsLettersCoverOnTheS
     EXPECT_EQ(words, 11);
 }
 
+TEST_F(ButtonWordCapitalsTest, TheBadgesCapitalsAreTheRowsItsLettersCoverOnTheScreen) {
+    Sprite* badge = Sprite::createWithSpriteFrameName(std::string(kNewBadgeFrame));
+    ASSERT_NE(badge, nullptr);
+    const Size frame = Director::getInstance()->getVisibleSize();
+    badge->setPosition(std::round(frame.width / 2), std::round(frame.height / 2));
+    game.runNode(badge);
+    const Rect box = badge->getBoundingBox();
+    const Area inside{static_cast<int>(box.getMinX()), static_cast<int>(box.getMaxX()),
+                      static_cast<int>(frame.height - box.getMaxY()),
+                      static_cast<int>(frame.height - box.getMinY())};
+    const float capitals = wordSize(badge, kNewBadgeFrame).capitals;
+    EXPECT_GT(capitals, 15.0f);
+    EXPECT_NEAR(static_cast<float>(letterRows(game.frame(), kFrame.width, inside)), capitals, kRowsTolerance);
+}
+
+// White on the pill as small text must stand, not grey on red.
+TEST(NewBadgeTest, ItsLettersStandOutFromItsPill) {
+    const assetgen::BadgeWord badge = assetgen::newTagWord();
+    const auto byte = [](float channel) {
+        return static_cast<uint8_t>(std::lround(channel * 255.0f));
+    };
+    const auto colour = [&](const assetgen::Rgba& c) {
+        return Color3B(byte(c.r), byte(c.g), byte(c.b));
+    };
+    EXPECT_GE(contrastRatio(colour(badge.face), colour(badge.ground)), kLeastSmallTextContrast);
+}
+
 TEST_F(ButtonWordCapitalsTest, AButtonWithoutAWordHasNoCapitals) {
     ShootButton* button = showButton(game, "settingsButton.json");
     ASSERT_NE(button, nullptr);
@@ -128,7 +158,7 @@ TEST_F(ButtonWordCapitalsTest, AButtonWithoutAWordHasNoCapitals) {
 
 // The words' size is unknown, and said once; the buttons still show.
 TEST(ButtonWordCapitalsWithoutRecordTest, AButtonShowsItsWordOfUnknownSize) {
-    AssetTreeWithout assets(GameHarness::generatedAssetRoot(), {"common/" + std::string(kButtonWordsFile)});
+    AssetTreeWithout assets(GameHarness::generatedAssetRoot(), {"common/" + std::string(kPaintedWordsFile)});
     GameHarness game(kFrameHd, assets.root());
     game.launch();
     for (const char* file : {"backButton.json", "shareiOSButton.json"}) {

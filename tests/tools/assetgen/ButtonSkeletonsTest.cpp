@@ -5,7 +5,7 @@
 
 #include "tools/assetgen/AssetManifest.h"
 #include "tools/assetgen/ButtonArt.h"
-#include "tools/assetgen/ButtonWords.h"
+#include "tools/assetgen/PopupArt.h"
 
 #include "engine/core/Value.h"
 #include "engine/platform/FileUtils.h"
@@ -18,6 +18,7 @@
 #include "engine/skeleton/SkeletonData.h"
 #include "engine/skeleton/Slot.h"
 #include "engine/skeleton/SlotData.h"
+#include "game/shell/PaintedWordsRecord.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
 #include "tests/tools/assetgen/SkeletonFilesFixture.h"
@@ -295,10 +296,11 @@ TEST_F(ButtonSkeletonsTest, RendersTheRingInTheShotColourAroundALightFace) {
 }
 
 // The record the game sizes the buttons' words by: every word, under its region's path, its capitals
-// no taller than the region that holds them.
-TEST_F(ButtonSkeletonsTest, RecordsEveryWordWithItsCapitals) {
+// no taller than the region that holds them, its strokes and the room of a third of its capitals it
+// keeps from the band's ends; and the "new" badge's word.
+TEST_F(ButtonSkeletonsTest, RecordsEveryWordWithItsSizes) {
     FileUtils::getInstance()->setSearchPaths({"json", "common", "hd"});
-    const ValueMap record = FileUtils::getInstance()->getValueMapFromFile(std::string(kButtonWordsFile));
+    const ValueMap record = FileUtils::getInstance()->getValueMapFromFile(std::string(kPaintedWordsFile));
     std::size_t words = 0;
     forEachButtonAtRest([&](const ButtonInfo& button, SkeletonAnimation* node) {
         const ButtonLook* look = findButtonLook(button.idleAnimation);
@@ -317,14 +319,26 @@ TEST_F(ButtonSkeletonsTest, RecordsEveryWordWithItsCapitals) {
         ASSERT_NE(entry, record.end()) << region->path;
         ASSERT_EQ(entry->second.getType(), Value::Type::MAP);
         const ValueMap& word = entry->second.asValueMap();
-        ASSERT_EQ(word.count(std::string(kButtonWordKey)), 1u);
-        ASSERT_EQ(word.count(std::string(kButtonWordCapitalsKey)), 1u);
-        EXPECT_EQ(word.at(std::string(kButtonWordKey)).asString(), look->word);
-        const float capitals = word.at(std::string(kButtonWordCapitalsKey)).asFloat();
+        for (const std::string_view key : {kPaintedWordKey, kPaintedWordCapitalsKey, kPaintedWordStrokeKey,
+                                           kPaintedWordEndRoomKey, kPaintedWordPictureHeightKey}) {
+            ASSERT_EQ(word.count(std::string(key)), 1u) << key;
+        }
+        EXPECT_EQ(word.at(std::string(kPaintedWordKey)).asString(), look->word);
+        const float capitals = word.at(std::string(kPaintedWordCapitalsKey)).asFloat();
         EXPECT_GT(capitals, 0.0f);
         EXPECT_LT(capitals, region->height);
+        EXPECT_GT(word.at(std::string(kPaintedWordStrokeKey)).asFloat(), 0.1f * capitals);
+        EXPECT_GE(word.at(std::string(kPaintedWordEndRoomKey)).asFloat(), capitals / 3 - 0.01f);
+        EXPECT_FLOAT_EQ(word.at(std::string(kPaintedWordPictureHeightKey)).asFloat(), region->height);
     });
-    EXPECT_EQ(record.size(), words);
+    const BadgeWord badge = newTagWord();
+    ASSERT_EQ(record.count(std::string(badge.frame)), 1u);
+    const ValueMap& word = record.at(std::string(badge.frame)).asValueMap();
+    EXPECT_EQ(word.at(std::string(kPaintedWordKey)).asString(), badge.word);
+    EXPECT_FLOAT_EQ(word.at(std::string(kPaintedWordCapitalsKey)).asFloat(), badge.sizes.capHeight);
+    EXPECT_FLOAT_EQ(word.at(std::string(kPaintedWordPictureHeightKey)).asFloat(), badge.pictureHeight);
+    EXPECT_GE(badge.sizes.endRoom, badge.sizes.capHeight / 3);
+    EXPECT_EQ(record.size(), words + 1);
 }
 
 TEST_F(ButtonSkeletonsTest, GeneratesTheSameBytesEveryRun) {

@@ -1,7 +1,6 @@
 // The generated asset tree against the generator's table of names: every file and frame the game
 // asks for exists where the game's search order finds it, and loads through the engine's readers.
 #include "tools/assetgen/AssetManifest.h"
-#include "tools/assetgen/ButtonWords.h"
 
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/audio/linux/SoundFileLoader.h"
@@ -13,6 +12,7 @@
 #include "engine/skeleton/Atlas.h"
 #include "engine/skeleton/SkeletonData.h"
 #include "engine/skeleton/SkeletonJson.h"
+#include "game/shell/PaintedWordsRecord.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/HeadlessGL.h"
 
@@ -55,7 +55,7 @@ std::set<std::string> filesUnder(const fs::path& folder) {
 }
 
 TEST(GeneratedTreeTest, EveryNamedFileIsWrittenWhereItIsSearched) {
-    std::vector<std::string> expected{"common/HelloWorld.png", "common/" + std::string(kButtonWordsFile)};
+    std::vector<std::string> expected{"common/HelloWorld.png", "common/" + std::string(kPaintedWordsFile)};
     for (const SkeletonFile& file : skeletonFiles()) {
         expected.push_back("json/" + std::string(file.file));
     }
