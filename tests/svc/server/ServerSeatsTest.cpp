@@ -7,8 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace kovra::svc::test {
 namespace {
@@ -118,26 +123,115 @@ TEST(ServerSeats, PlayersGetInUnderAFloodFromFiveAddresses) {
     expectPlayersGetInUnderFlood(flooders);
 }
 
-// Players signed in from eight addresses.
+// Players signed in, 32 from an address (as many a service of 300 or more seats takes from one, and
+// as many new players as it lets an address make): their HELLOs, then their sign-ins, all in flight at once.
 std::vector<std::unique_ptr<TestClient>> signedInPlayers(std::uint16_t port, int count) {
     std::vector<std::unique_ptr<TestClient>> players;
     for (int i = 0; i < count; ++i) {
-        players.push_back(std::make_unique<TestClient>(port, 0, "127.4.0." + std::to_string(1 + i % 8)));
-        EXPECT_TRUE(players.back()->signInAs("Seated"));
+        players.push_back(std::make_unique<TestClient>(
+            port, 0, "127.4." + std::to_string(i / 32) + "." + std::to_string(1 + i % 32)));
+        players.back()->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+    }
+    for (const std::unique_ptr<TestClient>& player : players) {
+        const std::optional<HelloOk> helloOk = player->expect<HelloOk>(10000);
+        if (helloOk) {
+            player->send(player->makeSignIn(*helloOk, "Seated"), 2);
+        }
+    }
+    for (const std::unique_ptr<TestClient>& player : players) {
+        EXPECT_TRUE(player->expect<SignedIn>(10000));
     }
     return players;
 }
 
-// The service as a program, every seat held by a signed-in player, then stopped (SIGSTOP) until
-// resume(): what a test does meanwhile reaches the service all at once.
+// The service's side of each loopback connection to a port, as the kernel's table has it: its state
+// and the bytes it holds unread, by the client's end as the table writes it.
+struct ServiceSide {
+    int state = 0;
+    unsigned long unread = 0;
+};
+constexpr int kEstablished = 0x01;
+constexpr int kCloseWait = 0x08; // the client's FIN has arrived
+
+std::string tableEnd(const TestClient& client) {
+    sockaddr_in end{};
+    socklen_t length = sizeof end;
+    getsockname(client.fd(), reinterpret_cast<sockaddr*>(&end), &length);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X:%04X", end.sin_addr.s_addr, ntohs(end.sin_port));
+    return text;
+}
+
+std::map<std::string, ServiceSide> serviceSides(std::uint16_t port) {
+    std::map<std::string, ServiceSide> sides;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char local[32];
+    char remote[32];
+    unsigned state = 0;
+    unsigned long unsent = 0;
+    unsigned long unread = 0;
+    while (std::getline(table, line)) {
+        if (std::sscanf(line.c_str(), " %*d: %31s %31s %x %lx:%lx", local, remote, &state, &unsent,
+                        &unread) == 5 &&
+            std::strtoul(std::strchr(local, ':') + 1, nullptr, 16) == port) {
+            sides[remote] = ServiceSide{static_cast<int>(state), unread};
+        }
+    }
+    return sides;
+}
+
+// Waits until the kernel holds what the clients sent the stopped service: on a loaded machine what a
+// test sends over loopback may reach the service's sockets only later, after the service has gone on.
+void waitForTheKernel(std::uint16_t port, const std::function<bool(const ServiceSide*, std::size_t)>& arrived,
+                      std::size_t clients, const std::function<std::string(std::size_t)>& endOf) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (std::size_t next = 0; next < clients;) {
+        const std::map<std::string, ServiceSide> sides = serviceSides(port);
+        for (; next < clients; ++next) {
+            const auto side = sides.find(endOf(next));
+            if (!arrived(side != sides.end() ? &side->second : nullptr, next)) {
+                break;
+            }
+        }
+        if (next < clients) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the kernel never had client " << next << "'s bytes";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+}
+
+// Bytes the service has not read yet.
+bool holdsUnread(const ServiceSide* side, std::size_t) {
+    return side != nullptr && side->state == kEstablished && side->unread > 0;
+}
+
+// The client's end: its FIN, or its reset (which takes the socket out of the table).
+bool sawTheEnd(const ServiceSide* side, std::size_t) {
+    return side == nullptr || side->state == kCloseWait;
+}
+
+// The service as a program, every seat held by a signed-in player, then stopped until resume(): what a
+// test does meanwhile reaches it together, once the test has waited for the kernel to hold it.
 struct StoppedFullService {
     StoppedFullService(int seats, const char* writeThreads)
         : program(
               folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads})),
           port(waitForPort(folder.port)), seated(signedInPlayers(port, seats)) {
-        program.signal(SIGSTOP);
+        program.stop();
     }
     void resume() { program.signal(SIGCONT); }
+    // Waits until the kernel holds the unread bytes of every one of the clients.
+    void waitForBytes(const std::vector<std::unique_ptr<TestClient>>& clients) const {
+        waitForTheKernel(port, holdsUnread, clients.size(),
+                         [&](std::size_t i) { return tableEnd(*clients[i]); });
+    }
+    // Waits until the kernel has seen these clients' ends.
+    void waitForEnds(const std::vector<std::string>& ends) const {
+        waitForTheKernel(port, sawTheEnd, ends.size(), [&](std::size_t i) { return ends[i]; });
+    }
 
     ProgramFolder folder;
     Program program;
@@ -165,14 +259,18 @@ TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
         const std::uint16_t port = service.port;
         std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
         std::vector<std::unique_ptr<TestClient>> newcomers;
+        std::vector<std::string> left;
         for (std::size_t i = 0; i < kLeaving; ++i) {
             newcomers.push_back(std::make_unique<TestClient>(port, 0, "127.5.0." + std::to_string(1 + i)));
             newcomers.back()->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
             if (i % 2 == 1) {
                 reset(*seated[i]);
             }
+            left.push_back(tableEnd(*seated[i]));
             seated[i].reset();
         }
+        service.waitForBytes(newcomers);
+        service.waitForEnds(left);
         service.resume();
         for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
             const std::optional<Received> hello = newcomer->receive(10000);
@@ -201,28 +299,35 @@ TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
 }
 
 // A full service of players; while it is stopped a newcomer arrives, then every player sends a PING
-// and the last one leaves: the newcomer comes first in the service's events, the departure after
-// more of them than its loop takes at once. The newcomer gets the departed player's seat all the same.
+// and the last one leaves, each step in the kernel's sockets before the next: the newcomer comes
+// first in the service's events, the departure after more of them than its loop takes at once. The
+// newcomer gets the departed player's seat all the same.
 TEST(ServerSeats, ADepartureBeyondATurnsEventsStillFreesItsSeat) {
-    constexpr int kSeats = 300;
-    for (const char* writeThreads : {"0", "2"}) {
-        SCOPED_TRACE(std::string(writeThreads) + " writer threads");
-        StoppedFullService service(kSeats, writeThreads);
-        ASSERT_NE(service.port, 0);
-        std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
-        TestClient newcomer(service.port, 0, "127.5.0.1");
-        newcomer.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
-        for (const std::unique_ptr<TestClient>& player : seated) {
-            player->send(Ping{1}, 3);
-        }
-        seated.pop_back();
-        service.resume();
-        const std::optional<HelloOk> helloOk = newcomer.expect<HelloOk>(10000);
-        ASSERT_TRUE(helloOk);
-        newcomer.send(newcomer.makeSignIn(*helloOk, "Newcomer"), 2);
-        EXPECT_TRUE(newcomer.expect<SignedIn>());
-        for (const std::unique_ptr<TestClient>& player : seated) {
-            EXPECT_TRUE(player->expect<Pong>());
+    for (const int seats : {300}) {
+        for (const char* writeThreads : {"0", "2"}) {
+            SCOPED_TRACE(std::to_string(seats) + " seats, " + writeThreads + " writer threads");
+            StoppedFullService service(seats, writeThreads);
+            ASSERT_NE(service.port, 0);
+            std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
+            std::vector<std::unique_ptr<TestClient>> newcomer;
+            newcomer.push_back(std::make_unique<TestClient>(service.port, 0, "127.5.0.1"));
+            newcomer[0]->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+            service.waitForBytes(newcomer);
+            for (const std::unique_ptr<TestClient>& player : seated) {
+                player->send(Ping{1}, 3);
+            }
+            service.waitForBytes(seated);
+            const std::string departed = tableEnd(*seated.back());
+            seated.pop_back();
+            service.waitForEnds({departed});
+            service.resume();
+            const std::optional<HelloOk> helloOk = newcomer[0]->expect<HelloOk>(10000);
+            ASSERT_TRUE(helloOk);
+            newcomer[0]->send(newcomer[0]->makeSignIn(*helloOk, "Newcomer"), 2);
+            EXPECT_TRUE(newcomer[0]->expect<SignedIn>());
+            for (const std::unique_ptr<TestClient>& player : seated) {
+                EXPECT_TRUE(player->expect<Pong>());
+            }
         }
     }
 }
