@@ -33,8 +33,6 @@ constexpr std::int64_t kHousekeepingMs = 60000;
 constexpr int kBusyTickMs = 50;
 constexpr int kIdleTickMs = 250;
 constexpr int kMaxEvents = 256;
-// Batches of ready events served before a newcomer is refused, at most.
-constexpr int kReadyRounds = 4;
 // Descriptors besides the sessions: standard streams, listener, epoll, event and signal
 // descriptors, the writers' close event, lock, log, the database's files, the spare, and room for a
 // refused connection.
@@ -312,20 +310,25 @@ bool Server::handle(const epoll_event& event) {
     return false;
 }
 
-// Serves what is ready now, as a turn of its own, but leaves the listener to the caller.
+// Serves what is ready now, batch after batch until one is not full, each as a turn of its own (a
+// session ready again in a later batch is served again), but leaves the listener to the caller. Each
+// socket has at most one event ready when the batches begin, so as many batches as there are
+// descriptors to watch, and one more, reach every one of them however many are ready; what comes
+// ready after that came after the newcomer.
 void Server::serveReady() {
-    ++_turn;
     epoll_event events[kMaxEvents];
-    for (int round = 0; round < kReadyRounds; ++round) {
+    const std::size_t rounds = (_sessions.size() + kDescriptorsBesideSessions) / kMaxEvents + 1;
+    for (std::size_t round = 0; round < rounds; ++round) {
+        ++_turn;
         const int count = epoll_wait(_epollFd, events, kMaxEvents, 0);
         for (int i = 0; i < count; ++i) {
             handle(events[i]);
         }
         if (count < kMaxEvents) {
-            _moreReady = false;
-            return;
+            break;
         }
     }
+    _moreReady = false;
 }
 
 // Newcomers come after the turn's reads and hang-ups, so that the seats those free go to the backlog.
@@ -335,7 +338,7 @@ void Server::takeNewcomers(bool listenerReady) {
     if (_seatsAwaited && _writers != nullptr && seatsPending()) {
         _writers->notifyOnClose();
     }
-    if (listenerReady || (_seatsAwaited && mayAccept())) {
+    if (listenerReady || (_seatsAwaited && serveUnreadThenCheckSeat())) {
         acceptAll();
     }
 }

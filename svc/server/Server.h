@@ -77,12 +77,12 @@ private:
 
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
-    bool mayAccept();
+    bool serveUnreadThenCheckSeat();
     bool seatsPending() const;
     void place(int fd, const std::string& address);
     bool giveSeatAway(const std::string& newcomer);
     void giveAway(Session& session, const char* told);
-    void settle();
+    void serveUnreadAndReady();
     void readUnread();
     Session* oldestNotSignedIn();
     void forgetSignedIn();

@@ -61,7 +61,7 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 // make; at most a turn's share, as the loop's reads must not wait behind a flood of connections.
 void Server::acceptAll() {
     for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
-        if (!mayAccept()) {
+        if (!serveUnreadThenCheckSeat()) {
             awaitSeats(true);
             return;
         }
@@ -87,7 +87,7 @@ void Server::acceptAll() {
 // until its writer closes it): the sessions then never hold more descriptors than there are seats,
 // and one for a newcomer. It waits too while the seats are taken and the oldest connection that has
 // not signed in is within its grace: that seat is the next to free or to give away.
-bool Server::mayAccept() {
+bool Server::serveUnreadThenCheckSeat() {
     if (descriptorsHeld() < _config.maxSessions) {
         return true;
     }
@@ -109,7 +109,7 @@ bool Server::seatsPending() const {
 // what it has not read yet, as a hang-up there frees a seat.
 void Server::place(int fd, const std::string& address) {
     if (_addresses.roomFor(address) != AddressLimits::Room::Yes || openSessions() >= _config.maxSessions) {
-        settle();
+        serveUnreadAndReady();
     }
     switch (_addresses.roomFor(address)) {
     case AddressLimits::Room::TooManyConnections:
@@ -152,7 +152,7 @@ void Server::giveAway(Session& session, const char* told) {
 // What the loop has not read yet: the connections taken and never read, and, when the turn's batch of
 // events was full, the sockets with something ready beyond it. (A turn's own events come before its
 // newcomers; looking again before each refusal would add a fifth to the cost of a flood of them.)
-void Server::settle() {
+void Server::serveUnreadAndReady() {
     readUnread();
     if (_moreReady) {
         serveReady();

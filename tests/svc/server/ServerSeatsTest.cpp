@@ -300,10 +300,11 @@ TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
 
 // A full service of players; while it is stopped a newcomer arrives, then every player sends a PING
 // and the last one leaves, each step in the kernel's sockets before the next: the newcomer comes
-// first in the service's events, the departure after more of them than its loop takes at once. The
-// newcomer gets the departed player's seat all the same.
+// first in the service's events, the departure after more of them than its loop takes at once (300
+// seats), or than it took in all before it looked no further (1,400). The newcomer gets the departed
+// player's seat all the same.
 TEST(ServerSeats, ADepartureBeyondATurnsEventsStillFreesItsSeat) {
-    for (const int seats : {300}) {
+    for (const int seats : {300, 1400}) {
         for (const char* writeThreads : {"0", "2"}) {
             SCOPED_TRACE(std::to_string(seats) + " seats, " + writeThreads + " writer threads");
             StoppedFullService service(seats, writeThreads);
