@@ -98,6 +98,11 @@ Server::Server(ServerConfig config)
     if (!_config.clock) {
         _config.clock = ServerLog::steadyMs;
     }
+    const std::int64_t deadline = _config.signInDeadlineMs;
+    _deadlineText =
+        "closed: no sign-in within " +
+        (deadline % 1000 == 0 ? std::to_string(deadline / 1000) + " s" : std::to_string(deadline) + " ms") +
+        " of connecting";
 }
 
 Server::~Server() {
@@ -385,6 +390,7 @@ void Server::tick() {
         if (session.mode == SessionMode::Http && now - session.openedMs >= _config.httpDeadlineMs) {
             answerHttp(session, badRequestResponse(), "HTTP request too slow");
         } else if (!session.player && now - session.openedMs >= _config.signInDeadlineMs) {
+            replyError(session, 0, ErrorCode::Timeout, _deadlineText.c_str());
             close(session, "no sign-in in time");
         } else if (session.player && now - session.lastHeardMs >= _config.silentTimeoutMs) {
             close(session, "silent");

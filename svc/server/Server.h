@@ -179,6 +179,7 @@ private:
     std::int64_t _idleSinceMs = 0;
     std::int64_t _lastHousekeepingMs = 0;
     std::int64_t _lastTickMs = 0;
+    std::string _deadlineText; // what a connection closed by the sign-in deadline is told
 };
 
 } // namespace kovra::svc

@@ -156,7 +156,11 @@ TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
     config.silentTimeoutMs = 1000;
     RunningServer server(config);
     TestClient idle(server.port());
-    EXPECT_TRUE(idle.closedWithin(2000)) << "no sign-in within the deadline";
+    const std::optional<Error> told = idle.expect<Error>(2000);
+    ASSERT_TRUE(told) << "no sign-in within the deadline, and told why";
+    EXPECT_EQ(told->code, ErrorCode::Timeout);
+    EXPECT_EQ(told->detail, "closed: no sign-in within 300 ms of connecting");
+    EXPECT_TRUE(idle.closedWithin(2000));
 
     TestClient talking(server.port());
     ASSERT_TRUE(talking.signInAs("Talker"));
