@@ -1,4 +1,4 @@
-// Per-address limits.
+// Per-source limits.
 #include "svc/server/AddressLimits.h"
 
 #include <algorithm>
@@ -17,8 +17,8 @@ void AddressLimits::dropOlder(std::deque<std::int64_t>& times, std::int64_t limi
     }
 }
 
-AddressLimits::Room AddressLimits::roomFor(const std::string& address) const {
-    const auto found = _states.find(address);
+AddressLimits::Room AddressLimits::roomFor(const std::string& source) const {
+    const auto found = _states.find(source);
     if (found == _states.end()) {
         return Room::Yes;
     }
@@ -28,20 +28,20 @@ AddressLimits::Room AddressLimits::roomFor(const std::string& address) const {
     return found->second.notSignedIn >= _limits.notSignedInPerAddress ? Room::TooManyNotSignedIn : Room::Yes;
 }
 
-void AddressLimits::connected(const std::string& address) {
-    State& state = _states[address];
+void AddressLimits::connected(const std::string& source) {
+    State& state = _states[source];
     ++state.connections;
     ++state.notSignedIn;
 }
 
-void AddressLimits::signedIn(const std::string& address) {
-    if (auto found = _states.find(address); found != _states.end() && found->second.notSignedIn > 0) {
+void AddressLimits::signedIn(const std::string& source) {
+    if (auto found = _states.find(source); found != _states.end() && found->second.notSignedIn > 0) {
         --found->second.notSignedIn;
     }
 }
 
-void AddressLimits::disconnected(const std::string& address, bool wasSignedIn) {
-    const auto found = _states.find(address);
+void AddressLimits::disconnected(const std::string& source, bool wasSignedIn) {
+    const auto found = _states.find(source);
     if (found == _states.end()) {
         return;
     }
@@ -52,29 +52,29 @@ void AddressLimits::disconnected(const std::string& address, bool wasSignedIn) {
     }
 }
 
-int AddressLimits::connections(const std::string& address) const {
-    const auto found = _states.find(address);
+int AddressLimits::connections(const std::string& source) const {
+    const auto found = _states.find(source);
     return found != _states.end() ? found->second.connections : 0;
 }
 
 int AddressLimits::mostConnections() const {
     int most = 0;
-    for (const auto& [address, state] : _states) {
+    for (const auto& [source, state] : _states) {
         most = std::max(most, state.connections);
     }
     return most;
 }
 
-AddressLimits::Failures& AddressLimits::failuresOf(const std::string& address, const PublicKey* knownKey) {
-    return knownKey != nullptr ? _knownKeys[{address, *knownKey}] : _states[address].unknownKeys;
+AddressLimits::Failures& AddressLimits::failuresOf(const std::string& source, const PublicKey* knownKey) {
+    return knownKey != nullptr ? _knownKeys[{source, *knownKey}] : _states[source].unknownKeys;
 }
 
-bool AddressLimits::signInAllowed(const std::string& address, const PublicKey* knownKey, std::int64_t nowMs) {
-    return failuresOf(address, knownKey).lockedUntilMs <= nowMs;
+bool AddressLimits::signInAllowed(const std::string& source, const PublicKey* knownKey, std::int64_t nowMs) {
+    return failuresOf(source, knownKey).lockedUntilMs <= nowMs;
 }
 
-void AddressLimits::signInFailed(const std::string& address, const PublicKey* knownKey, std::int64_t nowMs) {
-    Failures& failures = failuresOf(address, knownKey);
+void AddressLimits::signInFailed(const std::string& source, const PublicKey* knownKey, std::int64_t nowMs) {
+    Failures& failures = failuresOf(source, knownKey);
     dropOlder(failures.times, nowMs - kMinuteMs);
     failures.times.push_back(nowMs);
     if (static_cast<int>(failures.times.size()) >= _limits.signInFailuresPerMinute) {
@@ -83,8 +83,8 @@ void AddressLimits::signInFailed(const std::string& address, const PublicKey* kn
     }
 }
 
-bool AddressLimits::takeRegistration(const std::string& address, std::int64_t nowMs) {
-    State& state = _states[address];
+bool AddressLimits::takeRegistration(const std::string& source, std::int64_t nowMs) {
+    State& state = _states[source];
     dropOlder(state.registrations, nowMs - kHourMs);
     if (static_cast<int>(state.registrations.size()) >= _limits.newPlayersPerHour) {
         return false;
@@ -93,8 +93,8 @@ bool AddressLimits::takeRegistration(const std::string& address, std::int64_t no
     return true;
 }
 
-bool AddressLimits::takeTimeRequest(const std::string& address, std::int64_t nowMs) {
-    State& state = _states[address];
+bool AddressLimits::takeTimeRequest(const std::string& source, std::int64_t nowMs) {
+    State& state = _states[source];
     if (!state.timeStarted) {
         state.time = TokenBucket(_limits.httpBurst, _limits.httpPerSecond, nowMs);
         state.timeStarted = true;
@@ -104,7 +104,7 @@ bool AddressLimits::takeTimeRequest(const std::string& address, std::int64_t now
 
 // A time bucket refills within a second, so forgetting it with the rest loses nothing.
 void AddressLimits::prune(std::int64_t nowMs) {
-    for (auto& [address, state] : _states) {
+    for (auto& [source, state] : _states) {
         dropOlder(state.unknownKeys.times, nowMs - kMinuteMs);
         dropOlder(state.registrations, nowMs - kHourMs);
     }

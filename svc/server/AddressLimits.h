@@ -1,7 +1,8 @@
-// Limits kept per remote address: open connections and those of them that have not signed in yet,
-// failed sign-ins (then a lockout), new players an hour, and the HTTP time requests. Failed sign-ins with a
-// key the service knows count for that key from that address only, so one player's bad proofs never shut out
-// the address's other players; those with unknown keys count for the whole address.
+// Limits kept per source (an IPv4 address, or an IPv6 /64: see PeerAddress.h): open connections and
+// those of them that have not signed in yet, failed sign-ins (then a lockout), new players an hour,
+// and the HTTP time requests. Failed sign-ins with a key the service knows count for that key from
+// that source only, so one player's bad proofs never shut out the source's other players; those with
+// unknown keys count for the whole source.
 #pragma once
 
 #include "svc/proto/Messages.h"
@@ -26,24 +27,24 @@ public:
         TooManyConnections,
         TooManyNotSignedIn,
     };
-    // Whether the address may open one more connection.
-    Room roomFor(const std::string& address) const;
+    // Whether the source may open one more connection.
+    Room roomFor(const std::string& source) const;
     // Counts a new connection, as one that has not signed in yet.
-    void connected(const std::string& address);
-    void signedIn(const std::string& address);
-    void disconnected(const std::string& address, bool wasSignedIn);
-    int connections(const std::string& address) const;
-    // The most connections any one address holds.
+    void connected(const std::string& source);
+    void signedIn(const std::string& source);
+    void disconnected(const std::string& source, bool wasSignedIn);
+    int connections(const std::string& source) const;
+    // The most connections any one source holds.
     int mostConnections() const;
 
     // `knownKey` is the key of a known player, or null for a key the service does not know.
-    bool signInAllowed(const std::string& address, const PublicKey* knownKey, std::int64_t nowMs);
-    void signInFailed(const std::string& address, const PublicKey* knownKey, std::int64_t nowMs);
-    // Counts a registration; false when the address made too many this hour.
-    bool takeRegistration(const std::string& address, std::int64_t nowMs);
-    bool takeTimeRequest(const std::string& address, std::int64_t nowMs);
+    bool signInAllowed(const std::string& source, const PublicKey* knownKey, std::int64_t nowMs);
+    void signInFailed(const std::string& source, const PublicKey* knownKey, std::int64_t nowMs);
+    // Counts a registration; false when the source made too many this hour.
+    bool takeRegistration(const std::string& source, std::int64_t nowMs);
+    bool takeTimeRequest(const std::string& source, std::int64_t nowMs);
 
-    // Forgets addresses and keys with no connection and nothing left to remember.
+    // Forgets sources and keys with no connection and nothing left to remember.
     void prune(std::int64_t nowMs);
 
 private:
@@ -62,7 +63,7 @@ private:
         bool timeStarted = false;
     };
 
-    Failures& failuresOf(const std::string& address, const PublicKey* knownKey);
+    Failures& failuresOf(const std::string& source, const PublicKey* knownKey);
     static void dropOlder(std::deque<std::int64_t>& times, std::int64_t limitMs);
 
     RateLimits _limits;

@@ -443,7 +443,7 @@ void Server::close(Session& session, const char* reason) {
     }
     session.closing = true;
     _closing.push_back(session.id);
-    _addresses.disconnected(session.address, session.player.has_value());
+    _addresses.disconnected(session.source, session.player.has_value());
     if (const auto mine =
             session.player ? _sessionOfPlayer.find(session.player->pid) : _sessionOfPlayer.end();
         mine != _sessionOfPlayer.end() && mine->second == session.id) {

@@ -12,6 +12,7 @@
 #include "svc/proto/Messages.h"
 #include "svc/server/AddressLimits.h"
 #include "svc/server/Matchmaker.h"
+#include "svc/server/PeerAddress.h"
 #include "svc/server/ServerConfig.h"
 #include "svc/server/ServerLog.h"
 #include "svc/server/Session.h"
@@ -79,16 +80,16 @@ private:
     void acceptAll();
     bool serveUnreadThenCheckSeat();
     bool seatsPending() const;
-    void place(int fd, const std::string& address);
-    bool giveSeatAway(const std::string& newcomer);
+    void place(int fd, const PeerAddress& peer);
+    bool giveSeatAway(const std::string& newcomerSource);
     void giveAway(Session& session, const char* told);
     void serveUnreadAndReady();
     void readUnread();
     Session* oldestNotSignedIn();
     void forgetSignedIn();
     bool pastGrace(const Session& session) const;
-    Session* idlestOfBusiest(const std::string& newcomer);
-    void admit(int fd, const std::string& address);
+    Session* idlestOfBusiest(const std::string& newcomerSource);
+    void admit(int fd, const PeerAddress& peer);
     void refuse(int fd, const std::string& address, const Error& told, const char* why);
     bool refuseWithSpare();
     std::size_t openSessions() const { return _sessions.size() - _closing.size(); }

@@ -8,9 +8,9 @@
 
 namespace kovra::svc {
 
-// Token-bucket and count limits; defaults are those for a loopback service, where every game of the
-// machine shares one address (the command line lowers connections to 16, those not signed in to 4
-// and new players to 5 an hour per address off loopback).
+// Token-bucket and count limits, per source (an IPv4 address or an IPv6 /64); defaults are those for a
+// loopback service, where every game of the machine shares one address (the command line lowers
+// connections to 16, those not signed in to 4 and new players to 5 an hour per source off loopback).
 struct RateLimits {
     double requestBurst = 20;
     double requestsPerSecond = 10;

@@ -4,7 +4,6 @@
 
 #include "svc/server/TimeRequest.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,23 +16,13 @@
 namespace kovra::svc {
 namespace {
 
-std::string addressText(const sockaddr_storage& address) {
-    char text[INET6_ADDRSTRLEN] = "?";
-    if (address.ss_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
-    } else if (address.ss_family == AF_INET6) {
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
-    }
-    return text;
-}
-
-int acceptFrom(int listenFd, std::string& address) {
+int acceptFrom(int listenFd, PeerAddress& address) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
     const int fd =
         accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-        address = addressText(peer);
+        address = peerAddress(peer);
     }
     return fd;
 }
@@ -65,8 +54,8 @@ void Server::acceptAll() {
             awaitSeats(true);
             return;
         }
-        std::string address;
-        const int fd = acceptFrom(_listenFd, address);
+        PeerAddress peer;
+        const int fd = acceptFrom(_listenFd, peer);
         if (fd < 0 && (errno == EINTR || errno == ECONNABORTED)) {
             continue;
         }
@@ -76,7 +65,7 @@ void Server::acceptAll() {
         if (fd < 0) {
             break;
         }
-        place(fd, address);
+        place(fd, peer);
     }
     awaitSeats(false);
 }
@@ -107,37 +96,38 @@ bool Server::seatsPending() const {
 // A newcomer gets a free seat, or one given away (see giveSeatAway), or is refused at once: for its
 // address's bounds, or because the service is full. Before either of the last two the loop reads
 // what it has not read yet, as a hang-up there frees a seat.
-void Server::place(int fd, const std::string& address) {
-    if (_addresses.roomFor(address) != AddressLimits::Room::Yes || openSessions() >= _config.maxSessions) {
+void Server::place(int fd, const PeerAddress& peer) {
+    if (_addresses.roomFor(peer.source) != AddressLimits::Room::Yes ||
+        openSessions() >= _config.maxSessions) {
         serveUnreadAndReady();
     }
-    switch (_addresses.roomFor(address)) {
+    switch (_addresses.roomFor(peer.source)) {
     case AddressLimits::Room::TooManyConnections:
-        refuse(fd, address, Error{ErrorCode::ServerFull, kFull}, "too many connections from it");
+        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "too many connections from it");
         return;
     case AddressLimits::Room::TooManyNotSignedIn:
-        refuse(fd, address, Error{ErrorCode::RateLimited, kTooManyNotSignedIn},
+        refuse(fd, peer.text, Error{ErrorCode::RateLimited, kTooManyNotSignedIn},
                "too many of its connections have not signed in");
         return;
     case AddressLimits::Room::Yes:
         break;
     }
-    if (openSessions() >= _config.maxSessions && !giveSeatAway(address)) {
-        refuse(fd, address, Error{ErrorCode::ServerFull, kFull}, "full");
+    if (openSessions() >= _config.maxSessions && !giveSeatAway(peer.source)) {
+        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "full");
         return;
     }
-    admit(fd, address);
+    admit(fd, peer);
 }
 
 // When every seat is taken, a newcomer takes the seat of the oldest connection that has not signed
 // in once it is past its grace, whatever its address. Failing that, it takes the seat of a player
 // idle long enough from the busiest addresses (see idlestOfBusiest). Either is told why.
-bool Server::giveSeatAway(const std::string& newcomer) {
+bool Server::giveSeatAway(const std::string& newcomerSource) {
     if (Session* oldest = oldestNotSignedIn(); oldest != nullptr && pastGrace(*oldest)) {
         giveAway(*oldest, kNotSignedInInTime);
         return true;
     }
-    if (Session* idle = idlestOfBusiest(newcomer)) {
+    if (Session* idle = idlestOfBusiest(newcomerSource)) {
         giveAway(*idle, kIdleTooLong);
         return true;
     }
@@ -193,9 +183,9 @@ bool Server::pastGrace(const Session& session) const {
 // newcomer from an address with at least two fewer (so that seats never move back and forth between
 // two addresses); only one that has been idle (nothing but PING and PONG) past the floor, and neither
 // plays in a match nor waits for one.
-Session* Server::idlestOfBusiest(const std::string& newcomer) {
+Session* Server::idlestOfBusiest(const std::string& newcomerSource) {
     const int most = _addresses.mostConnections();
-    if (_addresses.connections(newcomer) + 2 > most) {
+    if (_addresses.connections(newcomerSource) + 2 > most) {
         return nullptr;
     }
     const std::int64_t idleSince = nowMs() - _config.seatIdleFloorMs;
@@ -203,14 +193,14 @@ Session* Server::idlestOfBusiest(const std::string& newcomer) {
     _sessions.forEach([&](Session& session) {
         if (!session.closing && session.lastActiveMs <= idleSince &&
             (idle == nullptr || session.lastActiveMs < idle->lastActiveMs) &&
-            _addresses.connections(session.address) == most && !_matchmaker.involves(session.id)) {
+            _addresses.connections(session.source) == most && !_matchmaker.involves(session.id)) {
             idle = &session;
         }
     });
     return idle;
 }
 
-void Server::admit(int fd, const std::string& address) {
+void Server::admit(int fd, const PeerAddress& peer) {
     // Replies and relayed frames are small and must not wait for the peer's delayed ACK.
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -219,7 +209,8 @@ void Server::admit(int fd, const std::string& address) {
     }
     Session& session = _sessions.open();
     session.fd = fd;
-    session.address = address;
+    session.address = peer.text;
+    session.source = peer.source;
     session.openedMs = session.lastHeardMs = session.lastActiveMs = nowMs();
     session.requests =
         TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session.openedMs);
@@ -231,11 +222,11 @@ void Server::admit(int fd, const std::string& address) {
     }
     epoll_event event{kReadEvents | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
-    _addresses.connected(address);
+    _addresses.connected(peer.source);
     _unread.push_back(session.id);
     _notSignedIn.push_back(session.id);
     if (_config.insecureLan) {
-        _log.write("warning: unencrypted connection from %s", address.c_str());
+        _log.write("warning: unencrypted connection from %s", peer.text.c_str());
     }
 }
 
@@ -254,10 +245,10 @@ bool Server::refuseWithSpare() {
         return false;
     }
     ::close(_spareFd);
-    std::string address;
-    const int fd = acceptFrom(_listenFd, address);
+    PeerAddress peer;
+    const int fd = acceptFrom(_listenFd, peer);
     if (fd >= 0) {
-        refuse(fd, address, Error{ErrorCode::ServerFull, kFull}, "out of descriptors");
+        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "out of descriptors");
     }
     _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (_spareFd < 0) {
@@ -388,7 +379,7 @@ void Server::takeHttp(Session& session) {
         answerHttp(session, headTooLargeResponse(), "HTTP request too large");
         return;
     }
-    const std::string answer = _addresses.takeTimeRequest(session.address, nowMs())
+    const std::string answer = _addresses.takeTimeRequest(session.source, nowMs())
                                    ? answerRequest(session.httpHead, std::time(nullptr))
                                    : tooManyRequestsResponse();
     answerHttp(session, answer, nullptr);

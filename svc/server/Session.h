@@ -25,7 +25,8 @@ enum class SessionMode {
 struct Session {
     SessionId id = 0;
     int fd = -1;
-    std::string address;
+    std::string address; // for the log
+    std::string source;  // what the per-source limits count it under (see PeerAddress.h)
     SessionMode mode = SessionMode::Opening;
     FrameDecoder decoder;
     std::string httpHead;
