@@ -1,4 +1,4 @@
-// Per-source limits.
+// Per-source limits and penalties.
 #include "svc/server/AddressLimits.h"
 
 #include <algorithm>
@@ -8,8 +8,14 @@ namespace {
 
 constexpr std::int64_t kMinuteMs = 60000;
 constexpr std::int64_t kHourMs = 3600000;
+// Offences a source may have before it is refused: one, as a player on a bad link may miss once.
+constexpr int kForgiven = 1;
+// Past it the penalty no longer doubles.
+constexpr int kMostCounted = 40;
 
 } // namespace
+
+AddressLimits::AddressLimits(const RateLimits& limits) : _limits(limits), _random(std::random_device{}()) {}
 
 void AddressLimits::dropOlder(std::deque<std::int64_t>& times, std::int64_t limitMs) {
     while (!times.empty() && times.front() < limitMs) {
@@ -35,9 +41,12 @@ void AddressLimits::connected(const std::string& source) {
 }
 
 void AddressLimits::signedIn(const std::string& source) {
-    if (auto found = _states.find(source); found != _states.end() && found->second.notSignedIn > 0) {
-        --found->second.notSignedIn;
+    const auto found = _states.find(source);
+    if (found == _states.end()) {
+        return;
     }
+    found->second.notSignedIn = std::max(0, found->second.notSignedIn - 1);
+    forgive(found->second.offences, 1);
 }
 
 void AddressLimits::disconnected(const std::string& source, bool wasSignedIn) {
@@ -59,10 +68,56 @@ int AddressLimits::connections(const std::string& source) const {
 
 int AddressLimits::mostConnections() const {
     int most = 0;
-    for (const auto& [source, state] : _states) {
+    for (const auto& [address, state] : _states) {
         most = std::max(most, state.connections);
     }
     return most;
+}
+
+void AddressLimits::offended(const std::string& source, std::int64_t nowMs) {
+    State& state = _states[source];
+    Offences& offences = state.offences;
+    forgiveOverTime(offences, nowMs);
+    if (offences.count == 0 && _remembered >= kMostRemembered) {
+        return;
+    }
+    _remembered += offences.count == 0 ? 1 : 0;
+    offences.count = std::min(offences.count + 1, kMostCounted);
+    offences.sinceMs = nowMs;
+    if (offences.count > kForgiven) {
+        offences.refusedUntilMs = std::max(offences.refusedUntilMs, nowMs + penaltyFor(offences.count));
+    }
+}
+
+std::int64_t AddressLimits::penaltyLeftMs(const std::string& source, std::int64_t nowMs) const {
+    const auto found = _states.find(source);
+    return found != _states.end() ? std::max<std::int64_t>(0, found->second.offences.refusedUntilMs - nowMs)
+                                  : 0;
+}
+
+// The first penalty doubled for each offence past it, within a quarter either way, at most the longest.
+std::int64_t AddressLimits::penaltyFor(int offences) {
+    const int doublings = std::min(offences - kForgiven - 1, 30);
+    const std::int64_t doubled = std::min(_limits.penaltyFirstMs << doublings, _limits.penaltyMostMs);
+    std::uniform_int_distribution<std::int64_t> spread(doubled * 3 / 4, doubled * 5 / 4);
+    return std::min(spread(_random), _limits.penaltyMostMs);
+}
+
+void AddressLimits::forgive(Offences& offences, int count) {
+    if (offences.count == 0) {
+        return;
+    }
+    offences.count = std::max(0, offences.count - count);
+    _remembered -= offences.count == 0 ? 1 : 0;
+}
+
+void AddressLimits::forgiveOverTime(Offences& offences, std::int64_t nowMs) {
+    if (offences.count == 0 || _limits.penaltyMostMs <= 0) {
+        return;
+    }
+    const std::int64_t periods = (nowMs - offences.sinceMs) / _limits.penaltyMostMs;
+    offences.sinceMs += periods * _limits.penaltyMostMs;
+    forgive(offences, static_cast<int>(std::min<std::int64_t>(periods, kMostCounted)));
 }
 
 AddressLimits::Failures& AddressLimits::failuresOf(const std::string& source, const PublicKey* knownKey) {
@@ -107,10 +162,12 @@ void AddressLimits::prune(std::int64_t nowMs) {
     for (auto& [source, state] : _states) {
         dropOlder(state.unknownKeys.times, nowMs - kMinuteMs);
         dropOlder(state.registrations, nowMs - kHourMs);
+        forgiveOverTime(state.offences, nowMs);
     }
     std::erase_if(_states, [&](const auto& entry) {
         const State& state = entry.second;
-        return state.connections == 0 && state.unknownKeys.forgotten(nowMs) && state.registrations.empty();
+        return state.connections == 0 && state.unknownKeys.forgotten(nowMs) && state.registrations.empty() &&
+               state.offences.count == 0 && state.offences.refusedUntilMs <= nowMs;
     });
     for (auto& [key, failures] : _knownKeys) {
         dropOlder(failures.times, nowMs - kMinuteMs);

@@ -391,6 +391,7 @@ void Server::tick() {
             answerHttp(session, badRequestResponse(), "HTTP request too slow");
         } else if (!session.player && now - session.openedMs >= _config.signInDeadlineMs) {
             replyError(session, 0, ErrorCode::Timeout, _deadlineText.c_str());
+            offended(session);
             close(session, "no sign-in in time");
         } else if (session.player && now - session.lastHeardMs >= _config.silentTimeoutMs) {
             close(session, "silent");

@@ -81,13 +81,17 @@ private:
     bool serveUnreadThenCheckSeat();
     bool seatsPending() const;
     void place(int fd, const PeerAddress& peer);
+    bool refuseForItsSource(int fd, const PeerAddress& peer);
+    bool refuseSilentTooLong(int fd, const PeerAddress& peer);
     bool giveSeatAway(const std::string& newcomerSource);
     void giveAway(Session& session, const char* told);
     void serveUnreadAndReady();
     void readUnread();
-    Session* oldestNotSignedIn();
+    Session* nextSeatToFree();
     void forgetSignedIn();
-    bool pastGrace(const Session& session) const;
+    std::int64_t seatOwnUntilMs(const Session& session) const;
+    void spoke(Session& session);
+    void offended(const Session& session);
     Session* idlestOfBusiest(const std::string& newcomerSource);
     void admit(int fd, const PeerAddress& peer);
     void refuse(int fd, const std::string& address, const Error& told, const char* why);
@@ -159,11 +163,14 @@ private:
     SessionTable _sessions;
     std::unordered_map<PlayerId, SessionId> _sessionOfPlayer; // the open session of each signed-in player
     std::vector<SessionId> _closing;
-    std::vector<SessionId> _toFlush;    // sessions with frames queued this turn
-    std::vector<SessionId> _leftovers;  // sessions with whole frames left by their budget, for the next turn
-    std::vector<SessionId> _waiting;    // sessions waiting for request tokens
-    std::vector<SessionId> _unread;     // sessions taken and perhaps never served yet
-    std::deque<SessionId> _notSignedIn; // sessions in the order they were taken, until seen signed in
+    std::vector<SessionId> _toFlush;   // sessions with frames queued this turn
+    std::vector<SessionId> _leftovers; // sessions with whole frames left by their budget, for the next turn
+    std::vector<SessionId> _waiting;   // sessions waiting for request tokens
+    std::vector<SessionId> _unread;    // sessions taken and perhaps never served yet
+    // Sessions that have not signed in, until seen signed in or closed: those that have sent nothing
+    // in the order they were taken, and the others in the order of their first bytes.
+    std::deque<SessionId> _silent;
+    std::deque<SessionId> _speaking;
     std::uint64_t _turn = 0;
 
     int _listenFd = -1;

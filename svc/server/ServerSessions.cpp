@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,12 +28,27 @@ int acceptFrom(int listenFd, PeerAddress& address) {
     return fd;
 }
 
+// How long a connection not taken yet has been silent since its handshake: -1 once it has sent
+// something, or when it has ended.
+std::int64_t silentForMs(int fd) {
+    int unread = 0;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (ioctl(fd, FIONREAD, &unread) != 0 || unread > 0 ||
+        getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != TCP_ESTABLISHED) {
+        return -1;
+    }
+    return info.tcpi_last_data_recv;
+}
+
 // Edge-triggered: a socket's end is watched besides its bytes, as it may come with the last of them.
 constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
 
 // What a connection is told when it is refused at the door, or when its seat goes to a newcomer.
 constexpr const char* kFull = "server full";
 constexpr const char* kTooManyNotSignedIn = "too many connections from this address have not signed in yet";
+constexpr const char* kSilentTooLong =
+    "server full: this connection sent nothing while it waited, and its seat went to another";
 constexpr const char* kNotSignedInInTime =
     "seat given to a newcomer: the service is full and this connection did not sign in in time";
 constexpr const char* kIdleTooLong =
@@ -74,8 +90,8 @@ void Server::acceptAll() {
 // never read yet are read first, so that one that has already ended gives its seat back. The backlog
 // waits while the descriptor of a session that has left is still open (until the turn reaps it, or
 // until its writer closes it): the sessions then never hold more descriptors than there are seats,
-// and one for a newcomer. It waits too while the seats are taken and the oldest connection that has
-// not signed in is within its grace: that seat is the next to free or to give away.
+// and one for a newcomer. It waits too while the seats are taken and every connection that has not
+// signed in is within its own time: the first of those to end is the next seat to free or to give away.
 bool Server::serveUnreadThenCheckSeat() {
     if (descriptorsHeld() < _config.maxSessions) {
         return true;
@@ -84,8 +100,8 @@ bool Server::serveUnreadThenCheckSeat() {
     if (seatsPending()) {
         return false;
     }
-    const Session* oldest = oldestNotSignedIn();
-    return oldest == nullptr || pastGrace(*oldest);
+    const Session* next = nextSeatToFree();
+    return next == nullptr || seatOwnUntilMs(*next) <= nowMs();
 }
 
 bool Server::seatsPending() const {
@@ -93,12 +109,16 @@ bool Server::seatsPending() const {
     return held >= _config.maxSessions && openSessions() < held;
 }
 
-// A newcomer gets a free seat, or one given away (see giveSeatAway), or is refused at once: for its
-// address's bounds, or because the service is full. Before either of the last two the loop reads
-// what it has not read yet, as a hang-up there frees a seat.
+// A newcomer from a penalised source is refused at once, before anything else is done for it. Any
+// other gets a free seat, or one given away (see giveSeatAway), or is refused: for its source's
+// bounds, for having waited in the backlog too long without a word, or because the service is full.
+// Before any of the last three the loop serves what it has not read yet, as a hang-up there frees a seat.
 void Server::place(int fd, const PeerAddress& peer) {
-    if (_addresses.roomFor(peer.source) != AddressLimits::Room::Yes ||
-        openSessions() >= _config.maxSessions) {
+    if (refuseForItsSource(fd, peer)) {
+        return;
+    }
+    if (openSessions() >= _config.maxSessions ||
+        _addresses.roomFor(peer.source) != AddressLimits::Room::Yes) {
         serveUnreadAndReady();
     }
     switch (_addresses.roomFor(peer.source)) {
@@ -112,19 +132,49 @@ void Server::place(int fd, const PeerAddress& peer) {
     case AddressLimits::Room::Yes:
         break;
     }
-    if (openSessions() >= _config.maxSessions && !giveSeatAway(peer.source)) {
-        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "full");
-        return;
+    if (openSessions() >= _config.maxSessions) {
+        if (refuseSilentTooLong(fd, peer)) {
+            return;
+        }
+        if (!giveSeatAway(peer.source)) {
+            refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "full");
+            return;
+        }
     }
     admit(fd, peer);
 }
 
-// When every seat is taken, a newcomer takes the seat of the oldest connection that has not signed
-// in once it is past its grace, whatever its address. Failing that, it takes the seat of a player
-// idle long enough from the busiest addresses (see idlestOfBusiest). Either is told why.
+// A penalised source: an ERROR that says why and for how long, and the close.
+bool Server::refuseForItsSource(int fd, const PeerAddress& peer) {
+    const std::int64_t leftMs = _addresses.penaltyLeftMs(peer.source, nowMs());
+    if (leftMs <= 0) {
+        return false;
+    }
+    const std::string told = "refused for " + std::to_string((leftMs + 999) / 1000) +
+                             " s: connections from this address did not sign in in time";
+    refuse(fd, peer.text, Error{ErrorCode::RateLimited, told}, "penalised: its connections did not sign in");
+    return true;
+}
+
+// At the cap, a connection that has waited in the backlog as long as a silent one keeps a seat without
+// sending a byte is as silent as one in a seat: it is refused, and that counts against its source.
+bool Server::refuseSilentTooLong(int fd, const PeerAddress& peer) {
+    if (silentForMs(fd) < _config.silentSeatMs) {
+        return false;
+    }
+    _addresses.offended(peer.source, nowMs());
+    refuse(fd, peer.text, Error{ErrorCode::ServerFull, kSilentTooLong}, "sent nothing in time");
+    return true;
+}
+
+// When every seat is taken, a newcomer takes the seat of the connection that has not signed in whose
+// own time ended first, once it has, whatever its address; that counts against its source. Failing
+// that, it takes the seat of a player idle long enough from the busiest addresses (see
+// idlestOfBusiest). Either is told why. Failing both, the newcomer is refused.
 bool Server::giveSeatAway(const std::string& newcomerSource) {
-    if (Session* oldest = oldestNotSignedIn(); oldest != nullptr && pastGrace(*oldest)) {
-        giveAway(*oldest, kNotSignedInInTime);
+    if (Session* next = nextSeatToFree(); next != nullptr && seatOwnUntilMs(*next) <= nowMs()) {
+        offended(*next);
+        giveAway(*next, kNotSignedInInTime);
         return true;
     }
     if (Session* idle = idlestOfBusiest(newcomerSource)) {
@@ -158,25 +208,53 @@ void Server::readUnread() {
     _unread.clear();
 }
 
-Session* Server::oldestNotSignedIn() {
+// Of the sessions that have not signed in, the one whose own time ends first.
+Session* Server::nextSeatToFree() {
     forgetSignedIn();
-    return _notSignedIn.empty() ? nullptr : _sessions.find(_notSignedIn.front());
+    Session* silent = _silent.empty() ? nullptr : _sessions.find(_silent.front());
+    Session* speaking = _speaking.empty() ? nullptr : _sessions.find(_speaking.front());
+    if (silent == nullptr || speaking == nullptr) {
+        return silent != nullptr ? silent : speaking;
+    }
+    return seatOwnUntilMs(*silent) <= seatOwnUntilMs(*speaking) ? silent : speaking;
 }
 
-// Drops the oldest entries for sessions that have signed in or closed since: what is left starts with
-// a connection younger than the sign-in deadline.
+// Drops the first entries for sessions that have signed in or closed since, and those of the silent
+// that have spoken since: what is left starts with a session that is still in its own time or past it.
 void Server::forgetSignedIn() {
-    while (!_notSignedIn.empty()) {
-        const Session* session = _sessions.find(_notSignedIn.front());
-        if (session != nullptr && !session->closing && !session->player) {
-            return;
+    const auto forget = [&](std::deque<SessionId>& order, bool silent) {
+        while (!order.empty()) {
+            const Session* session = _sessions.find(order.front());
+            if (session != nullptr && !session->closing && !session->player &&
+                (!silent || session->firstByteMs == 0)) {
+                return;
+            }
+            order.pop_front();
         }
-        _notSignedIn.pop_front();
+    };
+    forget(_silent, true);
+    forget(_speaking, false);
+}
+
+// Until when a session that has not signed in keeps its seat from a newcomer: a slow round trip from
+// its opening while it has sent nothing, the grace from its first byte once it has.
+std::int64_t Server::seatOwnUntilMs(const Session& session) const {
+    return session.firstByteMs == 0 ? session.openedMs + _config.silentSeatMs
+                                    : session.firstByteMs + _config.signInGraceMs;
+}
+
+void Server::spoke(Session& session) {
+    session.firstByteMs = nowMs();
+    if (!session.player) {
+        _speaking.push_back(session.id);
     }
 }
 
-bool Server::pastGrace(const Session& session) const {
-    return nowMs() - session.openedMs >= _config.signInGraceMs;
+// A session ends without signing in in its time: its source pays for it (a time request does not sign in).
+void Server::offended(const Session& session) {
+    if (!session.player && session.mode != SessionMode::Http) {
+        _addresses.offended(session.source, nowMs());
+    }
 }
 
 // The longest-idle player of the addresses with the most seats (every one tied for the most), for a
@@ -224,7 +302,7 @@ void Server::admit(int fd, const PeerAddress& peer) {
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
     _addresses.connected(peer.source);
     _unread.push_back(session.id);
-    _notSignedIn.push_back(session.id);
+    _silent.push_back(session.id);
     if (_config.insecureLan) {
         _log.write("warning: unencrypted connection from %s", peer.text.c_str());
     }
@@ -320,6 +398,9 @@ bool Server::readOnce(Session& session, bool& filled) {
         return false;
     }
     filled = static_cast<std::size_t>(received) == room;
+    if (session.firstByteMs == 0) {
+        spoke(session);
+    }
     if (session.mode == SessionMode::Http) {
         session.httpHead.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(received));
         return true;

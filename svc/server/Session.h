@@ -41,6 +41,7 @@ struct Session {
                                    // wait for tokens unread
 
     std::int64_t openedMs = 0;
+    std::int64_t firstByteMs = 0; // 0: nothing received yet
     std::int64_t lastHeardMs = 0;
     std::int64_t lastActiveMs = 0; // the last frame other than PING and PONG
     bool closing = false;

@@ -70,5 +70,45 @@ TEST(PeerAddress, AFloodFromOneSlash64IsOneSource) {
         << "the next /64 is another source";
 }
 
+// The first offence is forgiven; from the second on the source is refused for the first penalty,
+// twice as long for each more (within a quarter either way), at most the longest. A sign-in takes one
+// offence off, and so does each longest penalty's time without one.
+TEST(AddressLimits, PenaltiesGrowWithRepeatsAndShrinkWithGoodBehaviour) {
+    RateLimits limits;
+    limits.penaltyFirstMs = 1000;
+    limits.penaltyMostMs = 8000;
+    AddressLimits sources(limits);
+    const std::string source = "192.0.2.9";
+    std::int64_t now = 100000;
+    const auto offendAndMeasure = [&] {
+        sources.offended(source, now);
+        return sources.penaltyLeftMs(source, now);
+    };
+    const auto within = [&](std::int64_t penalty, std::int64_t expected) {
+        return penalty >= expected * 3 / 4 && penalty <= std::min(expected * 5 / 4, limits.penaltyMostMs);
+    };
+    EXPECT_EQ(offendAndMeasure(), 0) << "the first is forgiven";
+    for (const std::int64_t expected : {1000, 2000, 4000, 8000, 8000}) {
+        ++now;
+        const std::int64_t left = offendAndMeasure();
+        EXPECT_TRUE(within(left, expected)) << left << " for " << expected;
+        EXPECT_EQ(sources.penaltyLeftMs("192.0.2.10", now), 0) << "other sources are not refused";
+    }
+    const std::int64_t lastOffence = now;
+    now += limits.penaltyMostMs;
+    EXPECT_EQ(sources.penaltyLeftMs(source, now), 0) << "a penalty ends";
+    // Six offences: two sign-ins and a longest penalty's time take three off.
+    for (int i = 0; i < 2; ++i) {
+        sources.connected(source);
+        sources.signedIn(source);
+    }
+    sources.prune(lastOffence + limits.penaltyMostMs);
+    const std::int64_t afterForgiving = offendAndMeasure();
+    EXPECT_TRUE(within(afterForgiving, 4000)) << afterForgiving << ": four offences, as after the third";
+    now += 100 * limits.penaltyMostMs;
+    sources.prune(now);
+    EXPECT_EQ(offendAndMeasure(), 0) << "forgiven again";
+}
+
 } // namespace
 } // namespace kovra::svc

@@ -1,7 +1,8 @@
-// A full service as players on the internet meet it: a flood of connections that never sign in and
-// come back the moment they are pushed out, and a crowd leaving while another arrives. Players here
-// keep a round trip's pause before each step, as a remote player's answers do.
+// A full service as players on the internet meet it: floods of connections that never sign in and
+// come back the moment they are pushed out or refused, and a crowd leaving while another arrives.
+// Players here sign in as the game's client does, with a round trip's pause before each step.
 #include "tests/svc/server/FloodClient.h"
+#include "tests/svc/server/PacedPlayerClient.h"
 #include "tests/svc/server/ServiceProgram.h"
 #include "tests/svc/server/TestClient.h"
 
@@ -19,40 +20,6 @@ namespace kovra::svc::test {
 namespace {
 
 using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
-
-// A player signs in within this of its connect, or it did not get in.
-constexpr auto kSignInWithin = 5s;
-// Short, so that the test is quick, yet several times what a sign-in with two pauses of 150 ms takes.
-constexpr std::int64_t kGraceMs = 1500;
-
-struct LivePlayer {
-    std::unique_ptr<TestClient> client;
-    bool signedIn = false;
-};
-
-std::int64_t msLeftUntil(SteadyClock::time_point deadline) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-}
-
-// Connects, waits `pause`, says HELLO, waits `pause` after HELLO_OK, signs in: signed in when
-// SIGNED_IN comes within kSignInWithin of the connect.
-LivePlayer signInWithPauses(std::uint16_t port, const std::string& from, std::chrono::milliseconds pause) {
-    const auto deadline = SteadyClock::now() + kSignInWithin;
-    LivePlayer player{std::make_unique<TestClient>(port, 0, from)};
-    TestClient& client = *player.client;
-    std::this_thread::sleep_for(pause);
-    client.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
-    const std::optional<Received> hello = client.receive(static_cast<int>(msLeftUntil(deadline)));
-    if (!hello || !std::holds_alternative<HelloOk>(hello->message)) {
-        return player;
-    }
-    std::this_thread::sleep_for(pause);
-    client.send(client.makeSignIn(std::get<HelloOk>(hello->message), "Live"), 2);
-    const std::optional<Received> reply = client.receive(static_cast<int>(msLeftUntil(deadline)));
-    player.signedIn = reply && std::holds_alternative<SignedIn>(reply->message) && msLeftUntil(deadline) >= 0;
-    return player;
-}
 
 int totalConnections(const std::vector<FloodClient::Source>& sources) {
     int total = 0;
@@ -62,55 +29,69 @@ int totalConnections(const std::vector<FloodClient::Source>& sources) {
     return total;
 }
 
-// Under the flood, players arriving one after another with a pause of 50 or 150 ms get in, nearly
-// all of them, each within kSignInWithin, and keep their seats while the flood goes on.
-void expectPlayersGetInUnderFlood(const std::vector<FloodClient::Source>& flooders) {
+struct Flood {
+    std::size_t seats;
+    int notSignedInPerAddress; // the bound, which the flood's sources may be at
+    std::vector<FloodClient::Source> sources;
+};
+
+// Under the flood, players arriving one after another with a round trip of 50 or 150 ms get in, nearly
+// all of them within the game client's limits (three attempts), most at the first; the first few
+// keep their seats while the flood goes on, the others leave once signed in.
+void expectPlayersGetInUnderFlood(const Flood& shape) {
     constexpr int kPlayers = 20;
     constexpr int kSignedInAtLeast = 19; // 95 %
+    const std::size_t staying = std::min<std::size_t>(shape.seats / 2, kPlayers);
     for (const int writeThreads : {0, 2}) {
         SCOPED_TRACE(std::to_string(writeThreads) + " writer threads");
         ServerConfig config = RunningServer::quickConfig();
-        config.signInGraceMs = kGraceMs;
+        config.maxSessions = shape.seats;
+        config.limits.notSignedInPerAddress = shape.notSignedInPerAddress;
         config.writeThreads = writeThreads;
         RunningServer server(config);
-        FloodClient flood(server.port(), flooders, 60s);
-        for (int i = 0; i < 200 && flood.opened() < static_cast<std::uint64_t>(totalConnections(flooders));
-             ++i) {
+        FloodClient flood(server.port(), shape.sources, 60s);
+        const auto total = static_cast<std::uint64_t>(totalConnections(shape.sources));
+        for (int i = 0; i < 200 && flood.opened() < total; ++i) {
             std::this_thread::sleep_for(10ms);
         }
-        std::vector<LivePlayer> players(kPlayers);
+        std::vector<std::unique_ptr<PacedPlayer>> players;
         std::vector<std::thread> arrivals;
         for (int i = 0; i < kPlayers; ++i) {
-            const auto pause = i % 2 == 0 ? 50ms : 150ms;
-            const std::string from = "127.3.0." + std::to_string(i + 1);
-            arrivals.emplace_back(
-                [&, i, pause, from] { players[i] = signInWithPauses(server.port(), from, pause); });
+            players.push_back(std::make_unique<PacedPlayer>(server.port(), "127.3.0." + std::to_string(i + 1),
+                                                            i % 2 == 0 ? 50ms : 150ms));
+            arrivals.emplace_back([player = players.back().get(), leaves = players.size() > staying] {
+                if (player->signIn(3) && leaves) {
+                    player->hangUp();
+                }
+            });
             std::this_thread::sleep_for(75ms);
         }
         for (std::thread& arrival : arrivals) {
             arrival.join();
         }
         int signedIn = 0;
-        for (const LivePlayer& player : players) {
-            signedIn += player.signedIn;
+        int atFirst = 0;
+        for (const std::unique_ptr<PacedPlayer>& player : players) {
+            signedIn += player->signedIn();
+            atFirst += player->signedIn() && player->attempts() == 1;
+            EXPECT_TRUE(player->signedIn()) << player->lastError();
         }
         EXPECT_GE(signedIn, kSignedInAtLeast) << "of " << kPlayers;
-        // Past one more grace, every seat the flood holds has been given away at least once more.
-        std::this_thread::sleep_for(std::chrono::milliseconds(kGraceMs) + 500ms);
-        for (std::size_t i = 0; i < players.size(); ++i) {
-            if (players[i].signedIn) {
-                players[i].client->send(Ping{1}, 3);
-                EXPECT_TRUE(players[i].client->expect<Pong>()) << "player " << i << " keeps the seat";
+        EXPECT_GT(atFirst, kPlayers / 2) << "signed in at the first attempt";
+        // Past a silent connection's time and more, every seat the flood held has been given away.
+        std::this_thread::sleep_for(std::chrono::milliseconds(config.silentSeatMs) + 500ms);
+        for (std::size_t i = 0; i < staying; ++i) {
+            if (players[i]->signedIn()) {
+                EXPECT_TRUE(players[i]->answersPing()) << "player " << i << " keeps the seat";
             }
         }
-        EXPECT_GT(flood.opened(), static_cast<std::uint64_t>(totalConnections(flooders)))
-            << "the flood was pushed out and came back";
+        EXPECT_GT(flood.opened(), total) << "the flood was pushed out and came back";
     }
 }
 
 // One connection beyond the cap, from one address more.
 TEST(ServerSeats, PlayersGetInUnderAFloodFromAnAddressEach) {
-    expectPlayersGetInUnderFlood(FloodClient::oneEach("127.1.", 257));
+    expectPlayersGetInUnderFlood({256, 16, FloodClient::oneEach("127.1.", 257)});
 }
 
 // A quarter of the seats each from four addresses, and one beyond the cap from a fifth.
@@ -120,7 +101,21 @@ TEST(ServerSeats, PlayersGetInUnderAFloodFromFiveAddresses) {
         flooders.push_back({"127.2.0." + std::to_string(i), 64});
     }
     flooders.push_back({"127.2.0.5", 1});
-    expectPlayersGetInUnderFlood(flooders);
+    expectPlayersGetInUnderFlood({256, 16, flooders});
+}
+
+// Six times the seats, an address each: more than one grace's worth of newcomers wait in the backlog.
+TEST(ServerSeats, PlayersGetInUnderAFloodOfSixTimesTheSeats) {
+    expectPlayersGetInUnderFlood({16, 16, FloodClient::oneEach("127.8.", 100)});
+}
+
+// Four times the seats from sixteen addresses, each at the bound of connections not signed in.
+TEST(ServerSeats, PlayersGetInUnderAFloodFromAddressesAtTheBound) {
+    std::vector<FloodClient::Source> flooders;
+    for (int i = 1; i <= 16; ++i) {
+        flooders.push_back({"127.9.0." + std::to_string(i), 4});
+    }
+    expectPlayersGetInUnderFlood({16, 4, flooders});
 }
 
 // Players signed in, 32 from an address (as many a service of 300 or more seats takes from one, and

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace kovra::svc::test {
@@ -174,6 +175,41 @@ TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
     EXPECT_TRUE(silent.closedWithin(2000));
     talking.send(Ping{99}, 3);
     EXPECT_TRUE(talking.expect<Pong>()) << "heartbeats keep a session";
+}
+
+// Two connections from one address that say HELLO and no more are closed by the deadline, each told
+// why; the address is then refused at once with RATE_LIMITED, told why and for how long, until its
+// penalty is over, while other addresses are not.
+TEST(ServerSignIn, AnAddressWhoseConnectionsDoNotSignInIsRefusedForAWhile) {
+    const SteppedClock clock;
+    ServerConfig config = RunningServer::quickConfig();
+    config.clock = clock.function();
+    config.limits.penaltyFirstMs = 20000;
+    RunningServer server(config);
+    std::vector<std::unique_ptr<TestClient>> stalled;
+    for (int i = 0; i < 2; ++i) {
+        stalled.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.7"));
+        ASSERT_TRUE(stalled.back()->hello());
+    }
+    clock.advance(config.signInDeadlineMs);
+    for (const std::unique_ptr<TestClient>& client : stalled) {
+        EXPECT_EQ(client->expectError(), ErrorCode::Timeout);
+        EXPECT_TRUE(client->closedWithin(2000));
+    }
+    TestClient player(server.port(), 0, "127.0.0.7");
+    const std::optional<Error> refused = player.expect<Error>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, ErrorCode::RateLimited);
+    EXPECT_TRUE(std::regex_match(
+        refused->detail,
+        std::regex("refused for (1[5-9]|2[0-5]) s: connections from this address did not sign in in time")))
+        << refused->detail;
+    EXPECT_TRUE(player.closedWithin(2000));
+    TestClient other(server.port(), 0, "127.0.0.8");
+    EXPECT_TRUE(other.signInAs("Other")) << "another address is not refused";
+    clock.advance(config.limits.penaltyFirstMs * 5 / 4 + 1000);
+    TestClient later(server.port(), 0, "127.0.0.7");
+    EXPECT_TRUE(later.signInAs("Later")) << "the penalty is over";
 }
 
 ServerConfig requestBucket(double burst, double perSecond) {
