@@ -38,6 +38,7 @@ void AddressLimits::connected(const std::string& source) {
     State& state = _states[source];
     ++state.connections;
     ++state.notSignedIn;
+    ++_notSignedIn;
 }
 
 void AddressLimits::signedIn(const std::string& source) {
@@ -45,7 +46,10 @@ void AddressLimits::signedIn(const std::string& source) {
     if (found == _states.end()) {
         return;
     }
-    found->second.notSignedIn = std::max(0, found->second.notSignedIn - 1);
+    if (found->second.notSignedIn > 0) {
+        --found->second.notSignedIn;
+        --_notSignedIn;
+    }
     forgive(found->second.offences, 1);
 }
 
@@ -56,8 +60,9 @@ void AddressLimits::disconnected(const std::string& source, bool wasSignedIn) {
     }
     State& state = found->second;
     state.connections = std::max(0, state.connections - 1);
-    if (!wasSignedIn) {
-        state.notSignedIn = std::max(0, state.notSignedIn - 1);
+    if (!wasSignedIn && state.notSignedIn > 0) {
+        --state.notSignedIn;
+        --_notSignedIn;
     }
 }
 
@@ -87,6 +92,11 @@ void AddressLimits::offended(const std::string& source, std::int64_t nowMs) {
     if (offences.count > kForgiven) {
         offences.refusedUntilMs = std::max(offences.refusedUntilMs, nowMs + penaltyFor(offences.count));
     }
+}
+
+bool AddressLimits::offendedBefore(const std::string& source) const {
+    const auto found = _states.find(source);
+    return found != _states.end() && found->second.offences.count > 0;
 }
 
 std::int64_t AddressLimits::penaltyLeftMs(const std::string& source, std::int64_t nowMs) const {

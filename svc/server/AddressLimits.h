@@ -50,9 +50,13 @@ public:
     int connections(const std::string& source) const;
     // The most connections any one source holds.
     int mostConnections() const;
+    // Connections that have not signed in, from every source.
+    std::size_t notSignedIn() const { return _notSignedIn; }
 
     // A connection of the source ended without signing in within its time.
     void offended(const std::string& source, std::int64_t nowMs);
+    // Whether the source has an offence on record.
+    bool offendedBefore(const std::string& source) const;
     // How long the source is still refused; 0 when it is not.
     std::int64_t penaltyLeftMs(const std::string& source, std::int64_t nowMs) const;
 
@@ -97,6 +101,7 @@ private:
     RateLimits _limits;
     std::unordered_map<std::string, State> _states;
     std::map<std::pair<std::string, PublicKey>, Failures> _knownKeys;
+    std::size_t _notSignedIn = 0;
     std::size_t _remembered = 0; // sources with offences
     std::minstd_rand _random;
 };

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -83,6 +84,7 @@ private:
     void place(int fd, const PeerAddress& peer);
     bool refuseForItsSource(int fd, const PeerAddress& peer);
     bool refuseSilentTooLong(int fd, const PeerAddress& peer);
+    bool refuseEarly(int fd, const PeerAddress& peer);
     bool giveSeatAway(const std::string& newcomerSource);
     void giveAway(Session& session, const char* told);
     void serveUnreadAndReady();
@@ -188,6 +190,7 @@ private:
     std::int64_t _lastHousekeepingMs = 0;
     std::int64_t _lastTickMs = 0;
     std::string _deadlineText; // what a connection closed by the sign-in deadline is told
+    std::minstd_rand _random{std::random_device{}()};
 };
 
 } // namespace kovra::svc

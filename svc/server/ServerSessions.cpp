@@ -47,6 +47,7 @@ constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
 // What a connection is told when it is refused at the door, or when its seat goes to a newcomer.
 constexpr const char* kFull = "server full";
 constexpr const char* kTooManyNotSignedIn = "too many connections from this address have not signed in yet";
+constexpr const char* kBusy = "busy: too many connections have not signed in yet; try again";
 constexpr const char* kSilentTooLong =
     "server full: this connection sent nothing while it waited, and its seat went to another";
 constexpr const char* kNotSignedInInTime =
@@ -132,14 +133,13 @@ void Server::place(int fd, const PeerAddress& peer) {
     case AddressLimits::Room::Yes:
         break;
     }
-    if (openSessions() >= _config.maxSessions) {
-        if (refuseSilentTooLong(fd, peer)) {
-            return;
-        }
-        if (!giveSeatAway(peer.source)) {
-            refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "full");
-            return;
-        }
+    const bool full = openSessions() >= _config.maxSessions;
+    if ((full && refuseSilentTooLong(fd, peer)) || refuseEarly(fd, peer)) {
+        return;
+    }
+    if (full && !giveSeatAway(peer.source)) {
+        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "full");
+        return;
     }
     admit(fd, peer);
 }
@@ -164,6 +164,26 @@ bool Server::refuseSilentTooLong(int fd, const PeerAddress& peer) {
     }
     _addresses.offended(peer.source, nowMs());
     refuse(fd, peer.text, Error{ErrorCode::ServerFull, kSilentTooLong}, "sent nothing in time");
+    return true;
+}
+
+// Past three quarters of the seats held by connections that have not signed in, a newcomer from a
+// source with an offence on record (forgiven, or its penalty over) is refused at random, three times
+// in ten at first and every time once they hold every seat, as OpenSSH's MaxStartups refuses
+// connections past a start count of those not authenticated yet: a flood's sources, back from their
+// penalty, do not fill the service again, and a source with a clean record is never refused so.
+bool Server::refuseEarly(int fd, const PeerAddress& peer) {
+    const std::size_t notSignedIn = _addresses.notSignedIn();
+    const std::size_t start = _config.maxSessions * 3 / 4;
+    if (notSignedIn < start || !_addresses.offendedBefore(peer.source)) {
+        return false;
+    }
+    const double past = static_cast<double>(notSignedIn - start) /
+                        static_cast<double>(std::max<std::size_t>(_config.maxSessions - start, 1));
+    if (std::uniform_real_distribution<double>(0, 1)(_random) >= 0.3 + 0.7 * past) {
+        return false;
+    }
+    refuse(fd, peer.text, Error{ErrorCode::RateLimited, kBusy}, "refused early: it has offended before");
     return true;
 }
 

@@ -212,6 +212,46 @@ TEST(ServerSignIn, AnAddressWhoseConnectionsDoNotSignInIsRefusedForAWhile) {
     EXPECT_TRUE(later.signInAs("Later")) << "the penalty is over";
 }
 
+// Seven of eight seats held by connections that have not signed in: a newcomer from an address with an
+// offence on record (one, forgiven) is refused at random, told to try again (p = 0.65 here, so that 20
+// attempts all let in would happen once in a billion runs), while one from a clean address never is.
+TEST(ServerSignIn, ManyNotSignedInRefuseEarlyTheAddressesThatOffendedBefore) {
+    const SteppedClock clock;
+    ServerConfig config = RunningServer::quickConfig();
+    config.clock = clock.function();
+    config.maxSessions = 8;
+    RunningServer server(config);
+    {
+        TestClient stalled(server.port(), 0, "127.0.0.7");
+        ASSERT_TRUE(stalled.hello());
+        clock.advance(config.signInDeadlineMs);
+        EXPECT_EQ(stalled.expectError(), ErrorCode::Timeout) << "one offence, forgiven";
+    }
+    std::vector<std::unique_ptr<TestClient>> waiting;
+    for (int i = 0; i < 7; ++i) {
+        waiting.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.1." + std::to_string(1 + i)));
+        ASSERT_TRUE(waiting.back()->hello());
+    }
+    const auto refusedEarly = [&](const std::string& from) {
+        int refused = 0;
+        for (int i = 0; i < 20; ++i) {
+            TestClient newcomer(server.port(), 0, from);
+            newcomer.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+            const std::optional<Received> reply = newcomer.receive();
+            const Error* error = reply ? std::get_if<Error>(&reply->message) : nullptr;
+            refused += error != nullptr && error->code == ErrorCode::RateLimited &&
+                       error->detail == "busy: too many connections have not signed in yet; try again";
+            EXPECT_TRUE(error != nullptr || (reply && std::holds_alternative<HelloOk>(reply->message)));
+            // Its seat is free again once the service has read the close, before the next comes.
+            newcomer.sendLast({});
+            EXPECT_TRUE(newcomer.closedWithin(2000));
+        }
+        return refused;
+    };
+    EXPECT_GT(refusedEarly("127.0.0.7"), 0);
+    EXPECT_EQ(refusedEarly("127.0.0.8"), 0);
+}
+
 ServerConfig requestBucket(double burst, double perSecond) {
     ServerConfig config = RunningServer::quickConfig();
     config.limits.requestBurst = burst;
