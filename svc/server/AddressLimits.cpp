@@ -50,7 +50,9 @@ void AddressLimits::signedIn(const std::string& source) {
         --found->second.notSignedIn;
         --_notSignedIn;
     }
-    forgive(found->second.offences, 1);
+    if (const auto offences = _offences.find(source); offences != _offences.end()) {
+        offences->second.count = std::max(0, offences->second.count - 1);
+    }
 }
 
 void AddressLimits::disconnected(const std::string& source, bool wasSignedIn) {
@@ -80,13 +82,15 @@ int AddressLimits::mostConnections() const {
 }
 
 void AddressLimits::offended(const std::string& source, std::int64_t nowMs) {
-    State& state = _states[source];
-    Offences& offences = state.offences;
-    forgiveOverTime(offences, nowMs);
-    if (offences.count == 0 && _remembered >= kMostRemembered) {
-        return;
+    auto found = _offences.find(source);
+    if (found == _offences.end()) {
+        if (_offences.size() >= kMostRemembered) {
+            return;
+        }
+        found = _offences.emplace(source, Offences{}).first;
     }
-    _remembered += offences.count == 0 ? 1 : 0;
+    Offences& offences = found->second;
+    forgiveOverTime(offences, nowMs, _limits.penaltyMostMs);
     offences.count = std::min(offences.count + 1, kMostCounted);
     offences.sinceMs = nowMs;
     if (offences.count > kForgiven) {
@@ -95,14 +99,13 @@ void AddressLimits::offended(const std::string& source, std::int64_t nowMs) {
 }
 
 bool AddressLimits::offendedBefore(const std::string& source) const {
-    const auto found = _states.find(source);
-    return found != _states.end() && found->second.offences.count > 0;
+    const auto found = _offences.find(source);
+    return found != _offences.end() && found->second.count > 0;
 }
 
 std::int64_t AddressLimits::penaltyLeftMs(const std::string& source, std::int64_t nowMs) const {
-    const auto found = _states.find(source);
-    return found != _states.end() ? std::max<std::int64_t>(0, found->second.offences.refusedUntilMs - nowMs)
-                                  : 0;
+    const auto found = _offences.find(source);
+    return found != _offences.end() ? std::max<std::int64_t>(0, found->second.refusedUntilMs - nowMs) : 0;
 }
 
 // The first penalty doubled for each offence past it, within a quarter either way, at most the longest.
@@ -113,21 +116,14 @@ std::int64_t AddressLimits::penaltyFor(int offences) {
     return std::min(spread(_random), _limits.penaltyMostMs);
 }
 
-void AddressLimits::forgive(Offences& offences, int count) {
-    if (offences.count == 0) {
+// One offence off for each period since the last offence (or the last one taken off so).
+void AddressLimits::forgiveOverTime(Offences& offences, std::int64_t nowMs, std::int64_t periodMs) {
+    if (offences.count == 0 || periodMs <= 0) {
         return;
     }
-    offences.count = std::max(0, offences.count - count);
-    _remembered -= offences.count == 0 ? 1 : 0;
-}
-
-void AddressLimits::forgiveOverTime(Offences& offences, std::int64_t nowMs) {
-    if (offences.count == 0 || _limits.penaltyMostMs <= 0) {
-        return;
-    }
-    const std::int64_t periods = (nowMs - offences.sinceMs) / _limits.penaltyMostMs;
-    offences.sinceMs += periods * _limits.penaltyMostMs;
-    forgive(offences, static_cast<int>(std::min<std::int64_t>(periods, kMostCounted)));
+    const std::int64_t periods = (nowMs - offences.sinceMs) / periodMs;
+    offences.sinceMs += periods * periodMs;
+    offences.count = static_cast<int>(std::max<std::int64_t>(0, offences.count - periods));
 }
 
 AddressLimits::Failures& AddressLimits::failuresOf(const std::string& source, const PublicKey* knownKey) {
@@ -172,12 +168,16 @@ void AddressLimits::prune(std::int64_t nowMs) {
     for (auto& [source, state] : _states) {
         dropOlder(state.unknownKeys.times, nowMs - kMinuteMs);
         dropOlder(state.registrations, nowMs - kHourMs);
-        forgiveOverTime(state.offences, nowMs);
     }
     std::erase_if(_states, [&](const auto& entry) {
         const State& state = entry.second;
-        return state.connections == 0 && state.unknownKeys.forgotten(nowMs) && state.registrations.empty() &&
-               state.offences.count == 0 && state.offences.refusedUntilMs <= nowMs;
+        return state.connections == 0 && state.unknownKeys.forgotten(nowMs) && state.registrations.empty();
+    });
+    for (auto& [source, offences] : _offences) {
+        forgiveOverTime(offences, nowMs, _limits.penaltyMostMs);
+    }
+    std::erase_if(_offences, [&](const auto& entry) {
+        return entry.second.count == 0 && entry.second.refusedUntilMs <= nowMs;
     });
     for (auto& [key, failures] : _knownKeys) {
         dropOlder(failures.times, nowMs - kMinuteMs);

@@ -89,20 +89,20 @@ private:
         std::deque<std::int64_t> registrations;
         TokenBucket time;
         bool timeStarted = false;
-        Offences offences;
     };
 
     Failures& failuresOf(const std::string& source, const PublicKey* knownKey);
     static void dropOlder(std::deque<std::int64_t>& times, std::int64_t limitMs);
-    void forgive(Offences& offences, int count);
-    void forgiveOverTime(Offences& offences, std::int64_t nowMs);
+    static void forgiveOverTime(Offences& offences, std::int64_t nowMs, std::int64_t periodMs);
     std::int64_t penaltyFor(int offences);
 
     RateLimits _limits;
     std::unordered_map<std::string, State> _states;
     std::map<std::pair<std::string, PublicKey>, Failures> _knownKeys;
+    // Apart from the states, which come and go with connections: a flood's sources are remembered
+    // long after they have gone, and a few words each keep that cheap.
+    std::unordered_map<std::string, Offences> _offences;
     std::size_t _notSignedIn = 0;
-    std::size_t _remembered = 0; // sources with offences
     std::minstd_rand _random;
 };
 

@@ -48,8 +48,7 @@ constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
 constexpr const char* kFull = "server full";
 constexpr const char* kTooManyNotSignedIn = "too many connections from this address have not signed in yet";
 constexpr const char* kBusy = "busy: too many connections have not signed in yet; try again";
-constexpr const char* kSilentTooLong =
-    "server full: this connection sent nothing while it waited, and its seat went to another";
+constexpr const char* kSilentTooLong = "server full: this connection sent nothing while it waited";
 constexpr const char* kNotSignedInInTime =
     "seat given to a newcomer: the service is full and this connection did not sign in in time";
 constexpr const char* kIdleTooLong =

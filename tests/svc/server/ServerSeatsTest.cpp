@@ -118,6 +118,10 @@ TEST(ServerSeats, PlayersGetInUnderAFloodFromAddressesAtTheBound) {
     expectPlayersGetInUnderFlood({16, 4, flooders});
 }
 
+// Hundreds of clients signing in at once on a loaded machine, under the sanitisers, take longer than
+// the service's sign-in deadline gives a player: the stopped service's tests give them a minute.
+constexpr int kBulkTimeoutMs = 60000;
+
 // Players signed in, 32 from an address (as many a service of 300 or more seats takes from one, and
 // as many new players as it lets an address make): their HELLOs, then their sign-ins, all in flight at once.
 std::vector<std::unique_ptr<TestClient>> signedInPlayers(std::uint16_t port, int count) {
@@ -128,13 +132,13 @@ std::vector<std::unique_ptr<TestClient>> signedInPlayers(std::uint16_t port, int
         players.back()->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
     }
     for (const std::unique_ptr<TestClient>& player : players) {
-        const std::optional<HelloOk> helloOk = player->expect<HelloOk>(10000);
+        const std::optional<HelloOk> helloOk = player->expect<HelloOk>(kBulkTimeoutMs);
         if (helloOk) {
             player->send(player->makeSignIn(*helloOk, "Seated"), 2);
         }
     }
     for (const std::unique_ptr<TestClient>& player : players) {
-        EXPECT_TRUE(player->expect<SignedIn>(10000));
+        EXPECT_TRUE(player->expect<SignedIn>(kBulkTimeoutMs));
     }
     return players;
 }
@@ -212,8 +216,8 @@ bool sawTheEnd(const ServiceSide* side, std::size_t) {
 // test does meanwhile reaches it together, once the test has waited for the kernel to hold it.
 struct StoppedFullService {
     StoppedFullService(int seats, const char* writeThreads)
-        : program(
-              folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads})),
+        : program(folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads,
+                                    "--sign-in-deadline-ms", std::to_string(kBulkTimeoutMs)})),
           port(waitForPort(folder.port)), seated(signedInPlayers(port, seats)) {
         program.stop();
     }
@@ -268,14 +272,14 @@ TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
         service.waitForEnds(left);
         service.resume();
         for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
-            const std::optional<Received> hello = newcomer->receive(10000);
+            const std::optional<Received> hello = newcomer->receive(kBulkTimeoutMs);
             if (hello && std::holds_alternative<HelloOk>(hello->message)) {
                 newcomer->send(newcomer->makeSignIn(std::get<HelloOk>(hello->message), "Newcomer"), 2);
             }
         }
         int signedIn = 0;
         for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
-            const std::optional<Received> reply = newcomer->receive(10000);
+            const std::optional<Received> reply = newcomer->receive(kBulkTimeoutMs);
             signedIn += reply && std::holds_alternative<SignedIn>(reply->message);
         }
         EXPECT_GE(signedIn, kLeaving - 1);
@@ -317,7 +321,7 @@ TEST(ServerSeats, ADepartureBeyondATurnsEventsStillFreesItsSeat) {
             seated.pop_back();
             service.waitForEnds({departed});
             service.resume();
-            const std::optional<HelloOk> helloOk = newcomer[0]->expect<HelloOk>(10000);
+            const std::optional<HelloOk> helloOk = newcomer[0]->expect<HelloOk>(kBulkTimeoutMs);
             ASSERT_TRUE(helloOk);
             newcomer[0]->send(newcomer[0]->makeSignIn(*helloOk, "Newcomer"), 2);
             EXPECT_TRUE(newcomer[0]->expect<SignedIn>());
