@@ -86,6 +86,7 @@ private:
     bool refuseSilentTooLong(int fd, const PeerAddress& peer);
     bool refuseEarly(int fd, const PeerAddress& peer);
     bool giveSeatAway(const std::string& newcomerSource);
+    bool seatFreedMeanwhile();
     void giveAway(Session& session, const char* told);
     void serveUnreadAndReady();
     void readUnread();

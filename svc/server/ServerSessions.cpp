@@ -136,11 +136,18 @@ void Server::place(int fd, const PeerAddress& peer) {
     if ((full && refuseSilentTooLong(fd, peer)) || refuseEarly(fd, peer)) {
         return;
     }
-    if (full && !giveSeatAway(peer.source)) {
+    if (full && !giveSeatAway(peer.source) && !seatFreedMeanwhile()) {
         refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "full");
         return;
     }
     admit(fd, peer);
+}
+
+// Before a newcomer is refused as the service is full: a departure that came while the turn went on,
+// after the turn's events were taken, frees its seat for it.
+bool Server::seatFreedMeanwhile() {
+    serveReady();
+    return openSessions() < _config.maxSessions;
 }
 
 // A penalised source: an ERROR that says why and for how long, and the close.
@@ -210,7 +217,8 @@ void Server::giveAway(Session& session, const char* told) {
 
 // What the loop has not read yet: the connections taken and never read, and, when the turn's batch of
 // events was full, the sockets with something ready beyond it. (A turn's own events come before its
-// newcomers; looking again before each refusal would add a fifth to the cost of a flood of them.)
+// newcomers; looking again for each newcomer would add a fifth to the cost of a flood of them, and a
+// refusal for want of a seat looks again anyway, see seatFreedMeanwhile.)
 void Server::serveUnreadAndReady() {
     readUnread();
     if (_moreReady) {
