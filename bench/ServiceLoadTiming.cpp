@@ -16,17 +16,20 @@
 // --flood: 240 signed-in connections from four loopback addresses send requests flat out against the
 // service's default limits while one more player pings and posts scores, then prints
 //   flooders= ping_p50_ms= ping_p99_ms= score_p50_ms= score_p99_ms= unanswered= svc_cpu_pct= load1=
-// --seat-flood: connections that never sign in hold every seat of the service (default options) and
-// one more waits, each opened again the moment it is pushed out or refused: one from each of 257
-// addresses, then 64 from each of four and one from a fifth. Meanwhile one player after another, pausing 50
-// ms before each step as a round trip would, signs in; for each shape it prints
-//   flood= flood_connects_per_s= players= signed_in= sign_in_p50_ms= sign_in_max_ms= svc_cpu_pct=
-//   svc_cpu_us_per_connect= load1=
+// --seat-flood: connections that never sign in hold every seat of the service (default options),
+// each opened again the moment it is pushed out or refused: one from each of 257 addresses, then 64
+// from each of four and one from a fifth; or, with --flood-size N, N connections from an address each,
+// or from --flood-addresses A. Meanwhile a player arrives every 100 ms, with a round trip of 50 or 150
+// ms in turn, and signs in as the game's client does (at most four attempts); for each round trip it prints
+//   flood= rtt_ms= players= signed_in= at_first= sign_in_p50_ms= sign_in_p95_ms= sign_in_max_ms=
+//   svc_cpu_pct= flood_connects_per_s= svc_cpu_us_per_connect= load1=
+// (the time to sign in runs from the first attempt; the service's CPU is over the players' arrivals).
 // --tiny: a few clients for a second (CI).
 #include "svc/proto/Frame.h"
 #include "svc/proto/SignInProof.h"
 #include "svc/server/ServerConfig.h"
 #include "tests/svc/server/FloodClient.h"
+#include "tests/svc/server/PacedPlayerClient.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -481,6 +484,8 @@ struct Settings {
     bool flood = false;
     bool lockstep = false; // the members of a match send one after another
     bool seatFlood = false;
+    int floodSize = 0;      // the seat flood's connections; 0: the seats and one more, in two shapes
+    int floodAddresses = 0; // the addresses they come from; 0: one each
 };
 
 int relayRun(const Settings& settings) {
@@ -709,96 +714,109 @@ int floodRun(double seconds) {
 
 // ---- The seat flood run ----
 
-// The next frame on the connection within the deadline, decoded; nothing when none came or it closed.
-std::optional<AnyMessage> nextMessage(Connection& connection, Clock::time_point deadline) {
-    std::optional<AnyMessage> message;
-    while (!message && Clock::now() < deadline) {
-        pollfd wait{connection.fd, POLLIN, 0};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (::poll(&wait, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 1))) <= 0) {
-            continue;
+using kovra::svc::test::FloodClient;
+using kovra::svc::test::PacedPlayer;
+
+constexpr int kAttempts = 4; // the first and three more after the client's back-off: 1, 2 and 4 s
+constexpr std::chrono::milliseconds kRoundTrips[] = {std::chrono::milliseconds(50),
+                                                     std::chrono::milliseconds(150)};
+
+// `connections` from `addresses` loopback addresses, as evenly as they divide.
+std::vector<FloodClient::Source> floodFrom(int connections, int addresses) {
+    if (addresses >= connections) {
+        return FloodClient::oneEach("127.1.", connections);
+    }
+    std::vector<FloodClient::Source> sources;
+    for (int i = 0; i < addresses; ++i) {
+        const int share = connections / addresses + (i < connections % addresses ? 1 : 0);
+        sources.push_back({"127.2." + std::to_string(i / 256) + "." + std::to_string(i % 256), share});
+    }
+    return sources;
+}
+
+// Players of one round trip: how many, how many got in and at the first attempt, and how long they took.
+void printPlayers(const char* shape, std::chrono::milliseconds roundTrip,
+                  const std::vector<std::unique_ptr<PacedPlayer>>& players, std::size_t first, double cpuPct,
+                  double connectsPerS, double cpuUsPerConnect) {
+    std::vector<float> signInMs;
+    int total = 0;
+    int atFirst = 0;
+    std::map<std::string, int> reasons;
+    for (std::size_t i = first; i < players.size(); i += std::size(kRoundTrips)) {
+        ++total;
+        if (players[i]->signedIn()) {
+            signInMs.push_back(static_cast<float>(players[i]->signInMs()));
+            atFirst += players[i]->attempts() == 1;
+        } else {
+            ++reasons[players[i]->lastError()];
         }
-        const bool open = readFrames(connection, [&](const FrameView& frame) {
-            if (!message) {
-                message = decodeAny(frame.type, frame.payload).message;
+    }
+    const float longest = signInMs.empty() ? 0.0f : *std::max_element(signInMs.begin(), signInMs.end());
+    std::printf(
+        "flood=%s rtt_ms=%lld players=%d signed_in=%zu at_first=%d sign_in_p50_ms=%.0f sign_in_p95_ms=%.0f "
+        "sign_in_max_ms=%.0f svc_cpu_pct=%.0f flood_connects_per_s=%.0f svc_cpu_us_per_connect=%.1f "
+        "load1=%.1f\n",
+        shape, static_cast<long long>(roundTrip.count()), total, signInMs.size(), atFirst,
+        percentile(signInMs, 0.5), percentile(signInMs, 0.95), static_cast<double>(longest), cpuPct,
+        connectsPerS, cpuUsPerConnect, loadAverage());
+    for (const auto& [reason, count] : reasons) {
+        std::printf("  not in: %d, last told: %s\n", count, reason.c_str());
+    }
+}
+
+// Connections that never sign in hold the seats of the service (its default options) and come back
+// the moment they are pushed out or refused; meanwhile a player arrives every 100 ms, with a round
+// trip of 50 or 150 ms in turn, and signs in as the game's client does (kAttempts at most).
+void seatFlood(const std::string& shape, const std::vector<FloodClient::Source>& sources, double seconds) {
+    ServiceProcess service({});
+    FloodClient flood(service.port(), sources, std::chrono::seconds(static_cast<int>(seconds) + 120));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double cpuBefore = service.cpuSeconds();
+    const std::uint64_t openedBefore = flood.opened();
+    const auto start = Clock::now();
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::vector<std::unique_ptr<PacedPlayer>> players;
+    std::vector<std::thread> arrivals;
+    for (auto next = start; next < end; next += std::chrono::milliseconds(100)) {
+        std::this_thread::sleep_until(next);
+        const std::size_t index = players.size();
+        players.push_back(std::make_unique<PacedPlayer>(
+            service.port(), "127.3." + std::to_string(index / 250) + "." + std::to_string(1 + index % 250),
+            kRoundTrips[index % std::size(kRoundTrips)]));
+        arrivals.emplace_back([player = players.back().get()] {
+            if (player->signIn(kAttempts)) {
+                player->hangUp();
             }
         });
-        if (!open && !message) {
-            return std::nullopt;
-        }
     }
-    return message;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double cpu = service.cpuSeconds() - cpuBefore;
+    const double connects = static_cast<double>(flood.opened() - openedBefore);
+    for (std::thread& arrival : arrivals) {
+        arrival.join();
+    }
+    flood.stop();
+    for (std::size_t first = 0; first < std::size(kRoundTrips); ++first) {
+        printPlayers(shape.c_str(), kRoundTrips[first], players, first, cpu / elapsed * 100,
+                     connects / elapsed, connects > 0 ? cpu * 1e6 / connects : 0.0);
+    }
 }
 
-// A player on a link with a round trip: connects, waits `pause`, says HELLO, waits `pause` after
-// HELLO_OK and signs in. The milliseconds from the connect to SIGNED_IN, or nothing when it did not
-// come within 5 s.
-std::optional<double> signInWithPauses(std::uint16_t port, const std::string& from,
-                                       std::chrono::milliseconds pause) {
-    const auto start = Clock::now();
-    const auto deadline = start + std::chrono::seconds(5);
-    Connection player = connectFrom(from, port);
-    std::this_thread::sleep_for(pause);
-    send(player, Hello{kMagic, kProtocolVersion, "load"});
-    const std::optional<AnyMessage> hello = nextMessage(player, deadline);
-    std::optional<AnyMessage> reply;
-    if (hello && std::holds_alternative<HelloOk>(*hello)) {
-        std::this_thread::sleep_for(pause);
-        const HelloOk& ok = std::get<HelloOk>(*hello);
-        SignIn signIn{player.key->publicKey(), {}, "Player"};
-        signIn.signature =
-            player.key->sign(signInMessage(ok.serverId, ok.nonce, signIn.publicKey, signIn.alias));
-        send(player, signIn);
-        reply = nextMessage(player, deadline);
+// Without a flood size, the floods of the seats and one more: one connection from each of 257
+// addresses, then 64 from each of four and one from a fifth; with one, that many connections from
+// one address each or from `floodAddresses`.
+int seatFloodRun(const Settings& settings) {
+    if (settings.floodSize > 0) {
+        const int addresses = settings.floodAddresses > 0 ? settings.floodAddresses : settings.floodSize;
+        seatFlood(std::to_string(settings.floodSize) + "/" + std::to_string(addresses),
+                  floodFrom(settings.floodSize, addresses), settings.seconds);
+        return 0;
     }
-    ::close(player.fd);
-    if (!reply || !std::holds_alternative<SignedIn>(*reply)) {
-        return std::nullopt;
-    }
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-int seatFloodRun(double seconds) {
-    using kovra::svc::test::FloodClient;
-    std::vector<FloodClient::Source> fromFive;
-    for (int i = 1; i <= 4; ++i) {
-        fromFive.push_back({"127.2.0." + std::to_string(i), 64});
-    }
-    fromFive.push_back({"127.2.0.5", 1});
-    const std::pair<const char*, std::vector<FloodClient::Source>> shapes[] = {
-        {"257x1", FloodClient::oneEach("127.1.", 257)},
-        {"4x64+1", fromFive},
-    };
-    for (const auto& [name, sources] : shapes) {
-        ServiceProcess service({});
-        FloodClient flood(service.port(), sources, std::chrono::seconds(static_cast<int>(seconds) + 60));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const double cpuBefore = service.cpuSeconds();
-        const std::uint64_t openedBefore = flood.opened();
-        const auto start = Clock::now();
-        const auto end =
-            start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        std::vector<float> signInMs;
-        int players = 0;
-        for (; Clock::now() < end; ++players) {
-            const std::string from =
-                "127.3." + std::to_string(players / 250) + "." + std::to_string(1 + players % 250);
-            if (const std::optional<double> took =
-                    signInWithPauses(service.port(), from, std::chrono::milliseconds(50))) {
-                signInMs.push_back(static_cast<float>(*took));
-            }
-        }
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        const double cpu = service.cpuSeconds() - cpuBefore;
-        const double connects = static_cast<double>(flood.opened() - openedBefore);
-        flood.stop();
-        const float longest = signInMs.empty() ? 0.0f : *std::max_element(signInMs.begin(), signInMs.end());
-        std::printf("flood=%s flood_connects_per_s=%.0f players=%d signed_in=%zu sign_in_p50_ms=%.0f "
-                    "sign_in_max_ms=%.0f svc_cpu_pct=%.0f svc_cpu_us_per_connect=%.1f load1=%.1f\n",
-                    name, connects / elapsed, players, signInMs.size(), percentile(signInMs, 0.5),
-                    static_cast<double>(longest), cpu / elapsed * 100,
-                    connects > 0 ? cpu * 1e6 / connects : 0.0, loadAverage());
-    }
+    std::vector<FloodClient::Source> fromFive = floodFrom(256, 4);
+    fromFive.push_back({"127.2.1.0", 1});
+    seatFlood("257x1", FloodClient::oneEach("127.1.", 257), settings.seconds);
+    seatFlood("4x64+1", fromFive, settings.seconds);
     return 0;
 }
 
@@ -816,6 +834,8 @@ Settings readArguments(const std::vector<std::string>& arguments) {
         {"--clients", &Settings::clients},
         {"--threads", &Settings::threads},
         {"--write-threads", &Settings::writeThreads},
+        {"--flood-size", &Settings::floodSize},
+        {"--flood-addresses", &Settings::floodAddresses},
     };
     const std::map<std::string, double Settings::*> reals = {
         {"--rate", &Settings::rate},
@@ -825,8 +845,16 @@ Settings readArguments(const std::vector<std::string>& arguments) {
         const std::string& name = arguments[i];
         const bool valued = i + 1 < arguments.size();
         if (name == "--tiny") {
-            settings = Settings{
-                8, 2000, 1, 1, settings.writeThreads, settings.flood, settings.lockstep, settings.seatFlood};
+            settings = Settings{8,
+                                2000,
+                                1,
+                                1,
+                                settings.writeThreads,
+                                settings.flood,
+                                settings.lockstep,
+                                settings.seatFlood,
+                                settings.floodSize,
+                                settings.floodAddresses};
         } else if (name == "--flood") {
             settings.flood = true;
         } else if (name == "--seat-flood") {
@@ -856,7 +884,7 @@ int main(int argc, char** argv) {
     try {
         const Settings settings = readArguments(std::vector<std::string>(argv + 1, argv + argc));
         if (settings.seatFlood) {
-            return seatFloodRun(settings.seconds);
+            return seatFloodRun(settings);
         }
         return settings.flood ? floodRun(settings.seconds) : relayRun(settings);
     } catch (const std::exception& error) {

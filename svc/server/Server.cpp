@@ -33,8 +33,6 @@ constexpr std::int64_t kHousekeepingMs = 60000;
 constexpr int kBusyTickMs = 50;
 constexpr int kIdleTickMs = 250;
 constexpr int kMaxEvents = 256;
-// Batches of ready events served before a newcomer is refused, at most.
-constexpr int kReadyRounds = 4;
 // Descriptors besides the sessions: standard streams, listener, epoll, event and signal
 // descriptors, the writers' close event, lock, log, the database's files, the spare, and room for a
 // refused connection.
@@ -100,6 +98,11 @@ Server::Server(ServerConfig config)
     if (!_config.clock) {
         _config.clock = ServerLog::steadyMs;
     }
+    const std::int64_t deadline = _config.signInDeadlineMs;
+    _deadlineText =
+        "closed: no sign-in within " +
+        (deadline % 1000 == 0 ? std::to_string(deadline / 1000) + " s" : std::to_string(deadline) + " ms") +
+        " of connecting";
 }
 
 Server::~Server() {
@@ -312,20 +315,25 @@ bool Server::handle(const epoll_event& event) {
     return false;
 }
 
-// Serves what is ready now, as a turn of its own, but leaves the listener to the caller.
+// Serves what is ready now, batch after batch until one is not full, each as a turn of its own (a
+// session ready again in a later batch is served again), but leaves the listener to the caller. Each
+// socket has at most one event ready when the batches begin, so as many batches as there are
+// descriptors to watch, and one more, reach every one of them however many are ready; what comes
+// ready after that came after the newcomer.
 void Server::serveReady() {
-    ++_turn;
     epoll_event events[kMaxEvents];
-    for (int round = 0; round < kReadyRounds; ++round) {
+    const std::size_t rounds = (_sessions.size() + kDescriptorsBesideSessions) / kMaxEvents + 1;
+    for (std::size_t round = 0; round < rounds; ++round) {
+        ++_turn;
         const int count = epoll_wait(_epollFd, events, kMaxEvents, 0);
         for (int i = 0; i < count; ++i) {
             handle(events[i]);
         }
         if (count < kMaxEvents) {
-            _moreReady = false;
-            return;
+            break;
         }
     }
+    _moreReady = false;
 }
 
 // Newcomers come after the turn's reads and hang-ups, so that the seats those free go to the backlog.
@@ -335,7 +343,7 @@ void Server::takeNewcomers(bool listenerReady) {
     if (_seatsAwaited && _writers != nullptr && seatsPending()) {
         _writers->notifyOnClose();
     }
-    if (listenerReady || (_seatsAwaited && mayAccept())) {
+    if (listenerReady || (_seatsAwaited && serveUnreadThenCheckSeat())) {
         acceptAll();
     }
 }
@@ -382,6 +390,8 @@ void Server::tick() {
         if (session.mode == SessionMode::Http && now - session.openedMs >= _config.httpDeadlineMs) {
             answerHttp(session, badRequestResponse(), "HTTP request too slow");
         } else if (!session.player && now - session.openedMs >= _config.signInDeadlineMs) {
+            replyError(session, 0, ErrorCode::Timeout, _deadlineText.c_str());
+            offended(session);
             close(session, "no sign-in in time");
         } else if (session.player && now - session.lastHeardMs >= _config.silentTimeoutMs) {
             close(session, "silent");
@@ -434,7 +444,7 @@ void Server::close(Session& session, const char* reason) {
     }
     session.closing = true;
     _closing.push_back(session.id);
-    _addresses.disconnected(session.address, session.player.has_value());
+    _addresses.disconnected(session.source, session.player.has_value());
     if (const auto mine =
             session.player ? _sessionOfPlayer.find(session.player->pid) : _sessionOfPlayer.end();
         mine != _sessionOfPlayer.end() && mine->second == session.id) {

@@ -12,6 +12,7 @@
 #include "svc/proto/Messages.h"
 #include "svc/server/AddressLimits.h"
 #include "svc/server/Matchmaker.h"
+#include "svc/server/PeerAddress.h"
 #include "svc/server/ServerConfig.h"
 #include "svc/server/ServerLog.h"
 #include "svc/server/Session.h"
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -77,18 +79,24 @@ private:
 
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
-    bool mayAccept();
+    bool serveUnreadThenCheckSeat();
     bool seatsPending() const;
-    void place(int fd, const std::string& address);
-    bool giveSeatAway(const std::string& newcomer);
+    void place(int fd, const PeerAddress& peer);
+    bool refuseForItsSource(int fd, const PeerAddress& peer);
+    bool refuseSilentTooLong(int fd, const PeerAddress& peer);
+    bool refuseEarly(int fd, const PeerAddress& peer);
+    bool giveSeatAway(const std::string& newcomerSource);
+    bool seatFreedMeanwhile();
     void giveAway(Session& session, const char* told);
-    void settle();
+    void serveUnreadAndReady();
     void readUnread();
-    Session* oldestNotSignedIn();
+    Session* nextSeatToFree();
     void forgetSignedIn();
-    bool pastGrace(const Session& session) const;
-    Session* idlestOfBusiest(const std::string& newcomer);
-    void admit(int fd, const std::string& address);
+    std::int64_t seatOwnUntilMs(const Session& session) const;
+    void spoke(Session& session);
+    void offended(const Session& session);
+    Session* idlestOfBusiest(const std::string& newcomerSource);
+    void admit(int fd, const PeerAddress& peer);
     void refuse(int fd, const std::string& address, const Error& told, const char* why);
     bool refuseWithSpare();
     std::size_t openSessions() const { return _sessions.size() - _closing.size(); }
@@ -158,11 +166,14 @@ private:
     SessionTable _sessions;
     std::unordered_map<PlayerId, SessionId> _sessionOfPlayer; // the open session of each signed-in player
     std::vector<SessionId> _closing;
-    std::vector<SessionId> _toFlush;    // sessions with frames queued this turn
-    std::vector<SessionId> _leftovers;  // sessions with whole frames left by their budget, for the next turn
-    std::vector<SessionId> _waiting;    // sessions waiting for request tokens
-    std::vector<SessionId> _unread;     // sessions taken and perhaps never served yet
-    std::deque<SessionId> _notSignedIn; // sessions in the order they were taken, until seen signed in
+    std::vector<SessionId> _toFlush;   // sessions with frames queued this turn
+    std::vector<SessionId> _leftovers; // sessions with whole frames left by their budget, for the next turn
+    std::vector<SessionId> _waiting;   // sessions waiting for request tokens
+    std::vector<SessionId> _unread;    // sessions taken and perhaps never served yet
+    // Sessions that have not signed in, until seen signed in or closed: those that have sent nothing
+    // in the order they were taken, and the others in the order of their first bytes.
+    std::deque<SessionId> _silent;
+    std::deque<SessionId> _speaking;
     std::uint64_t _turn = 0;
 
     int _listenFd = -1;
@@ -179,6 +190,8 @@ private:
     std::int64_t _idleSinceMs = 0;
     std::int64_t _lastHousekeepingMs = 0;
     std::int64_t _lastTickMs = 0;
+    std::string _deadlineText; // what a connection closed by the sign-in deadline is told
+    std::minstd_rand _random{std::random_device{}()};
 };
 
 } // namespace kovra::svc

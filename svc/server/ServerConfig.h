@@ -8,9 +8,9 @@
 
 namespace kovra::svc {
 
-// Token-bucket and count limits; defaults are those for a loopback service, where every game of the
-// machine shares one address (the command line lowers connections to 16, those not signed in to 4
-// and new players to 5 an hour per address off loopback).
+// Token-bucket and count limits, per source (an IPv4 address or an IPv6 /64); defaults are those for a
+// loopback service, where every game of the machine shares one address (the command line lowers
+// connections to 16, those not signed in to 4 and new players to 5 an hour per source off loopback).
 struct RateLimits {
     double requestBurst = 20;
     double requestsPerSecond = 10;
@@ -24,6 +24,11 @@ struct RateLimits {
     int newPlayersPerHour = 100;
     double httpBurst = 10;
     double httpPerSecond = 10;
+    // A source whose connections do not sign in in time is refused at once for this long from its
+    // second such connection on, twice as long for each one more, up to penaltyMostMs (see
+    // AddressLimits.h).
+    std::int64_t penaltyFirstMs = 10000;
+    std::int64_t penaltyMostMs = 600000;
 };
 
 struct ServerConfig {
@@ -38,8 +43,11 @@ struct ServerConfig {
     bool logToStderr = true;
 
     std::int64_t signInDeadlineMs = 5000;
-    // A full service gives the seat of a connection that has not signed in to a newcomer only after
-    // this long: time for a player on a slow mobile link to sign in (two round trips of a second).
+    // A full service gives the seat of a connection that has sent nothing to a newcomer after this
+    // long, a slow round trip: a game sends its HELLO the moment it has connected.
+    std::int64_t silentSeatMs = 1000;
+    // ... and that of a connection that has sent something but not signed in this long after its
+    // first byte: time for a player on a slow mobile link to sign in (two round trips of a second).
     // Until then newcomers wait in the listen backlog.
     std::int64_t signInGraceMs = 3000;
     std::int64_t silentTimeoutMs = 20000;

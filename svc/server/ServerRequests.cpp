@@ -172,14 +172,14 @@ void Server::onSignIn(Session& session, std::uint16_t reqId, const SignIn& signI
         return;
     }
     const PublicKey* knownKey = player ? &signIn.publicKey : nullptr;
-    if (!_addresses.signInAllowed(session.address, knownKey, now)) {
+    if (!_addresses.signInAllowed(session.source, knownKey, now)) {
         replyError(session, reqId, ErrorCode::RateLimited, "too many failed sign-ins; wait a minute");
         return;
     }
     const std::vector<std::uint8_t> signed_ =
         signInMessage(_store->serverId(), *session.nonce, signIn.publicKey, signIn.alias);
     if (!verifySignature(signIn.publicKey, signed_, signIn.signature)) {
-        _addresses.signInFailed(session.address, knownKey, now);
+        _addresses.signInFailed(session.source, knownKey, now);
         _log.write("sign-in with a bad signature from %s", session.address.c_str());
         replyError(session, reqId, ErrorCode::BadSignature);
         return;
@@ -201,7 +201,7 @@ void Server::signInAsNew(Session& session, std::uint16_t reqId, const SignIn& si
         replyError(session, reqId, ErrorCode::RegistrationClosed);
         return;
     }
-    if (!_addresses.takeRegistration(session.address, nowMs())) {
+    if (!_addresses.takeRegistration(session.source, nowMs())) {
         replyError(session, reqId, ErrorCode::RateLimited, "too many new players from this address");
         return;
     }
@@ -220,7 +220,7 @@ void Server::signedIn(Session& session, std::uint16_t reqId, const PlayerRecord&
         close(other, "superseded by a new sign-in");
     }
     session.player = player;
-    _addresses.signedIn(session.address);
+    _addresses.signedIn(session.source);
     _sessionOfPlayer[player.pid] = session.id;
     _store->touchPlayers({player.pid}, wallMs());
     _log.write("signed in code=%s alias=\"%s\"%s from %s", player.code.c_str(), player.alias.c_str(),

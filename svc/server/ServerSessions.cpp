@@ -4,11 +4,11 @@
 
 #include "svc/server/TimeRequest.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,25 +17,28 @@
 namespace kovra::svc {
 namespace {
 
-std::string addressText(const sockaddr_storage& address) {
-    char text[INET6_ADDRSTRLEN] = "?";
-    if (address.ss_family == AF_INET) {
-        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text);
-    } else if (address.ss_family == AF_INET6) {
-        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(address).sin6_addr, text, sizeof text);
-    }
-    return text;
-}
-
-int acceptFrom(int listenFd, std::string& address) {
+int acceptFrom(int listenFd, PeerAddress& address) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
     const int fd =
         accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd >= 0) {
-        address = addressText(peer);
+        address = peerAddress(peer);
     }
     return fd;
+}
+
+// How long a connection not taken yet has been silent since its handshake: -1 once it has sent
+// something, or when it has ended.
+std::int64_t silentForMs(int fd) {
+    int unread = 0;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (ioctl(fd, FIONREAD, &unread) != 0 || unread > 0 ||
+        getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != TCP_ESTABLISHED) {
+        return -1;
+    }
+    return info.tcpi_last_data_recv;
 }
 
 // Edge-triggered: a socket's end is watched besides its bytes, as it may come with the last of them.
@@ -44,6 +47,8 @@ constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
 // What a connection is told when it is refused at the door, or when its seat goes to a newcomer.
 constexpr const char* kFull = "server full";
 constexpr const char* kTooManyNotSignedIn = "too many connections from this address have not signed in yet";
+constexpr const char* kBusy = "busy: too many connections have not signed in yet; try again";
+constexpr const char* kSilentTooLong = "server full: this connection sent nothing while it waited";
 constexpr const char* kNotSignedInInTime =
     "seat given to a newcomer: the service is full and this connection did not sign in in time";
 constexpr const char* kIdleTooLong =
@@ -61,12 +66,12 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 // make; at most a turn's share, as the loop's reads must not wait behind a flood of connections.
 void Server::acceptAll() {
     for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
-        if (!mayAccept()) {
+        if (!serveUnreadThenCheckSeat()) {
             awaitSeats(true);
             return;
         }
-        std::string address;
-        const int fd = acceptFrom(_listenFd, address);
+        PeerAddress peer;
+        const int fd = acceptFrom(_listenFd, peer);
         if (fd < 0 && (errno == EINTR || errno == ECONNABORTED)) {
             continue;
         }
@@ -76,7 +81,7 @@ void Server::acceptAll() {
         if (fd < 0) {
             break;
         }
-        place(fd, address);
+        place(fd, peer);
     }
     awaitSeats(false);
 }
@@ -85,9 +90,9 @@ void Server::acceptAll() {
 // never read yet are read first, so that one that has already ended gives its seat back. The backlog
 // waits while the descriptor of a session that has left is still open (until the turn reaps it, or
 // until its writer closes it): the sessions then never hold more descriptors than there are seats,
-// and one for a newcomer. It waits too while the seats are taken and the oldest connection that has
-// not signed in is within its grace: that seat is the next to free or to give away.
-bool Server::mayAccept() {
+// and one for a newcomer. It waits too while the seats are taken and every connection that has not
+// signed in is within its own time: the first of those to end is the next seat to free or to give away.
+bool Server::serveUnreadThenCheckSeat() {
     if (descriptorsHeld() < _config.maxSessions) {
         return true;
     }
@@ -95,8 +100,8 @@ bool Server::mayAccept() {
     if (seatsPending()) {
         return false;
     }
-    const Session* oldest = oldestNotSignedIn();
-    return oldest == nullptr || pastGrace(*oldest);
+    const Session* next = nextSeatToFree();
+    return next == nullptr || seatOwnUntilMs(*next) <= nowMs();
 }
 
 bool Server::seatsPending() const {
@@ -104,40 +109,101 @@ bool Server::seatsPending() const {
     return held >= _config.maxSessions && openSessions() < held;
 }
 
-// A newcomer gets a free seat, or one given away (see giveSeatAway), or is refused at once: for its
-// address's bounds, or because the service is full. Before either of the last two the loop reads
-// what it has not read yet, as a hang-up there frees a seat.
-void Server::place(int fd, const std::string& address) {
-    if (_addresses.roomFor(address) != AddressLimits::Room::Yes || openSessions() >= _config.maxSessions) {
-        settle();
+// A newcomer from a penalised source is refused at once, before anything else is done for it. Any
+// other gets a free seat, or one given away (see giveSeatAway), or is refused: for its source's
+// bounds, for having waited in the backlog too long without a word, or because the service is full.
+// Before any of the last three the loop serves what it has not read yet, as a hang-up there frees a seat.
+void Server::place(int fd, const PeerAddress& peer) {
+    if (refuseForItsSource(fd, peer)) {
+        return;
     }
-    switch (_addresses.roomFor(address)) {
+    if (openSessions() >= _config.maxSessions ||
+        _addresses.roomFor(peer.source) != AddressLimits::Room::Yes) {
+        serveUnreadAndReady();
+    }
+    switch (_addresses.roomFor(peer.source)) {
     case AddressLimits::Room::TooManyConnections:
-        refuse(fd, address, Error{ErrorCode::ServerFull, kFull}, "too many connections from it");
+        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "too many connections from it");
         return;
     case AddressLimits::Room::TooManyNotSignedIn:
-        refuse(fd, address, Error{ErrorCode::RateLimited, kTooManyNotSignedIn},
+        refuse(fd, peer.text, Error{ErrorCode::RateLimited, kTooManyNotSignedIn},
                "too many of its connections have not signed in");
         return;
     case AddressLimits::Room::Yes:
         break;
     }
-    if (openSessions() >= _config.maxSessions && !giveSeatAway(address)) {
-        refuse(fd, address, Error{ErrorCode::ServerFull, kFull}, "full");
+    const bool full = openSessions() >= _config.maxSessions;
+    if ((full && refuseSilentTooLong(fd, peer)) || refuseEarly(fd, peer)) {
         return;
     }
-    admit(fd, address);
+    if (full && !giveSeatAway(peer.source) && !seatFreedMeanwhile()) {
+        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "full");
+        return;
+    }
+    admit(fd, peer);
 }
 
-// When every seat is taken, a newcomer takes the seat of the oldest connection that has not signed
-// in once it is past its grace, whatever its address. Failing that, it takes the seat of a player
-// idle long enough from the busiest addresses (see idlestOfBusiest). Either is told why.
-bool Server::giveSeatAway(const std::string& newcomer) {
-    if (Session* oldest = oldestNotSignedIn(); oldest != nullptr && pastGrace(*oldest)) {
-        giveAway(*oldest, kNotSignedInInTime);
+// Before a newcomer is refused as the service is full: a departure that came while the turn went on,
+// after the turn's events were taken, frees its seat for it.
+bool Server::seatFreedMeanwhile() {
+    serveReady();
+    return openSessions() < _config.maxSessions;
+}
+
+// A penalised source: an ERROR that says why and for how long, and the close.
+bool Server::refuseForItsSource(int fd, const PeerAddress& peer) {
+    const std::int64_t leftMs = _addresses.penaltyLeftMs(peer.source, nowMs());
+    if (leftMs <= 0) {
+        return false;
+    }
+    const std::string told = "refused for " + std::to_string((leftMs + 999) / 1000) +
+                             " s: connections from this address did not sign in in time";
+    refuse(fd, peer.text, Error{ErrorCode::RateLimited, told}, "penalised: its connections did not sign in");
+    return true;
+}
+
+// At the cap, a connection that has waited in the backlog as long as a silent one keeps a seat without
+// sending a byte is as silent as one in a seat: it is refused, and that counts against its source.
+bool Server::refuseSilentTooLong(int fd, const PeerAddress& peer) {
+    if (silentForMs(fd) < _config.silentSeatMs) {
+        return false;
+    }
+    _addresses.offended(peer.source, nowMs());
+    refuse(fd, peer.text, Error{ErrorCode::ServerFull, kSilentTooLong}, "sent nothing in time");
+    return true;
+}
+
+// Past three quarters of the seats held by connections that have not signed in, a newcomer from a
+// source with an offence on record (forgiven, or its penalty over) is refused at random, three times
+// in ten at first and every time once they hold every seat, as OpenSSH's MaxStartups refuses
+// connections past a start count of those not authenticated yet: a flood's sources, back from their
+// penalty, do not fill the service again, and a source with a clean record is never refused so.
+bool Server::refuseEarly(int fd, const PeerAddress& peer) {
+    const std::size_t notSignedIn = _addresses.notSignedIn();
+    const std::size_t start = _config.maxSessions * 3 / 4;
+    if (notSignedIn < start || !_addresses.offendedBefore(peer.source)) {
+        return false;
+    }
+    const double past = static_cast<double>(notSignedIn - start) /
+                        static_cast<double>(std::max<std::size_t>(_config.maxSessions - start, 1));
+    if (std::uniform_real_distribution<double>(0, 1)(_random) >= 0.3 + 0.7 * past) {
+        return false;
+    }
+    refuse(fd, peer.text, Error{ErrorCode::RateLimited, kBusy}, "refused early: it has offended before");
+    return true;
+}
+
+// When every seat is taken, a newcomer takes the seat of the connection that has not signed in whose
+// own time ended first, once it has, whatever its address; that counts against its source. Failing
+// that, it takes the seat of a player idle long enough from the busiest addresses (see
+// idlestOfBusiest). Either is told why. Failing both, the newcomer is refused.
+bool Server::giveSeatAway(const std::string& newcomerSource) {
+    if (Session* next = nextSeatToFree(); next != nullptr && seatOwnUntilMs(*next) <= nowMs()) {
+        offended(*next);
+        giveAway(*next, kNotSignedInInTime);
         return true;
     }
-    if (Session* idle = idlestOfBusiest(newcomer)) {
+    if (Session* idle = idlestOfBusiest(newcomerSource)) {
         giveAway(*idle, kIdleTooLong);
         return true;
     }
@@ -151,8 +217,9 @@ void Server::giveAway(Session& session, const char* told) {
 
 // What the loop has not read yet: the connections taken and never read, and, when the turn's batch of
 // events was full, the sockets with something ready beyond it. (A turn's own events come before its
-// newcomers; looking again before each refusal would add a fifth to the cost of a flood of them.)
-void Server::settle() {
+// newcomers; looking again for each newcomer would add a fifth to the cost of a flood of them, and a
+// refusal for want of a seat looks again anyway, see seatFreedMeanwhile.)
+void Server::serveUnreadAndReady() {
     readUnread();
     if (_moreReady) {
         serveReady();
@@ -168,34 +235,62 @@ void Server::readUnread() {
     _unread.clear();
 }
 
-Session* Server::oldestNotSignedIn() {
+// Of the sessions that have not signed in, the one whose own time ends first.
+Session* Server::nextSeatToFree() {
     forgetSignedIn();
-    return _notSignedIn.empty() ? nullptr : _sessions.find(_notSignedIn.front());
+    Session* silent = _silent.empty() ? nullptr : _sessions.find(_silent.front());
+    Session* speaking = _speaking.empty() ? nullptr : _sessions.find(_speaking.front());
+    if (silent == nullptr || speaking == nullptr) {
+        return silent != nullptr ? silent : speaking;
+    }
+    return seatOwnUntilMs(*silent) <= seatOwnUntilMs(*speaking) ? silent : speaking;
 }
 
-// Drops the oldest entries for sessions that have signed in or closed since: what is left starts with
-// a connection younger than the sign-in deadline.
+// Drops the first entries for sessions that have signed in or closed since, and those of the silent
+// that have spoken since: what is left starts with a session that is still in its own time or past it.
 void Server::forgetSignedIn() {
-    while (!_notSignedIn.empty()) {
-        const Session* session = _sessions.find(_notSignedIn.front());
-        if (session != nullptr && !session->closing && !session->player) {
-            return;
+    const auto forget = [&](std::deque<SessionId>& order, bool silent) {
+        while (!order.empty()) {
+            const Session* session = _sessions.find(order.front());
+            if (session != nullptr && !session->closing && !session->player &&
+                (!silent || session->firstByteMs == 0)) {
+                return;
+            }
+            order.pop_front();
         }
-        _notSignedIn.pop_front();
+    };
+    forget(_silent, true);
+    forget(_speaking, false);
+}
+
+// Until when a session that has not signed in keeps its seat from a newcomer: a slow round trip from
+// its opening while it has sent nothing, the grace from its first byte once it has.
+std::int64_t Server::seatOwnUntilMs(const Session& session) const {
+    return session.firstByteMs == 0 ? session.openedMs + _config.silentSeatMs
+                                    : session.firstByteMs + _config.signInGraceMs;
+}
+
+void Server::spoke(Session& session) {
+    session.firstByteMs = nowMs();
+    if (!session.player) {
+        _speaking.push_back(session.id);
     }
 }
 
-bool Server::pastGrace(const Session& session) const {
-    return nowMs() - session.openedMs >= _config.signInGraceMs;
+// A session ends without signing in in its time: its source pays for it (a time request does not sign in).
+void Server::offended(const Session& session) {
+    if (!session.player && session.mode != SessionMode::Http) {
+        _addresses.offended(session.source, nowMs());
+    }
 }
 
 // The longest-idle player of the addresses with the most seats (every one tied for the most), for a
 // newcomer from an address with at least two fewer (so that seats never move back and forth between
 // two addresses); only one that has been idle (nothing but PING and PONG) past the floor, and neither
 // plays in a match nor waits for one.
-Session* Server::idlestOfBusiest(const std::string& newcomer) {
+Session* Server::idlestOfBusiest(const std::string& newcomerSource) {
     const int most = _addresses.mostConnections();
-    if (_addresses.connections(newcomer) + 2 > most) {
+    if (_addresses.connections(newcomerSource) + 2 > most) {
         return nullptr;
     }
     const std::int64_t idleSince = nowMs() - _config.seatIdleFloorMs;
@@ -203,14 +298,14 @@ Session* Server::idlestOfBusiest(const std::string& newcomer) {
     _sessions.forEach([&](Session& session) {
         if (!session.closing && session.lastActiveMs <= idleSince &&
             (idle == nullptr || session.lastActiveMs < idle->lastActiveMs) &&
-            _addresses.connections(session.address) == most && !_matchmaker.involves(session.id)) {
+            _addresses.connections(session.source) == most && !_matchmaker.involves(session.id)) {
             idle = &session;
         }
     });
     return idle;
 }
 
-void Server::admit(int fd, const std::string& address) {
+void Server::admit(int fd, const PeerAddress& peer) {
     // Replies and relayed frames are small and must not wait for the peer's delayed ACK.
     const int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -219,7 +314,8 @@ void Server::admit(int fd, const std::string& address) {
     }
     Session& session = _sessions.open();
     session.fd = fd;
-    session.address = address;
+    session.address = peer.text;
+    session.source = peer.source;
     session.openedMs = session.lastHeardMs = session.lastActiveMs = nowMs();
     session.requests =
         TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session.openedMs);
@@ -231,11 +327,11 @@ void Server::admit(int fd, const std::string& address) {
     }
     epoll_event event{kReadEvents | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
-    _addresses.connected(address);
+    _addresses.connected(peer.source);
     _unread.push_back(session.id);
-    _notSignedIn.push_back(session.id);
+    _silent.push_back(session.id);
     if (_config.insecureLan) {
-        _log.write("warning: unencrypted connection from %s", address.c_str());
+        _log.write("warning: unencrypted connection from %s", peer.text.c_str());
     }
 }
 
@@ -254,10 +350,10 @@ bool Server::refuseWithSpare() {
         return false;
     }
     ::close(_spareFd);
-    std::string address;
-    const int fd = acceptFrom(_listenFd, address);
+    PeerAddress peer;
+    const int fd = acceptFrom(_listenFd, peer);
     if (fd >= 0) {
-        refuse(fd, address, Error{ErrorCode::ServerFull, kFull}, "out of descriptors");
+        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "out of descriptors");
     }
     _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (_spareFd < 0) {
@@ -329,6 +425,9 @@ bool Server::readOnce(Session& session, bool& filled) {
         return false;
     }
     filled = static_cast<std::size_t>(received) == room;
+    if (session.firstByteMs == 0) {
+        spoke(session);
+    }
     if (session.mode == SessionMode::Http) {
         session.httpHead.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(received));
         return true;
@@ -388,7 +487,7 @@ void Server::takeHttp(Session& session) {
         answerHttp(session, headTooLargeResponse(), "HTTP request too large");
         return;
     }
-    const std::string answer = _addresses.takeTimeRequest(session.address, nowMs())
+    const std::string answer = _addresses.takeTimeRequest(session.source, nowMs())
                                    ? answerRequest(session.httpHead, std::time(nullptr))
                                    : tooManyRequestsResponse();
     answerHttp(session, answer, nullptr);

@@ -25,7 +25,8 @@ enum class SessionMode {
 struct Session {
     SessionId id = 0;
     int fd = -1;
-    std::string address;
+    std::string address; // for the log
+    std::string source;  // what the per-source limits count it under (see PeerAddress.h)
     SessionMode mode = SessionMode::Opening;
     FrameDecoder decoder;
     std::string httpHead;
@@ -40,6 +41,7 @@ struct Session {
                                    // wait for tokens unread
 
     std::int64_t openedMs = 0;
+    std::int64_t firstByteMs = 0; // 0: nothing received yet
     std::int64_t lastHeardMs = 0;
     std::int64_t lastActiveMs = 0; // the last frame other than PING and PONG
     bool closing = false;

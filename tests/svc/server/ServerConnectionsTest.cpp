@@ -203,11 +203,12 @@ TEST(ServerConnections, PlayersInAMatchOrActiveWithinTheFloorKeepTheirSeats) {
     }
 }
 
-// A full service keeps the seat of a connection that has not signed in (silent, or HELLO only) for
-// its grace, though the players seated before it are idle and from the busiest address: a newcomer
-// waits in the backlog meanwhile, neither taken nor refused. Past the grace the oldest such seat goes
-// to the newcomer, whatever its address; once only players are left, the service is full.
-TEST(ServerConnections, ConnectionsThatHaveNotSignedInGiveUpTheirSeatsFirstOncePastTheirGrace) {
+// A full service keeps the seat of a connection that has not signed in from a newcomer for a while,
+// though the players seated before it are idle and from the busiest address: while it has sent
+// nothing, a slow round trip; once it has, the grace from its first byte. A newcomer waits in the
+// backlog meanwhile, neither taken nor refused, and then takes the seat whose time ended first,
+// whatever its address; once only players are left, the service is full.
+TEST(ServerConnections, ConnectionsThatHaveNotSignedInGiveUpTheirSeatsOncePastTheirTime) {
     for (const int writeThreads : {0, 2}) {
         SCOPED_TRACE(std::to_string(writeThreads) + " writer threads");
         const SteppedClock clock;
@@ -216,13 +217,17 @@ TEST(ServerConnections, ConnectionsThatHaveNotSignedInGiveUpTheirSeatsFirstOnceP
         config.writeThreads = writeThreads;
         config.writersTakeFrom = 1;
         config.clock = clock.function();
-        config.signInDeadlineMs = 10 * config.signInGraceMs; // the clock jumps past the grace, not this
+        // The clock jumps past these, seconds apart, so that the test's own pace does not matter.
+        config.silentSeatMs = 10000;
+        config.signInGraceMs = 30000;
+        config.signInDeadlineMs = config.silentTimeoutMs = 10 * config.signInGraceMs;
         RunningServer server(config);
         std::vector<std::unique_ptr<TestClient>> players;
         for (int i = 0; i < 2; ++i) {
             players.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.2"));
             ASSERT_TRUE(players.back()->signInAs("Player"));
         }
+        // 0 and 2 say HELLO at once, 3 only near the end of its silent time, 1 never.
         std::vector<std::unique_ptr<TestClient>> strangers;
         for (int i = 0; i < 4; ++i) {
             strangers.push_back(
@@ -231,21 +236,37 @@ TEST(ServerConnections, ConnectionsThatHaveNotSignedInGiveUpTheirSeatsFirstOnceP
                 ASSERT_TRUE(strangers.back()->hello());
             }
         }
-        players.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.10"));
-        players.back()->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
-        EXPECT_TRUE(players.back()->silentFor(300)) << "the newcomer waits within the grace";
-        clock.advance(config.signInGraceMs + 1000);
-        const std::optional<HelloOk> helloOk = players.back()->expect<HelloOk>();
-        ASSERT_TRUE(helloOk);
-        players.back()->send(players.back()->makeSignIn(*helloOk, "Newcomer"), 2);
-        EXPECT_TRUE(players.back()->expect<SignedIn>());
-        expectSeatGivenAway(*strangers[0], kNotSignedInInTime);
-        for (std::size_t i = 1; i < strangers.size(); ++i) {
+        clock.advance(config.silentSeatMs - 1000);
+        ASSERT_TRUE(strangers[3]->hello());
+        const auto newcomer = [&](int index) -> TestClient& {
             players.push_back(
-                std::make_unique<TestClient>(server.port(), 0, "127.0.0." + std::to_string(10 + i)));
-            EXPECT_TRUE(players.back()->signInAs("Newcomer"));
-            expectSeatGivenAway(*strangers[i], kNotSignedInInTime);
-        }
+                std::make_unique<TestClient>(server.port(), 0, "127.0.0." + std::to_string(10 + index)));
+            players.back()->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+            return *players.back();
+        };
+        const auto signsIn = [](TestClient& player) {
+            const std::optional<HelloOk> helloOk = player.expect<HelloOk>();
+            ASSERT_TRUE(helloOk);
+            player.send(player.makeSignIn(*helloOk, "Newcomer"), 2);
+            EXPECT_TRUE(player.expect<SignedIn>());
+        };
+        TestClient& first = newcomer(0);
+        EXPECT_TRUE(first.silentFor(300)) << "the newcomer waits while the silent one is in its time";
+        clock.advance(2000);
+        signsIn(first);
+        expectSeatGivenAway(*strangers[1], kNotSignedInInTime);
+        TestClient& second = newcomer(1);
+        EXPECT_TRUE(second.silentFor(300)) << "the newcomer waits while the others are in their grace";
+        clock.advance(config.signInGraceMs - config.silentSeatMs + 500);
+        signsIn(second);
+        expectSeatGivenAway(*strangers[0], kNotSignedInInTime);
+        signsIn(newcomer(2));
+        expectSeatGivenAway(*strangers[2], kNotSignedInInTime);
+        TestClient& last = newcomer(3);
+        EXPECT_TRUE(last.silentFor(300)) << "the grace of one that spoke late runs from its first byte";
+        clock.advance(config.silentSeatMs);
+        signsIn(last);
+        expectSeatGivenAway(*strangers[3], kNotSignedInInTime);
         TestClient refused(server.port(), 0, "127.0.0.20");
         expectRefusedFull(refused);
         for (const std::unique_ptr<TestClient>& player : players) {

@@ -1,53 +1,25 @@
-// A full service as players on the internet meet it: a flood of connections that never sign in and
-// come back the moment they are pushed out, and a crowd leaving while another arrives. Players here
-// keep a round trip's pause before each step, as a remote player's answers do.
+// A full service as players on the internet meet it: floods of connections that never sign in and
+// come back the moment they are pushed out or refused, and a crowd leaving while another arrives.
+// Players here sign in as the game's client does, with a round trip's pause before each step.
 #include "tests/svc/server/FloodClient.h"
+#include "tests/svc/server/PacedPlayerClient.h"
 #include "tests/svc/server/ServiceProgram.h"
 #include "tests/svc/server/TestClient.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace kovra::svc::test {
 namespace {
 
 using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
-
-// A player signs in within this of its connect, or it did not get in.
-constexpr auto kSignInWithin = 5s;
-// Short, so that the test is quick, yet several times what a sign-in with two pauses of 150 ms takes.
-constexpr std::int64_t kGraceMs = 1500;
-
-struct LivePlayer {
-    std::unique_ptr<TestClient> client;
-    bool signedIn = false;
-};
-
-std::int64_t msLeftUntil(SteadyClock::time_point deadline) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-}
-
-// Connects, waits `pause`, says HELLO, waits `pause` after HELLO_OK, signs in: signed in when
-// SIGNED_IN comes within kSignInWithin of the connect.
-LivePlayer signInWithPauses(std::uint16_t port, const std::string& from, std::chrono::milliseconds pause) {
-    const auto deadline = SteadyClock::now() + kSignInWithin;
-    LivePlayer player{std::make_unique<TestClient>(port, 0, from)};
-    TestClient& client = *player.client;
-    std::this_thread::sleep_for(pause);
-    client.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
-    const std::optional<Received> hello = client.receive(static_cast<int>(msLeftUntil(deadline)));
-    if (!hello || !std::holds_alternative<HelloOk>(hello->message)) {
-        return player;
-    }
-    std::this_thread::sleep_for(pause);
-    client.send(client.makeSignIn(std::get<HelloOk>(hello->message), "Live"), 2);
-    const std::optional<Received> reply = client.receive(static_cast<int>(msLeftUntil(deadline)));
-    player.signedIn = reply && std::holds_alternative<SignedIn>(reply->message) && msLeftUntil(deadline) >= 0;
-    return player;
-}
 
 int totalConnections(const std::vector<FloodClient::Source>& sources) {
     int total = 0;
@@ -57,55 +29,69 @@ int totalConnections(const std::vector<FloodClient::Source>& sources) {
     return total;
 }
 
-// Under the flood, players arriving one after another with a pause of 50 or 150 ms get in, nearly
-// all of them, each within kSignInWithin, and keep their seats while the flood goes on.
-void expectPlayersGetInUnderFlood(const std::vector<FloodClient::Source>& flooders) {
+struct Flood {
+    std::size_t seats;
+    int notSignedInPerAddress; // the bound, which the flood's sources may be at
+    std::vector<FloodClient::Source> sources;
+};
+
+// Under the flood, players arriving one after another with a round trip of 50 or 150 ms get in, nearly
+// all of them within the game client's limits (three attempts), most at the first; the first few
+// keep their seats while the flood goes on, the others leave once signed in.
+void expectPlayersGetInUnderFlood(const Flood& shape) {
     constexpr int kPlayers = 20;
     constexpr int kSignedInAtLeast = 19; // 95 %
+    const std::size_t staying = std::min<std::size_t>(shape.seats / 2, kPlayers);
     for (const int writeThreads : {0, 2}) {
         SCOPED_TRACE(std::to_string(writeThreads) + " writer threads");
         ServerConfig config = RunningServer::quickConfig();
-        config.signInGraceMs = kGraceMs;
+        config.maxSessions = shape.seats;
+        config.limits.notSignedInPerAddress = shape.notSignedInPerAddress;
         config.writeThreads = writeThreads;
         RunningServer server(config);
-        FloodClient flood(server.port(), flooders, 60s);
-        for (int i = 0; i < 200 && flood.opened() < static_cast<std::uint64_t>(totalConnections(flooders));
-             ++i) {
+        FloodClient flood(server.port(), shape.sources, 60s);
+        const auto total = static_cast<std::uint64_t>(totalConnections(shape.sources));
+        for (int i = 0; i < 200 && flood.opened() < total; ++i) {
             std::this_thread::sleep_for(10ms);
         }
-        std::vector<LivePlayer> players(kPlayers);
+        std::vector<std::unique_ptr<PacedPlayer>> players;
         std::vector<std::thread> arrivals;
         for (int i = 0; i < kPlayers; ++i) {
-            const auto pause = i % 2 == 0 ? 50ms : 150ms;
-            const std::string from = "127.3.0." + std::to_string(i + 1);
-            arrivals.emplace_back(
-                [&, i, pause, from] { players[i] = signInWithPauses(server.port(), from, pause); });
+            players.push_back(std::make_unique<PacedPlayer>(server.port(), "127.3.0." + std::to_string(i + 1),
+                                                            i % 2 == 0 ? 50ms : 150ms));
+            arrivals.emplace_back([player = players.back().get(), leaves = players.size() > staying] {
+                if (player->signIn(3) && leaves) {
+                    player->hangUp();
+                }
+            });
             std::this_thread::sleep_for(75ms);
         }
         for (std::thread& arrival : arrivals) {
             arrival.join();
         }
         int signedIn = 0;
-        for (const LivePlayer& player : players) {
-            signedIn += player.signedIn;
+        int atFirst = 0;
+        for (const std::unique_ptr<PacedPlayer>& player : players) {
+            signedIn += player->signedIn();
+            atFirst += player->signedIn() && player->attempts() == 1;
+            EXPECT_TRUE(player->signedIn()) << player->lastError();
         }
         EXPECT_GE(signedIn, kSignedInAtLeast) << "of " << kPlayers;
-        // Past one more grace, every seat the flood holds has been given away at least once more.
-        std::this_thread::sleep_for(std::chrono::milliseconds(kGraceMs) + 500ms);
-        for (std::size_t i = 0; i < players.size(); ++i) {
-            if (players[i].signedIn) {
-                players[i].client->send(Ping{1}, 3);
-                EXPECT_TRUE(players[i].client->expect<Pong>()) << "player " << i << " keeps the seat";
+        EXPECT_GT(atFirst, kPlayers / 2) << "signed in at the first attempt";
+        // Past a silent connection's time and more, every seat the flood held has been given away.
+        std::this_thread::sleep_for(std::chrono::milliseconds(config.silentSeatMs) + 500ms);
+        for (std::size_t i = 0; i < staying; ++i) {
+            if (players[i]->signedIn()) {
+                EXPECT_TRUE(players[i]->answersPing()) << "player " << i << " keeps the seat";
             }
         }
-        EXPECT_GT(flood.opened(), static_cast<std::uint64_t>(totalConnections(flooders)))
-            << "the flood was pushed out and came back";
+        EXPECT_GT(flood.opened(), total) << "the flood was pushed out and came back";
     }
 }
 
 // One connection beyond the cap, from one address more.
 TEST(ServerSeats, PlayersGetInUnderAFloodFromAnAddressEach) {
-    expectPlayersGetInUnderFlood(FloodClient::oneEach("127.1.", 257));
+    expectPlayersGetInUnderFlood({256, 16, FloodClient::oneEach("127.1.", 257)});
 }
 
 // A quarter of the seats each from four addresses, and one beyond the cap from a fifth.
@@ -115,29 +101,136 @@ TEST(ServerSeats, PlayersGetInUnderAFloodFromFiveAddresses) {
         flooders.push_back({"127.2.0." + std::to_string(i), 64});
     }
     flooders.push_back({"127.2.0.5", 1});
-    expectPlayersGetInUnderFlood(flooders);
+    expectPlayersGetInUnderFlood({256, 16, flooders});
 }
 
-// Players signed in from eight addresses.
+// Six times the seats, an address each: more than one grace's worth of newcomers wait in the backlog.
+TEST(ServerSeats, PlayersGetInUnderAFloodOfSixTimesTheSeats) {
+    expectPlayersGetInUnderFlood({16, 16, FloodClient::oneEach("127.8.", 100)});
+}
+
+// Four times the seats from sixteen addresses, each at the bound of connections not signed in.
+TEST(ServerSeats, PlayersGetInUnderAFloodFromAddressesAtTheBound) {
+    std::vector<FloodClient::Source> flooders;
+    for (int i = 1; i <= 16; ++i) {
+        flooders.push_back({"127.9.0." + std::to_string(i), 4});
+    }
+    expectPlayersGetInUnderFlood({16, 4, flooders});
+}
+
+// Hundreds of clients signing in at once on a loaded machine, under the sanitisers, take longer than
+// the service's sign-in deadline gives a player: the stopped service's tests give them a minute.
+constexpr int kBulkTimeoutMs = 60000;
+
+// Players signed in, 32 from an address (as many a service of 300 or more seats takes from one, and
+// as many new players as it lets an address make): their HELLOs, then their sign-ins, all in flight at once.
 std::vector<std::unique_ptr<TestClient>> signedInPlayers(std::uint16_t port, int count) {
     std::vector<std::unique_ptr<TestClient>> players;
     for (int i = 0; i < count; ++i) {
-        players.push_back(std::make_unique<TestClient>(port, 0, "127.4.0." + std::to_string(1 + i % 8)));
-        EXPECT_TRUE(players.back()->signInAs("Seated"));
+        players.push_back(std::make_unique<TestClient>(
+            port, 0, "127.4." + std::to_string(i / 32) + "." + std::to_string(1 + i % 32)));
+        players.back()->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+    }
+    for (const std::unique_ptr<TestClient>& player : players) {
+        const std::optional<HelloOk> helloOk = player->expect<HelloOk>(kBulkTimeoutMs);
+        if (helloOk) {
+            player->send(player->makeSignIn(*helloOk, "Seated"), 2);
+        }
+    }
+    for (const std::unique_ptr<TestClient>& player : players) {
+        EXPECT_TRUE(player->expect<SignedIn>(kBulkTimeoutMs));
     }
     return players;
 }
 
-// The service as a program, every seat held by a signed-in player, then stopped (SIGSTOP) until
-// resume(): what a test does meanwhile reaches the service all at once.
+// The service's side of each loopback connection to a port, as the kernel's table has it: its state
+// and the bytes it holds unread, by the client's end as the table writes it.
+struct ServiceSide {
+    int state = 0;
+    unsigned long unread = 0;
+};
+constexpr int kEstablished = 0x01;
+constexpr int kCloseWait = 0x08; // the client's FIN has arrived
+
+std::string tableEnd(const TestClient& client) {
+    sockaddr_in end{};
+    socklen_t length = sizeof end;
+    getsockname(client.fd(), reinterpret_cast<sockaddr*>(&end), &length);
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X:%04X", end.sin_addr.s_addr, ntohs(end.sin_port));
+    return text;
+}
+
+std::map<std::string, ServiceSide> serviceSides(std::uint16_t port) {
+    std::map<std::string, ServiceSide> sides;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    char local[32];
+    char remote[32];
+    unsigned state = 0;
+    unsigned long unsent = 0;
+    unsigned long unread = 0;
+    while (std::getline(table, line)) {
+        if (std::sscanf(line.c_str(), " %*d: %31s %31s %x %lx:%lx", local, remote, &state, &unsent,
+                        &unread) == 5 &&
+            std::strtoul(std::strchr(local, ':') + 1, nullptr, 16) == port) {
+            sides[remote] = ServiceSide{static_cast<int>(state), unread};
+        }
+    }
+    return sides;
+}
+
+// Waits until the kernel holds what the clients sent the stopped service: on a loaded machine what a
+// test sends over loopback may reach the service's sockets only later, after the service has gone on.
+void waitForTheKernel(std::uint16_t port, const std::function<bool(const ServiceSide*, std::size_t)>& arrived,
+                      std::size_t clients, const std::function<std::string(std::size_t)>& endOf) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (std::size_t next = 0; next < clients;) {
+        const std::map<std::string, ServiceSide> sides = serviceSides(port);
+        for (; next < clients; ++next) {
+            const auto side = sides.find(endOf(next));
+            if (!arrived(side != sides.end() ? &side->second : nullptr, next)) {
+                break;
+            }
+        }
+        if (next < clients) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+                << "the kernel never had client " << next << "'s bytes";
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+}
+
+// Bytes the service has not read yet.
+bool holdsUnread(const ServiceSide* side, std::size_t) {
+    return side != nullptr && side->state == kEstablished && side->unread > 0;
+}
+
+// The client's end: its FIN, or its reset (which takes the socket out of the table).
+bool sawTheEnd(const ServiceSide* side, std::size_t) {
+    return side == nullptr || side->state == kCloseWait;
+}
+
+// The service as a program, every seat held by a signed-in player, then stopped until resume(): what a
+// test does meanwhile reaches it together, once the test has waited for the kernel to hold it.
 struct StoppedFullService {
     StoppedFullService(int seats, const char* writeThreads)
-        : program(
-              folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads})),
+        : program(folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads,
+                                    "--sign-in-deadline-ms", std::to_string(kBulkTimeoutMs)})),
           port(waitForPort(folder.port)), seated(signedInPlayers(port, seats)) {
-        program.signal(SIGSTOP);
+        program.stop();
     }
     void resume() { program.signal(SIGCONT); }
+    // Waits until the kernel holds the unread bytes of every one of the clients.
+    void waitForBytes(const std::vector<std::unique_ptr<TestClient>>& clients) const {
+        waitForTheKernel(port, holdsUnread, clients.size(),
+                         [&](std::size_t i) { return tableEnd(*clients[i]); });
+    }
+    // Waits until the kernel has seen these clients' ends.
+    void waitForEnds(const std::vector<std::string>& ends) const {
+        waitForTheKernel(port, sawTheEnd, ends.size(), [&](std::size_t i) { return ends[i]; });
+    }
 
     ProgramFolder folder;
     Program program;
@@ -165,24 +258,28 @@ TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
         const std::uint16_t port = service.port;
         std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
         std::vector<std::unique_ptr<TestClient>> newcomers;
+        std::vector<std::string> left;
         for (std::size_t i = 0; i < kLeaving; ++i) {
             newcomers.push_back(std::make_unique<TestClient>(port, 0, "127.5.0." + std::to_string(1 + i)));
             newcomers.back()->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
             if (i % 2 == 1) {
                 reset(*seated[i]);
             }
+            left.push_back(tableEnd(*seated[i]));
             seated[i].reset();
         }
+        service.waitForBytes(newcomers);
+        service.waitForEnds(left);
         service.resume();
         for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
-            const std::optional<Received> hello = newcomer->receive(10000);
+            const std::optional<Received> hello = newcomer->receive(kBulkTimeoutMs);
             if (hello && std::holds_alternative<HelloOk>(hello->message)) {
                 newcomer->send(newcomer->makeSignIn(std::get<HelloOk>(hello->message), "Newcomer"), 2);
             }
         }
         int signedIn = 0;
         for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
-            const std::optional<Received> reply = newcomer->receive(10000);
+            const std::optional<Received> reply = newcomer->receive(kBulkTimeoutMs);
             signedIn += reply && std::holds_alternative<SignedIn>(reply->message);
         }
         EXPECT_GE(signedIn, kLeaving - 1);
@@ -201,28 +298,36 @@ TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
 }
 
 // A full service of players; while it is stopped a newcomer arrives, then every player sends a PING
-// and the last one leaves: the newcomer comes first in the service's events, the departure after
-// more of them than its loop takes at once. The newcomer gets the departed player's seat all the same.
+// and the last one leaves, each step in the kernel's sockets before the next: the newcomer comes
+// first in the service's events, the departure after more of them than its loop takes at once (300
+// seats), or than it took in all before it looked no further (1,400). The newcomer gets the departed
+// player's seat all the same.
 TEST(ServerSeats, ADepartureBeyondATurnsEventsStillFreesItsSeat) {
-    constexpr int kSeats = 300;
-    for (const char* writeThreads : {"0", "2"}) {
-        SCOPED_TRACE(std::string(writeThreads) + " writer threads");
-        StoppedFullService service(kSeats, writeThreads);
-        ASSERT_NE(service.port, 0);
-        std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
-        TestClient newcomer(service.port, 0, "127.5.0.1");
-        newcomer.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
-        for (const std::unique_ptr<TestClient>& player : seated) {
-            player->send(Ping{1}, 3);
-        }
-        seated.pop_back();
-        service.resume();
-        const std::optional<HelloOk> helloOk = newcomer.expect<HelloOk>(10000);
-        ASSERT_TRUE(helloOk);
-        newcomer.send(newcomer.makeSignIn(*helloOk, "Newcomer"), 2);
-        EXPECT_TRUE(newcomer.expect<SignedIn>());
-        for (const std::unique_ptr<TestClient>& player : seated) {
-            EXPECT_TRUE(player->expect<Pong>());
+    for (const int seats : {300, 1400}) {
+        for (const char* writeThreads : {"0", "2"}) {
+            SCOPED_TRACE(std::to_string(seats) + " seats, " + writeThreads + " writer threads");
+            StoppedFullService service(seats, writeThreads);
+            ASSERT_NE(service.port, 0);
+            std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
+            std::vector<std::unique_ptr<TestClient>> newcomer;
+            newcomer.push_back(std::make_unique<TestClient>(service.port, 0, "127.5.0.1"));
+            newcomer[0]->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+            service.waitForBytes(newcomer);
+            for (const std::unique_ptr<TestClient>& player : seated) {
+                player->send(Ping{1}, 3);
+            }
+            service.waitForBytes(seated);
+            const std::string departed = tableEnd(*seated.back());
+            seated.pop_back();
+            service.waitForEnds({departed});
+            service.resume();
+            const std::optional<HelloOk> helloOk = newcomer[0]->expect<HelloOk>(kBulkTimeoutMs);
+            ASSERT_TRUE(helloOk);
+            newcomer[0]->send(newcomer[0]->makeSignIn(*helloOk, "Newcomer"), 2);
+            EXPECT_TRUE(newcomer[0]->expect<SignedIn>());
+            for (const std::unique_ptr<TestClient>& player : seated) {
+                EXPECT_TRUE(player->expect<Pong>());
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace kovra::svc::test {
@@ -156,7 +157,11 @@ TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
     config.silentTimeoutMs = 1000;
     RunningServer server(config);
     TestClient idle(server.port());
-    EXPECT_TRUE(idle.closedWithin(2000)) << "no sign-in within the deadline";
+    const std::optional<Error> told = idle.expect<Error>(2000);
+    ASSERT_TRUE(told) << "no sign-in within the deadline, and told why";
+    EXPECT_EQ(told->code, ErrorCode::Timeout);
+    EXPECT_EQ(told->detail, "closed: no sign-in within 300 ms of connecting");
+    EXPECT_TRUE(idle.closedWithin(2000));
 
     TestClient talking(server.port());
     ASSERT_TRUE(talking.signInAs("Talker"));
@@ -170,6 +175,81 @@ TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
     EXPECT_TRUE(silent.closedWithin(2000));
     talking.send(Ping{99}, 3);
     EXPECT_TRUE(talking.expect<Pong>()) << "heartbeats keep a session";
+}
+
+// Two connections from one address that say HELLO and no more are closed by the deadline, each told
+// why; the address is then refused at once with RATE_LIMITED, told why and for how long, until its
+// penalty is over, while other addresses are not.
+TEST(ServerSignIn, AnAddressWhoseConnectionsDoNotSignInIsRefusedForAWhile) {
+    const SteppedClock clock;
+    ServerConfig config = RunningServer::quickConfig();
+    config.clock = clock.function();
+    config.limits.penaltyFirstMs = 20000;
+    RunningServer server(config);
+    std::vector<std::unique_ptr<TestClient>> stalled;
+    for (int i = 0; i < 2; ++i) {
+        stalled.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.7"));
+        ASSERT_TRUE(stalled.back()->hello());
+    }
+    clock.advance(config.signInDeadlineMs);
+    for (const std::unique_ptr<TestClient>& client : stalled) {
+        EXPECT_EQ(client->expectError(), ErrorCode::Timeout);
+        EXPECT_TRUE(client->closedWithin(2000));
+    }
+    TestClient player(server.port(), 0, "127.0.0.7");
+    const std::optional<Error> refused = player.expect<Error>();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code, ErrorCode::RateLimited);
+    EXPECT_TRUE(std::regex_match(
+        refused->detail,
+        std::regex("refused for (1[5-9]|2[0-5]) s: connections from this address did not sign in in time")))
+        << refused->detail;
+    EXPECT_TRUE(player.closedWithin(2000));
+    TestClient other(server.port(), 0, "127.0.0.8");
+    EXPECT_TRUE(other.signInAs("Other")) << "another address is not refused";
+    clock.advance(config.limits.penaltyFirstMs * 5 / 4 + 1000);
+    TestClient later(server.port(), 0, "127.0.0.7");
+    EXPECT_TRUE(later.signInAs("Later")) << "the penalty is over";
+}
+
+// Seven of eight seats held by connections that have not signed in: a newcomer from an address with an
+// offence on record (one, forgiven) is refused at random, told to try again (p = 0.65 here, so that 20
+// attempts all let in would happen once in a billion runs), while one from a clean address never is.
+TEST(ServerSignIn, ManyNotSignedInRefuseEarlyTheAddressesThatOffendedBefore) {
+    const SteppedClock clock;
+    ServerConfig config = RunningServer::quickConfig();
+    config.clock = clock.function();
+    config.maxSessions = 8;
+    RunningServer server(config);
+    {
+        TestClient stalled(server.port(), 0, "127.0.0.7");
+        ASSERT_TRUE(stalled.hello());
+        clock.advance(config.signInDeadlineMs);
+        EXPECT_EQ(stalled.expectError(), ErrorCode::Timeout) << "one offence, forgiven";
+    }
+    std::vector<std::unique_ptr<TestClient>> waiting;
+    for (int i = 0; i < 7; ++i) {
+        waiting.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.1." + std::to_string(1 + i)));
+        ASSERT_TRUE(waiting.back()->hello());
+    }
+    const auto refusedEarly = [&](const std::string& from) {
+        int refused = 0;
+        for (int i = 0; i < 20; ++i) {
+            TestClient newcomer(server.port(), 0, from);
+            newcomer.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+            const std::optional<Received> reply = newcomer.receive();
+            const Error* error = reply ? std::get_if<Error>(&reply->message) : nullptr;
+            refused += error != nullptr && error->code == ErrorCode::RateLimited &&
+                       error->detail == "busy: too many connections have not signed in yet; try again";
+            EXPECT_TRUE(error != nullptr || (reply && std::holds_alternative<HelloOk>(reply->message)));
+            // Its seat is free again once the service has read the close, before the next comes.
+            newcomer.sendLast({});
+            EXPECT_TRUE(newcomer.closedWithin(2000));
+        }
+        return refused;
+    };
+    EXPECT_GT(refusedEarly("127.0.0.7"), 0);
+    EXPECT_EQ(refusedEarly("127.0.0.8"), 0);
 }
 
 ServerConfig requestBucket(double burst, double perSecond) {

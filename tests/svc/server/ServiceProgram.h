@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -65,8 +66,32 @@ public:
         return -1;
     }
     void signal(int number) { ::kill(_pid, number); }
+    // SIGSTOP, then waits until every thread has stopped: a thread that is in a system call when the
+    // signal comes stops only on its way out of it, and an epoll_wait then still returns what came
+    // ready meanwhile.
+    void stop() {
+        signal(SIGSTOP);
+        for (int i = 0; i < 1000 && !stopped(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(stopped()) << "the service did not stop";
+    }
 
 private:
+    bool stopped() const {
+        std::error_code error;
+        for (const auto& task :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(_pid) + "/task", error)) {
+            std::ifstream file(task.path() / "stat");
+            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            const std::size_t name = text.rfind(')');
+            if (name == std::string::npos || name + 2 >= text.size() || text[name + 2] != 'T') {
+                return false;
+            }
+        }
+        return !error;
+    }
+
     pid_t _pid = -1;
 };
 
