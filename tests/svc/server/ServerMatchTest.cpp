@@ -279,10 +279,36 @@ TEST(ServerMatch, RelayKeepsEachSendersOrderWhoeverWrites) {
     withEachWayOfWriting(twoSendersInOrder);
 }
 
-// Each way of going: the others hear of it exactly once.
+// The two who stay ping and are answered, so the service has heard them now.
+void pingTheStayers(Three& three) {
+    for (int i = 1; i < 3; ++i) {
+        TestClient& client = *three.players[static_cast<std::size_t>(i)].client;
+        client.send(Ping{1}, 2);
+        ASSERT_TRUE(client.expect<Pong>());
+    }
+}
+
+// How many departure notices a stayer gets: it waits long for the first, then briefly for another.
+int departureNotices(TestClient& client, const MatchFound& gone) {
+    int notices = 0;
+    while (std::optional<Received> received = client.receive(notices == 0 ? 10000 : 300)) {
+        if (const auto* state = std::get_if<PlayerState>(&received->message)) {
+            EXPECT_EQ(state->handle, gone.selfHandle);
+            EXPECT_EQ(state->state, 2);
+            EXPECT_EQ(state->matchId, gone.matchId);
+            ++notices;
+        }
+    }
+    return notices;
+}
+
+// Each way of going: the others hear of it exactly once. The service's clock jumps past the silence
+// timeout, so a slow machine cannot make the stayers look silent too.
 void departuresAnnouncedOnce(const Writing& writing) {
+    const SteppedClock clock;
     ServerConfig config = windowOf(0, writing);
-    config.silentTimeoutMs = 500;
+    config.clock = clock.function();
+    config.silentTimeoutMs = 60000;
     RunningServer server(config);
     enum class Way { Close, Leave, Silence };
     for (Way way : {Way::Close, Way::Leave, Way::Silence}) {
@@ -293,25 +319,16 @@ void departuresAnnouncedOnce(const Writing& writing) {
         } else if (way == Way::Leave) {
             three.players[0].client->send(MatchLeave{id}, 9);
             EXPECT_TRUE(three.players[0].client->expect<Ok>());
-        }
-        for (int step = 0; step < (way == Way::Silence ? 10 : 1); ++step) {
-            for (int i = 1; i < 3; ++i) {
-                three.players[static_cast<std::size_t>(i)].client->send(Ping{1}, 2);
+        } else {
+            // Heard at the start and again halfway; the first player at neither.
+            for (int half = 0; half < 2; ++half) {
+                pingTheStayers(three);
+                clock.advance(config.silentTimeoutMs / 2 + 1);
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(way == Way::Silence ? 100 : 0));
         }
         for (int i = 1; i < 3; ++i) {
-            TestClient& client = *three.players[static_cast<std::size_t>(i)].client;
-            int notices = 0;
-            while (std::optional<Received> received = client.receive(300)) {
-                if (const auto* state = std::get_if<PlayerState>(&received->message)) {
-                    EXPECT_EQ(state->handle, three.found[0].selfHandle);
-                    EXPECT_EQ(state->state, 2);
-                    EXPECT_EQ(state->matchId, id);
-                    ++notices;
-                }
-            }
-            EXPECT_EQ(notices, 1) << "way " << static_cast<int>(way) << ", player " << i;
+            EXPECT_EQ(departureNotices(*three.players[static_cast<std::size_t>(i)].client, three.found[0]), 1)
+                << "way " << static_cast<int>(way) << ", player " << i;
         }
     }
 }
