@@ -10,27 +10,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#ifdef KOVRA_TEST_UNDER_ASAN
-// Both sanitizer runtimes have them; only clang ships a header that declares them.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocate)(const volatile void*,
-                                                                            std::size_t),
-                                                         void (*onFree)(const volatile void*));
-extern "C" std::size_t __sanitizer_get_allocated_size(const volatile void* pointer);
-#endif
-
 namespace kovra::test {
 
 // Watches from its making to its end; one at a time.
 class HeapPeak {
 public:
     // False in a build without AddressSanitizer, where every figure stays 0.
-    static constexpr bool visible() {
-#ifdef KOVRA_TEST_UNDER_ASAN
-        return true;
-#else
-        return false;
-#endif
-    }
+    static constexpr bool visible() { return heapIsVisible(); }
 
     HeapPeak() {
 #ifdef KOVRA_TEST_UNDER_ASAN

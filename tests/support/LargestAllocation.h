@@ -7,26 +7,13 @@
 #include <atomic>
 #include <cstddef>
 
-#ifdef KOVRA_TEST_UNDER_ASAN
-// Both sanitizer runtimes have it; only clang ships a header that declares it.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocate)(const volatile void*,
-                                                                            std::size_t),
-                                                         void (*onFree)(const volatile void*));
-#endif
-
 namespace kovra::test {
 
 // Watches from its making to its end; one at a time.
 class LargestAllocation {
 public:
     // False in a build without AddressSanitizer, where bytes() stays 0.
-    static constexpr bool visible() {
-#ifdef KOVRA_TEST_UNDER_ASAN
-        return true;
-#else
-        return false;
-#endif
-    }
+    static constexpr bool visible() { return heapIsVisible(); }
 
     LargestAllocation() {
         largest().store(0);
