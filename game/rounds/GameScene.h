@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,9 @@ public:
     void showReactionLabelAndAddScore(BasicEnemy* enemy);
     // Awards units times the coin multiplier coins, written to the save at once.
     void addToCoins(int units);
+    // The coins added to the balance and the round's coins, unannounced; false when the save did not
+    // take them.
+    bool creditCoins(int coins);
     // Books a thief's drop: 0 coins, 1 an item, 2 a rare item.
     void killedThief(int dropKind);
     void showMissGraphic(kovra::Vec2 where);
@@ -117,6 +121,12 @@ public:
     DoubleLabel* makeFloatingLabel(const std::string& text, kovra::Color3B colour);
     // Rises to the point over the seconds, fading in the last of them, and goes.
     static void floatTo(DoubleLabel* label, kovra::Vec2 to, float seconds);
+    // The video's reward rising on the panel to stand in the room, as near the x given as the room
+    // lets it, a third of its height from the room's edges: shrunk to the room but no further than a
+    // player reads. It rises from the point given; without one, from as low in the room as it keeps
+    // that room.
+    void floatRewardInto(const std::string& text, const kovra::Rect& room, float x,
+                         std::optional<kovra::Vec2> from);
     // The icon of an item won from a thief, popping up left of the score line after the ones before.
     void addThiefItemIcon(bool rare);
     static void removeNode(kovra::Node* node);

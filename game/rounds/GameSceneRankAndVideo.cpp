@@ -141,34 +141,43 @@ void GameScene::watchedVideo(bool skipped) {
 }
 
 // The panel's buttons fill its bottom: the reward rises from the button it replaces to the room under
-// the coin line, right of the BEST row's value and above the rank row, shrunk to that room but no
-// further than a player reads.
+// the coin line, right of the BEST row's value and above the rank row.
 void GameScene::floatRewardToCoinLine(const std::string& text) {
-    DoubleLabel* label = makeFloatingLabel(text, kRewardTextColour);
-    if (label == nullptr) {
-        return;
-    }
     const Node* line = getChildByTag(kCoinLineTag);
     const Node* rank = rankLabel();
     const Node* best = getChildByName(kBestValueName);
     const Vec2 from = earnCoinsButton != nullptr ? earnCoinsButton->getPosition() : Vec2::ZERO;
-    label->setPosition(from);
     if (line == nullptr || rank == nullptr || best == nullptr) {
-        floatTo(label, from, kRewardSeconds);
+        if (DoubleLabel* label = makeFloatingLabel(text, kRewardTextColour)) {
+            label->setPosition(from);
+            floatTo(label, from, kRewardSeconds);
+        }
+        return;
+    }
+    const float left = best->getBoundingBox().getMaxX();
+    const float bottom = rank->getBoundingBox().getMaxY();
+    const Rect room(left, bottom, visibleSize.width - left, line->getBoundingBox().getMinY() - bottom);
+    floatRewardInto(text, room, line->getBoundingBox().getMidX(), from);
+}
+
+void GameScene::floatRewardInto(const std::string& text, const Rect& room, float x,
+                                std::optional<Vec2> from) {
+    DoubleLabel* label = makeFloatingLabel(text, kRewardTextColour);
+    if (label == nullptr) {
         return;
     }
     const Size natural = label->getBoundingBox().size;
-    const float top = line->getBoundingBox().getMinY();
-    const float bottom = rank->getBoundingBox().getMaxY();
-    const float left = best->getBoundingBox().getMaxX();
-    const float right = visibleSize.width;
     // The room at each side is a share of the shrunk label's own height.
-    const float fit = std::min({1.0f, (right - left) / (natural.width + 2 * kRewardRoom * natural.height),
-                                (top - bottom) / ((1 + 2 * kRewardRoom) * natural.height)});
+    const float fit = std::min({1.0f, room.size.width / (natural.width + 2 * kRewardRoom * natural.height),
+                                room.size.height / ((1 + 2 * kRewardRoom) * natural.height)});
     label->setScale(label->getScaleX() * std::max(fit, readableFactor(label)));
     const Size size = label->getBoundingBox().size;
-    const float room = kRewardRoom * size.height;
-    const float x = std::clamp(line->getBoundingBox().getMidX(), left + room + size.width / 2,
-                               right - room - size.width / 2);
-    floatTo(label, Vec2(x, (top + bottom) / 2 + size.height / 2), kRewardSeconds);
+    const float margin = kRewardRoom * size.height;
+    const float leftmost = room.getMinX() + margin + size.width / 2;
+    const float rightmost = room.getMaxX() - margin - size.width / 2;
+    // Placed by its top: in the room's middle up and down.
+    const Vec2 to(std::max(leftmost, std::min(x, rightmost)), room.getMidY() + size.height / 2);
+    const float lowest = std::min(to.y, room.getMinY() + margin + size.height);
+    label->setPosition(from.value_or(Vec2(to.x, lowest)));
+    floatTo(label, to, kRewardSeconds);
 }

@@ -290,23 +290,26 @@ void GameScene::addToScore(int points) {
     }
 }
 
-// Coins a save that failed its check did not take are neither counted for the round nor announced.
 void GameScene::addToCoins(int units) {
     const int coins = units * coinMultiplier;
+    if (creditCoins(coins)) {
+        addFloatingLabel(coinAwardText(coins).c_str(), kCoinTextColour, false);
+    }
+}
+
+// Coins a save that failed its check did not take are neither counted for the round nor announced.
+bool GameScene::creditCoins(int coins) {
     if (!app->addToCoins(coins, true)) {
-        return;
+        return false;
     }
     roundCoins += coins;
-    addFloatingLabel(coinAwardText(coins).c_str(), kCoinTextColour, false);
+    return true;
 }
 
 void GameScene::killedThief(int dropKind) {
     switch (dropKind) {
     case 0: {
-        const int coins = kThiefCoinUnits * coinMultiplier;
-        if (app->addToCoins(coins, true)) {
-            roundCoins += coins;
-        }
+        creditCoins(kThiefCoinUnits * coinMultiplier);
         break;
     }
     case 1:

@@ -171,9 +171,12 @@ private:
     // ---- Results ----
     std::vector<ResultLineState> lineStates() const;
     float resultColumn(float gap) const;
+    float rightOfColumn(float gap) const;
     void fitResultNames(float gap);
     void rewriteLocalLine();
+    void placeOffer();
     void placeResultPanel();
+    void floatRewardUnderLines(const std::string& text);
     void fadeInLater(kovra::Node* node, float seconds);
     int figureCount() const { return static_cast<int>(avatars.size()); }
     void queueMatchPopup(int config, const std::string& title, const std::string& message,

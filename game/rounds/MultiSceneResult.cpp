@@ -148,30 +148,37 @@ void MultiScene::sortOpponentScoreLabels() {
     }
 }
 
-// The names reach left of the column, the local one with the place before it once the round is over;
-// the statuses reach right of it.
+// The names reach left of the column, the local one with the place before it once the round is over.
 float MultiScene::resultColumn(float gap) const {
     float left = 0.0f;
-    float right = 0.0f;
     for (const OpponentScoreStruct& line : scoreEntries) {
         left = std::max(left, boxWidth(line.nameLabel));
-        right = std::max(right, gap + boxWidth(line.statusLabel));
     }
     if (gameOver) {
         left = std::max(left, boxWidth(scoreEntries.front().nameLabel) + gap + boxWidth(positionLabel));
     }
-    return resultColumnX(visibleSize.width, left, right);
+    return resultColumnX(visibleSize.width, left, rightOfColumn(gap));
 }
 
-// Lines wider than the screen within its edge margins give up room from their names, each shortened
-// with its start kept (the local one with the place before it once the round is over); the statuses
-// and the place stay whole.
-void MultiScene::fitResultNames(float gap) {
+// The statuses reach right of the column; while the video's offer is shown beside the lines, they
+// also keep a gap left of it, which reaches in past the edge margin.
+float MultiScene::rightOfColumn(float gap) const {
     float right = 0.0f;
     for (const OpponentScoreStruct& line : scoreEntries) {
         right = std::max(right, gap + boxWidth(line.statusLabel));
     }
-    const float room = (1.0f - 2.0f * kMatchEdgeMargin) * visibleSize.width - right;
+    if (earnCoinsButton == nullptr || !earnCoinsButton->isVisible()) {
+        return right;
+    }
+    const float edge = (1.0f - kMatchEdgeMargin) * visibleSize.width;
+    return right + std::max(0.0f, edge - earnCoinsButton->getBoundingBox().getMinX() + gap);
+}
+
+// Lines wider than the screen within its edge margins (and left of the video's offer) give up room
+// from their names, each shortened with its start kept (the local one with the place before it once
+// the round is over); the statuses and the place stay whole.
+void MultiScene::fitResultNames(float gap) {
+    const float room = (1.0f - 2.0f * kMatchEdgeMargin) * visibleSize.width - rightOfColumn(gap);
     for (std::size_t i = 0; i < scoreEntries.size(); ++i) {
         Label* label = scoreEntries[i].nameLabel;
         const float place = i == 0 && gameOver ? boxWidth(positionLabel) + gap : 0.0f;
@@ -190,6 +197,7 @@ void MultiScene::enemyFired(BasicEnemy* enemy) {
         return;
     }
     GameScene::enemyFired(enemy);
+    placeOffer();
     addToScore(0);
     rewriteLocalLine();
     sortOpponentScoreLabels();
@@ -241,15 +249,20 @@ void MultiScene::placeResultPanel() {
                  promptLabel->getPositionY()));
         fadeInLater(hourglass, kResultFadeSeconds);
     }
-    if (earnCoinsButton != nullptr && playButton != nullptr) {
-        earnCoinsButton->setPosition(Vec2(playButton->getPositionX() + 0.5f * boxWidth(playButton),
-                                          earnCoinsButton->getPositionY() + playHeight));
-    }
     fadeInLater(positionLabel, kResultFadeSeconds);
     fadeInLater(promptLabel, kResultFadeSeconds);
     for (const OpponentScoreStruct& line : scoreEntries) {
         fadeInLater(line.statusLabel, kResultFadeSeconds);
         fadeInLater(line.nameLabel, kResultFadeSeconds);
+    }
+}
+
+// The video's offer: raised by the play button's height, its middle over the play button's right end.
+// It stands before the lines are laid out, which keep clear of it.
+void MultiScene::placeOffer() {
+    if (earnCoinsButton != nullptr && playButton != nullptr) {
+        earnCoinsButton->setPosition(Vec2(playButton->getPositionX() + 0.5f * boxWidth(playButton),
+                                          earnCoinsButton->getPositionY() + boxHeight(playButton)));
     }
 }
 
@@ -328,6 +341,7 @@ void MultiScene::matchOverProcessing(bool) {
 
 // ---- The reward --------------------------------------------------------------------------------------
 
+// After the round its coin text stands where the result leaves room, once the lines show the coins.
 void MultiScene::watchedVideo(bool skipped) {
     if (skipped) {
         return;
@@ -335,11 +349,30 @@ void MultiScene::watchedVideo(bool skipped) {
     if (earnCoinsButton != nullptr) {
         earnCoinsButton->setVisible(false);
     }
-    addToCoins(kMatchVideoRewardUnits);
-    if (gameOver) {
-        rewriteLocalLine();
-        sortOpponentScoreLabels();
+    if (!gameOver) {
+        addToCoins(kMatchVideoRewardUnits);
+        return;
     }
+    const int coins = kMatchVideoRewardUnits * coinMultiplier;
+    const bool credited = creditCoins(coins);
+    rewriteLocalLine();
+    sortOpponentScoreLabels();
+    if (credited) {
+        floatRewardUnderLines(coinAwardText(coins));
+    }
+}
+
+// The panel's buttons fill its bottom and the result lines its middle: the reward rises in the room
+// between the lowest line and the match bonus, in the screen's middle.
+void MultiScene::floatRewardUnderLines(const std::string& text) {
+    float lines = visibleSize.height;
+    for (const OpponentScoreStruct& line : scoreEntries) {
+        lines = std::min({lines, line.nameLabel->getBoundingBox().getMinY(),
+                          line.statusLabel->getBoundingBox().getMinY()});
+    }
+    const float bonus = promptLabel->getBoundingBox().getMaxY();
+    floatRewardInto(text, Rect(0.0f, bonus, visibleSize.width, lines - bonus), visibleSize.width / 2,
+                    std::nullopt);
 }
 
 // ---- Leaving -----------------------------------------------------------------------------------------

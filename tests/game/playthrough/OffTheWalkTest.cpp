@@ -1,10 +1,10 @@
 // Screens the play-through does not reach, shown as the game shows them and checked with the layout
 // check (ScreenFit.h) at every frame size: the award popups, the bonus round's closing popups, the
 // weapon vote, the match lobby (of four, three of long names) and result with players of long names,
-// the leaderboard and the achievements, the coin counter growing a digit on a store page, every grid
-// of the store with its prices, the round's pause menu and game-over panel with the video's offer and
-// the badge for new clothes, the house video watched to its end and the coins it brings, and the
-// engine's demo pages.
+// with the video it offers, watched to its end, and the coins it brings, the leaderboard and the
+// achievements, the coin counter growing a digit on a store page, every grid of the store with its
+// prices, the round's pause menu and game-over panel with the video's offer and the badge for new
+// clothes, the house video watched to its end and the coins it brings, and the engine's demo pages.
 #include "app/native/DemoApplication.h"
 #include "app/native/DemoScene.h"
 #include "app/native/HouseAdService.h"
@@ -51,15 +51,33 @@ void expectScreenReadable(GameHarness& game, const std::string& screen) {
     }
 }
 
+// The length of the house's video clip.
+constexpr float kHouseClip = 0.5f;
+
+// The offer tapped, its house video checked at its end over the screen named, and closed for its
+// reward.
+void watchHouseVideo(GameHarness& game, const Node* offer, const std::string& screen) {
+    ASSERT_TRUE(offer != nullptr && offer->isVisible());
+    game.tap(onScreen(offer));
+    game.step();
+    ASSERT_NE(dynamic_cast<HouseVideo*>(shownOverlayView()), nullptr);
+    game.advance(kHouseClip);
+    expectScreenReadable(game, "the house video watched to its end over " + screen);
+    tapOverlayButton(game, HouseVideo::kCloseEarned);
+    ASSERT_EQ(shownOverlayView(), nullptr);
+}
+
 class OffTheWalkTest : public FrontEndTest, public testing::WithParamInterface<FrameSize> {
 protected:
     OffTheWalkTest() : FrontEndTest(GetParam()) {}
 
+    // The house's advertisements, so that a match's result can offer its video.
     void SetUp() override {
         FrontEndTest::SetUp();
         matching = installFake<MatchingGameService>(game.app().platform.gameService);
         gameService = matching;
         installFake<RecordingMatchmakerViews>(game.app().platform.matchmakerViews);
+        game.app().platform.ads = std::make_unique<HouseAdService>(std::set<int>{0, 1, 2}, kHouseClip);
         launch();
     }
 
@@ -174,7 +192,8 @@ const GameServicePlayer kWideLocalPlayer{"WWWWWWWWWWWWWWWWWWWWWWWW", "ABCD2345"}
 
 // From the versus page to the settled result: the lobby with every figure, then the placings once
 // every round has ended, the player's own line (of the widest alias) first with its coins earned, and
-// second of four with its place before it.
+// second of four with its place before it; then the video the result offers, watched to its end, and
+// the result as its coins come.
 TEST_P(OffTheWalkTest, TheMatchReadsWithLongNames) {
     gameService->signIn(kWideLocalPlayer);
     game.step();
@@ -183,6 +202,8 @@ TEST_P(OffTheWalkTest, TheMatchReadsWithLongNames) {
           {std::vector<MatchMember>{kMaximilian, kZoe, kBartholomew}, std::vector<int>{180, 120, 120}}}) {
         const std::string players = std::to_string(others.size() + 1) + " players";
         SCOPED_TRACE(players);
+        game.app().roundsSinceVideoOffer = kVideoOfferRounds;
+        game.app().scoreSinceVideoOffer = kVideoOfferScore;
         MultiScene* match = hostLobby(others);
         ASSERT_NE(match, nullptr);
         expectReadable("the lobby of " + players);
@@ -202,6 +223,9 @@ TEST_P(OffTheWalkTest, TheMatchReadsWithLongNames) {
             game.advance(0.5f);
         }
         expectReadable("the result of " + players);
+        ASSERT_NO_FATAL_FAILURE(
+            watchHouseVideo(game, match->getChildByTag(kEarnCoinsTag), "the result of " + players));
+        expectReadable("the result of " + players + " as the video's coins come");
         game.tap(onScreen(match->backButton));
         ASSERT_TRUE(game.stepUntil([this] { return frontEnd() != nullptr && page() != nullptr; }, 5.0f));
         game.advance(kPageChange);
@@ -363,8 +387,7 @@ TEST_P(OffTheWalkRoundTest, ThePauseMenuAndTheVideoOfferRead) {
 // The game-over panel with the badge for new clothes on its store button, the house video run to its
 // end, and the panel once the video's coins have come.
 TEST_P(OffTheWalkRoundTest, TheBadgeTheVideoAndItsCoinsRead) {
-    constexpr float kClip = 0.5f;
-    game.app().platform.ads = std::make_unique<HouseAdService>(std::set<int>{0, 1, 2}, kClip);
+    game.app().platform.ads = std::make_unique<HouseAdService>(std::set<int>{0, 1, 2}, kHouseClip);
     startAfterRounds();
     game.app().roundsSinceVideoOffer = kVideoOfferRounds;
     game.app().scoreSinceVideoOffer = kVideoOfferScore;
@@ -378,13 +401,7 @@ TEST_P(OffTheWalkRoundTest, TheBadgeTheVideoAndItsCoinsRead) {
     badge->stopAllActions();
     badge->setVisible(true);
     expectReadable("game over with the badge for new clothes");
-    game.tap(onScreen(round->getChildByTag(kEarnCoinsTag)));
-    game.step();
-    ASSERT_NE(dynamic_cast<HouseVideo*>(shownOverlayView()), nullptr);
-    game.advance(kClip);
-    expectReadable("the house video watched to its end");
-    tapOverlayButton(game, HouseVideo::kCloseEarned);
-    ASSERT_EQ(shownOverlayView(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(watchHouseVideo(game, round->getChildByTag(kEarnCoinsTag), "game over"));
     expectReadable("game over as the video's coins come");
 }
 

@@ -802,6 +802,9 @@ TEST_F(MatchSceneTest, TheVideoRewardIs25TimesTheMultiplierAndAMatchIsNeverPause
     const int coins = app().coins;
     match->watchedVideo(false);
     EXPECT_EQ(app().coins, coins + 50);
+    const auto& children = match->getChildren();
+    EXPECT_TRUE(std::any_of(children.begin(), children.end(),
+                            [](const Node* child) { return textOf(child) == "Got 50 coins!"; }));
     EXPECT_EQ(textOf(match->scoreEntries[0].statusLabel), "0    C  " + std::to_string(match->roundCoins));
     EXPECT_EQ(match->scoreEntries[0].statusLabel->getTag(), kCoinLineTag);
     match->watchedVideo(true);
