@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/math/Rect.h"
-#include "game/shell/PaintedWordsRecord.h"
+#include "game/assets/PaintedWordsRecord.h"
 
 #include <optional>
 #include <string_view>

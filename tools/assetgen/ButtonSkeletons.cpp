@@ -8,7 +8,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/PropertyList.h"
-#include "game/shell/PaintedWordsRecord.h"
+#include "game/assets/PaintedWordsRecord.h"
 
 #include <algorithm>
 #include <array>

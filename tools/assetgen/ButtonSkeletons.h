@@ -9,7 +9,7 @@ namespace kovra::assetgen {
 
 // Writes "json/<file>" for every button of buttonSkeletons() and adds the regions they show to the
 // atlas, in a fixed order (call from one thread); then the record of the words painted into the art,
-// the buttons' and the "new" badge's (game/shell/PaintedWordsRecord.h). False, with a log line, when a
+// the buttons' and the "new" badge's (game/assets/PaintedWordsRecord.h). False, with a log line, when a
 // file cannot be made or written.
 bool writeButtonSkeletons(AssetWriter& writer, RegionSet& atlas);
 

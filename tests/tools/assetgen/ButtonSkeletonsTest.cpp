@@ -18,7 +18,7 @@
 #include "engine/skeleton/SkeletonData.h"
 #include "engine/skeleton/Slot.h"
 #include "engine/skeleton/SlotData.h"
-#include "game/shell/PaintedWordsRecord.h"
+#include "game/assets/PaintedWordsRecord.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
 #include "tests/tools/assetgen/SkeletonFilesFixture.h"

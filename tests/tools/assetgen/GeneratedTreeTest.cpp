@@ -12,7 +12,7 @@
 #include "engine/skeleton/Atlas.h"
 #include "engine/skeleton/SkeletonData.h"
 #include "engine/skeleton/SkeletonJson.h"
-#include "game/shell/PaintedWordsRecord.h"
+#include "game/assets/PaintedWordsRecord.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/HeadlessGL.h"
 

@@ -1,7 +1,6 @@
 // The record of the words painted into the art, which the asset generator writes beside it and the
-// game reads to know how tall they stand on the screen: its file and keys, here once for both. The
-// generator (tools/assetgen) includes this header; it depends on nothing, so the game's shell stays
-// free of the generator.
+// game reads to know how tall they stand on the screen: its file and keys, here once for both. This
+// folder holds only what the game and its generator (tools/assetgen) agree on, and includes nothing.
 #pragma once
 
 #include <string_view>
