@@ -845,16 +845,10 @@ Settings readArguments(const std::vector<std::string>& arguments) {
         const std::string& name = arguments[i];
         const bool valued = i + 1 < arguments.size();
         if (name == "--tiny") {
-            settings = Settings{8,
-                                2000,
-                                1,
-                                1,
-                                settings.writeThreads,
-                                settings.flood,
-                                settings.lockstep,
-                                settings.seatFlood,
-                                settings.floodSize,
-                                settings.floodAddresses};
+            settings.clients = 8;
+            settings.rate = 2000;
+            settings.seconds = 1;
+            settings.threads = 1;
         } else if (name == "--flood") {
             settings.flood = true;
         } else if (name == "--seat-flood") {
