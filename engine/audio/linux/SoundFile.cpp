@@ -114,7 +114,8 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
         return {nullptr, nullptr, DeclaredLength::Exact, "empty"};
     }
     SoundBody body = soundFileBody({source.get(), 0, source->size()});
-    DeclaredLength length = judgeDeclaredLength(body);
+    const OggChain chain = oggChain(body);
+    DeclaredLength length = chain.cut ? DeclaredLength::Cut : judgeDeclaredLength(body);
     Kind kind = oggKind(body).value_or(mpegStreamStart(body) || beginsWithMpegSync(body) ? Kind::Mpeg
                                                                                          : Kind::SndFile);
     // ffmpeg's MP3 in a WAV: the stream in its data chunk, whose frames are counted (the chunk's size
@@ -132,7 +133,6 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
     // behind.
     bool seekable = length != DeclaredLength::Cut;
     if (kind == Kind::Vorbis || kind == Kind::Opus) {
-        const OggChain chain = oggChain(body, kMaxOggLinks);
         if (chain.links > kMaxOggLinks) {
             return {nullptr, nullptr, length,
                     StringUtils::format("a chain of more than %zu Ogg streams", kMaxOggLinks)};
