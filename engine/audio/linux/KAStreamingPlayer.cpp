@@ -137,6 +137,7 @@ struct KAStreamingPlayer::Stream {
     void releasePlayed(ALint state);
     void unqueue(size_t count);
     bool isLoading() const;
+    bool hasBufferToFill() const;
     // The worker's steps; each may let the lock go while it reads the file.
     void open(std::unique_lock<std::mutex>& lock);
     void reachSeekTarget(std::unique_lock<std::mutex>& lock);
@@ -405,8 +406,12 @@ void KAStreamingPlayer::Stream::unqueue(size_t count) {
 }
 
 bool KAStreamingPlayer::Stream::isLoading() const {
-    return phase == Phase::Opening ||
-           (phase == Phase::Open && (seekTarget || (!freeBuffers.empty() && !decoderDone)));
+    return phase == Phase::Opening || (phase == Phase::Open && (seekTarget || hasBufferToFill()));
+}
+
+// A free buffer, and frames of the track still to decode into it.
+bool KAStreamingPlayer::Stream::hasBufferToFill() const {
+    return !freeBuffers.empty() && !decoderDone;
 }
 
 void KAStreamingPlayer::Stream::open(std::unique_lock<std::mutex>& lock) {
@@ -705,7 +710,7 @@ void KAStreamingPlayer::runWorker() {
             stream.reachSeekTarget(lock);
             continue;
         }
-        if (!stream.freeBuffers.empty() && !stream.decoderDone) {
+        if (stream.hasBufferToFill()) {
             stream.queueOneBuffer(lock);
             continue;
         }
@@ -721,8 +726,7 @@ void KAStreamingPlayer::runWorker() {
             continue;
         }
         const auto due = [&stream] {
-            return stream.shutdown || stream.seekTarget ||
-                   (!stream.freeBuffers.empty() && !stream.decoderDone);
+            return stream.shutdown || stream.seekTarget || stream.hasBufferToFill();
         };
         if (stream.playing) {
             stream.wake.wait_for(lock, kPollInterval, due);

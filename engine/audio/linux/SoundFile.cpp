@@ -103,6 +103,87 @@ std::string layoutFailure(const SoundDecoder& decoder, DeclaredLength length) {
     return {};
 }
 
+// What a file's bytes say it is, before any decoder reads it.
+struct Judged {
+    SoundBody body;
+    Kind kind;
+    DeclaredLength length;
+    OggChain chain;
+};
+
+Judged judge(const SoundBody& file) {
+    Judged judged{file, Kind::SndFile, DeclaredLength::Exact, oggChain(file)};
+    judged.length = judged.chain.cut ? DeclaredLength::Cut : judgeDeclaredLength(file);
+    judged.kind = oggKind(file).value_or(mpegStreamStart(file) || beginsWithMpegSync(file) ? Kind::Mpeg
+                                                                                           : Kind::SndFile);
+    // ffmpeg's MP3 in a WAV: the stream in its data chunk, whose frames are counted (the chunk's size
+    // counts bytes, not frames).
+    if (const std::optional<SoundBody> mpeg = waveMpegData(file)) {
+        judged.body = *mpeg;
+        judged.length = judged.length == DeclaredLength::Cut ? judged.length : DeclaredLength::Estimate;
+        judged.kind = Kind::Mpeg;
+    }
+    return judged;
+}
+
+// Why the file is refused before any decoder sees it, or nothing.
+std::string refusalBeforeDecoding(const Judged& judged) {
+    if (judged.kind == Kind::SndFile &&
+        judged.body.head(4) == std::vector<unsigned char>{'O', 'g', 'g', 'S'}) {
+        return "an Ogg stream of neither Vorbis nor Opus";
+    }
+    if (judged.kind != Kind::Vorbis && judged.kind != Kind::Opus) {
+        return {};
+    }
+    if (judged.chain.links > kMaxOggLinks) {
+        return StringUtils::format("a chain of more than %zu Ogg streams", kMaxOggLinks);
+    }
+    // libvorbisfile loses its way in the pages of streams played together (a video's, a second
+    // sound's): such a file is refused, not played short.
+    if (judged.chain.multiplexed) {
+        return "an Ogg file of several streams played together, which the engine does not read";
+    }
+    return {};
+}
+
+// A stream cut or damaged (a page whose checksum fails, bytes that are no page) is read from its
+// start only: opening such a one for seeking, libvorbisfile and libopusfile leave part of it behind.
+bool isSeekable(const Judged& judged) {
+    const bool ogg = judged.kind == Kind::Vorbis || judged.kind == Kind::Opus;
+    return judged.length != DeclaredLength::Cut && (!ogg || judged.chain.intact);
+}
+
+// The judged kind's decoder, or the MPEG one where the bytes turn out to be MPEG audio after all
+// (the kind, body and length then the stream's).
+DecoderOpening openFoundDecoder(Judged& judged, bool seekable) {
+    DecoderOpening opened = openDecoder(judged.body, judged.kind, judged.length, seekable);
+    if (judged.kind != Kind::SndFile) {
+        return opened;
+    }
+    // libsndfile also knows MPEG streams that begin otherwise.
+    if (opened.decoder && (opened.decoder->format() & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+        judged.kind = Kind::Mpeg;
+        return openDecoder(judged.body, judged.kind, judged.length, seekable);
+    }
+    // An MPEG stream after bytes no reader knows, found as its own decoder would resync to it.
+    if (const std::optional<std::size_t> start =
+            !opened.decoder ? mpegStreamPastOtherBytes(judged.body) : std::nullopt) {
+        judged.body = judged.body.from(static_cast<int64_t>(*start));
+        judged.length = judgeDeclaredLength(judged.body);
+        judged.kind = Kind::Mpeg;
+        return openDecoder(judged.body, judged.kind, judged.length, seekable);
+    }
+    return opened;
+}
+
+// Why the file its decoder opened cannot be played, or nothing.
+std::string playFailure(const SoundDecoder& decoder, Kind kind, DeclaredLength length) {
+    if (kind == Kind::SndFile && !isJudgedKind(decoder.format())) {
+        return "a file of the kind " + kindName(decoder.format()) + ", which the engine does not read";
+    }
+    return layoutFailure(decoder, length);
+}
+
 } // namespace
 
 SoundFile::SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind,
@@ -113,66 +194,21 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
     if (source->size() == 0) {
         return {nullptr, nullptr, DeclaredLength::Exact, "empty"};
     }
-    SoundBody body = soundFileBody({source.get(), 0, source->size()});
-    DeclaredLength length = judgeDeclaredLength(body);
-    Kind kind = oggKind(body).value_or(mpegStreamStart(body) || beginsWithMpegSync(body) ? Kind::Mpeg
-                                                                                         : Kind::SndFile);
-    // ffmpeg's MP3 in a WAV: the stream in its data chunk, whose frames are counted (the chunk's size
-    // counts bytes, not frames).
-    if (const std::optional<SoundBody> mpeg = waveMpegData(body)) {
-        body = *mpeg;
-        length = length == DeclaredLength::Cut ? length : DeclaredLength::Estimate;
-        kind = Kind::Mpeg;
+    Judged judged = judge(soundFileBody({source.get(), 0, source->size()}));
+    if (std::string refusal = refusalBeforeDecoding(judged); !refusal.empty()) {
+        return {nullptr, nullptr, judged.length, std::move(refusal)};
     }
-    if (kind == Kind::SndFile && body.head(4) == std::vector<unsigned char>{'O', 'g', 'g', 'S'}) {
-        return {nullptr, nullptr, length, "an Ogg stream of neither Vorbis nor Opus"};
-    }
-    // A stream cut or damaged (a page whose checksum fails, bytes that are no page) is read from its
-    // start only: opening such a one for seeking, libvorbisfile and libopusfile leave part of it
-    // behind.
-    bool seekable = length != DeclaredLength::Cut;
-    if (kind == Kind::Vorbis || kind == Kind::Opus) {
-        const OggChain chain = oggChain(body, kMaxOggLinks);
-        if (chain.links > kMaxOggLinks) {
-            return {nullptr, nullptr, length,
-                    StringUtils::format("a chain of more than %zu Ogg streams", kMaxOggLinks)};
-        }
-        // libvorbisfile loses its way in the pages of streams played together (a video's, a second
-        // sound's): such a file is refused, not played short.
-        if (chain.multiplexed) {
-            return {nullptr, nullptr, length,
-                    "an Ogg file of several streams played together, which the engine does not read"};
-        }
-        seekable = seekable && chain.intact;
-    }
-    DecoderOpening opened = openDecoder(body, kind, length, seekable);
-    // libsndfile also knows MPEG streams that begin otherwise.
-    if (opened.decoder && (opened.decoder->format() & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG &&
-        kind == Kind::SndFile) {
-        kind = Kind::Mpeg;
-        opened = openDecoder(body, kind, length, seekable);
-    }
-    // An MPEG stream after bytes no reader knows, found as its own decoder would resync to it.
-    if (const std::optional<std::size_t> start =
-            !opened.decoder && kind == Kind::SndFile ? mpegStreamPastOtherBytes(body) : std::nullopt) {
-        body = body.from(static_cast<int64_t>(*start));
-        length = judgeDeclaredLength(body);
-        kind = Kind::Mpeg;
-        opened = openDecoder(body, kind, length, seekable);
-    }
+    const bool seekable = isSeekable(judged);
+    DecoderOpening opened = openFoundDecoder(judged, seekable);
     if (!opened.decoder) {
-        return {nullptr, nullptr, length, std::move(opened.failure)};
+        return {nullptr, nullptr, judged.length, std::move(opened.failure)};
     }
-    if (kind == Kind::SndFile && !isJudgedKind(opened.decoder->format())) {
-        return {nullptr, nullptr, length,
-                "a file of the kind " + kindName(opened.decoder->format()) +
-                    ", which the engine does not read"};
+    if (std::string failure = playFailure(*opened.decoder, judged.kind, judged.length); !failure.empty()) {
+        return {nullptr, nullptr, judged.length, std::move(failure)};
     }
-    if (std::string failure = layoutFailure(*opened.decoder, length); !failure.empty()) {
-        return {nullptr, nullptr, length, std::move(failure)};
-    }
-    std::unique_ptr<SoundFile> file(new SoundFile(std::move(source), body, kind, length, seekable));
-    return {std::move(file), std::move(opened.decoder), length, {}};
+    std::unique_ptr<SoundFile> file(
+        new SoundFile(std::move(source), judged.body, judged.kind, judged.length, seekable));
+    return {std::move(file), std::move(opened.decoder), judged.length, {}};
 }
 
 std::optional<std::vector<unsigned char>> SoundFile::read(const std::string& path) {

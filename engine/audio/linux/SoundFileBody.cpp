@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
-#include <span>
 #include <vector>
 
 namespace kovra {
@@ -169,10 +168,12 @@ bool isMpegFrameHeader(const unsigned char* header) {
     return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
 }
 
-OggChain oggChain(const SoundBody& body, std::size_t limit) {
+OggChain oggChain(const SoundBody& body) {
     constexpr std::size_t kPageHeader = 27;
     constexpr std::size_t kChecksumAt = 22;
+    constexpr std::size_t kSerialAt = 14;
     constexpr std::uint8_t kBeginsStream = 0x02;
+    constexpr std::uint8_t kEndsStream = 0x04;
     // Ogg's CRC-32: polynomial 0x04C11DB7, not reflected, over the page with its checksum zeroed.
     static constexpr std::array<std::uint32_t, 256> kCrc = [] {
         std::array<std::uint32_t, 256> table{};
@@ -188,29 +189,44 @@ OggChain oggChain(const SoundBody& body, std::size_t limit) {
     SoundBodyReader reader(body);
     OggChain chain;
     bool inBeginnings = false;
-    while (chain.links <= limit) {
+    std::vector<std::uint32_t> unended; // serial numbers
+    while (reader.remaining() > 0) {
+        // A capture pattern the file's end cuts short still begins a page.
         SoundBodyReader page = reader;
-        const std::uint8_t* header = page.readBytes(kPageHeader);
-        if (header == nullptr || std::memcmp(header, "OggS", 4) != 0) {
-            chain.intact = chain.intact && reader.remaining() == 0;
-            break;
-        }
-        const bool begins = (header[5] & kBeginsStream) != 0;
-        const std::uint8_t* segments = page.readBytes(header[26]);
-        if (segments == nullptr) {
+        const std::size_t captureSize = std::min<std::size_t>(4, reader.remaining());
+        const std::uint8_t* capture = page.readBytes(captureSize);
+        if (capture == nullptr || std::memcmp(capture, "OggS", captureSize) != 0) {
             chain.intact = false;
             break;
         }
+        page.seek(reader.position());
+        const std::uint8_t* header = page.readBytes(kPageHeader);
+        const std::uint8_t* segments = header != nullptr ? page.readBytes(header[26]) : nullptr;
+        if (segments == nullptr) {
+            chain.intact = false;
+            chain.cut = true;
+            break;
+        }
+        const std::uint8_t flags = header[5];
+        const std::uint32_t serial = ByteReader(header + kSerialAt, 4).readU32LE().value_or(0);
         const std::size_t size =
             kPageHeader + header[26] + std::accumulate(segments, segments + header[26], std::size_t{0});
         const std::uint8_t* bytes = reader.readBytes(size);
         if (bytes == nullptr) {
             chain.intact = false;
+            chain.cut = true;
             break;
         }
+        const bool begins = (flags & kBeginsStream) != 0;
         chain.links += begins && !inBeginnings ? 1 : 0;
         chain.multiplexed = chain.multiplexed || (begins && inBeginnings);
         inBeginnings = begins;
+        if (begins) {
+            unended.push_back(serial);
+        }
+        if ((flags & kEndsStream) != 0) {
+            std::erase(unended, serial);
+        }
         std::uint32_t crc = 0;
         for (std::size_t index = 0; index < size; ++index) {
             const bool checksum = index >= kChecksumAt && index < kChecksumAt + 4;
@@ -218,6 +234,7 @@ OggChain oggChain(const SoundBody& body, std::size_t limit) {
         }
         chain.intact = chain.intact && ByteReader(bytes + kChecksumAt, 4).readU32LE() == crc;
     }
+    chain.cut = chain.cut || !unended.empty();
     return chain;
 }
 

@@ -21,16 +21,20 @@ std::optional<std::size_t> mpegStreamStart(const SoundBody& body);
 // frame header within the first 64 KiB that another follows. For bodies no other reader takes.
 std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body);
 
-// An Ogg body's links, counted no further than `limit` + 1 (a link is a run of pages that begin
-// logical streams, a link that multiplexes streams beginning them all before any other page,
-// followed by that link's other pages), whether a link multiplexes streams, and whether the body is
-// intact: pages to its end, each of whose checksum holds. The walk stops at bytes that are no page.
+// An Ogg body's pages, walked once: its links (a link is a run of pages that begin logical streams,
+// a link that multiplexes streams beginning them all before any other page, followed by that link's
+// other pages), whether a link multiplexes streams, whether the body is intact (pages to its end,
+// each of whose checksum holds) and whether it is cut: a logical stream that begins lacks its
+// end-of-stream page, or a page runs past the body's end (whether or not the streams had ended).
+// Otherwise the last page's granule position is the body's exact length. The walk stops at bytes
+// that are no page (a tag appended to the file); a body that begins with none is no chain.
 struct OggChain {
     std::size_t links = 0;
     bool multiplexed = false;
     bool intact = true;
+    bool cut = false;
 };
-OggChain oggChain(const SoundBody& body, std::size_t limit);
+OggChain oggChain(const SoundBody& body);
 
 // The sample data of a WAV whose format chunk says MPEG audio layer III (tag 0x0055), as ffmpeg
 // writes MP3 into a WAV; none for other bodies.

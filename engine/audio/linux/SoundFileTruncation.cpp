@@ -4,16 +4,13 @@
 
 #include "engine/audio/linux/SoundFileBody.h"
 #include "engine/audio/linux/SoundSource.h"
-#include "engine/core/ByteReader.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
-#include <numeric>
 #include <optional>
-#include <vector>
 
 namespace kovra {
 namespace {
@@ -351,44 +348,6 @@ bool vocBlockCut(SoundBodyReader reader) {
     return false;
 }
 
-// ---- Ogg: pages of a 27-byte header, a table of segment sizes and the segments ----
-
-// Whether a logical stream that begins in the file lacks its end-of-stream page, or a page runs
-// past the file's end. The walk stops at bytes that are no page (a tag appended to the file).
-bool oggStreamCut(SoundBodyReader reader) {
-    constexpr std::size_t kPageHeader = 27;
-    constexpr std::uint8_t kBeginsStream = 0x02;
-    constexpr std::uint8_t kEndsStream = 0x04;
-    std::vector<std::uint32_t> unended; // serial numbers
-    while (reader.remaining() > 0) {
-        const std::size_t captureSize = std::min<std::size_t>(4, reader.remaining());
-        const std::uint8_t* capture = reader.readBytes(captureSize);
-        if (capture == nullptr || std::memcmp(capture, "OggS", captureSize) != 0) {
-            break;
-        }
-        reader.seek(reader.position() - captureSize);
-        const std::uint8_t* headerBytes = reader.readBytes(kPageHeader);
-        if (headerBytes == nullptr) {
-            return true;
-        }
-        std::array<std::uint8_t, kPageHeader> header;
-        std::copy_n(headerBytes, kPageHeader, header.begin());
-        const std::uint8_t* segments = reader.readBytes(header[26]);
-        if (segments == nullptr ||
-            !reader.skip(std::accumulate(segments, segments + header[26], std::size_t{0}))) {
-            return true;
-        }
-        const std::uint32_t serial = ByteReader(header.data() + 14, 4).readU32LE().value_or(0);
-        if ((header[5] & kBeginsStream) != 0) {
-            unended.push_back(serial);
-        }
-        if ((header[5] & kEndsStream) != 0) {
-            std::erase(unended, serial);
-        }
-    }
-    return !unended.empty();
-}
-
 // ---- Streams whose lengths may be unknown or estimated: FLAC and MPEG audio ----
 
 // STREAMINFO, the first metadata block, holds the total samples in 36 bits from its 13th byte.
@@ -436,7 +395,7 @@ bool mpegLengthEstimated(SoundBodyReader reader) {
 
 DeclaredLength judgeDeclaredLength(const SoundBody& body) {
     using Judge = bool (*)(SoundBodyReader);
-    constexpr Judge kCut[] = {chunkedContainerCut, w64Cut, cafCut, auDataCut, vocBlockCut, oggStreamCut};
+    constexpr Judge kCut[] = {chunkedContainerCut, w64Cut, cafCut, auDataCut, vocBlockCut};
     constexpr Judge kEstimated[] = {flacLengthUnknown, mpegLengthEstimated};
     const SoundBodyReader reader(body);
     const auto holds = [&reader](Judge judge) {

@@ -13,7 +13,8 @@ enum class DeclaredLength {
     Cut,      // the file lost its end: its decoder would read it as a shorter sound, or misread it
 };
 
-// The lengths trusted, kind by kind, in the body of a file (without the ID3 tags around it):
+// The lengths trusted, kind by kind, in the body of a file (without the ID3 tags around it); an Ogg
+// body's pages are judged where they are walked (SoundFileBody.h):
 // - WAV (RIFF, RIFX, RF64, W64), AIFF, AIFC, 8SVX, 16SV and CAF, whatever their coding (PCM,
 //   ADPCM, ALAC, ...): the size of the sample data is Exact. The file is Cut when a chunk that
 //   starts within the form runs past the file's end, the samples' or a header's (before or after
@@ -28,9 +29,6 @@ enum class DeclaredLength {
 //   bytes short: 8 bytes after its stated end, or 9 ending with a terminator, end it whole; fewer
 //   (and more than none) are Cut unless they are whole blocks without sound to the file's end. A
 //   walk that reaches a block type outside 1-9 has lost its way: no verdict.
-// - Ogg (Vorbis, Opus, chained or not): the last page's granule position is Exact once every
-//   logical stream that begins ends with its end-of-stream page; one that does not, or a page that
-//   runs past the file's end (whether or not the streams had ended), is Cut.
 // - FLAC: STREAMINFO's total samples is Exact; 0 says unknown (a stream written to a pipe): Estimate.
 // - MPEG audio (MP3): Exact only from the frame count of a Xing or Info tag in the first frame,
 //   unless the stream goes on past the bytes the tag counts (files back to back); otherwise

@@ -130,33 +130,24 @@ const std::uint8_t* SoundBodyReader::readBytes(std::size_t count) {
     return bytes;
 }
 
-template <class Unsigned> std::optional<Unsigned> SoundBodyReader::readUnsigned(bool bigEndian) {
-    const std::uint8_t* bytes = readBytes(sizeof(Unsigned));
-    if (bytes == nullptr) {
-        return std::nullopt;
-    }
-    Unsigned value = 0;
-    for (std::size_t index = 0; index < sizeof(Unsigned); ++index) {
-        const std::size_t shift = 8 * (bigEndian ? sizeof(Unsigned) - 1 - index : index);
-        value = static_cast<Unsigned>(value | static_cast<Unsigned>(Unsigned{bytes[index]} << shift));
-    }
-    return value;
+ByteReader SoundBodyReader::readField(std::size_t count) {
+    return ByteReader(readBytes(count), count);
 }
 
 std::optional<std::uint8_t> SoundBodyReader::readU8() {
-    return readUnsigned<std::uint8_t>(false);
+    return readField(1).readU8();
 }
 std::optional<std::uint16_t> SoundBodyReader::readU16LE() {
-    return readUnsigned<std::uint16_t>(false);
+    return readField(2).readU16LE();
 }
 std::optional<std::uint16_t> SoundBodyReader::readU16BE() {
-    return readUnsigned<std::uint16_t>(true);
+    return readField(2).readU16BE();
 }
 std::optional<std::uint32_t> SoundBodyReader::readU32LE() {
-    return readUnsigned<std::uint32_t>(false);
+    return readField(4).readU32LE();
 }
 std::optional<std::uint32_t> SoundBodyReader::readU32BE() {
-    return readUnsigned<std::uint32_t>(true);
+    return readField(4).readU32BE();
 }
 
 bool SoundBodyReader::skip(std::size_t count) {

@@ -3,6 +3,8 @@
 // file itself (music, whatever its length).
 #pragma once
 
+#include "engine/core/ByteReader.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -79,7 +81,8 @@ private:
         std::vector<std::uint8_t> bytes;
     };
 
-    template <class Unsigned> std::optional<Unsigned> readUnsigned(bool bigEndian);
+    // The next `count` bytes as a reader of their fields: an empty one when fewer remain.
+    ByteReader readField(std::size_t count);
 
     SoundBody _body;
     std::shared_ptr<Window> _window; // shared by copies
