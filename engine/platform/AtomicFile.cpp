@@ -2,6 +2,7 @@
 #include "engine/platform/AtomicFile.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/RegularFile.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,23 +18,6 @@ namespace kovra {
 namespace {
 
 std::atomic<RenameCall> s_rename{nullptr}; // null: the system's
-
-// 0 when every byte was written, else the system's reason (EIO where a write took nothing).
-int writeAll(int fd, const void* bytes, std::size_t size) {
-    const auto* next = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, next, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return written < 0 ? errno : EIO;
-        }
-        next += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
 
 // A replaced regular file keeps its permissions; anything else in its place (a link, whatever it leads
 // to, a FIFO, a device) is replaced by a new file. The temporary starts as 0600.
@@ -66,7 +50,8 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 bool AtomicFileWriter::append(const void* bytes, std::size_t size) {
     if (good() && size > 0) {
-        _error = writeAll(_fd, bytes, size);
+        std::size_t written = 0;
+        _error = writeAll(_fd, bytes, size, written);
     }
     return good();
 }

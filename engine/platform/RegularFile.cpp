@@ -23,27 +23,21 @@ OpenedFile refusedByErrno(int error) {
                    error);
 }
 
-// A write may take only part of the bytes: the rest follow. Where the disk takes no more (it is full),
-// the file is cut back to its length before, so that no torn line runs into the next.
+// Where the disk takes only part of the bytes (it is full), the file is cut back to its length before,
+// so that no torn line runs into the next.
 std::string appendWhole(int fd, std::string_view bytes, off_t lengthBefore) {
     std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t count = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        if (count <= 0) {
-            const std::string reason = count < 0 ? std::strerror(errno) : "the disk took no more";
-            if (written == 0) {
-                return reason;
-            }
-            const bool cutBack = ::ftruncate(fd, lengthBefore) == 0;
-            return "short write (" + std::to_string(written) + " of " + std::to_string(bytes.size()) +
-                   (cutBack ? " bytes), cut back: " : " bytes), left torn: ") + reason;
-        }
-        written += static_cast<std::size_t>(count);
+    const int error = writeAll(fd, bytes.data(), bytes.size(), written);
+    if (error == 0) {
+        return {};
     }
-    return {};
+    const std::string reason = std::strerror(error);
+    if (written == 0) {
+        return reason;
+    }
+    const bool cutBack = ::ftruncate(fd, lengthBefore) == 0;
+    return "short write (" + std::to_string(written) + " of " + std::to_string(bytes.size()) +
+           (cutBack ? " bytes), cut back: " : " bytes), left torn: ") + reason;
 }
 
 } // namespace
@@ -135,6 +129,22 @@ std::string refusalReason(FileReadOutcome outcome, int error, std::size_t larges
         return std::string("cannot be read: ") + std::strerror(error);
     }
     return {};
+}
+
+int writeAll(int fd, const void* bytes, std::size_t size, std::size_t& written) {
+    const auto* next = static_cast<const char*>(bytes);
+    written = 0;
+    while (written < size) {
+        const ssize_t count = ::write(fd, next + written, size - written);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return count < 0 ? errno : EIO;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    return 0;
 }
 
 std::string appendToRegularFile(const std::string& path, std::string_view bytes, unsigned newFileMode) {

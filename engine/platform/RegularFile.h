@@ -49,6 +49,11 @@ BoundedRead readBoundedFile(const std::string& path, std::size_t largest);
 // than 16384 bytes", "is a folder", "cannot be read: Permission denied"); empty for Read and Missing.
 std::string refusalReason(FileReadOutcome outcome, int error, std::size_t largest);
 
+// Writes every byte to the open file, going on after a write that took only part of them or was
+// interrupted. 0 when all were written, else the system's reason (EIO where a write took nothing);
+// `written` counts the bytes that went.
+int writeAll(int fd, const void* bytes, std::size_t size, std::size_t& written);
+
 // Appends the bytes to the regular file at the path, made with `newFileMode` when missing. A folder,
 // FIFO, device or socket in its place is never written to or waited on. Empty when all was written,
 // else why not ("is not a regular file", the system's reason, or "short write (...)" when the disk took
