@@ -19,3 +19,5 @@ inline constexpr std::string_view kPaintedWordEndRoomKey = "endRoom";
 inline constexpr std::string_view kPaintedWordPictureHeightKey = "pictureHeight";
 // The button skeletons' slot that shows the word.
 inline constexpr std::string_view kButtonWordSlot = "label";
+// The badge that marks something new, on the buttons and the store's tiles: a frame with a word.
+inline constexpr std::string_view kNewBadgeFrame = "newTag.png";

@@ -117,19 +117,23 @@ bool GameScene::tryVideoProvider(int provider) {
     }
 }
 
-// The coins are credited whatever shows; the panel is touched only while it is there.
+// The coins are credited whatever shows, and announced when the save took them; the panel is touched
+// only while it is there.
 void GameScene::watchedVideo(bool skipped) {
     if (skipped) {
         return;
     }
     const int coins = kVideoRewardUnits * baseCoinMultiplier;
-    app->addToCoins(coins, true);
-    roundCoins += coins;
+    const bool credited = creditCoins(coins);
     if (!gameOver) {
-        addFloatingLabel(videoRewardText(coins).c_str(), kRewardTextColour, false);
+        if (credited) {
+            addFloatingLabel(videoRewardText(coins).c_str(), kRewardTextColour, false);
+        }
         return;
     }
-    floatRewardToCoinLine(videoRewardText(coins));
+    if (credited) {
+        floatRewardToCoinLine(videoRewardText(coins));
+    }
     if (earnCoinsButton != nullptr) {
         earnCoinsButton->setVisible(false);
     }

@@ -26,9 +26,6 @@ struct PaintedWordSize {
 // the small art covers no column of pixels whole and greys out to a one-pixel line.
 inline constexpr float kLeastStrokePixels = 1.75f;
 
-// The badge that marks something new, on the buttons and the store's tiles.
-inline constexpr std::string_view kNewBadgeFrame = "newTag.png";
-
 // Whether the button shows a word now.
 bool showsWord(const ShootButton* button);
 // Its word's sizes as the button is drawn now (the region's side up for the capitals, across for the

@@ -36,28 +36,6 @@ bool onFace(const unsigned char* pixel) {
     return alpha >= kHalfCovered && 2u * (pixel[0] + pixel[1] + pixel[2]) >= 3u * alpha;
 }
 
-// The rows of the glyph's rectangle, cut to the page, that hold a pixel of the face: from the first to
-// the last. The rectangle comes from the file, so it is checked against the page.
-int inkedRows(const Image& page, const Rect& glyph) {
-    const int left = std::max(0, static_cast<int>(glyph.getMinX()));
-    const int right = std::min(page.getWidth(), static_cast<int>(glyph.getMaxX()));
-    const int top = std::max(0, static_cast<int>(glyph.getMinY()));
-    const int bottom = std::min(page.getHeight(), static_cast<int>(glyph.getMaxY()));
-    int first = -1;
-    int last = -1;
-    for (int y = top; y < bottom; ++y) {
-        const unsigned char* row = page.getData() + (static_cast<std::size_t>(y) * page.getWidth()) * 4;
-        for (int x = left; x < right; ++x) {
-            if (onFace(row + static_cast<std::size_t>(x) * 4)) {
-                first = first < 0 ? y : first;
-                last = y;
-                break;
-            }
-        }
-    }
-    return first < 0 ? 0 : last - first + 1;
-}
-
 // In the page's pixels; each page is read once (the same name may stand for another folder's font).
 int capitalPixels(const std::string& fontFile) {
     static std::unordered_map<std::string, int> measured; // by the page's full path
@@ -75,7 +53,9 @@ int capitalPixels(const std::string& fontFile) {
     }
     Image page;
     const bool read = page.initWithImageFile(pagePath) && page.getRenderFormat() == PixelFormat::RGBA8888;
-    return measured.emplace(pagePath, read ? inkedRows(page, glyph->second.rect) : 0).first->second;
+    // The glyph's rectangle comes from the file: faceRows checks it against the page.
+    const auto [first, end] = read ? faceRows(page, glyph->second.rect) : std::pair{0, 0};
+    return measured.emplace(pagePath, end - first).first->second;
 }
 
 // The share of an outline face's size (its pixels per em) that its capitals stand: its H's rows at
@@ -101,6 +81,26 @@ float outlineCapitalShare(const std::string& face) {
 }
 
 } // namespace
+
+std::pair<int, int> faceRows(const Image& page, const Rect& area) {
+    const int left = std::max(0, static_cast<int>(area.getMinX()));
+    const int right = std::min(page.getWidth(), static_cast<int>(area.getMaxX()));
+    const int top = std::max(0, static_cast<int>(area.getMinY()));
+    const int bottom = std::min(page.getHeight(), static_cast<int>(area.getMaxY()));
+    int first = -1;
+    int last = -1;
+    for (int y = top; y < bottom; ++y) {
+        const unsigned char* row = page.getData() + (static_cast<std::size_t>(y) * page.getWidth()) * 4;
+        for (int x = left; x < right; ++x) {
+            if (onFace(row + static_cast<std::size_t>(x) * 4)) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+        }
+    }
+    return first < 0 ? std::pair{0, 0} : std::pair{first, last + 1};
+}
 
 float capitalPixels(const Label* label) {
     const GLView* view = Director::getInstance()->getOpenGLView();

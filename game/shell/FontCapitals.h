@@ -2,11 +2,15 @@
 // height and a letter's cell also hold the room for accents, descenders and an outline.
 #pragma once
 
+#include <utility>
+
 class DoubleLabel;
 
 namespace kovra {
+class Image;
 class Label;
-}
+class Rect;
+} // namespace kovra
 
 // The frame pixels a text's capitals need at the least, as its letters draw them: what a player reads
 // of its size (its lower case is then about 7 pixels).
@@ -17,6 +21,10 @@ inline constexpr float kLeastCapitalPixels = 9.0f;
 inline float factorToLeastCapitals(float pixels) {
     return pixels > 0.0f ? kLeastCapitalPixels / pixels : 0.0f;
 }
+
+// The rows of the area of a page of letters (RGBA8888), cut to the page, that hold a pixel of a
+// letter's light face at least half covered: the first and one past the last; both 0 where none does.
+std::pair<int, int> faceRows(const kovra::Image& page, const kovra::Rect& area);
 
 // The height of the label's capitals in its own points: the rows of the font page's letter H that hold
 // its light face, at least half covered (a dark outline baked around the face is not read as the

@@ -154,26 +154,15 @@ std::vector<Rect> outside(const Rect& area, const Rect& cover) {
     return strips;
 }
 
-// The rows of the statistics image's H, at least half covered, as the first and one past the last
-// from the cells' top, in its pixels; read once.
+// The rows of the statistics image's H, measured as the game measures a font's, as the first and one
+// past the last from the cells' top, in its pixels; read once.
 std::pair<int, int> statisticsCapitalRows() {
     static const std::pair<int, int> rows = [] {
         Image image;
-        if (!image.initWithImageData(kv_fps_images_png, kv_fps_images_len())) {
-            return std::pair{0, 0};
-        }
-        const int left = kStatsCellWidth * ('H' - kStatsFirstCharacter);
-        int first = -1;
-        int last = -1;
-        for (int y = 0; y < std::min(kStatsCellHeight, image.getHeight()); ++y) {
-            for (int x = left; x < left + kStatsCellWidth && x < image.getWidth(); ++x) {
-                if (image.getData()[(static_cast<std::size_t>(y) * image.getWidth() + x) * 4 + 3] >= 128) {
-                    first = first < 0 ? y : first;
-                    last = y;
-                }
-            }
-        }
-        return first < 0 ? std::pair{0, 0} : std::pair{first, last + 1};
+        const float left = static_cast<float>(kStatsCellWidth * ('H' - kStatsFirstCharacter));
+        return image.initWithImageData(kv_fps_images_png, kv_fps_images_len())
+                   ? faceRows(image, Rect(left, 0.0f, kStatsCellWidth, kStatsCellHeight))
+                   : std::pair{0, 0};
     }();
     return rows;
 }

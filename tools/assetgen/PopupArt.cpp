@@ -4,6 +4,8 @@
 
 #include "tools/assetgen/SeededRandom.h"
 
+#include "game/assets/PaintedWordsRecord.h"
+
 #include <vector>
 
 namespace kovra::assetgen {
@@ -253,7 +255,7 @@ Bitmap drawButtonShotDecal() {
 
 BadgeWord newTagWord() {
     BadgeWord badge;
-    badge.frame = kNewTagFrame;
+    badge.frame = kNewBadgeFrame;
     badge.word = kNewTagText;
     badge.sizes.capHeight = kNewTagCapHeight;
     badge.sizes.strokeWidth = boldStrokeWidth(kNewTagCapHeight);
@@ -291,7 +293,7 @@ const std::vector<ui::FrameArt>& popupFrameArt() {
         {"alertsIcon.png", drawAlertsIcon},
         {"playAgainIcon.png", drawPlayAgainIcon},
         {"shareiOSicon.png", drawShareIcon},
-        {kNewTagFrame, drawNewTag},
+        {kNewBadgeFrame, drawNewTag},
         {"buttonShotDecal.png", drawButtonShotDecal},
     };
     return art;

@@ -13,7 +13,6 @@ const std::vector<ui::FrameArt>& popupFrameArt();
 
 // The "new" badge's word as painted, in the frame's master pixels, for the record of painted words;
 // with the colours of its letters and of the pill under them.
-inline constexpr std::string_view kNewTagFrame = "newTag.png";
 struct BadgeWord {
     std::string_view frame;
     std::string_view word;

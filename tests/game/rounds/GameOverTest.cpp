@@ -643,6 +643,39 @@ TEST_F(GameOverTest, AWatchedVideoPaysItsRoundOnceAndTheProvidersRotate) {
     EXPECT_EQ(game.app().coins, coins + 25);
 }
 
+// A video watched while the save fails its check: the save takes no coins, so the round counts none and
+// announces none, in the round and on the panel.
+TEST_F(GameOverTest, AVideosCoinsTheSaveRefusedAreNeitherCountedNorAnnounced) {
+    for (const bool atGameOver : {false, true}) {
+        SCOPED_TRACE(atGameOver ? "on the panel" : "in the round");
+        if (launched) {
+            game.restart();
+            ads = installFake<FakeAdService>(game.app().platform.ads);
+        }
+        ads->setReady(AdSlot::Video0, true);
+        startWithRounds(4);
+        game.app().roundsSinceVideoOffer = 4;
+        game.app().scoreSinceVideoOffer = 800;
+        if (atGameOver) {
+            endRound();
+            waitUntilSeconds(3.8f);
+        }
+        const int roundCoins = round->roundCoins;
+        game.app().checkSaveOnRead = true;
+        UserDefault::getInstance()->setIntegerForKey("c1", 100000);
+        round->watchedVideo(false);
+        game.step();
+        EXPECT_EQ(round->roundCoins, roundCoins);
+        for (Node* child : round->getChildren()) {
+            EXPECT_NE(text(child), "Got 25 coins!");
+        }
+        if (atGameOver) {
+            EXPECT_EQ(text(tagged(kCoinLineTag)), "C " + std::to_string(roundCoins));
+            EXPECT_FALSE(tagged(kEarnCoinsTag)->isVisible());
+        }
+    }
+}
+
 // The first client is given its zone before it shows; the interstitial client's video gets none.
 TEST_F(GameOverTest, TheFirstVideoProviderIsGivenItsZone) {
     struct Row {
