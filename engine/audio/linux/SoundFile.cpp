@@ -35,11 +35,6 @@ std::optional<Kind> oggKind(const SoundBody& file) {
     return startsWith("OpusHead", 8) ? std::optional<Kind>(Kind::Opus) : std::nullopt;
 }
 
-// libvorbisfile walks a chain's links by recursion and keeps every link's codec set-up in memory: a
-// chain of tens of thousands of tiny links overflows a thread's stack, or takes gigabytes. A chain
-// of more links than this, which no recording reaches, is refused before any decoder sees it.
-constexpr std::size_t kMaxOggLinks = 1000;
-
 // libsndfile takes a body that begins with an MPEG frame sync for MPEG audio and hands it to its own
 // libmpg123 handle, which is not quiet: on a damaged stream it writes notes to stderr. Such a body
 // goes to the engine's MPEG decoder, which is.

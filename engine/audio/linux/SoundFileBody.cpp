@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <unordered_set>
 #include <vector>
 
 namespace kovra {
@@ -189,8 +190,11 @@ OggChain oggChain(const SoundBody& body) {
     SoundBodyReader reader(body);
     OggChain chain;
     bool inBeginnings = false;
-    std::vector<std::uint32_t> unended; // serial numbers
+    std::unordered_set<std::uint32_t> unended; // serial numbers
     while (reader.remaining() > 0) {
+        if (chain.links > kMaxOggLinks || unended.size() > kMaxOggLinks) {
+            return chain;
+        }
         // A capture pattern the file's end cuts short still begins a page.
         SoundBodyReader page = reader;
         const std::size_t captureSize = std::min<std::size_t>(4, reader.remaining());
@@ -222,10 +226,10 @@ OggChain oggChain(const SoundBody& body) {
         chain.multiplexed = chain.multiplexed || (begins && inBeginnings);
         inBeginnings = begins;
         if (begins) {
-            unended.push_back(serial);
+            unended.insert(serial);
         }
         if ((flags & kEndsStream) != 0) {
-            std::erase(unended, serial);
+            unended.erase(serial);
         }
         std::uint32_t crc = 0;
         for (std::size_t index = 0; index < size; ++index) {

@@ -21,13 +21,20 @@ std::optional<std::size_t> mpegStreamStart(const SoundBody& body);
 // frame header within the first 64 KiB that another follows. For bodies no other reader takes.
 std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body);
 
+// libvorbisfile walks a chain's links by recursion and keeps every link's codec set-up in memory: a
+// chain of tens of thousands of tiny links overflows a thread's stack, or takes gigabytes. A chain
+// of more links than this, which no recording reaches, is refused before any decoder sees it.
+constexpr std::size_t kMaxOggLinks = 1000;
+
 // An Ogg body's pages, walked once: its links (a link is a run of pages that begin logical streams,
 // a link that multiplexes streams beginning them all before any other page, followed by that link's
 // other pages), whether a link multiplexes streams, whether the body is intact (pages to its end,
 // each of whose checksum holds) and whether it is cut: a logical stream that begins lacks its
 // end-of-stream page, or a page runs past the body's end (whether or not the streams had ended).
 // Otherwise the last page's granule position is the body's exact length. The walk stops at bytes
-// that are no page (a tag appended to the file); a body that begins with none is no chain.
+// that are no page (a tag appended to the file); a body that begins with none is no chain. It also
+// stops once the body has more links, or more streams begun and not yet ended, than kMaxOggLinks:
+// such a body is refused whatever follows, so what follows is not judged.
 struct OggChain {
     std::size_t links = 0;
     bool multiplexed = false;

@@ -215,6 +215,30 @@ Damage chainedCopies(uint32_t count) {
     };
 }
 
+// The file with `count` more streams begun beside its own, each a copy of its first page under a
+// serial of its own, and ended after the file's pages by a page of each.
+Damage streamsBegunTogether(uint32_t count) {
+    constexpr size_t kFlagsAt = 5;
+    constexpr unsigned char kEndsStream = 0x04;
+    return [count](Bytes& bytes) {
+        const std::vector<Bytes> pages = oggPages(bytes);
+        Bytes ending = pages.front();
+        ending[kFlagsAt] = kEndsStream;
+        bytes.assign(pages.front().begin(), pages.front().end());
+        for (uint32_t copy = 0; copy < count; ++copy) {
+            const Bytes begun = withSerial(pages.front(), (copy + 1) << 12);
+            bytes.insert(bytes.end(), begun.begin(), begun.end());
+        }
+        for (auto page = pages.begin() + 1; page != pages.end(); ++page) {
+            bytes.insert(bytes.end(), page->begin(), page->end());
+        }
+        for (uint32_t copy = 0; copy < count; ++copy) {
+            const Bytes ended = withSerial(ending, (copy + 1) << 12);
+            bytes.insert(bytes.end(), ended.begin(), ended.end());
+        }
+    };
+}
+
 // The sizes of the packets a page holds, from its table of segment sizes: a packet ends with the
 // first segment shorter than 255 bytes.
 std::vector<size_t> oggPacketSizes(const Bytes& bytes, size_t start) {
@@ -538,6 +562,11 @@ std::vector<SoundFile> lengthFiles() {
          .make = damaged(copied("opusenc-chain.opus"), chainedCopies(501)),
          .verdict = Verdict::Refused,
          .refusal = "a chain of more than 1000 Ogg streams"},
+        // Each page that begins or ends one of so many streams would cost a look through them all.
+        {.name = "40000-streams-begun-together.ogg",
+         .make = damaged(shortLink(kVorbis), streamsBegunTogether(40000)),
+         .verdict = Verdict::Refused,
+         .refusal = "an Ogg file of several streams played together"},
         // The two links of oggenc-chain.ogg played together, their pages interleaved.
         {.name = "oggenc-multiplexed.ogg",
          .make = copied("oggenc-multiplexed.ogg"),
