@@ -171,6 +171,7 @@ bool isMpegFrameHeader(const unsigned char* header) {
 
 OggChain oggChain(const SoundBody& body) {
     constexpr std::size_t kPageHeader = 27;
+    constexpr std::size_t kMaxSegments = 255;
     constexpr std::size_t kChecksumAt = 22;
     constexpr std::size_t kSerialAt = 14;
     constexpr std::uint8_t kBeginsStream = 0x02;
@@ -195,26 +196,32 @@ OggChain oggChain(const SoundBody& body) {
         if (chain.links > kMaxOggLinks || unended.size() > kMaxOggLinks) {
             return chain;
         }
-        // A capture pattern the file's end cuts short still begins a page.
-        SoundBodyReader page = reader;
-        const std::size_t captureSize = std::min<std::size_t>(4, reader.remaining());
-        const std::uint8_t* capture = page.readBytes(captureSize);
-        if (capture == nullptr || std::memcmp(capture, "OggS", captureSize) != 0) {
+        // The page's header and table of segment sizes, copied: reading the page itself may refill
+        // the reader's window under any bytes it answered before.
+        std::array<std::uint8_t, kPageHeader + kMaxSegments> head{};
+        const std::size_t headSize = std::min(head.size(), reader.remaining());
+        const std::uint8_t* headBytes = SoundBodyReader(reader).readBytes(headSize);
+        if (headBytes == nullptr) {
             chain.intact = false;
             break;
         }
-        page.seek(reader.position());
-        const std::uint8_t* header = page.readBytes(kPageHeader);
-        const std::uint8_t* segments = header != nullptr ? page.readBytes(header[26]) : nullptr;
-        if (segments == nullptr) {
+        std::copy(headBytes, headBytes + headSize, head.begin());
+        // A capture pattern the file's end cuts short still begins a page.
+        if (std::memcmp(head.data(), "OggS", std::min<std::size_t>(4, headSize)) != 0) {
+            chain.intact = false;
+            break;
+        }
+        const std::size_t segmentCount = headSize >= kPageHeader ? head[kPageHeader - 1] : kMaxSegments;
+        if (headSize < kPageHeader + segmentCount) {
             chain.intact = false;
             chain.cut = true;
             break;
         }
-        const std::uint8_t flags = header[5];
-        const std::uint32_t serial = ByteReader(header + kSerialAt, 4).readU32LE().value_or(0);
+        const std::uint8_t flags = head[5];
+        const std::uint32_t serial = ByteReader(head.data() + kSerialAt, 4).readU32LE().value_or(0);
+        const std::uint8_t* segments = head.data() + kPageHeader;
         const std::size_t size =
-            kPageHeader + header[26] + std::accumulate(segments, segments + header[26], std::size_t{0});
+            kPageHeader + segmentCount + std::accumulate(segments, segments + segmentCount, std::size_t{0});
         const std::uint8_t* bytes = reader.readBytes(size);
         if (bytes == nullptr) {
             chain.intact = false;

@@ -255,17 +255,24 @@ std::vector<size_t> oggPacketSizes(const Bytes& bytes, size_t start) {
     return sizes;
 }
 
-// A page of one packet with the capture pattern, flags, granule position and serial number of the
-// page at `model`.
-Bytes oggPage(const Bytes& bytes, size_t model, uint32_t sequence, const Bytes& packet) {
+// A page of whole packets with the capture pattern, flags, granule position and serial number of
+// the page at `model`.
+Bytes oggPage(const Bytes& bytes, size_t model, uint32_t sequence, const std::vector<Bytes>& packets) {
     constexpr size_t kChecksumAt = 22;
     Bytes page(bytes.begin() + static_cast<long>(model), bytes.begin() + static_cast<long>(model + 18));
     putLittle(page, sequence, 4);
     putLittle(page, 0, 4); // the checksum, over the page with this field zeroed
-    page.push_back(static_cast<unsigned char>(packet.size() / 255 + 1));
-    page.insert(page.end(), packet.size() / 255, 255);
-    page.push_back(static_cast<unsigned char>(packet.size() % 255));
-    page.insert(page.end(), packet.begin(), packet.end());
+    page.push_back(0);
+    for (const Bytes& packet : packets) {
+        page.back() = static_cast<unsigned char>(page.back() + packet.size() / 255 + 1);
+    }
+    for (const Bytes& packet : packets) {
+        page.insert(page.end(), packet.size() / 255, 255);
+        page.push_back(static_cast<unsigned char>(packet.size() % 255));
+    }
+    for (const Bytes& packet : packets) {
+        page.insert(page.end(), packet.begin(), packet.end());
+    }
     Bytes checksum;
     putLittle(checksum, oggChecksum(page), 4);
     std::copy(checksum.begin(), checksum.end(), page.begin() + kChecksumAt);
@@ -280,11 +287,48 @@ void cutInsideVorbisSetupPage(Bytes& bytes) {
     const std::vector<size_t> packets = oggPacketSizes(bytes, second);
     const auto comment = bytes.begin() + static_cast<long>(oggBodyStart(bytes, second));
     const auto setup = comment + static_cast<long>(packets[0]);
-    const Bytes commentPage = oggPage(bytes, second, 1, Bytes(comment, setup));
-    const Bytes setupPage = oggPage(bytes, second, 2, Bytes(setup, setup + static_cast<long>(packets[1])));
+    const Bytes commentPage = oggPage(bytes, second, 1, {Bytes(comment, setup)});
+    const Bytes setupPage = oggPage(bytes, second, 2, {Bytes(setup, setup + static_cast<long>(packets[1]))});
     bytes.resize(second);
     bytes.insert(bytes.end(), commentPage.begin(), commentPage.end());
     bytes.insert(bytes.end(), setupPage.begin(), setupPage.begin() + static_cast<long>(setupPage.size() / 2));
+}
+
+// The Vorbis file with its comment header padded by bytes after its last field, which a decoder
+// does not read.
+Bytes withCommentPadded(const Bytes& bytes, size_t padding) {
+    const size_t second = oggPageSize(bytes, 0);
+    const std::vector<size_t> packets = oggPacketSizes(bytes, second);
+    const auto comment = bytes.begin() + static_cast<long>(oggBodyStart(bytes, second));
+    const auto setup = comment + static_cast<long>(packets[0]);
+    Bytes paddedComment(comment, setup);
+    paddedComment.resize(paddedComment.size() + padding, 0);
+    const Bytes page =
+        oggPage(bytes, second, 1, {paddedComment, Bytes(setup, setup + static_cast<long>(packets[1]))});
+    Bytes padded(bytes.begin(), bytes.begin() + static_cast<long>(second));
+    padded.insert(padded.end(), page.begin(), page.end());
+    padded.insert(padded.end(), bytes.begin() + static_cast<long>(second + oggPageSize(bytes, second)),
+                  bytes.end());
+    return padded;
+}
+
+// libsndfile's Vorbis file, its comment header padded so that its last page's header ends just
+// before 64 KiB and its table of segment sizes runs across that boundary.
+void lastOggPageAcross64KiB(Bytes& bytes) {
+    constexpr size_t kBoundary = size_t{64} << 10;
+    ASSERT_EQ(oggPacketSizes(bytes, oggPageSize(bytes, 0)).size(), 2u) << "comment and setup on one page";
+    const size_t lastSegments = bytes[lastOggPageStart(bytes) + kOggPageHeader - 1];
+    const size_t target = kBoundary - kOggPageHeader - lastSegments / 2;
+    size_t padding = target - lastOggPageStart(bytes);
+    Bytes padded = withCommentPadded(bytes, padding);
+    while (lastOggPageStart(padded) > target) {
+        padding -= lastOggPageStart(padded) - target;
+        padded = withCommentPadded(bytes, padding);
+    }
+    const size_t last = lastOggPageStart(padded);
+    ASSERT_LE(last + kOggPageHeader, kBoundary);
+    ASSERT_GT(last + kOggPageHeader + lastSegments, kBoundary);
+    bytes = padded;
 }
 
 // A page's first bytes after the streams ended, as a cut copy of a longer file leaves them.
@@ -615,6 +659,12 @@ std::vector<SoundFile> lengthFiles() {
          .make = damaged(written(kVorbis), cutInsideVorbisSetupPage),
          .verdict = Verdict::Cut,
          .musicPlays = false},
+        // More than a window of pages follows the one across 64 KiB.
+        {.name = "page-header-before-64-kib.chain.ogg",
+         .make = damaged(written(kVorbis), withTags({lastOggPageAcross64KiB, chainedCopies(2)})),
+         .verdict = Verdict::Whole,
+         .samples = Samples::NearTone,
+         .wholeFrames = 2 * kFrames},
         {.name = "cut-page-after-the-end.ogg",
          .make = damaged(written(kVorbis), appendCutPage),
          .verdict = Verdict::Cut},
