@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -156,6 +157,24 @@ SoundBody soundFileBody(const SoundBody& file) {
     SoundBody body = file.from(static_cast<int64_t>(id3v2TagsEnd(file)));
     body.size = withoutId3v1Tag(body);
     return body;
+}
+
+bool beginsAsContainer(const SoundBody& body) {
+    constexpr std::string_view kMagics[] = {"RIFF",
+                                            "RIFX",
+                                            "RF64",
+                                            "riff",
+                                            "FORM",
+                                            "caff",
+                                            ".snd",
+                                            "dns.",
+                                            "fLaC",
+                                            "OggS",
+                                            "Creative Voice File"};
+    const std::vector<unsigned char> head = body.head(20);
+    const std::string_view start(reinterpret_cast<const char*>(head.data()), head.size());
+    return std::ranges::any_of(kMagics,
+                               [&start](std::string_view magic) { return start.starts_with(magic); });
 }
 
 bool isMpegFrameHeader(const unsigned char* header) {

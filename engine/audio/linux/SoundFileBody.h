@@ -21,6 +21,10 @@ std::optional<std::size_t> mpegStreamStart(const SoundBody& body);
 // frame header within the first 64 KiB that another follows. For bodies no other reader takes.
 std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body);
 
+// Whether the body begins as a container of a kind the engine reads (WAV, RF64, W64, AIFF, 8SVX,
+// CAF, AU, FLAC, Ogg, VOC): what follows is its own, never another stream to search for.
+bool beginsAsContainer(const SoundBody& body);
+
 // libvorbisfile walks a chain's links by recursion and keeps every link's codec set-up in memory: a
 // chain of tens of thousands of tiny links overflows a thread's stack, or takes gigabytes. A chain
 // of more links than this, which no recording reaches, is refused before any decoder sees it.

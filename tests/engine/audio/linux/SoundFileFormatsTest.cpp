@@ -426,6 +426,18 @@ void inWave(Bytes& bytes) {
     bytes = wave;
 }
 
+// A WAV of format tag 0x7777, which no reader knows, whose samples hold two MPEG-1 layer III frame
+// headers (128 kbit/s at 44.1 kHz: frames of 417 bytes), one frame apart.
+void samplesLikeMpegFrames(Bytes& bytes) {
+    constexpr size_t kFormatTagAt = 20;
+    constexpr size_t kFirstHeaderAt = 1000;
+    constexpr unsigned char kHeader[] = {0xFF, 0xFB, 0x90, 0x64};
+    bytes[kFormatTagAt] = 0x77;
+    bytes[kFormatTagAt + 1] = 0x77;
+    std::copy(std::begin(kHeader), std::end(kHeader), bytes.begin() + kFirstHeaderAt);
+    std::copy(std::begin(kHeader), std::end(kHeader), bytes.begin() + kFirstHeaderAt + 417);
+}
+
 void samplesEndingInTag(Bytes& bytes) {
     std::memcpy(&bytes[bytes.size() - 128], "TAG", 3);
 }
@@ -794,6 +806,32 @@ std::vector<SoundFile> taggedFiles() {
          .make = damaged(written(kMp3), prepended(Bytes(500, 'x'))),
          .verdict = Verdict::Whole,
          .samples = Samples::Reference},
+        // A sync pattern no frame starts at: the stream is judged where its decoder resyncs to it.
+        {.name = "ff-before.lame-vbr-untagged.mp3",
+         .make = damaged(copied("lame-vbr-untagged.mp3"), prepended({0xFF})),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 21 * 1152,
+         .channels = 1},
+        {.name = "id3v2-padded-with-ff.lame-vbr-untagged.mp3",
+         .make = damaged(copied("lame-vbr-untagged.mp3"),
+                         withTags({prepended({0xFF, 0xFF, 0xFF}), prepended(id3v2Tag(3, false))})),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 21 * 1152,
+         .channels = 1},
+        {.name = "junk-ff-e0-before.lame-vbr-untagged.mp3",
+         .make = damaged(copied("lame-vbr-untagged.mp3"), prepended({0xFF, 0xE0, 'j', 'u', 'n', 'k'})),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 21 * 1152,
+         .channels = 1},
+        // Samples that hold two runs read as MPEG frame headers, 417 bytes apart, in a WAV of a
+        // coding libsndfile does not know: no MPEG stream is searched for in a container's samples.
+        {.name = "unknown-coding-frame-headers-in-samples.wave",
+         .make = damaged(written(kWav), samplesLikeMpegFrames),
+         .verdict = Verdict::Refused,
+         .refusal = "not a sound file the engine reads"},
         {.name = "cut.zero-bytes-before.mp3",
          .make = damaged(written(kMp3), withTags({cutAtHalf, prepended(Bytes(500, 0))})),
          .verdict = Verdict::Cut},
