@@ -37,15 +37,10 @@ std::size_t id3v2TagsEnd(const SoundBody& file) {
     }
 }
 
-// Where a container that states its size ends: a RIFF, RIFX or FORM form, a W64 and an AU's sample
-// data. None where the size is unknown (as written to a pipe) or the kind states none.
-std::optional<int64_t> statedEnd(const SoundBody& body) {
-    constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
-    constexpr std::uint8_t kW64Riff[] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11};
-    const std::vector<unsigned char> head = body.head(24);
-    if (head.size() < 12) {
-        return std::nullopt;
-    }
+constexpr std::uint32_t kUnknownSize = 0xFFFFFFFFu;
+
+// A RIFF, RIFX or FORM form, and an AU's sample data, state their sizes in their first 12 bytes.
+std::optional<int64_t> formEnd(const std::vector<unsigned char>& head) {
     ByteReader reader(head.data(), head.size());
     const auto is = [&head](const char* magic) {
         return std::memcmp(head.data(), magic, 4) == 0;
@@ -61,17 +56,80 @@ std::optional<int64_t> statedEnd(const SoundBody& body) {
         const bool bigEndian = head[0] == '.';
         end = (bigEndian ? reader.readU32BE() : reader.readU32LE()).value_or(0);
         size = bigEndian ? reader.readU32BE() : reader.readU32LE();
-    } else if (head.size() == 24 && std::memcmp(head.data(), kW64Riff, sizeof(kW64Riff)) == 0) {
-        // A W64's size counts its whole form; 0x7FFFFFFFFFFFFFFF is unknown.
-        reader.seek(16);
-        const std::optional<std::uint32_t> low = reader.readU32LE();
-        const std::optional<std::uint32_t> high = reader.readU32LE();
-        return *high >= 0x7FFFFFFFu ? std::nullopt : std::optional<int64_t>(int64_t{*high} << 32 | *low);
     }
-    if (!size || *size == 0 || *size == kUnknown) {
+    if (!size || *size == 0 || *size == kUnknownSize) {
         return std::nullopt;
     }
     return end + *size;
+}
+
+// 64-bit sizes after 16 or 20 bytes: a W64's counts its whole form, 0x7FFFFFFFFFFFFFFF when unknown;
+// an RF64's, in the "ds64" chunk that must follow "WAVE", counts the form after its first 8 bytes.
+std::optional<int64_t> largeFormEnd(const std::vector<unsigned char>& head) {
+    constexpr std::uint8_t kW64Riff[] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11};
+    constexpr std::size_t kW64SizeAt = 16;
+    constexpr std::size_t kRf64SizeAt = 20;
+    ByteReader reader(head.data(), head.size());
+    int64_t end = 0;
+    if (head.size() >= sizeof(kW64Riff) && std::memcmp(head.data(), kW64Riff, sizeof(kW64Riff)) == 0) {
+        reader.seek(kW64SizeAt);
+    } else if (head.size() >= 16 && std::memcmp(head.data(), "RF64", 4) == 0 &&
+               std::memcmp(head.data() + 12, "ds64", 4) == 0) {
+        reader.seek(kRf64SizeAt);
+        end = 8;
+    } else {
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> low = reader.readU32LE();
+    const std::optional<std::uint32_t> high = reader.readU32LE();
+    if (!low || !high || *high >= 0x7FFFFFFFu) {
+        return std::nullopt;
+    }
+    return end + (int64_t{*high} << 32 | *low);
+}
+
+// A CAF states no size of its own, only its chunks': where the chunk that holds byte `at` ends, or
+// where the chunks before it end (a walk that meets no chunk there stops). Sample data of unknown
+// size (-1) runs to the end of the file.
+std::optional<int64_t> cafEnd(const SoundBody& body, int64_t at) {
+    constexpr std::size_t kFileHeader = 8;
+    SoundBodyReader reader(body);
+    const std::uint8_t* magic = reader.readBytes(kFileHeader);
+    if (magic == nullptr || std::memcmp(magic, "caff", 4) != 0) {
+        return std::nullopt;
+    }
+    while (static_cast<int64_t>(reader.position()) < at) {
+        const std::uint8_t* name = reader.readBytes(4);
+        const bool isName = name != nullptr && isChunkName(name);
+        const std::optional<std::uint32_t> high = reader.readU32BE();
+        const std::optional<std::uint32_t> low = reader.readU32BE();
+        if (!isName || !high || !low) {
+            break;
+        }
+        const std::uint64_t size = std::uint64_t{*high} << 32 | *low;
+        if (size > reader.remaining()) {
+            return body.size;
+        }
+        reader.skip(static_cast<std::size_t>(size));
+    }
+    return static_cast<int64_t>(reader.position());
+}
+
+// Where the container the body begins with ends by the sizes it states, as far as byte `at`: a
+// RIFF, RIFX, RF64, FORM or W64 form, an AU's sample data, the CAF chunk that holds `at`. None where
+// the size is unknown (as written to a pipe) or the kind states none.
+std::optional<int64_t> statedEnd(const SoundBody& body, int64_t at) {
+    const std::vector<unsigned char> head = body.head(28);
+    if (head.size() < 12) {
+        return std::nullopt;
+    }
+    if (const std::optional<int64_t> end = formEnd(head)) {
+        return end;
+    }
+    if (const std::optional<int64_t> end = largeFormEnd(head)) {
+        return end;
+    }
+    return cafEnd(body, at);
 }
 
 // An ID3v1 tag is the file's last 128 bytes, starting "TAG", after the container: within what the
@@ -80,10 +138,11 @@ int64_t withoutId3v1Tag(const SoundBody& body) {
     constexpr int64_t kTagSize = 128;
     unsigned char tag[3] = {};
     if (body.size < kTagSize || body.read(body.size - kTagSize, tag, 3) != 3 ||
-        std::memcmp(tag, "TAG", 3) != 0 || body.size - kTagSize < statedEnd(body).value_or(0)) {
+        std::memcmp(tag, "TAG", 3) != 0) {
         return body.size;
     }
-    return body.size - kTagSize;
+    const int64_t tagStart = body.size - kTagSize;
+    return tagStart < statedEnd(body, tagStart).value_or(0) ? body.size : tagStart;
 }
 
 // How far past its start a body is searched for an MPEG stream's first frame.
@@ -151,6 +210,10 @@ std::optional<SoundBody> waveMpegData(const SoundBody& body) {
             return std::nullopt;
         }
     }
+}
+
+bool isChunkName(const std::uint8_t* name) {
+    return std::all_of(name, name + 4, [](std::uint8_t letter) { return letter >= 0x20 && letter <= 0x7E; });
 }
 
 SoundBody soundFileBody(const SoundBody& file) {

@@ -5,12 +5,14 @@
 #include "engine/audio/linux/SoundSource.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace kovra {
 
 // The bytes between the ID3v2 tags before a file's container and the ID3v1 tag after it, which
-// tag editors add to a file of any kind; "TAG" within the size a container states is its own.
+// tag editors add to a file of any kind; "TAG" within the size a container states (an RF64's in
+// "ds64", a CAF's in its chunks' sizes) is its own.
 SoundBody soundFileBody(const SoundBody& file);
 
 // Where the first frame of an MPEG audio stream starts, past zero bytes some encoders put before
@@ -50,6 +52,10 @@ OggChain oggChain(const SoundBody& body);
 // The sample data of a WAV whose format chunk says MPEG audio layer III (tag 0x0055), as ffmpeg
 // writes MP3 into a WAV; none for other bodies.
 std::optional<SoundBody> waveMpegData(const SoundBody& body);
+
+// Whether the four bytes can name a chunk: printable characters, where sample data or noise would
+// be anything.
+bool isChunkName(const std::uint8_t* name);
 
 // Whether the four bytes are an MPEG audio frame header of a version, layer, bitrate and rate that
 // exist.

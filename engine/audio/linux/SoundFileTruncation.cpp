@@ -33,10 +33,8 @@ bool tagIs(const std::optional<Tag>& tag, const char* name) {
     return tag && std::memcmp(tag->data(), name, 4) == 0;
 }
 
-// Chunk names are four printable characters; anything else is sample data or noise.
 bool isName(const std::optional<Tag>& tag) {
-    return tag &&
-           std::ranges::all_of(*tag, [](std::uint8_t letter) { return letter >= 0x20 && letter <= 0x7E; });
+    return tag && isChunkName(tag->data());
 }
 
 std::optional<std::uint32_t> readU32(SoundBodyReader& reader, bool bigEndian) {

@@ -533,6 +533,8 @@ constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 constexpr int kVorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
 constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+constexpr int kRf64 = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
+constexpr int kCaf = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
 
 std::vector<SoundFile> containerFiles() {
     const std::pair<const char*, int> containers[] = {
@@ -658,9 +660,7 @@ std::vector<SoundFile> lengthFiles() {
                          }),
          .verdict = Verdict::Cut,
          .musicPlays = false},
-        {.name = "cut-by-one.caf",
-         .make = damaged(written(SF_FORMAT_CAF | SF_FORMAT_PCM_16), cutByOneByte),
-         .verdict = Verdict::Cut},
+        {.name = "cut-by-one.caf", .make = damaged(written(kCaf), cutByOneByte), .verdict = Verdict::Cut},
         {.name = "cut-by-one.alac.caf",
          .make = damaged(written(SF_FORMAT_CAF | SF_FORMAT_ALAC_16), cutByOneByte),
          .verdict = Verdict::Cut},
@@ -774,6 +774,16 @@ std::vector<SoundFile> taggedFiles() {
          .make = damaged(written(kAiff), samplesEndingInTag),
          .verdict = Verdict::Whole,
          .samples = Samples::Reference},
+        {.name = "tag-in-samples.rf64",
+         .make = damaged(written(kRf64), samplesEndingInTag),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference},
+        {.name = "tag-in-samples.caf",
+         .make = damaged(written(kCaf), samplesEndingInTag),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Reference},
+        {.name = "id3v1-after.rf64", .make = damaged(written(kRf64), id3v1), .verdict = Verdict::Whole},
+        {.name = "id3v1-after.caf", .make = damaged(written(kCaf), id3v1), .verdict = Verdict::Whole},
         {.name = "odd-chunk-padded-with-a-letter.wav",
          .make = damaged(written(kWav), oddChunkPaddedWith('x')),
          .verdict = Verdict::Whole},
