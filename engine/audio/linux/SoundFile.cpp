@@ -152,6 +152,11 @@ std::string refusalBeforeDecoding(const Judged& judged) {
     if (judged.chain.multiplexed) {
         return "an Ogg file of several streams played together, which the engine does not read";
     }
+    // Each library reads its own codec only: opening the chain for seeking, it fails inside and
+    // leaves part of it behind.
+    if (judged.chain.mixed) {
+        return "a chain of Ogg streams of different codecs, which the engine does not read";
+    }
     return {};
 }
 

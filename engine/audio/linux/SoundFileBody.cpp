@@ -180,6 +180,16 @@ std::size_t mpegFrameSize(const unsigned char* header) {
     return static_cast<std::size_t>(samplesPerEighth * 1000 * kilobits / rate + padding);
 }
 
+// The first bytes of a page's first packet, which name the codec of a stream the page begins
+// ("\x01vorbis" and a version of 0, "OpusHead"); zeros past the page's end.
+using CodecMagic = std::array<std::uint8_t, 8>;
+
+CodecMagic codecMagic(const std::uint8_t* page, std::size_t size, std::size_t packetStart) {
+    CodecMagic magic{};
+    std::copy(page + packetStart, page + std::min(size, packetStart + magic.size()), magic.begin());
+    return magic;
+}
+
 } // namespace
 
 std::optional<SoundBody> waveMpegData(const SoundBody& body) {
@@ -274,6 +284,7 @@ OggChain oggChain(const SoundBody& body) {
     OggChain chain;
     bool inBeginnings = false;
     std::unordered_set<std::uint32_t> unended; // serial numbers
+    std::optional<CodecMagic> firstCodec;
     while (reader.remaining() > 0) {
         if (chain.links > kMaxOggLinks || unended.size() > kMaxOggLinks) {
             return chain;
@@ -311,6 +322,11 @@ OggChain oggChain(const SoundBody& body) {
             break;
         }
         const bool begins = (flags & kBeginsStream) != 0;
+        if (begins) {
+            const CodecMagic codec = codecMagic(bytes, size, kPageHeader + segmentCount);
+            firstCodec = firstCodec.value_or(codec);
+            chain.mixed = chain.mixed || codec != *firstCodec;
+        }
         chain.links += begins && !inBeginnings ? 1 : 0;
         chain.multiplexed = chain.multiplexed || (begins && inBeginnings);
         inBeginnings = begins;

@@ -34,7 +34,8 @@ constexpr std::size_t kMaxOggLinks = 1000;
 
 // An Ogg body's pages, walked once: its links (a link is a run of pages that begin logical streams,
 // a link that multiplexes streams beginning them all before any other page, followed by that link's
-// other pages), whether a link multiplexes streams, whether the body is intact (pages to its end,
+// other pages), whether a link multiplexes streams, whether its streams are of more than one codec
+// (by the first bytes of each one's first packet), whether the body is intact (pages to its end,
 // each of whose checksum holds) and whether it is cut: a logical stream that begins lacks its
 // end-of-stream page, or a page runs past the body's end (whether or not the streams had ended).
 // Otherwise the last page's granule position is the body's exact length. The walk stops at bytes
@@ -44,6 +45,7 @@ constexpr std::size_t kMaxOggLinks = 1000;
 struct OggChain {
     std::size_t links = 0;
     bool multiplexed = false;
+    bool mixed = false;
     bool intact = true;
     bool cut = false;
 };

@@ -484,6 +484,14 @@ Maker shortLink(int format) {
     };
 }
 
+// Another such file after the file's own bytes: for Ogg files, the next links of a chain.
+Damage followedBy(const std::string& fixture) {
+    return [fixture](Bytes& bytes) {
+        const Bytes next = test::readBytes(std::string(KOVRA_SOUND_FIXTURES) + "/" + fixture);
+        bytes.insert(bytes.end(), next.begin(), next.end());
+    };
+}
+
 Maker damaged(Maker make, Damage damage) {
     return [make, damage](const std::string& path) {
         make(path);
@@ -630,6 +638,15 @@ std::vector<SoundFile> lengthFiles() {
          .make = copied("oggenc-multiplexed.ogg"),
          .verdict = Verdict::Refused,
          .refusal = "an Ogg file of several streams played together"},
+        // Each library reads its own codec only.
+        {.name = "vorbis-then-opus.ogg",
+         .make = damaged(written(kVorbis), followedBy("opusenc-chain.opus")),
+         .verdict = Verdict::Refused,
+         .refusal = "a chain of Ogg streams of different codecs"},
+        {.name = "opus-then-vorbis.opus",
+         .make = damaged(copied("opusenc-chain.opus"), followedBy("oggenc-chain.ogg")),
+         .verdict = Verdict::Refused,
+         .refusal = "a chain of Ogg streams of different codecs"},
         {.name = "oggenc-chain-mono-then-stereo.ogg",
          .make = copied("oggenc-chain-mono-then-stereo.ogg"),
          .verdict = Verdict::Refused,
