@@ -57,14 +57,14 @@ std::optional<SoundBody> mpegStream(const SoundBody& body) {
 }
 
 // `seekable` only for Ogg: see openVorbisDecoder.
-DecoderOpening openDecoder(const SoundBody& body, Kind kind, DeclaredLength length, bool seekable) {
+DecoderOpening openDecoder(const SoundBody& body, Kind kind, bool seekable) {
     switch (kind) {
     case Kind::Vorbis:
         return openVorbisDecoder(body, seekable);
     case Kind::Opus:
         return openOpusDecoder(body, seekable);
     case Kind::Mpeg:
-        return openMpegDecoder(body, length == DeclaredLength::Estimate);
+        return openMpegDecoder(body);
     case Kind::SndFile:
         break;
     }
@@ -117,14 +117,13 @@ struct Judged {
 // An MPEG stream is judged where its decoder finds it.
 Judged judge(const SoundBody& file) {
     Judged judged{file, Kind::SndFile, DeclaredLength::Exact, oggChain(file)};
-    judged.length = judged.chain.cut ? DeclaredLength::Cut : judgeDeclaredLength(file);
     if (const std::optional<Kind> ogg = oggKind(file)) {
         judged.kind = *ogg;
     } else if (const std::optional<SoundBody> mpeg = mpegStream(file)) {
         judged.body = *mpeg;
-        judged.length = judgeDeclaredLength(*mpeg);
         judged.kind = Kind::Mpeg;
     }
+    judged.length = judged.chain.cut ? DeclaredLength::Cut : judgeDeclaredLength(judged.body);
     // ffmpeg's MP3 in a WAV: the stream in its data chunk, whose frames are counted (the chunk's size
     // counts bytes, not frames).
     if (const std::optional<SoundBody> mpeg = waveMpegData(file)) {
@@ -170,14 +169,14 @@ bool isSeekable(const Judged& judged) {
 // The judged kind's decoder, or the MPEG one where the bytes turn out to be MPEG audio after all
 // (the kind, body and length then the stream's).
 DecoderOpening openFoundDecoder(Judged& judged, bool seekable) {
-    DecoderOpening opened = openDecoder(judged.body, judged.kind, judged.length, seekable);
+    DecoderOpening opened = openDecoder(judged.body, judged.kind, seekable);
     if (judged.kind != Kind::SndFile) {
         return opened;
     }
     // libsndfile also knows MPEG streams that begin otherwise.
     if (opened.decoder && (opened.decoder->format() & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
         judged.kind = Kind::Mpeg;
-        return openDecoder(judged.body, judged.kind, judged.length, seekable);
+        return openDecoder(judged.body, judged.kind, seekable);
     }
     // An MPEG stream after bytes no reader knows, found as its own decoder would resync to it; a
     // container's own samples are never searched (they may hold runs that read as frame headers).
@@ -187,7 +186,7 @@ DecoderOpening openFoundDecoder(Judged& judged, bool seekable) {
         judged.body = judged.body.from(static_cast<int64_t>(*start));
         judged.length = judgeDeclaredLength(judged.body);
         judged.kind = Kind::Mpeg;
-        return openDecoder(judged.body, judged.kind, judged.length, seekable);
+        return openDecoder(judged.body, judged.kind, seekable);
     }
     return opened;
 }
@@ -242,7 +241,7 @@ std::optional<std::vector<unsigned char>> SoundFile::read(const std::string& pat
 }
 
 std::unique_ptr<SoundDecoder> SoundFile::reopen() const {
-    return openDecoder(_body, _kind, _length, _seekable).decoder;
+    return openDecoder(_body, _kind, _seekable).decoder;
 }
 
 } // namespace kovra

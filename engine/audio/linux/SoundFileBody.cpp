@@ -392,4 +392,75 @@ std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body) {
     return std::nullopt;
 }
 
+std::optional<MpegInfoTag> mpegInfoTag(const SoundBody& stream) {
+    constexpr std::uint32_t kHasFrameCount = 0x1;
+    constexpr std::uint32_t kHasByteCount = 0x2;
+    constexpr std::size_t kLargestSideInformation = 32;
+    constexpr std::size_t kTagFields = 16; // name, flags, frames, bytes
+    const std::vector<unsigned char> head = stream.head(kMpegHeader + kLargestSideInformation + kTagFields);
+    if (head.size() < kMpegHeader || !isMpegFrameHeader(head.data())) {
+        return std::nullopt;
+    }
+    // After the side information: 17 or 32 bytes in MPEG-1, 9 or 17 in MPEG-2 and 2.5, the fewer in
+    // mono.
+    const bool mpeg1 = ((head[1] >> 3) & 3) == 3;
+    const bool mono = (head[3] >> 6) == 3;
+    const std::size_t sideInformation = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    ByteReader reader(head.data(), head.size());
+    const std::uint8_t* name = reader.skip(kMpegHeader + sideInformation) ? reader.readBytes(4) : nullptr;
+    if (name == nullptr || (std::memcmp(name, "Xing", 4) != 0 && std::memcmp(name, "Info", 4) != 0)) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> fields = reader.readU32BE();
+    const std::optional<std::uint32_t> frames = reader.readU32BE();
+    const std::optional<std::uint32_t> bytes = reader.readU32BE();
+    if (!fields || (*fields & kHasFrameCount) == 0 || frames.value_or(0) == 0) {
+        return std::nullopt;
+    }
+    return MpegInfoTag{*frames, (*fields & kHasByteCount) != 0 ? bytes : std::nullopt};
+}
+
+namespace {
+
+// Whether the stream goes on past the bytes its tag counts by more than a frame.
+bool goesOnPast(const SoundBody& stream, const MpegInfoTag& tag) {
+    return tag.bytes && stream.size > int64_t{*tag.bytes} + static_cast<int64_t>(kLargestMpegFrame);
+}
+
+// The next file of a stream after a file's last byte: past its ID3v1 tag, the next one's ID3v2 tags
+// and zero bytes; none where no MPEG stream starts there.
+std::optional<SoundBody> nextMpegFile(const SoundBody& after) {
+    constexpr int64_t kId3v1Size = 128;
+    unsigned char tag[3] = {};
+    const bool tagged = after.read(0, tag, 3) == 3 && std::memcmp(tag, "TAG", 3) == 0;
+    const SoundBody untagged = tagged ? after.from(kId3v1Size) : after;
+    const SoundBody next = untagged.from(static_cast<int64_t>(id3v2TagsEnd(untagged)));
+    const std::optional<std::size_t> start = mpegStreamStart(next);
+    return start ? std::optional<SoundBody>(next.from(static_cast<int64_t>(*start))) : std::nullopt;
+}
+
+} // namespace
+
+bool mpegFileCounted(const SoundBody& file) {
+    const std::optional<MpegInfoTag> tag = mpegInfoTag(file);
+    return tag && !goesOnPast(file, *tag);
+}
+
+std::vector<SoundBody> mpegFiles(const SoundBody& stream) {
+    std::vector<SoundBody> files;
+    SoundBody rest = stream;
+    for (std::optional<MpegInfoTag> tag = mpegInfoTag(rest);
+         tag && goesOnPast(rest, *tag) && *tag->bytes > 0 && files.size() + 1 < kMaxMpegFiles;
+         tag = mpegInfoTag(rest)) {
+        const std::optional<SoundBody> next = nextMpegFile(rest.from(*tag->bytes));
+        if (!next) {
+            break;
+        }
+        files.push_back({rest.source, rest.start, *tag->bytes});
+        rest = *next;
+    }
+    files.push_back(rest);
+    return files;
+}
+
 } // namespace kovra

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kovra {
 
@@ -22,6 +23,26 @@ std::optional<std::size_t> mpegStreamStart(const SoundBody& body);
 // Where an MPEG audio stream starts past bytes of any value, as its decoder finds it: the first
 // frame header within the first 64 KiB that another follows. For bodies no other reader takes.
 std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body);
+
+// The Xing tag ("Info" when the bitrate is constant) in the first frame of an MPEG stream, as LAME
+// writes it: the frames after it and, where it says, the bytes of the stream it heads, its own frame
+// included. None where the stream holds no such tag, or it counts no frames.
+struct MpegInfoTag {
+    std::uint32_t frames = 0;
+    std::optional<std::uint32_t> bytes;
+};
+std::optional<MpegInfoTag> mpegInfoTag(const SoundBody& stream);
+
+// Whether an MPEG file's length is its tag's count of frames: it has a tag, and the stream does not go
+// on past the bytes the tag counts by more than a frame.
+bool mpegFileCounted(const SoundBody& file);
+
+// The files an MPEG stream is made of, as concatenating MP3 files makes it: a file whose tag counts
+// its bytes ends there when another stream starts after it (past the ID3 tags and zero bytes
+// between); the last runs to the end of the stream. At most kMaxMpegFiles, the last of which runs to
+// the end whatever it holds.
+constexpr std::size_t kMaxMpegFiles = 1000;
+std::vector<SoundBody> mpegFiles(const SoundBody& stream);
 
 // Whether the body begins as a container of a kind the engine reads (WAV, RF64, W64, AIFF, 8SVX,
 // CAF, AU, FLAC, Ogg, VOC): what follows is its own, never another stream to search for.

@@ -438,6 +438,16 @@ void samplesLikeMpegFrames(Bytes& bytes) {
     std::copy(std::begin(kHeader), std::end(kHeader), bytes.begin() + kFirstHeaderAt + 417);
 }
 
+// The file `count` times over, as `cat` makes it of copies.
+Damage backToBack(int count) {
+    return [count](Bytes& bytes) {
+        const Bytes file = bytes;
+        for (int copy = 1; copy < count; ++copy) {
+            bytes.insert(bytes.end(), file.begin(), file.end());
+        }
+    };
+}
+
 void samplesEndingInTag(Bytes& bytes) {
     std::memcpy(&bytes[bytes.size() - 128], "TAG", 3);
 }
@@ -575,17 +585,21 @@ std::vector<SoundFile> lengthFiles() {
          .samples = Samples::Counted,
          .wholeFrames = 0},
         // Three files with LAME's tag, back to back, as `cat` makes them: the first one's tag counts
-        // only its own frames. (Their middle, where music seeks to, is inside the second.)
+        // only its own frames. Each file is as long as it is alone: its tag's frame is no sound, and
+        // its encoder's delay and padding are trimmed. (Their middle, where music seeks to, is inside
+        // the second.)
         {.name = "back-to-back.mp3",
-         .make = damaged(written(kMp3),
-                         [](Bytes& bytes) {
-                             const Bytes first = bytes;
-                             bytes.insert(bytes.end(), first.begin(), first.end());
-                             bytes.insert(bytes.end(), first.begin(), first.end());
-                         }),
+         .make = damaged(written(kMp3), backToBack(3)),
          .verdict = Verdict::Whole,
          .samples = Samples::Thrice,
-         .wholeFrames = 0},
+         .wholeFrames = 3 * kFrames},
+        // Each with its ID3 tags: version 2 before, version 1 after.
+        {.name = "back-to-back-tagged.mp3",
+         .make = damaged(written(kMp3),
+                         withTags({test::appendId3v1Tag, prepended(id3v2Tag(3, false)), backToBack(2)})),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 2 * kFrames},
         // lame's VBR without its tag, from a quiet start: libsndfile estimates 13,812 frames of its
         // 21 frames of 1152.
         {.name = "lame-vbr-untagged.mp3",
