@@ -771,6 +771,15 @@ std::vector<SoundFile> vocFiles() {
     };
 }
 
+// Samples whose last 128 bytes begin "TAG": within what the container states as its own (its form's
+// size, an RF64's in "ds64", a CAF's chunk sizes), no tag.
+SoundFile tagInSamples(const char* extension, int format) {
+    return {.name = std::string("tag-in-samples.") + extension,
+            .make = damaged(written(format), samplesEndingInTag),
+            .verdict = Verdict::Whole,
+            .samples = Samples::Reference};
+}
+
 // Tags other programs put around any file, pads of any value, sizes of a pipe; and what libsndfile
 // finds only by a file's name.
 std::vector<SoundFile> taggedFiles() {
@@ -795,26 +804,13 @@ std::vector<SoundFile> taggedFiles() {
         {.name = "cut.id3v1-after.ogg",
          .make = damaged(written(kVorbis), withTags({cutBy(2000), id3v1})),
          .verdict = Verdict::Cut},
-        // A pad byte that reads as a letter: skipped only when zero, it starts a chunk's name.
-        // Samples whose last 128 bytes begin "TAG": within the form, no tag.
-        {.name = "tag-in-samples.wav",
-         .make = damaged(written(kWav), samplesEndingInTag),
-         .verdict = Verdict::Whole,
-         .samples = Samples::Reference},
-        {.name = "tag-in-samples.aiff",
-         .make = damaged(written(kAiff), samplesEndingInTag),
-         .verdict = Verdict::Whole,
-         .samples = Samples::Reference},
-        {.name = "tag-in-samples.rf64",
-         .make = damaged(written(kRf64), samplesEndingInTag),
-         .verdict = Verdict::Whole,
-         .samples = Samples::Reference},
-        {.name = "tag-in-samples.caf",
-         .make = damaged(written(kCaf), samplesEndingInTag),
-         .verdict = Verdict::Whole,
-         .samples = Samples::Reference},
+        tagInSamples("wav", kWav),
+        tagInSamples("aiff", kAiff),
+        tagInSamples("rf64", kRf64),
+        tagInSamples("caf", kCaf),
         {.name = "id3v1-after.rf64", .make = damaged(written(kRf64), id3v1), .verdict = Verdict::Whole},
         {.name = "id3v1-after.caf", .make = damaged(written(kCaf), id3v1), .verdict = Verdict::Whole},
+        // A pad byte that reads as a letter: skipped only when zero, it starts a chunk's name.
         {.name = "odd-chunk-padded-with-a-letter.wav",
          .make = damaged(written(kWav), oddChunkPaddedWith('x')),
          .verdict = Verdict::Whole},
