@@ -193,6 +193,7 @@ CodecMagic codecMagic(const std::uint8_t* page, std::size_t size, std::size_t pa
 } // namespace
 
 std::optional<SoundBody> waveMpegData(const SoundBody& body) {
+    constexpr std::uint16_t kMpegLayers1And2 = 0x0050;
     constexpr std::uint16_t kMpegLayer3 = 0x0055;
     SoundBodyReader reader(body);
     const std::uint8_t* riff = reader.readBytes(12);
@@ -215,7 +216,8 @@ std::optional<SoundBody> waveMpegData(const SoundBody& body) {
                         : std::nullopt;
         }
         SoundBodyReader chunk = reader;
-        mpeg = format ? chunk.readU16LE() == std::optional<std::uint16_t>(kMpegLayer3) : mpeg;
+        const std::optional<std::uint16_t> tag = format ? chunk.readU16LE() : std::nullopt;
+        mpeg = format ? tag == kMpegLayers1And2 || tag == kMpegLayer3 : mpeg;
         if (!reader.skip(*size + (*size & 1u))) {
             return std::nullopt;
         }

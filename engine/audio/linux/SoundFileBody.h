@@ -72,8 +72,9 @@ struct OggChain {
 };
 OggChain oggChain(const SoundBody& body);
 
-// The sample data of a WAV whose format chunk says MPEG audio layer III (tag 0x0055), as ffmpeg
-// writes MP3 into a WAV; none for other bodies.
+// The sample data of a WAV whose format chunk says MPEG audio: layer III (tag 0x0055), as ffmpeg
+// writes MP3 into a WAV, or layers I and II (0x0050), as broadcast WAVs carry them; none for other
+// bodies.
 std::optional<SoundBody> waveMpegData(const SoundBody& body);
 
 // Whether the four bytes can name a chunk: printable characters, where sample data or noise would

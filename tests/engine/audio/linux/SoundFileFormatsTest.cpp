@@ -426,6 +426,22 @@ void inWave(Bytes& bytes) {
     bytes = wave;
 }
 
+// The stream in a WAV of tag 0x0050 (MPEG layers I and II, as broadcast WAVs carry them) whose
+// format chunk is followed by 70,000 bytes of a LIST chunk: the stream is the WAV's data, wherever
+// that starts.
+void inWaveOfMpegTagAfterList(Bytes& bytes) {
+    constexpr size_t kFormatTagAt = 20;
+    constexpr size_t kFormatChunkEnd = 12 + 8 + 30;
+    constexpr uint32_t kListSize = 70000;
+    inWave(bytes);
+    bytes[kFormatTagAt] = 0x50;
+    Bytes list = {'L', 'I', 'S', 'T'};
+    putLittle(list, kListSize, 4);
+    list.resize(list.size() + kListSize, 'a');
+    bytes.insert(bytes.begin() + kFormatChunkEnd, list.begin(), list.end());
+    test::setLittle32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+}
+
 // A WAV of format tag 0x7777, which no reader knows, whose samples hold two MPEG-1 layer III frame
 // headers (128 kbit/s at 44.1 kHz: frames of 417 bytes), one frame apart.
 void samplesLikeMpegFrames(Bytes& bytes) {
@@ -832,6 +848,11 @@ std::vector<SoundFile> taggedFiles() {
         // (Named otherwise than .wav, which the effects' WAV reader takes: linear PCM only.)
         {.name = "ffmpeg-mp3-in-riff.wave",
          .make = damaged(written(kMp3), inWave),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 0},
+        {.name = "mpeg-tag-after-a-list-in-riff.wave",
+         .make = damaged(written(kMp3), inWaveOfMpegTagAfterList),
          .verdict = Verdict::Whole,
          .samples = Samples::Counted,
          .wholeFrames = 0},
