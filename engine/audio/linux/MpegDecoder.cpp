@@ -2,10 +2,16 @@
 // many as a length estimated from the first frames.
 #include "engine/audio/linux/SoundDecoders.h"
 
+#include "engine/audio/linux/SoundFileBody.h"
+#include "engine/core/StringUtils.h"
+
 #include <mpg123.h>
 #include <sndfile.h>
 
 #include <sys/types.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace kovra {
 namespace {
@@ -26,9 +32,7 @@ public:
         if (_handle == nullptr) {
             return;
         }
-        // A length counted from the frames may be one the tag in the first frame does not tell (files
-        // back to back): then the tag is read as a frame, and neither its count nor its trim ends
-        // the stream early.
+        // Frames counted, the tag is read as a frame: its count would end a stream that goes on early.
         mpg123_param(_handle, MPG123_ADD_FLAGS,
                      MPG123_QUIET | MPG123_GAPLESS | (countFrames ? MPG123_IGNORE_INFOFRAME : 0), 0.0);
         long rate = 0;
@@ -103,10 +107,85 @@ private:
     bool _open = false;
 };
 
+// The files of a stream one after the other, each its own stream to libmpg123: it reads the tag of
+// the first frame only, and trims the encoder's delay and padding of the first file only.
+class MpegFilesDecoder : public SoundDecoder {
+public:
+    explicit MpegFilesDecoder(std::vector<SoundBody> files) : _files(std::move(files)) {
+        for (std::size_t index = 0; index < _files.size() && _failure.empty(); ++index) {
+            std::unique_ptr<MpegDecoder> file = openFile(index);
+            _failure = file->failure();
+            if (_failure.empty() && index > 0 &&
+                (file->channels() != channels() || file->sampleRate() != sampleRate())) {
+                _failure = StringUtils::format(
+                    "MPEG files back to back whose file %zu differs from the first: %d "
+                    "channels at %d Hz, not %d at %d Hz",
+                    index + 1, file->channels(), file->sampleRate(), channels(), sampleRate());
+            }
+            _starts.push_back(_frames);
+            _frames += file->declaredFrames();
+            if (index == 0) {
+                _current = std::move(file);
+            }
+        }
+    }
+
+    const std::string& failure() const { return _failure; }
+
+    int channels() const override { return _current->channels(); }
+    int sampleRate() const override { return _current->sampleRate(); }
+    int64_t declaredFrames() const override { return _frames; }
+    int format() const override { return _current->format(); }
+    int64_t read(short* out, int64_t frames) override {
+        int64_t done = 0;
+        while (done < frames) {
+            const int64_t got = _current->read(out + done * channels(), frames - done);
+            if (got == kDamaged) {
+                return done > 0 ? done : kDamaged;
+            }
+            done += got;
+            if (got == 0 && !openNext()) {
+                break;
+            }
+        }
+        return done;
+    }
+    bool seek(int64_t frame) override {
+        const auto after = std::upper_bound(_starts.begin() + 1, _starts.end(), frame);
+        const auto index = static_cast<std::size_t>(after - _starts.begin() - 1);
+        if (index != _index) {
+            _current = openFile(index);
+            _index = index;
+        }
+        return _current->seek(frame - _starts[index]);
+    }
+
+private:
+    // A file's frames are counted where its tag does not count them.
+    std::unique_ptr<MpegDecoder> openFile(std::size_t index) const {
+        return std::make_unique<MpegDecoder>(_files[index], !mpegFileCounted(_files[index]));
+    }
+
+    bool openNext() {
+        if (_index + 1 >= _files.size()) {
+            return false;
+        }
+        _current = openFile(++_index);
+        return true;
+    }
+
+    std::vector<SoundBody> _files;
+    std::vector<int64_t> _starts; // each file's first frame in the stream
+    int64_t _frames = 0;
+    std::unique_ptr<MpegDecoder> _current; // of the file at _index
+    std::size_t _index = 0;
+    std::string _failure;
+};
+
 } // namespace
 
-DecoderOpening openMpegDecoder(const SoundBody& stream, bool countFrames) {
-    return openingOf(std::make_unique<MpegDecoder>(stream, countFrames));
+DecoderOpening openMpegDecoder(const SoundBody& stream) {
+    return openingOf(std::make_unique<MpegFilesDecoder>(mpegFiles(stream)));
 }
 
 } // namespace kovra

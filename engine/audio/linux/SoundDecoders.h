@@ -32,10 +32,10 @@ DecoderOpening openSndFileDecoder(const SoundBody& body);
 // leave part of behind when they fail to open it for seeking (tests/lsan/ shows it).
 DecoderOpening openVorbisDecoder(const SoundBody& body, bool seekable);
 DecoderOpening openOpusDecoder(const SoundBody& body, bool seekable);
-// MPEG audio from its first frame, gapless where the encoder noted its delay and padding. Where
-// no Xing or Info tag counts the frames (or the stream goes on past them), `countFrames` has every
-// frame header read first so that the declared length is what the stream holds, the tag's frame
-// decoded as any other.
-DecoderOpening openMpegDecoder(const SoundBody& stream, bool countFrames);
+// MPEG audio from its first frame, file by file of a stream made of several (SoundFileBody.h), each
+// gapless where its encoder noted its delay and padding. Where no Xing or Info tag counts a file's
+// frames (or the file goes on past them), every frame header of it is read first so that the
+// declared length is what it holds, the tag's frame decoded as any other.
+DecoderOpening openMpegDecoder(const SoundBody& stream);
 
 } // namespace kovra

@@ -43,20 +43,28 @@ bool beginsWithMpegSync(const SoundBody& body) {
     return head.size() == 2 && head[0] == 0xFF && (head[1] & 0xE0) == 0xE0;
 }
 
-// Where the decoders of the kind start reading.
-SoundBody streamOf(const SoundBody& body, Kind kind) {
-    return kind == Kind::Mpeg ? body.from(static_cast<int64_t>(mpegStreamStart(body).value_or(0))) : body;
+// Where the MPEG decoder finds the stream of a body that begins as MPEG audio: past the zero bytes
+// some encoders put before it, or, where no frame starts at the sync pattern it begins with (an
+// ID3v2 tag padded with 0xFF, junk), at the frame it resyncs to.
+std::optional<SoundBody> mpegStream(const SoundBody& body) {
+    if (const std::optional<std::size_t> start = mpegStreamStart(body)) {
+        return body.from(static_cast<int64_t>(*start));
+    }
+    if (!beginsWithMpegSync(body)) {
+        return std::nullopt;
+    }
+    return body.from(static_cast<int64_t>(mpegStreamPastOtherBytes(body).value_or(0)));
 }
 
 // `seekable` only for Ogg: see openVorbisDecoder.
-DecoderOpening openDecoder(const SoundBody& body, Kind kind, DeclaredLength length, bool seekable) {
+DecoderOpening openDecoder(const SoundBody& body, Kind kind, bool seekable) {
     switch (kind) {
     case Kind::Vorbis:
         return openVorbisDecoder(body, seekable);
     case Kind::Opus:
         return openOpusDecoder(body, seekable);
     case Kind::Mpeg:
-        return openMpegDecoder(streamOf(body, kind), length == DeclaredLength::Estimate);
+        return openMpegDecoder(body);
     case Kind::SndFile:
         break;
     }
@@ -106,15 +114,20 @@ struct Judged {
     OggChain chain;
 };
 
+// An MPEG stream is judged where its decoder finds it.
 Judged judge(const SoundBody& file) {
     Judged judged{file, Kind::SndFile, DeclaredLength::Exact, oggChain(file)};
-    judged.length = judged.chain.cut ? DeclaredLength::Cut : judgeDeclaredLength(file);
-    judged.kind = oggKind(file).value_or(mpegStreamStart(file) || beginsWithMpegSync(file) ? Kind::Mpeg
-                                                                                           : Kind::SndFile);
+    if (const std::optional<Kind> ogg = oggKind(file)) {
+        judged.kind = *ogg;
+    } else if (const std::optional<SoundBody> mpeg = mpegStream(file)) {
+        judged.body = *mpeg;
+        judged.kind = Kind::Mpeg;
+    }
+    judged.length = judged.chain.cut ? DeclaredLength::Cut : judgeDeclaredLength(judged.body);
     // ffmpeg's MP3 in a WAV: the stream in its data chunk, whose frames are counted (the chunk's size
     // counts bytes, not frames).
     if (const std::optional<SoundBody> mpeg = waveMpegData(file)) {
-        judged.body = *mpeg;
+        judged.body = mpegStream(*mpeg).value_or(*mpeg);
         judged.length = judged.length == DeclaredLength::Cut ? judged.length : DeclaredLength::Estimate;
         judged.kind = Kind::Mpeg;
     }
@@ -138,6 +151,11 @@ std::string refusalBeforeDecoding(const Judged& judged) {
     if (judged.chain.multiplexed) {
         return "an Ogg file of several streams played together, which the engine does not read";
     }
+    // Each library reads its own codec only: opening the chain for seeking, it fails inside and
+    // leaves part of it behind.
+    if (judged.chain.mixed) {
+        return "a chain of Ogg streams of different codecs, which the engine does not read";
+    }
     return {};
 }
 
@@ -151,22 +169,24 @@ bool isSeekable(const Judged& judged) {
 // The judged kind's decoder, or the MPEG one where the bytes turn out to be MPEG audio after all
 // (the kind, body and length then the stream's).
 DecoderOpening openFoundDecoder(Judged& judged, bool seekable) {
-    DecoderOpening opened = openDecoder(judged.body, judged.kind, judged.length, seekable);
+    DecoderOpening opened = openDecoder(judged.body, judged.kind, seekable);
     if (judged.kind != Kind::SndFile) {
         return opened;
     }
     // libsndfile also knows MPEG streams that begin otherwise.
     if (opened.decoder && (opened.decoder->format() & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
         judged.kind = Kind::Mpeg;
-        return openDecoder(judged.body, judged.kind, judged.length, seekable);
+        return openDecoder(judged.body, judged.kind, seekable);
     }
-    // An MPEG stream after bytes no reader knows, found as its own decoder would resync to it.
-    if (const std::optional<std::size_t> start =
-            !opened.decoder ? mpegStreamPastOtherBytes(judged.body) : std::nullopt) {
+    // An MPEG stream after bytes no reader knows, found as its own decoder would resync to it; a
+    // container's own samples are never searched (they may hold runs that read as frame headers).
+    if (const std::optional<std::size_t> start = !opened.decoder && !beginsAsContainer(judged.body)
+                                                     ? mpegStreamPastOtherBytes(judged.body)
+                                                     : std::nullopt) {
         judged.body = judged.body.from(static_cast<int64_t>(*start));
         judged.length = judgeDeclaredLength(judged.body);
         judged.kind = Kind::Mpeg;
-        return openDecoder(judged.body, judged.kind, judged.length, seekable);
+        return openDecoder(judged.body, judged.kind, seekable);
     }
     return opened;
 }
@@ -221,7 +241,7 @@ std::optional<std::vector<unsigned char>> SoundFile::read(const std::string& pat
 }
 
 std::unique_ptr<SoundDecoder> SoundFile::reopen() const {
-    return openDecoder(_body, _kind, _length, _seekable).decoder;
+    return openDecoder(_body, _kind, _seekable).decoder;
 }
 
 } // namespace kovra

@@ -27,12 +27,12 @@ public:
 
     // The kinds read: WAV (RIFF, RIFX, RF64, W64), AIFF, AIFC, 8SVX, 16SV, CAF, AU, VOC and FLAC
     // through libsndfile, Ogg Vorbis and Ogg Opus (every link of a chain) through libvorbisfile and
-    // libopusfile (a chain of at most 1000 links, none of several streams played together), MPEG audio
-    // through libmpg123 (found past other bytes within its first 64 KiB, and in a WAV as ffmpeg writes it);
-    // ID3 tags around any of them are skipped. Other kinds libsndfile knows are refused by name: their
-    // lengths are not judged. A file must hold one or two channels at a rate the engine plays, and samples
-    // where its length is trusted. The decoders read the source as they go: a file on disk stays open as long
-    // as the SoundFile.
+    // libopusfile (a chain of at most 1000 links of one codec, none of several streams played together), MPEG
+    // audio through libmpg123 (found past other bytes within its first 64 KiB, never in another container's
+    // samples, and in a WAV as ffmpeg writes it); ID3 tags around any of them are skipped. Other kinds
+    // libsndfile knows are refused by name: their lengths are not judged. A file must hold one or two
+    // channels at a rate the engine plays, and samples where its length is trusted. The decoders read
+    // the source as they go: a file on disk stays open as long as the SoundFile.
     static Opening open(std::unique_ptr<SoundSource> source);
     // The whole of a regular file within the engine's limit on files read into memory (a FIFO is
     // never waited on); none when it cannot be.

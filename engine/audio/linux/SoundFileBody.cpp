@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -36,15 +37,10 @@ std::size_t id3v2TagsEnd(const SoundBody& file) {
     }
 }
 
-// Where a container that states its size ends: a RIFF, RIFX or FORM form, a W64 and an AU's sample
-// data. None where the size is unknown (as written to a pipe) or the kind states none.
-std::optional<int64_t> statedEnd(const SoundBody& body) {
-    constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
-    constexpr std::uint8_t kW64Riff[] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11};
-    const std::vector<unsigned char> head = body.head(24);
-    if (head.size() < 12) {
-        return std::nullopt;
-    }
+constexpr std::uint32_t kUnknownSize = 0xFFFFFFFFu;
+
+// A RIFF, RIFX or FORM form, and an AU's sample data, state their sizes in their first 12 bytes.
+std::optional<int64_t> formEnd(const std::vector<unsigned char>& head) {
     ByteReader reader(head.data(), head.size());
     const auto is = [&head](const char* magic) {
         return std::memcmp(head.data(), magic, 4) == 0;
@@ -60,17 +56,80 @@ std::optional<int64_t> statedEnd(const SoundBody& body) {
         const bool bigEndian = head[0] == '.';
         end = (bigEndian ? reader.readU32BE() : reader.readU32LE()).value_or(0);
         size = bigEndian ? reader.readU32BE() : reader.readU32LE();
-    } else if (head.size() == 24 && std::memcmp(head.data(), kW64Riff, sizeof(kW64Riff)) == 0) {
-        // A W64's size counts its whole form; 0x7FFFFFFFFFFFFFFF is unknown.
-        reader.seek(16);
-        const std::optional<std::uint32_t> low = reader.readU32LE();
-        const std::optional<std::uint32_t> high = reader.readU32LE();
-        return *high >= 0x7FFFFFFFu ? std::nullopt : std::optional<int64_t>(int64_t{*high} << 32 | *low);
     }
-    if (!size || *size == 0 || *size == kUnknown) {
+    if (!size || *size == 0 || *size == kUnknownSize) {
         return std::nullopt;
     }
     return end + *size;
+}
+
+// 64-bit sizes after 16 or 20 bytes: a W64's counts its whole form, 0x7FFFFFFFFFFFFFFF when unknown;
+// an RF64's, in the "ds64" chunk that must follow "WAVE", counts the form after its first 8 bytes.
+std::optional<int64_t> largeFormEnd(const std::vector<unsigned char>& head) {
+    constexpr std::uint8_t kW64Riff[] = {'r', 'i', 'f', 'f', 0x2E, 0x91, 0xCF, 0x11};
+    constexpr std::size_t kW64SizeAt = 16;
+    constexpr std::size_t kRf64SizeAt = 20;
+    ByteReader reader(head.data(), head.size());
+    int64_t end = 0;
+    if (head.size() >= sizeof(kW64Riff) && std::memcmp(head.data(), kW64Riff, sizeof(kW64Riff)) == 0) {
+        reader.seek(kW64SizeAt);
+    } else if (head.size() >= 16 && std::memcmp(head.data(), "RF64", 4) == 0 &&
+               std::memcmp(head.data() + 12, "ds64", 4) == 0) {
+        reader.seek(kRf64SizeAt);
+        end = 8;
+    } else {
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> low = reader.readU32LE();
+    const std::optional<std::uint32_t> high = reader.readU32LE();
+    if (!low || !high || *high >= 0x7FFFFFFFu) {
+        return std::nullopt;
+    }
+    return end + (int64_t{*high} << 32 | *low);
+}
+
+// A CAF states no size of its own, only its chunks': where the chunk that holds byte `at` ends, or
+// where the chunks before it end (a walk that meets no chunk there stops). Sample data of unknown
+// size (-1) runs to the end of the file.
+std::optional<int64_t> cafEnd(const SoundBody& body, int64_t at) {
+    constexpr std::size_t kFileHeader = 8;
+    SoundBodyReader reader(body);
+    const std::uint8_t* magic = reader.readBytes(kFileHeader);
+    if (magic == nullptr || std::memcmp(magic, "caff", 4) != 0) {
+        return std::nullopt;
+    }
+    while (static_cast<int64_t>(reader.position()) < at) {
+        const std::uint8_t* name = reader.readBytes(4);
+        const bool isName = name != nullptr && isChunkName(name);
+        const std::optional<std::uint32_t> high = reader.readU32BE();
+        const std::optional<std::uint32_t> low = reader.readU32BE();
+        if (!isName || !high || !low) {
+            break;
+        }
+        const std::uint64_t size = std::uint64_t{*high} << 32 | *low;
+        if (size > reader.remaining()) {
+            return body.size;
+        }
+        reader.skip(static_cast<std::size_t>(size));
+    }
+    return static_cast<int64_t>(reader.position());
+}
+
+// Where the container the body begins with ends by the sizes it states, as far as byte `at`: a
+// RIFF, RIFX, RF64, FORM or W64 form, an AU's sample data, the CAF chunk that holds `at`. None where
+// the size is unknown (as written to a pipe) or the kind states none.
+std::optional<int64_t> statedEnd(const SoundBody& body, int64_t at) {
+    const std::vector<unsigned char> head = body.head(28);
+    if (head.size() < 12) {
+        return std::nullopt;
+    }
+    if (const std::optional<int64_t> end = formEnd(head)) {
+        return end;
+    }
+    if (const std::optional<int64_t> end = largeFormEnd(head)) {
+        return end;
+    }
+    return cafEnd(body, at);
 }
 
 // An ID3v1 tag is the file's last 128 bytes, starting "TAG", after the container: within what the
@@ -79,10 +138,11 @@ int64_t withoutId3v1Tag(const SoundBody& body) {
     constexpr int64_t kTagSize = 128;
     unsigned char tag[3] = {};
     if (body.size < kTagSize || body.read(body.size - kTagSize, tag, 3) != 3 ||
-        std::memcmp(tag, "TAG", 3) != 0 || body.size - kTagSize < statedEnd(body).value_or(0)) {
+        std::memcmp(tag, "TAG", 3) != 0) {
         return body.size;
     }
-    return body.size - kTagSize;
+    const int64_t tagStart = body.size - kTagSize;
+    return tagStart < statedEnd(body, tagStart).value_or(0) ? body.size : tagStart;
 }
 
 // How far past its start a body is searched for an MPEG stream's first frame.
@@ -120,9 +180,20 @@ std::size_t mpegFrameSize(const unsigned char* header) {
     return static_cast<std::size_t>(samplesPerEighth * 1000 * kilobits / rate + padding);
 }
 
+// The first bytes of a page's first packet, which name the codec of a stream the page begins
+// ("\x01vorbis" and a version of 0, "OpusHead"); zeros past the page's end.
+using CodecMagic = std::array<std::uint8_t, 8>;
+
+CodecMagic codecMagic(const std::uint8_t* page, std::size_t size, std::size_t packetStart) {
+    CodecMagic magic{};
+    std::copy(page + packetStart, page + std::min(size, packetStart + magic.size()), magic.begin());
+    return magic;
+}
+
 } // namespace
 
 std::optional<SoundBody> waveMpegData(const SoundBody& body) {
+    constexpr std::uint16_t kMpegLayers1And2 = 0x0050;
     constexpr std::uint16_t kMpegLayer3 = 0x0055;
     SoundBodyReader reader(body);
     const std::uint8_t* riff = reader.readBytes(12);
@@ -145,17 +216,40 @@ std::optional<SoundBody> waveMpegData(const SoundBody& body) {
                         : std::nullopt;
         }
         SoundBodyReader chunk = reader;
-        mpeg = format ? chunk.readU16LE() == std::optional<std::uint16_t>(kMpegLayer3) : mpeg;
+        const std::optional<std::uint16_t> tag = format ? chunk.readU16LE() : std::nullopt;
+        mpeg = format ? tag == kMpegLayers1And2 || tag == kMpegLayer3 : mpeg;
         if (!reader.skip(*size + (*size & 1u))) {
             return std::nullopt;
         }
     }
 }
 
+bool isChunkName(const std::uint8_t* name) {
+    return std::all_of(name, name + 4, [](std::uint8_t letter) { return letter >= 0x20 && letter <= 0x7E; });
+}
+
 SoundBody soundFileBody(const SoundBody& file) {
     SoundBody body = file.from(static_cast<int64_t>(id3v2TagsEnd(file)));
     body.size = withoutId3v1Tag(body);
     return body;
+}
+
+bool beginsAsContainer(const SoundBody& body) {
+    constexpr std::string_view kMagics[] = {"RIFF",
+                                            "RIFX",
+                                            "RF64",
+                                            "riff",
+                                            "FORM",
+                                            "caff",
+                                            ".snd",
+                                            "dns.",
+                                            "fLaC",
+                                            "OggS",
+                                            "Creative Voice File"};
+    const std::vector<unsigned char> head = body.head(20);
+    const std::string_view start(reinterpret_cast<const char*>(head.data()), head.size());
+    return std::ranges::any_of(kMagics,
+                               [&start](std::string_view magic) { return start.starts_with(magic); });
 }
 
 bool isMpegFrameHeader(const unsigned char* header) {
@@ -171,6 +265,7 @@ bool isMpegFrameHeader(const unsigned char* header) {
 
 OggChain oggChain(const SoundBody& body) {
     constexpr std::size_t kPageHeader = 27;
+    constexpr std::size_t kMaxSegments = 255;
     constexpr std::size_t kChecksumAt = 22;
     constexpr std::size_t kSerialAt = 14;
     constexpr std::uint8_t kBeginsStream = 0x02;
@@ -191,30 +286,37 @@ OggChain oggChain(const SoundBody& body) {
     OggChain chain;
     bool inBeginnings = false;
     std::unordered_set<std::uint32_t> unended; // serial numbers
+    std::optional<CodecMagic> firstCodec;
     while (reader.remaining() > 0) {
         if (chain.links > kMaxOggLinks || unended.size() > kMaxOggLinks) {
             return chain;
         }
-        // A capture pattern the file's end cuts short still begins a page.
-        SoundBodyReader page = reader;
-        const std::size_t captureSize = std::min<std::size_t>(4, reader.remaining());
-        const std::uint8_t* capture = page.readBytes(captureSize);
-        if (capture == nullptr || std::memcmp(capture, "OggS", captureSize) != 0) {
+        // The page's header and table of segment sizes, copied: reading the page itself may refill
+        // the reader's window under any bytes it answered before.
+        std::array<std::uint8_t, kPageHeader + kMaxSegments> head{};
+        const std::size_t headSize = std::min(head.size(), reader.remaining());
+        const std::uint8_t* headBytes = SoundBodyReader(reader).readBytes(headSize);
+        if (headBytes == nullptr) {
             chain.intact = false;
             break;
         }
-        page.seek(reader.position());
-        const std::uint8_t* header = page.readBytes(kPageHeader);
-        const std::uint8_t* segments = header != nullptr ? page.readBytes(header[26]) : nullptr;
-        if (segments == nullptr) {
+        std::copy(headBytes, headBytes + headSize, head.begin());
+        // A capture pattern the file's end cuts short still begins a page.
+        if (std::memcmp(head.data(), "OggS", std::min<std::size_t>(4, headSize)) != 0) {
+            chain.intact = false;
+            break;
+        }
+        const std::size_t segmentCount = headSize >= kPageHeader ? head[kPageHeader - 1] : kMaxSegments;
+        if (headSize < kPageHeader + segmentCount) {
             chain.intact = false;
             chain.cut = true;
             break;
         }
-        const std::uint8_t flags = header[5];
-        const std::uint32_t serial = ByteReader(header + kSerialAt, 4).readU32LE().value_or(0);
+        const std::uint8_t flags = head[5];
+        const std::uint32_t serial = ByteReader(head.data() + kSerialAt, 4).readU32LE().value_or(0);
+        const std::uint8_t* segments = head.data() + kPageHeader;
         const std::size_t size =
-            kPageHeader + header[26] + std::accumulate(segments, segments + header[26], std::size_t{0});
+            kPageHeader + segmentCount + std::accumulate(segments, segments + segmentCount, std::size_t{0});
         const std::uint8_t* bytes = reader.readBytes(size);
         if (bytes == nullptr) {
             chain.intact = false;
@@ -222,6 +324,11 @@ OggChain oggChain(const SoundBody& body) {
             break;
         }
         const bool begins = (flags & kBeginsStream) != 0;
+        if (begins) {
+            const CodecMagic codec = codecMagic(bytes, size, kPageHeader + segmentCount);
+            firstCodec = firstCodec.value_or(codec);
+            chain.mixed = chain.mixed || codec != *firstCodec;
+        }
         chain.links += begins && !inBeginnings ? 1 : 0;
         chain.multiplexed = chain.multiplexed || (begins && inBeginnings);
         inBeginnings = begins;
@@ -285,6 +392,77 @@ std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<MpegInfoTag> mpegInfoTag(const SoundBody& stream) {
+    constexpr std::uint32_t kHasFrameCount = 0x1;
+    constexpr std::uint32_t kHasByteCount = 0x2;
+    constexpr std::size_t kLargestSideInformation = 32;
+    constexpr std::size_t kTagFields = 16; // name, flags, frames, bytes
+    const std::vector<unsigned char> head = stream.head(kMpegHeader + kLargestSideInformation + kTagFields);
+    if (head.size() < kMpegHeader || !isMpegFrameHeader(head.data())) {
+        return std::nullopt;
+    }
+    // After the side information: 17 or 32 bytes in MPEG-1, 9 or 17 in MPEG-2 and 2.5, the fewer in
+    // mono.
+    const bool mpeg1 = ((head[1] >> 3) & 3) == 3;
+    const bool mono = (head[3] >> 6) == 3;
+    const std::size_t sideInformation = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+    ByteReader reader(head.data(), head.size());
+    const std::uint8_t* name = reader.skip(kMpegHeader + sideInformation) ? reader.readBytes(4) : nullptr;
+    if (name == nullptr || (std::memcmp(name, "Xing", 4) != 0 && std::memcmp(name, "Info", 4) != 0)) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint32_t> fields = reader.readU32BE();
+    const std::optional<std::uint32_t> frames = reader.readU32BE();
+    const std::optional<std::uint32_t> bytes = reader.readU32BE();
+    if (!fields || (*fields & kHasFrameCount) == 0 || frames.value_or(0) == 0) {
+        return std::nullopt;
+    }
+    return MpegInfoTag{*frames, (*fields & kHasByteCount) != 0 ? bytes : std::nullopt};
+}
+
+namespace {
+
+// Whether the stream goes on past the bytes its tag counts by more than a frame.
+bool goesOnPast(const SoundBody& stream, const MpegInfoTag& tag) {
+    return tag.bytes && stream.size > int64_t{*tag.bytes} + static_cast<int64_t>(kLargestMpegFrame);
+}
+
+// The next file of a stream after a file's last byte: past its ID3v1 tag, the next one's ID3v2 tags
+// and zero bytes; none where no MPEG stream starts there.
+std::optional<SoundBody> nextMpegFile(const SoundBody& after) {
+    constexpr int64_t kId3v1Size = 128;
+    unsigned char tag[3] = {};
+    const bool tagged = after.read(0, tag, 3) == 3 && std::memcmp(tag, "TAG", 3) == 0;
+    const SoundBody untagged = tagged ? after.from(kId3v1Size) : after;
+    const SoundBody next = untagged.from(static_cast<int64_t>(id3v2TagsEnd(untagged)));
+    const std::optional<std::size_t> start = mpegStreamStart(next);
+    return start ? std::optional<SoundBody>(next.from(static_cast<int64_t>(*start))) : std::nullopt;
+}
+
+} // namespace
+
+bool mpegFileCounted(const SoundBody& file) {
+    const std::optional<MpegInfoTag> tag = mpegInfoTag(file);
+    return tag && !goesOnPast(file, *tag);
+}
+
+std::vector<SoundBody> mpegFiles(const SoundBody& stream) {
+    std::vector<SoundBody> files;
+    SoundBody rest = stream;
+    for (std::optional<MpegInfoTag> tag = mpegInfoTag(rest);
+         tag && goesOnPast(rest, *tag) && *tag->bytes > 0 && files.size() + 1 < kMaxMpegFiles;
+         tag = mpegInfoTag(rest)) {
+        const std::optional<SoundBody> next = nextMpegFile(rest.from(*tag->bytes));
+        if (!next) {
+            break;
+        }
+        files.push_back({rest.source, rest.start, *tag->bytes});
+        rest = *next;
+    }
+    files.push_back(rest);
+    return files;
 }
 
 } // namespace kovra

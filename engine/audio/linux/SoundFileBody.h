@@ -5,12 +5,15 @@
 #include "engine/audio/linux/SoundSource.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace kovra {
 
 // The bytes between the ID3v2 tags before a file's container and the ID3v1 tag after it, which
-// tag editors add to a file of any kind; "TAG" within the size a container states is its own.
+// tag editors add to a file of any kind; "TAG" within the size a container states (an RF64's in
+// "ds64", a CAF's in its chunks' sizes) is its own.
 SoundBody soundFileBody(const SoundBody& file);
 
 // Where the first frame of an MPEG audio stream starts, past zero bytes some encoders put before
@@ -21,6 +24,30 @@ std::optional<std::size_t> mpegStreamStart(const SoundBody& body);
 // frame header within the first 64 KiB that another follows. For bodies no other reader takes.
 std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body);
 
+// The Xing tag ("Info" when the bitrate is constant) in the first frame of an MPEG stream, as LAME
+// writes it: the frames after it and, where it says, the bytes of the stream it heads, its own frame
+// included. None where the stream holds no such tag, or it counts no frames.
+struct MpegInfoTag {
+    std::uint32_t frames = 0;
+    std::optional<std::uint32_t> bytes;
+};
+std::optional<MpegInfoTag> mpegInfoTag(const SoundBody& stream);
+
+// Whether an MPEG file's length is its tag's count of frames: it has a tag, and the stream does not go
+// on past the bytes the tag counts by more than a frame.
+bool mpegFileCounted(const SoundBody& file);
+
+// The files an MPEG stream is made of, as concatenating MP3 files makes it: a file whose tag counts
+// its bytes ends there when another stream starts after it (past the ID3 tags and zero bytes
+// between); the last runs to the end of the stream. At most kMaxMpegFiles, the last of which runs to
+// the end whatever it holds.
+constexpr std::size_t kMaxMpegFiles = 1000;
+std::vector<SoundBody> mpegFiles(const SoundBody& stream);
+
+// Whether the body begins as a container of a kind the engine reads (WAV, RF64, W64, AIFF, 8SVX,
+// CAF, AU, FLAC, Ogg, VOC): what follows is its own, never another stream to search for.
+bool beginsAsContainer(const SoundBody& body);
+
 // libvorbisfile walks a chain's links by recursion and keeps every link's codec set-up in memory: a
 // chain of tens of thousands of tiny links overflows a thread's stack, or takes gigabytes. A chain
 // of more links than this, which no recording reaches, is refused before any decoder sees it.
@@ -28,7 +55,8 @@ constexpr std::size_t kMaxOggLinks = 1000;
 
 // An Ogg body's pages, walked once: its links (a link is a run of pages that begin logical streams,
 // a link that multiplexes streams beginning them all before any other page, followed by that link's
-// other pages), whether a link multiplexes streams, whether the body is intact (pages to its end,
+// other pages), whether a link multiplexes streams, whether its streams are of more than one codec
+// (by the first bytes of each one's first packet), whether the body is intact (pages to its end,
 // each of whose checksum holds) and whether it is cut: a logical stream that begins lacks its
 // end-of-stream page, or a page runs past the body's end (whether or not the streams had ended).
 // Otherwise the last page's granule position is the body's exact length. The walk stops at bytes
@@ -38,14 +66,20 @@ constexpr std::size_t kMaxOggLinks = 1000;
 struct OggChain {
     std::size_t links = 0;
     bool multiplexed = false;
+    bool mixed = false;
     bool intact = true;
     bool cut = false;
 };
 OggChain oggChain(const SoundBody& body);
 
-// The sample data of a WAV whose format chunk says MPEG audio layer III (tag 0x0055), as ffmpeg
-// writes MP3 into a WAV; none for other bodies.
+// The sample data of a WAV whose format chunk says MPEG audio: layer III (tag 0x0055), as ffmpeg
+// writes MP3 into a WAV, or layers I and II (0x0050), as broadcast WAVs carry them; none for other
+// bodies.
 std::optional<SoundBody> waveMpegData(const SoundBody& body);
+
+// Whether the four bytes can name a chunk: printable characters, where sample data or noise would
+// be anything.
+bool isChunkName(const std::uint8_t* name);
 
 // Whether the four bytes are an MPEG audio frame header of a version, layer, bitrate and rate that
 // exist.

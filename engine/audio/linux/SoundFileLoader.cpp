@@ -106,10 +106,13 @@ Decoded decodeWave(SoundDecoder& decoder, const SoundFile& source) {
     if (!storedLittleEndian(format)) {
         return fail("big-endian samples");
     }
-    const auto size = byteCount(decoder.declaredFrames(), sampleBytes * decoder.channels(),
-                                std::min<std::uint64_t>(source.size(), kMaxPcmBytes));
-    if (!size) {
+    const int frameBytes = sampleBytes * decoder.channels();
+    if (!byteCount(decoder.declaredFrames(), frameBytes, source.size())) {
         return fail("declares more sample data than the file holds");
+    }
+    const auto size = byteCount(decoder.declaredFrames(), frameBytes, kMaxPcmBytes);
+    if (!size) {
+        return fail("holds more samples than a sound may hold");
     }
     KAAudioData data;
     data.bytes.resize(static_cast<std::size_t>(*size));

@@ -33,10 +33,8 @@ bool tagIs(const std::optional<Tag>& tag, const char* name) {
     return tag && std::memcmp(tag->data(), name, 4) == 0;
 }
 
-// Chunk names are four printable characters; anything else is sample data or noise.
 bool isName(const std::optional<Tag>& tag) {
-    return tag &&
-           std::ranges::all_of(*tag, [](std::uint8_t letter) { return letter >= 0x20 && letter <= 0x7E; });
+    return tag && isChunkName(tag->data());
 }
 
 std::optional<std::uint32_t> readU32(SoundBodyReader& reader, bool bigEndian) {
@@ -363,32 +361,13 @@ bool flacLengthUnknown(SoundBodyReader reader) {
            std::all_of(info + 14, info + 18, [](std::uint8_t byte) { return byte == 0; });
 }
 
-// The first frame may hold a Xing tag ("Info" when the bitrate is constant) after its side
-// information: 17 or 32 bytes in MPEG-1, 9 or 17 in MPEG-2 and 2.5, the fewer in mono.
+// Each file of the stream counts its frames in its tag.
 bool mpegLengthEstimated(SoundBodyReader reader) {
     const std::optional<std::size_t> start = mpegStreamStart(reader.body());
     if (!start) {
         return false;
     }
-    reader.seek(*start);
-    const std::uint8_t* header = reader.readBytes(4);
-    const bool mpeg1 = ((header[1] >> 3) & 3) == 3;
-    const bool mono = (header[3] >> 6) == 3;
-    const std::size_t sideInformation = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    const std::optional<Tag> tag = reader.skip(sideInformation) ? readTag(reader) : std::nullopt;
-    const std::optional<std::uint32_t> fields = reader.readU32BE();
-    const std::optional<std::uint32_t> frames = reader.readU32BE();
-    const std::optional<std::uint32_t> bytes = reader.readU32BE();
-    constexpr std::uint32_t kHasFrameCount = 0x1;
-    constexpr std::uint32_t kHasByteCount = 0x2;
-    const bool counted = (tagIs(tag, "Xing") || tagIs(tag, "Info")) && fields &&
-                         (*fields & kHasFrameCount) != 0 && frames.value_or(0) > 0;
-    // A stream that goes on past the bytes its tag counts by more than a frame is more than the
-    // tagged one: another file after it, as concatenating MP3 files makes.
-    constexpr std::size_t kLargestFrame = 2881;
-    const bool followed = counted && (*fields & kHasByteCount) != 0 && bytes &&
-                          reader.size() - *start > std::size_t{*bytes} + kLargestFrame;
-    return !counted || followed;
+    return !std::ranges::all_of(mpegFiles(reader.body().from(static_cast<int64_t>(*start))), mpegFileCounted);
 }
 
 } // namespace

@@ -255,17 +255,24 @@ std::vector<size_t> oggPacketSizes(const Bytes& bytes, size_t start) {
     return sizes;
 }
 
-// A page of one packet with the capture pattern, flags, granule position and serial number of the
-// page at `model`.
-Bytes oggPage(const Bytes& bytes, size_t model, uint32_t sequence, const Bytes& packet) {
+// A page of whole packets with the capture pattern, flags, granule position and serial number of
+// the page at `model`.
+Bytes oggPage(const Bytes& bytes, size_t model, uint32_t sequence, const std::vector<Bytes>& packets) {
     constexpr size_t kChecksumAt = 22;
     Bytes page(bytes.begin() + static_cast<long>(model), bytes.begin() + static_cast<long>(model + 18));
     putLittle(page, sequence, 4);
     putLittle(page, 0, 4); // the checksum, over the page with this field zeroed
-    page.push_back(static_cast<unsigned char>(packet.size() / 255 + 1));
-    page.insert(page.end(), packet.size() / 255, 255);
-    page.push_back(static_cast<unsigned char>(packet.size() % 255));
-    page.insert(page.end(), packet.begin(), packet.end());
+    page.push_back(0);
+    for (const Bytes& packet : packets) {
+        page.back() = static_cast<unsigned char>(page.back() + packet.size() / 255 + 1);
+    }
+    for (const Bytes& packet : packets) {
+        page.insert(page.end(), packet.size() / 255, 255);
+        page.push_back(static_cast<unsigned char>(packet.size() % 255));
+    }
+    for (const Bytes& packet : packets) {
+        page.insert(page.end(), packet.begin(), packet.end());
+    }
     Bytes checksum;
     putLittle(checksum, oggChecksum(page), 4);
     std::copy(checksum.begin(), checksum.end(), page.begin() + kChecksumAt);
@@ -280,11 +287,48 @@ void cutInsideVorbisSetupPage(Bytes& bytes) {
     const std::vector<size_t> packets = oggPacketSizes(bytes, second);
     const auto comment = bytes.begin() + static_cast<long>(oggBodyStart(bytes, second));
     const auto setup = comment + static_cast<long>(packets[0]);
-    const Bytes commentPage = oggPage(bytes, second, 1, Bytes(comment, setup));
-    const Bytes setupPage = oggPage(bytes, second, 2, Bytes(setup, setup + static_cast<long>(packets[1])));
+    const Bytes commentPage = oggPage(bytes, second, 1, {Bytes(comment, setup)});
+    const Bytes setupPage = oggPage(bytes, second, 2, {Bytes(setup, setup + static_cast<long>(packets[1]))});
     bytes.resize(second);
     bytes.insert(bytes.end(), commentPage.begin(), commentPage.end());
     bytes.insert(bytes.end(), setupPage.begin(), setupPage.begin() + static_cast<long>(setupPage.size() / 2));
+}
+
+// The Vorbis file with its comment header padded by bytes after its last field, which a decoder
+// does not read.
+Bytes withCommentPadded(const Bytes& bytes, size_t padding) {
+    const size_t second = oggPageSize(bytes, 0);
+    const std::vector<size_t> packets = oggPacketSizes(bytes, second);
+    const auto comment = bytes.begin() + static_cast<long>(oggBodyStart(bytes, second));
+    const auto setup = comment + static_cast<long>(packets[0]);
+    Bytes paddedComment(comment, setup);
+    paddedComment.resize(paddedComment.size() + padding, 0);
+    const Bytes page =
+        oggPage(bytes, second, 1, {paddedComment, Bytes(setup, setup + static_cast<long>(packets[1]))});
+    Bytes padded(bytes.begin(), bytes.begin() + static_cast<long>(second));
+    padded.insert(padded.end(), page.begin(), page.end());
+    padded.insert(padded.end(), bytes.begin() + static_cast<long>(second + oggPageSize(bytes, second)),
+                  bytes.end());
+    return padded;
+}
+
+// libsndfile's Vorbis file, its comment header padded so that its last page's header ends just
+// before 64 KiB and its table of segment sizes runs across that boundary.
+void lastOggPageAcross64KiB(Bytes& bytes) {
+    constexpr size_t kBoundary = size_t{64} << 10;
+    ASSERT_EQ(oggPacketSizes(bytes, oggPageSize(bytes, 0)).size(), 2u) << "comment and setup on one page";
+    const size_t lastSegments = bytes[lastOggPageStart(bytes) + kOggPageHeader - 1];
+    const size_t target = kBoundary - kOggPageHeader - lastSegments / 2;
+    size_t padding = target - lastOggPageStart(bytes);
+    Bytes padded = withCommentPadded(bytes, padding);
+    while (lastOggPageStart(padded) > target) {
+        padding -= lastOggPageStart(padded) - target;
+        padded = withCommentPadded(bytes, padding);
+    }
+    const size_t last = lastOggPageStart(padded);
+    ASSERT_LE(last + kOggPageHeader, kBoundary);
+    ASSERT_GT(last + kOggPageHeader + lastSegments, kBoundary);
+    bytes = padded;
 }
 
 // A page's first bytes after the streams ended, as a cut copy of a longer file leaves them.
@@ -382,6 +426,44 @@ void inWave(Bytes& bytes) {
     bytes = wave;
 }
 
+// The stream in a WAV of tag 0x0050 (MPEG layers I and II, as broadcast WAVs carry them) whose
+// format chunk is followed by 70,000 bytes of a LIST chunk: the stream is the WAV's data, wherever
+// that starts.
+void inWaveOfMpegTagAfterList(Bytes& bytes) {
+    constexpr size_t kFormatTagAt = 20;
+    constexpr size_t kFormatChunkEnd = 12 + 8 + 30;
+    constexpr uint32_t kListSize = 70000;
+    inWave(bytes);
+    bytes[kFormatTagAt] = 0x50;
+    Bytes list = {'L', 'I', 'S', 'T'};
+    putLittle(list, kListSize, 4);
+    list.resize(list.size() + kListSize, 'a');
+    bytes.insert(bytes.begin() + kFormatChunkEnd, list.begin(), list.end());
+    test::setLittle32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+}
+
+// A WAV of format tag 0x7777, which no reader knows, whose samples hold two MPEG-1 layer III frame
+// headers (128 kbit/s at 44.1 kHz: frames of 417 bytes), one frame apart.
+void samplesLikeMpegFrames(Bytes& bytes) {
+    constexpr size_t kFormatTagAt = 20;
+    constexpr size_t kFirstHeaderAt = 1000;
+    constexpr unsigned char kHeader[] = {0xFF, 0xFB, 0x90, 0x64};
+    bytes[kFormatTagAt] = 0x77;
+    bytes[kFormatTagAt + 1] = 0x77;
+    std::copy(std::begin(kHeader), std::end(kHeader), bytes.begin() + kFirstHeaderAt);
+    std::copy(std::begin(kHeader), std::end(kHeader), bytes.begin() + kFirstHeaderAt + 417);
+}
+
+// The file `count` times over, as `cat` makes it of copies.
+Damage backToBack(int count) {
+    return [count](Bytes& bytes) {
+        const Bytes file = bytes;
+        for (int copy = 1; copy < count; ++copy) {
+            bytes.insert(bytes.end(), file.begin(), file.end());
+        }
+    };
+}
+
 void samplesEndingInTag(Bytes& bytes) {
     std::memcpy(&bytes[bytes.size() - 128], "TAG", 3);
 }
@@ -425,6 +507,14 @@ Maker copied(const std::string& fixture) {
 Maker shortLink(int format) {
     return [format](const std::string& path) {
         test::writeTone(path, format, {.frames = test::kRate / 10});
+    };
+}
+
+// Another such file after the file's own bytes: for Ogg files, the next links of a chain.
+Damage followedBy(const std::string& fixture) {
+    return [fixture](Bytes& bytes) {
+        const Bytes next = test::readBytes(std::string(KOVRA_SOUND_FIXTURES) + "/" + fixture);
+        bytes.insert(bytes.end(), next.begin(), next.end());
     };
 }
 
@@ -477,6 +567,8 @@ constexpr int kWav = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
 constexpr int kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 constexpr int kVorbis = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
 constexpr int kFlac = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+constexpr int kRf64 = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
+constexpr int kCaf = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
 
 std::vector<SoundFile> containerFiles() {
     const std::pair<const char*, int> containers[] = {
@@ -509,17 +601,21 @@ std::vector<SoundFile> lengthFiles() {
          .samples = Samples::Counted,
          .wholeFrames = 0},
         // Three files with LAME's tag, back to back, as `cat` makes them: the first one's tag counts
-        // only its own frames. (Their middle, where music seeks to, is inside the second.)
+        // only its own frames. Each file is as long as it is alone: its tag's frame is no sound, and
+        // its encoder's delay and padding are trimmed. (Their middle, where music seeks to, is inside
+        // the second.)
         {.name = "back-to-back.mp3",
-         .make = damaged(written(kMp3),
-                         [](Bytes& bytes) {
-                             const Bytes first = bytes;
-                             bytes.insert(bytes.end(), first.begin(), first.end());
-                             bytes.insert(bytes.end(), first.begin(), first.end());
-                         }),
+         .make = damaged(written(kMp3), backToBack(3)),
          .verdict = Verdict::Whole,
          .samples = Samples::Thrice,
-         .wholeFrames = 0},
+         .wholeFrames = 3 * kFrames},
+        // Each with its ID3 tags: version 2 before, version 1 after.
+        {.name = "back-to-back-tagged.mp3",
+         .make = damaged(written(kMp3),
+                         withTags({test::appendId3v1Tag, prepended(id3v2Tag(3, false)), backToBack(2)})),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 2 * kFrames},
         // lame's VBR without its tag, from a quiet start: libsndfile estimates 13,812 frames of its
         // 21 frames of 1152.
         {.name = "lame-vbr-untagged.mp3",
@@ -572,6 +668,15 @@ std::vector<SoundFile> lengthFiles() {
          .make = copied("oggenc-multiplexed.ogg"),
          .verdict = Verdict::Refused,
          .refusal = "an Ogg file of several streams played together"},
+        // Each library reads its own codec only.
+        {.name = "vorbis-then-opus.ogg",
+         .make = damaged(written(kVorbis), followedBy("opusenc-chain.opus")),
+         .verdict = Verdict::Refused,
+         .refusal = "a chain of Ogg streams of different codecs"},
+        {.name = "opus-then-vorbis.opus",
+         .make = damaged(copied("opusenc-chain.opus"), followedBy("oggenc-chain.ogg")),
+         .verdict = Verdict::Refused,
+         .refusal = "a chain of Ogg streams of different codecs"},
         {.name = "oggenc-chain-mono-then-stereo.ogg",
          .make = copied("oggenc-chain-mono-then-stereo.ogg"),
          .verdict = Verdict::Refused,
@@ -602,9 +707,7 @@ std::vector<SoundFile> lengthFiles() {
                          }),
          .verdict = Verdict::Cut,
          .musicPlays = false},
-        {.name = "cut-by-one.caf",
-         .make = damaged(written(SF_FORMAT_CAF | SF_FORMAT_PCM_16), cutByOneByte),
-         .verdict = Verdict::Cut},
+        {.name = "cut-by-one.caf", .make = damaged(written(kCaf), cutByOneByte), .verdict = Verdict::Cut},
         {.name = "cut-by-one.alac.caf",
          .make = damaged(written(SF_FORMAT_CAF | SF_FORMAT_ALAC_16), cutByOneByte),
          .verdict = Verdict::Cut},
@@ -615,6 +718,12 @@ std::vector<SoundFile> lengthFiles() {
          .make = damaged(written(kVorbis), cutInsideVorbisSetupPage),
          .verdict = Verdict::Cut,
          .musicPlays = false},
+        // More than a window of pages follows the one across 64 KiB.
+        {.name = "page-header-before-64-kib.chain.ogg",
+         .make = damaged(written(kVorbis), withTags({lastOggPageAcross64KiB, chainedCopies(2)})),
+         .verdict = Verdict::Whole,
+         .samples = Samples::NearTone,
+         .wholeFrames = 2 * kFrames},
         {.name = "cut-page-after-the-end.ogg",
          .make = damaged(written(kVorbis), appendCutPage),
          .verdict = Verdict::Cut},
@@ -678,6 +787,15 @@ std::vector<SoundFile> vocFiles() {
     };
 }
 
+// Samples whose last 128 bytes begin "TAG": within what the container states as its own (its form's
+// size, an RF64's in "ds64", a CAF's chunk sizes), no tag.
+SoundFile tagInSamples(const char* extension, int format) {
+    return {.name = std::string("tag-in-samples.") + extension,
+            .make = damaged(written(format), samplesEndingInTag),
+            .verdict = Verdict::Whole,
+            .samples = Samples::Reference};
+}
+
 // Tags other programs put around any file, pads of any value, sizes of a pipe; and what libsndfile
 // finds only by a file's name.
 std::vector<SoundFile> taggedFiles() {
@@ -702,16 +820,13 @@ std::vector<SoundFile> taggedFiles() {
         {.name = "cut.id3v1-after.ogg",
          .make = damaged(written(kVorbis), withTags({cutBy(2000), id3v1})),
          .verdict = Verdict::Cut},
+        tagInSamples("wav", kWav),
+        tagInSamples("aiff", kAiff),
+        tagInSamples("rf64", kRf64),
+        tagInSamples("caf", kCaf),
+        {.name = "id3v1-after.rf64", .make = damaged(written(kRf64), id3v1), .verdict = Verdict::Whole},
+        {.name = "id3v1-after.caf", .make = damaged(written(kCaf), id3v1), .verdict = Verdict::Whole},
         // A pad byte that reads as a letter: skipped only when zero, it starts a chunk's name.
-        // Samples whose last 128 bytes begin "TAG": within the form, no tag.
-        {.name = "tag-in-samples.wav",
-         .make = damaged(written(kWav), samplesEndingInTag),
-         .verdict = Verdict::Whole,
-         .samples = Samples::Reference},
-        {.name = "tag-in-samples.aiff",
-         .make = damaged(written(kAiff), samplesEndingInTag),
-         .verdict = Verdict::Whole,
-         .samples = Samples::Reference},
         {.name = "odd-chunk-padded-with-a-letter.wav",
          .make = damaged(written(kWav), oddChunkPaddedWith('x')),
          .verdict = Verdict::Whole},
@@ -736,6 +851,11 @@ std::vector<SoundFile> taggedFiles() {
          .verdict = Verdict::Whole,
          .samples = Samples::Counted,
          .wholeFrames = 0},
+        {.name = "mpeg-tag-after-a-list-in-riff.wave",
+         .make = damaged(written(kMp3), inWaveOfMpegTagAfterList),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 0},
         {.name = "cut.ffmpeg-mp3-in-riff.wave",
          .make = damaged(written(kMp3), withTags({inWave, cutAtHalf})),
          .verdict = Verdict::Cut},
@@ -744,6 +864,32 @@ std::vector<SoundFile> taggedFiles() {
          .make = damaged(written(kMp3), prepended(Bytes(500, 'x'))),
          .verdict = Verdict::Whole,
          .samples = Samples::Reference},
+        // A sync pattern no frame starts at: the stream is judged where its decoder resyncs to it.
+        {.name = "ff-before.lame-vbr-untagged.mp3",
+         .make = damaged(copied("lame-vbr-untagged.mp3"), prepended({0xFF})),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 21 * 1152,
+         .channels = 1},
+        {.name = "id3v2-padded-with-ff.lame-vbr-untagged.mp3",
+         .make = damaged(copied("lame-vbr-untagged.mp3"),
+                         withTags({prepended({0xFF, 0xFF, 0xFF}), prepended(id3v2Tag(3, false))})),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 21 * 1152,
+         .channels = 1},
+        {.name = "junk-ff-e0-before.lame-vbr-untagged.mp3",
+         .make = damaged(copied("lame-vbr-untagged.mp3"), prepended({0xFF, 0xE0, 'j', 'u', 'n', 'k'})),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 21 * 1152,
+         .channels = 1},
+        // Samples that hold two runs read as MPEG frame headers, 417 bytes apart, in a WAV of a
+        // coding libsndfile does not know: no MPEG stream is searched for in a container's samples.
+        {.name = "unknown-coding-frame-headers-in-samples.wave",
+         .make = damaged(written(kWav), samplesLikeMpegFrames),
+         .verdict = Verdict::Refused,
+         .refusal = "not a sound file the engine reads"},
         {.name = "cut.zero-bytes-before.mp3",
          .make = damaged(written(kMp3), withTags({cutAtHalf, prepended(Bytes(500, 0))})),
          .verdict = Verdict::Cut},

@@ -278,6 +278,8 @@ struct DamagedFile {
     void (*damage)(std::vector<unsigned char>& bytes);
     // How many bytes of PCM load; -1 when the file is refused.
     long long loadedBytes;
+    // What the line of a refused file says, where it matters.
+    const char* refusal = nullptr;
 };
 
 TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFileHolds) {
@@ -341,6 +343,16 @@ TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFi
         // Of unknown length, decoding to more than a sound may hold: refused at the cap, not past it.
         {"unknown-length-past-the-cap.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16,
          [](auto& bytes) { bytes = constantFlac(2100); }, -1},
+        // Samples the file holds, 4 bytes more than a sound may hold.
+        {"samples-past-the-cap.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+         [](auto& bytes) {
+             constexpr auto kSize = static_cast<uint32_t>(limits::kMaxInflatedSize + 4);
+             const std::size_t data = findTag(bytes, "data");
+             bytes.resize(data + 8 + kSize);
+             setLittle32(bytes, data + 4, kSize);
+             setLittle32(bytes, 4, static_cast<uint32_t>(bytes.size() - 8));
+         },
+         -1, "holds more samples than a sound may hold"},
     };
     for (const DamagedFile& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -358,6 +370,9 @@ TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFi
         if (entry.loadedBytes < 0) {
             EXPECT_FALSE(data);
             EXPECT_EQ(capture.count(path), 1);
+            if (entry.refusal != nullptr) {
+                EXPECT_EQ(capture.count(entry.refusal), 1);
+            }
             continue;
         }
         ASSERT_TRUE(data);
