@@ -232,17 +232,17 @@ void DefaultsStore::load() {
     const bool unreadable = read.outcome == FileReadOutcome::Read || read.outcome == FileReadOutcome::Failed;
     const std::string reason =
         unreadable ? "is unreadable or corrupt" : refusalReason(read.outcome, read.error, kLargest);
-    const std::string aside = corruptAsideName(_path);
-    if (std::rename(_path.c_str(), aside.c_str()) != 0) {
+    const SetAside aside = setAside(_path);
+    if (aside.keptAs.empty()) {
+        _heldAside = corruptAsideName(_path);
+        _holdReported = true;
         log("DefaultsStore: %s %s and cannot be set aside (%s); starting with no values, and nothing is "
             "written over it until it is kept as %s",
-            _path.c_str(), reason.c_str(), std::strerror(errno), aside.c_str());
-        _heldAside = aside;
-        _holdReported = true;
+            _path.c_str(), reason.c_str(), std::strerror(aside.error), _heldAside.c_str());
         return;
     }
     log("DefaultsStore: %s %s; kept as %s, starting with no values", _path.c_str(), reason.c_str(),
-        aside.c_str());
+        aside.keptAs.c_str());
 }
 
 } // namespace kovra
