@@ -70,11 +70,11 @@ Attempt lockFile(const std::string& path) {
     if (attempt.taken != Taken::Failed || ::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
         return attempt;
     }
-    const std::string aside = corruptAsideName(path);
-    if (std::rename(path.c_str(), aside.c_str()) != 0) {
+    const SetAside aside = setAside(path);
+    if (aside.keptAs.empty()) {
         return attempt;
     }
-    std::fprintf(stderr, "kovra: %s is not a regular file; kept as %s\n", path.c_str(), aside.c_str());
+    std::fprintf(stderr, "kovra: %s is not a regular file; kept as %s\n", path.c_str(), aside.keptAs.c_str());
     return tryLockFile(path);
 }
 
@@ -89,7 +89,7 @@ HomeLock::HomeLock(const std::string& folder) {
         return;
     }
     _folderFd = onFolder.fd;
-    const std::string path = folder + kFileName;
+    const std::string path = folder + kHomeLockFileName;
     const Attempt onFile = lockFile(path);
     _fileFd = onFile.fd;
     if (onFile.taken == Taken::HeldElsewhere) {

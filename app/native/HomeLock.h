@@ -21,9 +21,6 @@ public:
         Unavailable,   // neither lock can be taken (logged): the game goes on without the hold
     };
 
-    // The lock file's name in the home.
-    static constexpr const char* kFileName = "kovra.lock";
-
     // Locks the folder, which is there, without waiting; nothing is made in it while another holds it.
     explicit HomeLock(const std::string& folder);
     ~HomeLock();

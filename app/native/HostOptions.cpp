@@ -204,10 +204,11 @@ const char* hostHelp() {
            "Escape is the back key. Closing the window, Ctrl-C, SIGTERM, SIGHUP or the console's\n"
            "\"director end\" end it, writing the save out (a signal ignored when it starts stays ignored).\n"
            "\n"
-           "Exit codes: 0 done; 1 failure (also no assets where the program looks for them, a screenshot,\n"
-           "touches recording or test driver's result that could not be written, or a console that could\n"
-           "not listen); 2 bad command line, touches file or test driver script, or outputs that would\n"
-           "replace a file not of their kind or each other; 3 a test driver's wait ran out;\n"
+           "Exit codes: 0 done; 1 failure (also no assets, or not all the title page reads, where the\n"
+           "program looks for them, a screenshot, touches recording or test driver's result that could not\n"
+           "be written, or a console that could not listen); 2 bad command line, touches file or test\n"
+           "driver script, a KOVRA_HOME that is no folder, or outputs that would replace a file not of\n"
+           "their kind, the game's own files or each other; 3 a test driver's wait ran out;\n"
            "4 another game is running from the same home.\n";
 }
 

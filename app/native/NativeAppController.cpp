@@ -14,7 +14,9 @@
 #include "engine/core/RandomHelper.h"
 #include "engine/core/Scheduler.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/FileUtilsLinux.h"
 #include "engine/platform/GLViewImpl.h"
+#include "engine/platform/HomeFile.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/NativeSurfaceFactory.h"
 #include "engine/platform/linux/RunLoop.h"
@@ -77,6 +79,15 @@ private:
     std::chrono::steady_clock::time_point _now{};
 };
 
+// The files of the game's own that outputs may not replace: the lock it holds on its home, and its
+// assets (a screenshot over one of its pictures would garble the next start).
+OwnFiles ownFiles() {
+    const FileUtils* files = FileUtils::getInstance();
+    const auto* linuxFiles = dynamic_cast<const FileUtilsLinux*>(files);
+    return {files->getWritablePath() + kHomeLockFileName,
+            linuxFiles != nullptr ? linuxFiles->getAssetRoot() : std::string()};
+}
+
 } // namespace
 
 void runWorkWhileStopped() {
@@ -85,6 +96,8 @@ void runWorkWhileStopped() {
 }
 
 int NativeAppController::run() {
+    // Before the slow start-up: an end asked for meanwhile ends the run through its quit path too.
+    RunLoop::installSignalHandlers();
     std::optional<TouchReplay> replay;
     if (!_options.replayTouches.empty()) {
         std::string error;
@@ -98,7 +111,7 @@ int NativeAppController::run() {
     std::vector<OutputFile> outputs{{"--screenshot", _options.screenshot, &ScreenCapture::refusal},
                                     {"--record-touches", _options.recordTouches, &TouchRecorder::refusal}};
     outputs.insert(outputs.end(), _outputs.begin(), _outputs.end());
-    if (!outputsMayBeWritten(outputs)) {
+    if (!outputsMayBeWritten(outputs, ownFiles())) {
         return 2;
     }
     if (_options.seed) {
@@ -136,7 +149,6 @@ int NativeAppController::run() {
     }
     _controller.didBecomeActive();
 
-    RunLoop::installSignalHandlers();
     // Nothing on screen says how to stop a headless run that has no frame count.
     if (headless && _options.frames == 0) {
         log("Running headless with no frame count: Ctrl-C or SIGTERM ends it");

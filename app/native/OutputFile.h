@@ -21,13 +21,19 @@ struct OutputFile {
     std::string (*refusal)(const std::string& path);
 };
 
-// Looked at before anything starts: an output never replaces a file that is not of its kind, and two
-// outputs never name one file, by whatever spelling or link. Each refusal is said on standard error;
-// false when there is any.
-bool outputsMayBeWritten(const std::vector<OutputFile>& outputs);
+// The files the running game holds or reads, which no output may replace (empty: none).
+struct OwnFiles {
+    std::string lockFile;    // its home's lock file
+    std::string assetFolder; // every file in it
+};
 
-// Whether the two paths name one file: one place once links, "." and ".." are resolved, or one file
-// under two names.
+// Looked at before anything starts: an output never replaces a file that is not of its kind, nor one of
+// the game's own, and two outputs never name one file, by whatever spelling or link. Each refusal is
+// said on standard error; false when there is any.
+bool outputsMayBeWritten(const std::vector<OutputFile>& outputs, const OwnFiles& own);
+
+// Whether the two paths name one file: one place once links (a last one that leads nowhere too), "."
+// and ".." are resolved, or one file under two names.
 bool nameOneFile(const std::string& first, const std::string& second);
 
 } // namespace kovra

@@ -1,6 +1,7 @@
 // Reading the platform settings: the environment, then platform.ini, then the defaults.
 #include "app/native/PlatformConfig.h"
 
+#include "app/native/svcclient/ServiceClientConfig.h"
 #include "engine/core/Log.h"
 #include "engine/platform/HomeFile.h"
 #include "game/shell/MakerLinks.h"
@@ -142,10 +143,11 @@ std::string PlatformConfig::serviceEndpoint() const {
     if (endpoint.empty()) {
         return std::string(kDefaultServiceEndpoint);
     }
-    if (endpoint != "off" && endpoint.find(':') == std::string::npos) {
-        log("KOVRA_SERVICE=%s is not host:port, tls://host:port or off; %s is taken", endpoint.c_str(),
-            std::string(kDefaultServiceEndpoint).c_str());
-        return std::string(kDefaultServiceEndpoint);
+    // Read as the game service's client reads it, which says once why a value it cannot use leaves
+    // the game offline: the time is then not fetched either.
+    if (endpoint != "off" && !startsWith(endpoint, kTlsScheme) &&
+        !svc::serviceAddressProblem(endpoint).empty()) {
+        return "off";
     }
     return endpoint;
 }

@@ -35,7 +35,7 @@ public:
     // Any setting by name (empty when unset): the settings of the game-service client live here too.
     std::string value(std::string_view name) const;
 
-    // "host:port", "tls://host:port", or "off".
+    // "host:port", "tls://host:port", or "off" (also for a value the game service's client cannot use).
     std::string serviceEndpoint() const;
     // The internet time service's base URL; empty when there is none. By default the game service's
     // endpoint over http (https for a tls:// endpoint).

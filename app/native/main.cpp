@@ -1,6 +1,7 @@
 // Process entry of the Linux host: the game (on a developer page with --demo-game), or the engine's
 // demo with --demo.
 #include "app/native/AppController.h"
+#include "app/native/AssetFilesCheck.h"
 #include "app/native/DemoApplication.h"
 #include "app/native/DressingDemoScene.h"
 #include "app/native/HomeLock.h"
@@ -14,6 +15,8 @@
 #include "engine/platform/FileUtilsLinux.h"
 #include "engine/platform/linux/Allocator.h"
 #include "game/shell/AppDelegate.h"
+#include "game/shell/FirstScreenAssets.h"
+#include "game/shell/ResolutionChoice.h"
 
 #include <memory>
 #include <optional>
@@ -58,10 +61,17 @@ int runGame(const kovra::HostOptions& options) {
     return exitCode == 0 && driver && driver->resultFailed() ? 1 : exitCode;
 }
 
-// Where the program finds no assets, it would run to a black window; said before anything starts.
-bool assetsFound() {
-    const auto* files = dynamic_cast<const kovra::FileUtilsLinux*>(kovra::FileUtils::getInstance());
-    const std::string problem = files != nullptr ? files->assetRootProblem() : "cannot look for its assets";
+// Where the program finds no assets, or not the files the game's first screen reads, it would run to a
+// black window or a title without buttons; said before anything starts.
+bool assetsFound(const kovra::FileUtilsLinux& files, const kovra::HostOptions& options) {
+    std::string problem = files.assetRootProblem();
+    if (problem.empty() && options.demo.empty()) {
+        const ResolutionChoice choice =
+            chooseResolution(static_cast<float>(options.width), static_cast<float>(options.height));
+        const std::string missing =
+            kovra::assetFilesProblem(files.getAssetRoot(), searchPathsFor(choice), firstScreenFiles());
+        problem = missing.empty() ? missing : files.assetsProblem(missing);
+    }
     if (!problem.empty()) {
         std::fprintf(stderr, "kovra: %s\n", problem.c_str());
     }
@@ -86,11 +96,18 @@ int main(int argc, char** argv) {
         std::fputs(kovra::hostHelp(), stdout);
         return 0;
     }
-    if (!assetsFound()) {
+    // The host's own file layer: it knows where the assets and the home are.
+    const auto& files = dynamic_cast<const kovra::FileUtilsLinux&>(*kovra::FileUtils::getInstance());
+    if (!assetsFound(files, *options)) {
         return 1;
     }
+    // Looked at before the home is locked, as a bad option is.
+    if (const std::string problem = files.homeProblem(); !problem.empty()) {
+        std::fprintf(stderr, "kovra: %s\n", problem.c_str());
+        return 2;
+    }
     // Before anything reads or writes the home, or signs in as its player.
-    const std::string home = kovra::FileUtils::getInstance()->getWritablePath();
+    const std::string home = files.getWritablePath();
     const kovra::HomeLock lock(home);
     if (lock.outcome() == kovra::HomeLock::Outcome::HeldElsewhere) {
         std::fprintf(stderr,

@@ -8,6 +8,7 @@
 #include "engine/platform/PropertyList.h"
 #include "engine/platform/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace kovra {
 namespace {
@@ -104,7 +106,7 @@ bool DefaultsStore::flush() {
     if (!_dirty) {
         return true;
     }
-    const std::string text = writePropertyList(_values);
+    const std::string text = textWithinBound();
     const bool written =
         holdsFile() ? replaceHeldFile(text) : writeFileAtomically(_path, text.data(), text.size());
     if (!written) {
@@ -112,6 +114,35 @@ bool DefaultsStore::flush() {
     }
     _dirty = false;
     return true;
+}
+
+// The file is read only within limits::kMaxStoreFileSize, so what is written stays within it: else the
+// next start would set the whole file aside. Keys not the program's own (another version's, a hand
+// edit's) are left out, the largest first, until it fits; the program's own are all kept.
+std::string DefaultsStore::textWithinBound() {
+    constexpr std::size_t kLargest = limits::kMaxStoreFileSize;
+    std::string text = writePropertyList(_values);
+    if (text.size() <= kLargest) {
+        return text;
+    }
+    const std::size_t frame = writePropertyList(ValueMap()).size();
+    std::vector<std::pair<std::size_t, std::string>> others; // an entry's bytes in the file, its key
+    for (const auto& [key, value] : _values) {
+        if (_isOwnKey == nullptr || !_isOwnKey(key)) {
+            others.emplace_back(writePropertyList(ValueMap{{key, value}}).size() - frame, key);
+        }
+    }
+    std::sort(others.begin(), others.end(), std::greater<>());
+    std::size_t size = text.size();
+    std::size_t leftOut = 0;
+    for (auto entry = others.begin(); entry != others.end() && size > kLargest; ++entry, ++leftOut) {
+        _values.erase(entry->second);
+        size -= std::min(size, entry->first);
+    }
+    log("DefaultsStore: keys the program does not know (%zu) are left out of %s, which would otherwise "
+        "pass its bound of %zu bytes",
+        leftOut, _path.c_str(), kLargest);
+    return writePropertyList(_values);
 }
 
 void DefaultsStore::setFileAsideWhenReplaced(std::string aside) {
@@ -201,17 +232,17 @@ void DefaultsStore::load() {
     const bool unreadable = read.outcome == FileReadOutcome::Read || read.outcome == FileReadOutcome::Failed;
     const std::string reason =
         unreadable ? "is unreadable or corrupt" : refusalReason(read.outcome, read.error, kLargest);
-    const std::string aside = corruptAsideName(_path);
-    if (std::rename(_path.c_str(), aside.c_str()) != 0) {
+    const SetAside aside = setAside(_path);
+    if (aside.keptAs.empty()) {
+        _heldAside = corruptAsideName(_path);
+        _holdReported = true;
         log("DefaultsStore: %s %s and cannot be set aside (%s); starting with no values, and nothing is "
             "written over it until it is kept as %s",
-            _path.c_str(), reason.c_str(), std::strerror(errno), aside.c_str());
-        _heldAside = aside;
-        _holdReported = true;
+            _path.c_str(), reason.c_str(), std::strerror(aside.error), _heldAside.c_str());
         return;
     }
     log("DefaultsStore: %s %s; kept as %s, starting with no values", _path.c_str(), reason.c_str(),
-        aside.c_str());
+        aside.keptAs.c_str());
 }
 
 } // namespace kovra

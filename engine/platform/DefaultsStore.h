@@ -28,9 +28,16 @@ public:
     // Kept in memory until the next flush.
     void setValue(const std::string& key, Value value);
 
+    // Whether a key is the program's own; null: none is.
+    using OwnKeys = bool (*)(const std::string& key);
+    // Keys of the program's own are never left out of the file (see flush).
+    void setOwnKeys(OwnKeys isOwnKey) { _isOwnKey = isOwnKey; }
+
     // Writes every value to a temporary file beside the store and renames it over the old one,
     // so a crash leaves either the old file or the new one whole. Nothing is written when no value
-    // changed since the last write. False, with a log line, when the file could not be replaced.
+    // changed since the last write. False, with a log line, when the file could not be replaced. A
+    // file that would pass limits::kMaxStoreFileSize (which the next start would refuse) leaves out
+    // keys not of the program's own, the largest first, until it fits, with a log line.
     bool flush();
 
     // Holds the file until a flush has written the values whole beside it; that flush then gives the
@@ -47,6 +54,8 @@ public:
 
 private:
     const Value* find(const std::string& key) const;
+    // The values' text, within the file's bound; drops the keys it leaves out.
+    std::string textWithinBound();
     void load();
     // Writes the values beside a held file, then sets it aside and the new file in its place; false,
     // with a log line, while that cannot be done.
@@ -62,6 +71,7 @@ private:
     std::string _heldAside;     // where a held file is to go when its replacement is written; empty when none
     bool _holdReported = false; // the log has said the held file is not yet set aside
     bool _loadedValues = false; // the file held values when it was read
+    OwnKeys _isOwnKey = nullptr;
 };
 
 } // namespace kovra

@@ -128,17 +128,39 @@ std::string FileUtilsLinux::assetRootProblem() const {
         return "cannot find its own folder to look for its assets beside it: set KOVRA_ASSETS=DIR to the "
                "assets folder the build wrote beside the program";
     }
+    const std::string why = whyNoAssetsIn(_assetRoot.substr(0, _assetRoot.size() - 1));
+    return why.empty() ? why : assetsProblem(why);
+}
+
+std::string FileUtilsLinux::assetsProblem(const std::string& why) const {
     const std::string folder = _assetRoot.substr(0, _assetRoot.size() - 1);
-    const std::string why = whyNoAssetsIn(folder);
-    if (why.empty()) {
-        return why;
-    }
     if (_assetRootNamed) {
         return "no assets in " + folder + " (KOVRA_ASSETS): " + why +
                "; set KOVRA_ASSETS to the assets folder the build wrote beside the program";
     }
     return "no assets in " + folder + ", beside the program: " + why +
            "; copy the assets folder the build wrote there, or set KOVRA_ASSETS=DIR to it";
+}
+
+// A home that is no folder would keep nothing of a whole evening's play: the program stops instead.
+std::string FileUtilsLinux::homeProblem() const {
+    const std::string folder = getWritablePath();
+    struct stat info {};
+    const bool found = ::stat(folder.c_str(), &info) == 0;
+    if (found && S_ISDIR(info.st_mode)) {
+        return {};
+    }
+    const std::string why = found ? "it is not a folder" : std::strerror(errno);
+    const std::string named = environment("KOVRA_HOME");
+    if (named.empty()) {
+        return "its home " + folder + " cannot be made: " + why +
+               "; set KOVRA_HOME=DIR to a folder of its own";
+    }
+    if (::stat(named.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+        return "KOVRA_HOME=" + named +
+               " is not a folder; set it to a folder for the game's home (made when missing)";
+    }
+    return "KOVRA_HOME=" + named + ": its home " + folder + " cannot be made: " + why;
 }
 
 std::string FileUtilsLinux::getWritablePath() const {

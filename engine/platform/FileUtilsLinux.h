@@ -24,6 +24,12 @@ public:
     // Why no assets can be found, in words that name the folder looked in and how to point the program
     // at its assets (KOVRA_ASSETS); empty when the root is a folder that holds something.
     std::string assetRootProblem() const;
+    // The same words around another reason the root holds no game assets ("hd/s1.png is empty"); the
+    // root is not empty.
+    std::string assetsProblem(const std::string& why) const;
+    // Why the writable folder is no folder and cannot be made one (KOVRA_HOME names a file, a device or a
+    // FIFO), in words that name it; empty when it is a folder, made if it was missing.
+    std::string homeProblem() const;
 
 protected:
     bool isFileExistInternal(const std::string& filename) const override;

@@ -7,9 +7,23 @@
 
 namespace kovra {
 
+// The home's lock file, which the running game holds open: nothing else may replace it.
+inline constexpr const char* kHomeLockFileName = "kovra.lock";
+
 // "<path>.corrupt-<seconds since the epoch>", with "-2", "-3" and on appended when that name is taken
 // (two files rejected in one second): the name a rejected file is kept under beside itself.
 std::string corruptAsideName(const std::string& path);
+
+// What became of a file set aside.
+struct SetAside {
+    std::string keptAs; // its aside name; empty when it could not be renamed
+    int error = 0;      // errno when it could not
+};
+
+// Renames what is at the path (a file, a folder, a FIFO, a link) to a name of corruptAsideName's form
+// that nothing else holds: the rename never replaces anything, and a name taken meanwhile gives way to
+// the next. Each caller says its own line about it.
+SetAside setAside(const std::string& path);
 
 // What becomes of a file that is there but cannot be read within its bound.
 enum class RefusedFile {

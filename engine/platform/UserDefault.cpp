@@ -118,6 +118,14 @@ void removeLegacyEntry(const char* key, bool& unreadable) {
 } // namespace
 
 UserDefault* UserDefault::s_sharedUserDefault = nullptr;
+DefaultsStore::OwnKeys UserDefault::s_isOwnKey = nullptr;
+
+void UserDefault::setOwnKeys(DefaultsStore::OwnKeys isOwnKey) {
+    s_isOwnKey = isOwnKey;
+    if (s_sharedUserDefault != nullptr) {
+        s_sharedUserDefault->_store.setOwnKeys(isOwnKey);
+    }
+}
 
 UserDefault* UserDefault::getInstance() {
     if (s_sharedUserDefault == nullptr) {
@@ -152,6 +160,7 @@ bool UserDefault::isXMLFileExist() {
 // another home folder looks in the right place.
 UserDefault::UserDefault() : _store(FileUtils::getInstance()->getWritablePath() + kStoreFileName) {
     legacyFilePath() = FileUtils::getInstance()->getCachesPath() + kLegacyFileName;
+    _store.setOwnKeys(s_isOwnKey);
 }
 
 // ---- Reads ----

@@ -23,6 +23,9 @@ public:
     // Writes what was set since the last flush, then deletes the store (nothing when there is none):
     // the director's teardown ends the store this way, as the platform's own store kept its values.
     static void flushAndDestroyInstance();
+    // The keys of the program's own, which a flush never leaves out of the file (DefaultsStore::flush),
+    // for this store and the ones made later.
+    static void setOwnKeys(DefaultsStore::OwnKeys isOwnKey);
     // Whether the legacy file can be opened for reading.
     static bool isXMLFileExist();
 
@@ -66,6 +69,7 @@ private:
     void setValue(const char* key, Value value);
 
     static UserDefault* s_sharedUserDefault;
+    static DefaultsStore::OwnKeys s_isOwnKey;
 
     DefaultsStore _store;
     bool _legacyUnreadable = false; // reported once; the file is then left alone for this run

@@ -8,6 +8,7 @@
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLView.h"
+#include "engine/platform/HomeFile.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/renderer/TextureCache.h"
 #include "engine/scene/Director.h"
@@ -343,6 +344,10 @@ void writeUpload(int fd, const std::string& name, const std::vector<unsigned cha
     const std::string folder = files != nullptr ? files->getWritablePath() : std::string();
     if (!folder.empty() && folder + name == UserDefault::getInstance()->getFilePath()) {
         sendWithTerminator(fd, "upload: that is the running program's save, which it keeps itself!\n");
+        return;
+    }
+    if (name == kHomeLockFileName) {
+        sendWithTerminator(fd, "upload: that is the running program's lock on its home, which it holds!\n");
         return;
     }
     if (folder.empty() || !writeFileAtomically(folder + name, bytes.data(), bytes.size())) {

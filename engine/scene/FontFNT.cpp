@@ -220,9 +220,13 @@ BMFontConfiguration::parseData(const unsigned char* data, std::size_t size, cons
     return characters;
 }
 
+// A text description that holds fewer characters than its "chars count" line declares was cut short
+// (a copy that stopped half way): what it holds is drawn, and the broken file is named.
 std::unique_ptr<std::set<uint32_t>> BMFontConfiguration::parseTextConfigFile(std::string_view text,
                                                                              const std::string& controlFile) {
     auto characters = std::make_unique<std::set<uint32_t>>();
+    int declared = 0;
+    int defined = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = text.substr(0, end);
@@ -235,14 +239,20 @@ std::unique_ptr<std::set<uint32_t>> BMFontConfiguration::parseTextConfigFile(std
         } else if (line.starts_with("page id")) {
             parseImageFileName(line, controlFile);
         } else if (line.starts_with("chars c")) {
-            continue;
+            readInteger(line, "count=", declared);
         } else if (line.starts_with("char")) {
             _BMFontDef definition;
             parseCharacterDefinition(line, &definition);
             addCharacter(definition, *characters);
+            ++defined;
         } else if (line.starts_with("kerning first")) {
             parseKerningEntry(line);
         }
+    }
+    if (defined < declared) {
+        log("BMFontConfiguration: the bitmap font %s is cut short (%d of the %d characters it declares); "
+            "the install is broken",
+            controlFile.c_str(), defined, declared);
     }
     return characters;
 }

@@ -7,8 +7,10 @@
 #include "game/shell/EquipperNode.h"
 #include "game/shell/FrontEndStates.h"
 #include "game/shell/PopupContent.h"
+#include "game/shell/SaveKeys.h"
 
 #include <new>
+#include <string>
 
 namespace {
 
@@ -18,7 +20,6 @@ constexpr ButtonLook kBackButton{"backButton.json", "back", {253, 32, 35}, kStat
 constexpr ButtonLook kMultiButton{
     "multiplayerButton.json", "multiplayer", {148, 47, 254}, kStateWeaponSelectMulti};
 constexpr float kMultiScale = 1.0f; // of the single-player button's
-constexpr const char* kUnlockedKey = "multiUnlocked";
 
 } // namespace
 
@@ -54,10 +55,10 @@ void ModeLayer::goBack() {
 
 void ModeLayer::unlockVersusOnFirstVisit(FrontEndScene* frontEnd) {
     kovra::UserDefault* store = kovra::UserDefault::getInstance();
-    if (store->getBoolForKey(kUnlockedKey, false)) {
+    if (store->getBoolForKey(std::string(kMultiUnlockedKey).c_str(), false)) {
         return;
     }
-    store->setBoolForKey(kUnlockedKey, true);
+    store->setBoolForKey(std::string(kMultiUnlockedKey).c_str(), true);
     store->flush();
     PopupContent content;
     content.config = KovraPopup::LargeIconOk;

@@ -67,7 +67,6 @@ constexpr float kCoinIconLineShare = 0.725f;
 constexpr float kLineRadius = 5.0f;
 constexpr const char* kScoreCaption = "SCORE:";
 constexpr const char* kScoreValueName = "scoreValue";
-constexpr const char* kShareRemindKey = "shareRemind";
 constexpr const char* kLifetimeKillsKey = "l1";
 constexpr const char* kLostToMissesKey = "l4";
 constexpr const char* kLostToShotKey = "l5";
@@ -454,8 +453,8 @@ void GameScene::showRoundPopup() {
         return store->getIntegerForKey(std::string(kBonusRoundsKey).c_str(), 0);
     };
     const RoundPopupInputs inputs{app->getLifetimeCombinedRounds(), app->bonusRoundDue,
-                                  app->postBonusPopupDue, store->getBoolForKey(kShareRemindKey, false),
-                                  score};
+                                  app->postBonusPopupDue,
+                                  store->getBoolForKey(std::string(kShareRemindKey).c_str(), false), score};
     switch (chooseRoundPopup(inputs)) {
     case RoundPopup::PreBonus:
         if (bonusRounds() <= 0) {
@@ -476,7 +475,7 @@ void GameScene::showRoundPopup() {
         }
         break;
     case RoundPopup::NiceScore:
-        store->setBoolForKey(kShareRemindKey, true);
+        store->setBoolForKey(std::string(kShareRemindKey).c_str(), true);
         store->flush();
         queueRoundPopup(kNiceScorePopup);
         break;

@@ -93,13 +93,14 @@ void AchievementCache::write(const Entries& entries) {
 
 // The file stays for whoever wants to look at it; the game starts a new one.
 void AchievementCache::setAside() const {
-    const std::string aside = corruptAsideName(_path);
-    if (std::rename(_path.c_str(), aside.c_str()) != 0) {
+    const SetAside aside = kovra::setAside(_path);
+    if (aside.keptAs.empty()) {
         log("[GameCenter] the achievements cache %s is not a dictionary and cannot be moved aside; it is "
             "removed",
             _path.c_str());
         FileUtils::getInstance()->removeFile(_path);
         return;
     }
-    log("[GameCenter] the achievements cache is not a dictionary; it is set aside as %s", aside.c_str());
+    log("[GameCenter] the achievements cache is not a dictionary; it is set aside as %s",
+        aside.keptAs.c_str());
 }

@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/GLViewImpl.h"
+#include "engine/platform/UserDefault.h"
 #include "engine/platform/linux/NativeSurfaceFactory.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Scene.h"
@@ -14,6 +15,7 @@
 #include "game/shell/KovraPopup.h"
 #include "game/shell/PlayLayer.h"
 #include "game/shell/ResolutionChoice.h"
+#include "game/shell/SaveKeys.h"
 #include "game/shell/SceneTags.h"
 #include "game/shell/StartupAssets.h"
 #include "game/shell/WeaponModes.h"
@@ -53,6 +55,7 @@ AppDelegate* AppDelegate::s_instance = nullptr;
 AppDelegate::AppDelegate() : skeletonCache(std::string(kSkeletonAtlasFile)) {
     assert(s_instance == nullptr && "one application delegate at a time");
     s_instance = this;
+    UserDefault::setOwnKeys(&isGameSaveKey);
 }
 
 AppDelegate::~AppDelegate() {

@@ -56,3 +56,15 @@ std::string firstScreenTrackPath(float frameWidth, float frameHeight) {
     return fullPathAhead(std::string(kFirstScreenTrack) + std::string(kMusicExtension), frameWidth,
                          frameHeight);
 }
+
+std::vector<std::string> firstScreenFiles() {
+    std::vector<std::string> names(kFirstScreenImages.begin(), kFirstScreenImages.end());
+    names.insert(names.end(), kFirstScreenData.begin(), kFirstScreenData.end());
+    names.emplace_back(kSkeletonAtlasFile);
+    names.insert(names.end(), kPreloadedSkeletons.begin(), kPreloadedSkeletons.end());
+    for (const std::string_view effect : kPreloadedEffects) {
+        names.push_back(std::string(effect) + std::string(kEffectExtension));
+    }
+    names.push_back(std::string(kFirstScreenTrack) + std::string(kMusicExtension));
+    return names;
+}

@@ -1,6 +1,8 @@
 // The reset values of the save keys.
 #include "game/shell/SaveKeys.h"
 
+#include <algorithm>
+
 const std::array<SaveResetValue, 61>& saveResetValues() {
     static constexpr std::array<SaveResetValue, 61> kValues{{
         {"sfx", SaveResetValue::Kind::Boolean, 1},
@@ -66,4 +68,12 @@ const std::array<SaveResetValue, 61>& saveResetValues() {
         {"v2", SaveResetValue::Kind::Integer, 25},
     }};
     return kValues;
+}
+
+bool isGameSaveKey(const std::string& key) {
+    const auto& resets = saveResetValues();
+    return std::any_of(resets.begin(), resets.end(),
+                       [&key](const SaveResetValue& reset) { return reset.key == key; }) ||
+           std::find(kLifetimeKeys.begin(), kLifetimeKeys.end(), key) != kLifetimeKeys.end() ||
+           key == kShareRemindKey || key == kMultiUnlockedKey;
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // One value a reset writes.
@@ -48,6 +49,17 @@ inline constexpr std::string_view kOnlineRoundsKey = "l3";
 // torso, weapon.
 inline constexpr std::array<std::string_view, 7> kEquippedKeys{"e4", "e3", "e2", "e6", "e1", "e5", "e7"};
 inline constexpr std::array<std::string_view, 7> kNewItemMaskKeys{"n4", "n3", "n2", "n6", "n1", "n5", "n7"};
+
+// The lifetime statistics, which no reset touches.
+inline constexpr std::array<std::string_view, 11> kLifetimeKeys{"l1", "l2", "l3", "l4",  "l5", "l6",
+                                                                "l7", "l8", "l9", "l10", "l11"};
+// Flags a reset leaves too: the share reminder shown, and the versus mode unlocked.
+inline constexpr std::string_view kShareRemindKey = "shareRemind";
+inline constexpr std::string_view kMultiUnlockedKey = "multiUnlocked";
+
+// Whether the save keeps the key for the game: what a reset writes, the lifetime statistics and the
+// flags above. A save that would pass its bound leaves other keys out, never these.
+bool isGameSaveKey(const std::string& key);
 
 // Everything a reset writes, in the order it writes it. The lifetime statistics ("l" keys),
 // "shareRemind" and "multiUnlocked" are never reset.

@@ -27,6 +27,14 @@ inline constexpr std::array<std::string_view, 5> kFirstScreenImages{
     "s1.png", "s2.png", "mainFont.png", "mainFontOverlay.png", "bgTile.png",
 };
 
+// The other files the first screen reads from its resolution folder besides the skeletons' atlas: the
+// second sheet's frames and the fonts.
+inline constexpr std::array<std::string_view, 3> kFirstScreenData{
+    "s2.plist",
+    "mainFont.fnt",
+    "mainFontOverlay.fnt",
+};
+
 // The track the first screen (the title page) plays.
 inline constexpr std::string_view kFirstScreenTrack = "title";
 

@@ -62,13 +62,13 @@ bool ServiceIdentity::makeFolder() const {
     if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         return true;
     }
-    const std::string aside = corruptAsideName(folder);
-    if (std::rename(folder.c_str(), aside.c_str()) != 0) {
+    const kovra::SetAside aside = kovra::setAside(folder);
+    if (aside.keptAs.empty()) {
         kovra::log("game service: %s is not a folder and cannot be set aside: %s", folder.c_str(),
-                   std::strerror(errno));
+                   std::strerror(aside.error));
         return false;
     }
-    kovra::log("game service: %s is not a folder; kept as %s", folder.c_str(), aside.c_str());
+    kovra::log("game service: %s is not a folder; kept as %s", folder.c_str(), aside.keptAs.c_str());
     return ::mkdir(folder.c_str(), 0700) == 0;
 }
 
@@ -82,10 +82,10 @@ const PlayerKey* ServiceIdentity::key() {
         if (_key) {
             return &*_key;
         }
-        const std::string aside = corruptAsideName(keyPath());
-        std::rename(keyPath().c_str(), aside.c_str());
-        kovra::log("game service: %s is not a key; set aside as %s, making a new one", keyPath().c_str(),
-                   aside.c_str());
+        const kovra::SetAside aside = kovra::setAside(keyPath());
+        const std::string fate =
+            aside.keptAs.empty() ? "it cannot be set aside" : "set aside as " + aside.keptAs;
+        kovra::log("game service: %s is not a key; %s, making a new one", keyPath().c_str(), fate.c_str());
     }
     _key = PlayerKey::generate();
     if (!_key) {

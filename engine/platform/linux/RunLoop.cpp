@@ -31,6 +31,14 @@ void catchUnlessIgnored(int signal) {
     std::signal(signal, onQuitSignal);
 }
 
+bool callerRunning() {
+    const KVDirectorCaller* caller = KVDirectorCaller::existingDirectorCaller();
+    return caller != nullptr && caller->isRunning();
+}
+
+// Frame calls until the director has drawn one after start-up.
+constexpr int kFramesToFirstDrawing = 2;
+
 // While no frame is due, events are still pumped this often.
 constexpr auto kIdlePoll = std::chrono::milliseconds(10);
 
@@ -52,6 +60,13 @@ void RunLoop::installSignalHandlers() {
 }
 
 int RunLoop::run(int maxFrames) {
+    // An end signalled during start-up still draws the first frame, for the quit path to keep: the
+    // first call after start-up only takes the time (a step of zero), the second draws.
+    for (int early = 0; early < kFramesToFirstDrawing && s_signalledQuit && callerRunning() && !engineEnded();
+         ++early) {
+        callFrame();
+        ++_framesCalled;
+    }
     while (!shouldQuit() && !engineEnded()) {
         _view.getSurface()->pumpEvents(*this);
         if (shouldQuit()) {
@@ -105,7 +120,7 @@ void RunLoop::callFrame() {
 void RunLoop::waitForNextFrame() const {
     const auto idleLimit = std::chrono::steady_clock::now() + kIdlePoll;
     const KVDirectorCaller* caller = KVDirectorCaller::existingDirectorCaller();
-    const bool running = caller != nullptr && caller->isRunning();
+    const bool running = callerRunning();
     if (!running && _idleHandler) {
         _idleHandler();
     }

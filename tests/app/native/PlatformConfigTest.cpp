@@ -50,7 +50,7 @@ struct TimeUrlRow {
     std::string url;
 };
 
-TEST(PlatformConfigTest, TheTimeServiceFollowsTheGameServiceUnlessItIsSetOrOff) {
+TEST(PlatformConfigTest, TheTimeServiceFollowsTheGameServiceUnlessItIsSetOrOffOrUnusable) {
     const TimeUrlRow rows[] = {
         {{{"KOVRA_SERVICE", "10.0.0.2:5000"}}, "http://10.0.0.2:5000"},
         {{{"KOVRA_SERVICE", "tls://game.example:47100"}}, "https://game.example:47100"},
@@ -58,7 +58,8 @@ TEST(PlatformConfigTest, TheTimeServiceFollowsTheGameServiceUnlessItIsSetOrOff) 
         {{{"KOVRA_SERVICE", "off"}, {"KOVRA_TIME_URL", "http://127.0.0.1:9/"}}, "http://127.0.0.1:9/"},
         {{{"KOVRA_TIME_URL", "off"}}, ""},
         {{{"KOVRA_TIME_URL", "ftp://x"}}, "http://127.0.0.1:47100"},
-        {{{"KOVRA_SERVICE", "nonsense"}}, "http://127.0.0.1:47100"},
+        {{{"KOVRA_SERVICE", "nonsense"}}, ""},
+        {{{"KOVRA_SERVICE", "game.example:47100"}}, ""},
     };
     for (const TimeUrlRow& row : rows) {
         EXPECT_EQ(config(row.environment).timeUrl(), row.url) << row.environment.begin()->second;

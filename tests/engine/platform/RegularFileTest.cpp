@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -164,6 +166,48 @@ TEST_F(RegularFileTest, AsideNamesNeverReplaceOneAnother) {
     if (second.rfind(first, 0) == 0) {
         EXPECT_EQ(second, first + "-2");
     }
+}
+
+// Whatever stands at the path is renamed aside whole, a folder and a FIFO too, and never over another
+// file: two set aside within one second, with a link that leads nowhere by the first free name, each
+// keep a name of their own.
+TEST_F(RegularFileTest, SettingAsideRenamesWhatIsThereWithoutReplacingAnything) {
+    const std::string file = path("state.ini");
+    fs::create_symlink(path("nowhere"), corruptAsideName(file));
+    struct Case {
+        const char* name;
+        void (*make)(const std::string& path);
+    };
+    const Case cases[] = {
+        {"a file",
+         [](const std::string& at) {
+             std::ofstream(at) << "kept";
+         }},
+        {"another file",
+         [](const std::string& at) {
+             std::ofstream(at) << "kept";
+         }},
+        {"a folder",
+         [](const std::string& at) {
+             fs::create_directories(fs::path(at) / "inside");
+         }},
+        {"a FIFO",
+         [](const std::string& at) {
+             ::mkfifo(at.c_str(), 0600);
+         }},
+    };
+    std::set<std::string> keptAs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(file);
+        const fs::file_type type = fs::symlink_status(file).type();
+        const SetAside aside = setAside(file);
+        ASSERT_FALSE(aside.keptAs.empty()) << std::strerror(aside.error);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
+        EXPECT_EQ(fs::symlink_status(aside.keptAs).type(), type);
+        EXPECT_TRUE(keptAs.insert(aside.keptAs).second) << aside.keptAs;
+    }
+    EXPECT_EQ(setAside(file).error, ENOENT);
 }
 
 } // namespace

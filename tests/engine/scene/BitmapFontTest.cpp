@@ -402,7 +402,7 @@ TEST_F(BitmapFontTest, AFontThatCannotMakeItsAtlasLetsEverythingGo) {
 }
 
 // Forms the reader does not take are refused with one line that says so; a description of several
-// pages says that one is used.
+// pages says that one is used, and one cut short says so.
 TEST_F(BitmapFontTest, UnsupportedFormsAndExtraPagesAreNamed) {
     struct Case {
         const char* name;
@@ -423,6 +423,9 @@ TEST_F(BitmapFontTest, UnsupportedFormsAndExtraPagesAreNamed) {
          "pages.fnt has 2 pages; only "},
         {"binary-pages.fnt", std::string(twoPages.begin(), twoPages.end()), true,
          "binary-pages.fnt has 3 pages; only "},
+        {"cut.fnt", kCommon + kPage + "chars count=3\nchar id=65\nchar id=66\n", true,
+         "cut.fnt is cut short (2 of the 3 characters it declares); the install is broken"},
+        {"whole.fnt", kCommon + kPage + "chars count=2\nchar id=65\nchar id=66\n", true, nullptr},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);

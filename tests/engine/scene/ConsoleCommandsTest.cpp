@@ -6,6 +6,7 @@
 #include "engine/core/EventListenerTouch.h"
 #include "engine/core/Touch.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/HomeFile.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/EventDispatcher.h"
 #include "engine/scene/Node.h"
@@ -271,6 +272,18 @@ TEST_F(ConsoleCommandsTest, UploadNeverReplacesTheRunningProgramsSave) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), saved);
     EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("c1"), 120);
     UserDefault::destroyInstance();
+}
+
+// The home's lock file is held open by the running game: an upload over it would let a second game
+// take the home while this one runs.
+TEST_F(ConsoleCommandsTest, UploadNeverReplacesTheHomesLockFile) {
+    const std::string lock = writablePath() + kHomeLockFileName;
+    fs::create_directories(writablePath());
+    std::ofstream(lock, std::ios::binary) << "";
+    const std::string nul(1, '\0');
+    EXPECT_EQ(ask(std::string("upload ") + kHomeLockFileName + " aGVsbG8=", nul),
+              "upload: that is the running program's lock on its home, which it holds!\n" + nul);
+    EXPECT_EQ(fs::file_size(lock), 0u);
 }
 
 } // namespace

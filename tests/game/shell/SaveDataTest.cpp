@@ -230,6 +230,65 @@ TEST_F(SaveDataTest, TheLargestSaveTheGameWritesIsFarUnderTheStoresBound) {
     EXPECT_LE(storeBytes().size() * 3, limits::kMaxStoreFileSize) << storeBytes().size() << " bytes";
 }
 
+// Every key the game writes is one its store keeps whatever the save's size.
+TEST_F(SaveDataTest, EveryKeyTheGameWritesIsItsOwn) {
+    store().setBoolForKey(std::string(kShareRemindKey).c_str(), true);
+    store().setBoolForKey(std::string(kMultiUnlockedKey).c_str(), true);
+    for (const std::string_view key : kLifetimeKeys) {
+        storeInteger(std::string(key).c_str(), 1);
+    }
+    ASSERT_TRUE(store().flush());
+    for (const auto& [key, value] : storeOnDisk()) {
+        EXPECT_TRUE(isGameSaveKey(key)) << key;
+    }
+}
+
+// A save at its bound with keys the game does not know (another version's, a hand edit's) is written
+// back within the bound after a round's worth of changes: the unknown keys make room, the largest
+// first, and the next start reads the save with everything the game keeps.
+TEST_F(SaveDataTest, ASaveAtItsBoundWithUnknownKeysIsWrittenBackWithinIt) {
+    const std::filesystem::path data = std::filesystem::path(game.home()) / "data";
+    struct Case {
+        const char* name;
+        int unknownKeys; // sharing the room left up to the bound
+    };
+    const Case cases[] = {{"one large key", 1}, {"many small keys", 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(app().addToCoins(5, true));
+        const int coins = app().coins;
+        ASSERT_TRUE(store().flush());
+        ValueMap values = storeOnDisk();
+        for (int key = 0; key < c.unknownKeys; ++key) {
+            values["other" + std::to_string(key)] = Value(std::string());
+        }
+        ASSERT_LT(writePropertyList(values).size(), limits::kMaxStoreFileSize);
+        const std::size_t room = limits::kMaxStoreFileSize - writePropertyList(values).size();
+        for (int key = 0; key < c.unknownKeys; ++key) {
+            const std::size_t share = room / c.unknownKeys + (key == 0 ? room % c.unknownKeys : 0);
+            values["other" + std::to_string(key)] = Value(std::string(share, 'x'));
+        }
+        const std::string atTheBound = writePropertyList(values);
+        ASSERT_EQ(atTheBound.size(), limits::kMaxStoreFileSize);
+        std::ofstream(data / "UserDefault.plist", std::ios::binary | std::ios::trunc) << atTheBound;
+        relaunch();
+        ASSERT_EQ(app().coins, coins);
+
+        ASSERT_TRUE(app().addToCoins(123456, true));
+        storeInteger("l1", 1234567);
+        ASSERT_TRUE(store().flush());
+        EXPECT_LE(storeBytes().size(), limits::kMaxStoreFileSize);
+        relaunch();
+        EXPECT_TRUE(keptAside(data).empty());
+        EXPECT_EQ(app().coins, coins + 123456);
+        EXPECT_EQ(stored("l1"), 1234567);
+        const ValueMap after = storeOnDisk();
+        for (const auto& [key, value] : values) {
+            EXPECT_TRUE(!isGameSaveKey(key) || after.count(key) == 1) << key;
+        }
+    }
+}
+
 // The switches are applied as the save is loaded.
 TEST_F(SaveDataTest, SwitchedOffSoundsStartSilent) {
     store().setBoolForKey("music", false);
