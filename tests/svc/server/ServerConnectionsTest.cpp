@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -423,6 +426,57 @@ TEST(ServerConnections, EndedConnectionsInTheBacklogTakeNoPlace) {
         loop.join();
         setrlimit(RLIMIT_NOFILE, &files);
     }
+}
+
+// Connects to the port from each of `count` loopback sources, 127.100.0.0 on, a batch at a time, and
+// resets each connection the moment it is made; `between` runs after each batch.
+void resetFromSources(std::uint16_t port, int count, const std::function<void()>& between) {
+    constexpr int kBatch = 256;
+    for (int first = 0; first < count; first += kBatch) {
+        std::vector<pollfd> batch;
+        for (int i = first; i < std::min(first + kBatch, count); ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl((127u << 24) | ((100u + static_cast<unsigned>(i) / 65536) << 16) |
+                                            static_cast<unsigned>(i % 65536));
+            const int on = 1;
+            setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            batch.push_back({fd, POLLOUT, 0});
+        }
+        ::poll(batch.data(), batch.size(), 2000);
+        for (const pollfd& connection : batch) {
+            const linger now{1, 0};
+            setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            ::close(connection.fd);
+        }
+        between();
+    }
+}
+
+// Connections reset the moment they are made, from 100,000 sources: the service keeps a state for no
+// more sources than its connections come from, whatever the number of sources seen, and for none
+// once they are gone.
+TEST(ServerConnections, AResetFloodFromManySourcesLeavesNoStateBehind) {
+    constexpr int kSources = 100000;
+    ServerConfig config = RunningServer::quickConfig();
+    config.maxWaiting = 1024;
+    RunningServer server(config);
+    // A source and a site at most for each connection the service may hold.
+    const std::size_t bound = 2 * (config.maxWaiting + config.maxSessions);
+    std::size_t most = 0;
+    resetFromSources(server.port(), kSources, [&] { most = std::max(most, server.sourcesHeld()); });
+    EXPECT_LE(most, bound);
+    for (int i = 0; i < 1000 && server.sourcesHeld() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(server.sourcesHeld(), 0u);
+    TestClient player(server.port());
+    EXPECT_TRUE(player.signInAs("Player")) << "the service took the flood in its stride";
 }
 
 // The log keeps a summary, not a line per connection, when connections come and go by the hundred.

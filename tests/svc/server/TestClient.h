@@ -123,6 +123,7 @@ public:
     std::uint16_t port() const { return _server.port(); }
     const std::string& dataDir() const { return _dataDir; }
     bool running() const { return _opened == 0; }
+    std::size_t sourcesHeld() const { return _server.sourcesHeld(); }
 
 private:
     kovra::test::TemporaryFolder _folder{"kovra-svc"};
