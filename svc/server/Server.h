@@ -90,7 +90,6 @@ private:
     void admit(int fd, const PeerAddress& peer);
     void refuse(int fd, const std::string& address, const Error& told, const char* why);
     bool refuseWithSpare();
-    void serveUnreadAndReady();
     void readUnread();
     void giveAway(Session& session, const char* told);
 
@@ -104,6 +103,7 @@ private:
     // ---- Reading (ServerSessions.cpp) ----
     void serve(Session& session);
     bool readOnce(Session& session, bool& filled);
+    std::size_t readRoom(const Session& session) const;
     void takeFrames(Session& session, int& budget);
     void takeHttp(Session& session);
     void answerHttp(Session& session, const std::string& answer, const char* reason);

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kovra::svc {
@@ -38,6 +39,10 @@ constexpr const char* kBusy = "busy: too many connections are waiting to sign in
 constexpr const char* kIdleTooLong =
     "seat given to a newcomer: the service is full and this player was idle too long";
 
+// A connection without a seat has nothing to send larger than a SIGN_IN (a key, a signature and an
+// alias of at most 255 bytes), so its buffer holds no more: the waiting room's memory stays small.
+constexpr std::size_t kWaitingBufferBytes = kHeaderBytes + sizeof(PublicKey) + sizeof(Signature) + 1 + 255;
+
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
@@ -47,8 +52,10 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 // ---- Connections ----
 
 // Takes what waits in the backlog, whatever the seats' state: the kernel's queue never stands full
-// while the service could decide. Out of descriptors, it waits for the writers to close those they
-// hold, or refuses the newcomer with the spare descriptor.
+// while the service could decide. What came ready beyond the turn's batch of events is served first,
+// so that a waiting connection's SIGN_IN is read before a newcomer could take its place. Out of
+// descriptors, it waits for the writers to close those they hold, or refuses the newcomer with the
+// spare descriptor.
 void Server::acceptAll() {
     if (_moreReady) {
         serveReady();
@@ -104,15 +111,6 @@ void Server::giveAway(Session& session, const char* told) {
         replyError(session, 0, ErrorCode::ServerFull, told);
     }
     close(session, session.player ? "its seat went to a newcomer" : "its place went to a newcomer");
-}
-
-// What the loop has not read yet: the connections taken and never read, and, when the turn's batch of
-// events was full, the sockets with something ready beyond it.
-void Server::serveUnreadAndReady() {
-    readUnread();
-    if (_moreReady) {
-        serveReady();
-    }
 }
 
 void Server::readUnread() {
@@ -293,7 +291,12 @@ void Server::serve(const std::vector<SessionId>& leftovers) {
 // True when bytes arrived; `filled` when they filled the room given.
 bool Server::readOnce(Session& session, bool& filled) {
     std::uint8_t buffer[kReadBufferBytes];
-    const std::size_t room = session.mode == SessionMode::Http ? sizeof buffer : session.decoder.space();
+    const std::size_t room = session.mode == SessionMode::Http ? sizeof buffer : readRoom(session);
+    if (room == 0) {
+        replyError(session, 0, ErrorCode::TooLarge, "a frame larger than a sign-in before signing in");
+        close(session, "frame too large before sign-in");
+        return false;
+    }
     ssize_t received = 0;
     do {
         received = ::recv(session.fd, buffer, room, 0);
@@ -325,6 +328,17 @@ bool Server::readOnce(Session& session, bool& filled) {
         }
     }
     return true;
+}
+
+// What the session's decoder may take: less for one without a seat. Its whole frames have been taken
+// when it is read, so what it holds is one frame's start.
+std::size_t Server::readRoom(const Session& session) const {
+    const std::size_t space = session.decoder.space();
+    if (session.player) {
+        return space;
+    }
+    const std::size_t held = session.decoder.pending().size();
+    return held >= kWaitingBufferBytes ? 0 : std::min(space, kWaitingBufferBytes - held);
 }
 
 void Server::takeFrames(Session& session, int& budget) {

@@ -151,6 +151,28 @@ TEST(ServerSignIn, BadFramesCloseOnlyTheirOwnConnection) {
     EXPECT_TRUE(bystander.expect<Pong>());
 }
 
+// Before signing in a connection's buffer holds no more than the largest SIGN_IN: a longer frame
+// closes it, told why, while the same frame from a signed-in player is read whole.
+TEST(ServerSignIn, AFrameLargerThanASignInBeforeSigningInClosesTheConnection) {
+    RunningServer server;
+    std::vector<std::uint8_t> large = encodeFrame(Ping{1}, 1);
+    const std::uint32_t length = static_cast<std::uint32_t>(large.size() - kLengthBytes + 1000);
+    for (std::size_t i = 0; i < kLengthBytes; ++i) {
+        large[i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    large.resize(large.size() + 1000);
+    TestClient waiting(server.port());
+    waiting.sendRaw(large);
+    EXPECT_EQ(waiting.expectError(), ErrorCode::TooLarge);
+    EXPECT_TRUE(waiting.closedWithin(2000));
+    TestClient player(server.port());
+    ASSERT_TRUE(player.signInAs("Player"));
+    player.sendRaw(large);
+    EXPECT_EQ(player.expectError(), ErrorCode::BadField) << "a PING of the wrong length, read whole";
+    player.send(Ping{2}, 3);
+    EXPECT_TRUE(player.expect<Pong>());
+}
+
 TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
     ServerConfig config = RunningServer::quickConfig();
     config.signInDeadlineMs = 300;
