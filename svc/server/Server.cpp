@@ -162,9 +162,11 @@ int Server::open() {
     }
     _listening = true;
     _log.write("listening on %s:%u, data in %s", _config.listenHost.c_str(), _port, _config.dataDir.c_str());
-    if (_roomFitted) {
-        _log.write("the waiting room holds %zu connections: what the descriptor limit leaves (ulimit -n)",
-                   _config.maxWaiting);
+    if (_sessionDescriptors - _config.maxSessions < _config.maxWaiting) {
+        _log.write(
+            "the waiting room holds %zu connections once every seat is taken: what the descriptor limit "
+            "leaves (ulimit -n)",
+            _sessionDescriptors - _config.maxSessions);
     }
     if (_config.insecureLan) {
         _log.write("warning: --insecure-lan: traffic is not encrypted; use this on a trusted network only");
@@ -173,8 +175,8 @@ int Server::open() {
     return 0;
 }
 
-// Raises the soft limit on open descriptors to the hard one, and fits the waiting room into what
-// the seats leave; false when the seats and a room of one cannot fit.
+// Raises the soft limit on open descriptors to the hard one; false when the seats and a room of one
+// cannot fit. The room has what the descriptors leave beside the seats taken, up to its bound.
 bool Server::fitDescriptors() {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -191,11 +193,8 @@ bool Server::fitDescriptors() {
                       _config.maxSessions, needed, limit);
         return false;
     }
-    if (limit - needed < _config.maxWaiting) {
-        _config.maxWaiting = limit - needed;
-        _roomFitted = true;
-    }
-    _room = WaitingRoom({_config.maxWaiting, static_cast<std::size_t>(_config.limits.notSignedInPerAddress),
+    _sessionDescriptors = limit - needed + _config.maxSessions;
+    _room = WaitingRoom({static_cast<std::size_t>(_config.limits.notSignedInPerAddress),
                          static_cast<std::size_t>(_config.limits.notSignedInPerSite)});
     return true;
 }

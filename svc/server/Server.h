@@ -87,6 +87,7 @@ private:
     void acceptAll();
     bool outOfDescriptors();
     void place(int fd, const PeerAddress& peer);
+    std::size_t roomSize() const;
     void admit(int fd, const PeerAddress& peer);
     void refuse(int fd, const std::string& address, const Error& told, const char* why);
     bool refuseWithSpare();
@@ -168,6 +169,7 @@ private:
     std::vector<SessionId> _waiting;   // sessions waiting for request tokens
     std::vector<SessionId> _unread;    // sessions taken and perhaps never served yet
     WaitingRoom _room;
+    std::size_t _sessionDescriptors = 0; // for the seated and the waiting together
     std::size_t _seated = 0;
     std::deque<SessionId> _awaitingSeat; // signed in, in the order they did, until seated or closed
     std::atomic<std::size_t> _sourcesHeld = 0;
@@ -180,7 +182,6 @@ private:
     int _lockFd = -1;
     int _spareFd = -1;                // kept open to give up when descriptors run out
     bool _listening = false;          // false while out of descriptors
-    bool _roomFitted = false;         // the room was made smaller to fit the descriptor limit
     bool _descriptorsAwaited = false; // the backlog waits for the writers to close descriptors
     bool _moreReady = false;          // the turn's batch of events was full: more may be ready
     std::uint16_t _port = 0;

@@ -95,15 +95,20 @@ bool Server::outOfDescriptors() {
 // connection there, once the connections taken and never read yet have been read: those that have
 // already ended make room by themselves.
 void Server::place(int fd, const PeerAddress& peer) {
-    std::optional<SessionId> leaving = _room.placeFor(peer.source, peer.site);
+    std::optional<SessionId> leaving = _room.placeFor(peer.source, peer.site, roomSize());
     if (leaving && !_unread.empty()) {
         readUnread();
-        leaving = _room.placeFor(peer.source, peer.site);
+        leaving = _room.placeFor(peer.source, peer.site, roomSize());
     }
     if (leaving) {
         giveAway(*_sessions.find(*leaving), kBusy);
     }
     admit(fd, peer);
+}
+
+// Its bound, or the descriptors the seated leave when they are fewer.
+std::size_t Server::roomSize() const {
+    return std::min(_config.maxWaiting, _sessionDescriptors - _seated);
 }
 
 void Server::giveAway(Session& session, const char* told) {

@@ -3,16 +3,17 @@
 
 namespace kovra::svc {
 
-std::optional<SessionId> WaitingRoom::placeFor(const std::string& source, const std::string& site) const {
+std::optional<SessionId> WaitingRoom::placeFor(const std::string& source, const std::string& site,
+                                               std::size_t room) const {
     if (const Members* ofSource = membersOf(source);
-        ofSource != nullptr && ofSource->size() >= _bounds.perSource) {
+        ofSource != nullptr && ofSource->size() >= _shares.perSource) {
         return ofSource->front();
     }
     if (const Members* ofSite = site.empty() ? nullptr : membersOf(site);
-        ofSite != nullptr && ofSite->size() >= _bounds.perSite) {
+        ofSite != nullptr && ofSite->size() >= _shares.perSite) {
         return ofSite->front();
     }
-    if (!_order.empty() && _order.size() >= _bounds.room) {
+    if (!_order.empty() && _order.size() >= room) {
         return _order.front().id;
     }
     return std::nullopt;

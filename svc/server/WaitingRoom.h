@@ -19,18 +19,18 @@ namespace kovra::svc {
 
 class WaitingRoom {
 public:
-    struct Bounds {
-        std::size_t room = 0;
+    struct Shares {
         std::size_t perSource = 0;
         std::size_t perSite = 0;
     };
 
     WaitingRoom() = default;
-    explicit WaitingRoom(Bounds bounds) : _bounds(bounds) {}
+    explicit WaitingRoom(Shares shares) : _shares(shares) {}
 
-    // The connection that must leave for a newcomer from the source and site (empty: none) to enter;
-    // none when there is room for it.
-    std::optional<SessionId> placeFor(const std::string& source, const std::string& site) const;
+    // The connection that must leave for a newcomer from the source and site (empty: none) to enter a
+    // room of that size; none when there is a place for it.
+    std::optional<SessionId> placeFor(const std::string& source, const std::string& site,
+                                      std::size_t room) const;
     void enter(SessionId id, const std::string& source, const std::string& site);
     // Does nothing for a connection not in the room.
     void leave(SessionId id);
@@ -53,7 +53,7 @@ private:
     Members::iterator join(const std::string& group, SessionId id);
     void part(const std::string& group, Members::iterator member);
 
-    Bounds _bounds{};
+    Shares _shares{};
     std::list<Entry> _order; // oldest first
     std::unordered_map<SessionId, std::list<Entry>::iterator> _entries;
     // Sources and sites share one map: a site's key ends in "/48", which no source's does.

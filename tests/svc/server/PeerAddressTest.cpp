@@ -77,11 +77,11 @@ TEST(WaitingRoom, ANewcomerOverAShareTakesTheLongestWaitingPlaceThere) {
         {"2001:db8:6:1::1", 0}, // another site
         {"192.0.2.2", 2},       // the room's sixth: the longest-waiting of all leaves
     };
-    WaitingRoom room({5, 2, 3});
+    WaitingRoom room({2, 3});
     SessionId id = 0;
     for (const Step& step : steps) {
         const PeerAddress peer = placeOf(step.address);
-        const std::optional<SessionId> leaving = room.placeFor(peer.source, peer.site);
+        const std::optional<SessionId> leaving = room.placeFor(peer.source, peer.site, 5);
         EXPECT_EQ(leaving.value_or(0), step.leaving) << step.address;
         if (leaving) {
             room.leave(*leaving);
