@@ -7,10 +7,10 @@
 
 namespace kovra::bench {
 
-// A "/proc/self/status" figure in MB: "VmRSS" is what is resident now, "VmHWM" the most that has
-// been resident so far. 0 when the line is missing.
-inline double processStatusMb(const std::string& field) {
-    std::ifstream status("/proc/self/status");
+// A "/proc/self/status" figure in MB (or another process's status file's): "VmRSS" is what is
+// resident now, "VmHWM" the most that has been resident so far. 0 when the line is missing.
+inline double processStatusMb(const std::string& field, const std::string& path = "/proc/self/status") {
+    std::ifstream status(path);
     const std::string prefix = field + ":";
     std::string line;
     while (std::getline(status, line)) {

@@ -16,15 +16,19 @@
 // --flood: 240 signed-in connections from four loopback addresses send requests flat out against the
 // service's default limits while one more player pings and posts scores, then prints
 //   flooders= ping_p50_ms= ping_p99_ms= score_p50_ms= score_p99_ms= unanswered= svc_cpu_pct= load1=
-// --seat-flood: connections that never sign in hold every seat of the service (default options),
-// each opened again the moment it is pushed out or refused: one from each of 257 addresses, then 64
-// from each of four and one from a fifth; or, with --flood-size N, N connections from an address each,
-// or from --flood-addresses A. Meanwhile a player arrives every 100 ms, with a round trip of 50 or 150
-// ms in turn, and signs in as the game's client does (at most four attempts); for each round trip it prints
-//   flood= rtt_ms= players= signed_in= at_first= sign_in_p50_ms= sign_in_p95_ms= sign_in_max_ms=
-//   svc_cpu_pct= flood_connects_per_s= svc_cpu_us_per_connect= load1=
-// (the time to sign in runs from the first attempt; the service's CPU is over the players' arrivals).
+// --seat-flood: connections that never sign in flood the service (default options), each opened again
+// the moment it ends: 4, 20 and 70 times the seats from an address each, and 20 times from addresses
+// at their share of the waiting room; or, with --flood-size N, N connections from an address each, or
+// from --flood-addresses A. --flood-mode silent (the default: they never send a byte), hello-leave
+// (HELLO at connect, closed 2.9 s after HELLO_OK) or reset (reset the moment they are made).
+// Meanwhile a player arrives every 100 ms, with a round trip of 50 or 150 ms in turn, and signs in as
+// the game's client does (at most four attempts); for each round trip it prints
+//   flood= mode= rtt_ms= players= signed_in= at_first= sign_in_p50_ms= sign_in_p95_ms= sign_in_max_ms=
+//   svc_cpu_pct= svc_rss_mb= flood_connects_per_s= svc_cpu_us_per_connect= load1=
+// (the time to sign in runs from the first attempt; the service's CPU is over the players' arrivals,
+// its resident memory at their end).
 // --tiny: a few clients for a second (CI).
+#include "bench/ProcessMemory.h"
 #include "svc/proto/Frame.h"
 #include "svc/proto/SignInProof.h"
 #include "svc/server/ServerConfig.h"
@@ -197,6 +201,9 @@ public:
     pid_t pid() const { return _pid; }
 
     // User and system time of all its threads so far.
+    double residentMb() const {
+        return kovra::bench::processStatusMb("VmRSS", "/proc/" + std::to_string(_pid) + "/status");
+    }
     double cpuSeconds() const {
         std::ifstream file("/proc/" + std::to_string(_pid) + "/stat");
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -484,8 +491,9 @@ struct Settings {
     bool flood = false;
     bool lockstep = false; // the members of a match send one after another
     bool seatFlood = false;
-    int floodSize = 0;      // the seat flood's connections; 0: the seats and one more, in two shapes
+    int floodSize = 0;      // the seat flood's connections; 0: several sizes, in two shapes
     int floodAddresses = 0; // the addresses they come from; 0: one each
+    std::string floodMode = "silent";
 };
 
 int relayRun(const Settings& settings) {
@@ -735,9 +743,16 @@ std::vector<FloodClient::Source> floodFrom(int connections, int addresses) {
 }
 
 // Players of one round trip: how many, how many got in and at the first attempt, and how long they took.
-void printPlayers(const char* shape, std::chrono::milliseconds roundTrip,
-                  const std::vector<std::unique_ptr<PacedPlayer>>& players, std::size_t first, double cpuPct,
-                  double connectsPerS, double cpuUsPerConnect) {
+struct ServiceFigures {
+    double cpuPct = 0;
+    double rssMb = 0;
+    double connectsPerS = 0;
+    double cpuUsPerConnect = 0;
+};
+
+void printPlayers(const std::string& shape, const std::string& mode, std::chrono::milliseconds roundTrip,
+                  const std::vector<std::unique_ptr<PacedPlayer>>& players, std::size_t first,
+                  const ServiceFigures& service) {
     std::vector<float> signInMs;
     int total = 0;
     int atFirst = 0;
@@ -752,24 +767,37 @@ void printPlayers(const char* shape, std::chrono::milliseconds roundTrip,
         }
     }
     const float longest = signInMs.empty() ? 0.0f : *std::max_element(signInMs.begin(), signInMs.end());
-    std::printf(
-        "flood=%s rtt_ms=%lld players=%d signed_in=%zu at_first=%d sign_in_p50_ms=%.0f sign_in_p95_ms=%.0f "
-        "sign_in_max_ms=%.0f svc_cpu_pct=%.0f flood_connects_per_s=%.0f svc_cpu_us_per_connect=%.1f "
-        "load1=%.1f\n",
-        shape, static_cast<long long>(roundTrip.count()), total, signInMs.size(), atFirst,
-        percentile(signInMs, 0.5), percentile(signInMs, 0.95), static_cast<double>(longest), cpuPct,
-        connectsPerS, cpuUsPerConnect, loadAverage());
+    std::printf("flood=%s mode=%s rtt_ms=%lld players=%d signed_in=%zu at_first=%d sign_in_p50_ms=%.0f "
+                "sign_in_p95_ms=%.0f sign_in_max_ms=%.0f svc_cpu_pct=%.0f svc_rss_mb=%.1f "
+                "flood_connects_per_s=%.0f svc_cpu_us_per_connect=%.1f load1=%.1f\n",
+                shape.c_str(), mode.c_str(), static_cast<long long>(roundTrip.count()), total,
+                signInMs.size(), atFirst, percentile(signInMs, 0.5), percentile(signInMs, 0.95),
+                static_cast<double>(longest), service.cpuPct, service.rssMb, service.connectsPerS,
+                service.cpuUsPerConnect, loadAverage());
     for (const auto& [reason, count] : reasons) {
         std::printf("  not in: %d, last told: %s\n", count, reason.c_str());
     }
 }
 
-// Connections that never sign in hold the seats of the service (its default options) and come back
-// the moment they are pushed out or refused; meanwhile a player arrives every 100 ms, with a round
-// trip of 50 or 150 ms in turn, and signs in as the game's client does (kAttempts at most).
-void seatFlood(const std::string& shape, const std::vector<FloodClient::Source>& sources, double seconds) {
+FloodClient::Mode floodMode(const std::string& name) {
+    const std::map<std::string, FloodClient::Mode> modes = {{"silent", FloodClient::Mode::Silent},
+                                                            {"hello-leave", FloodClient::Mode::HelloAndLeave},
+                                                            {"reset", FloodClient::Mode::Reset}};
+    if (!modes.contains(name)) {
+        fail("--flood-mode takes silent, hello-leave or reset");
+    }
+    return modes.at(name);
+}
+
+// Connections that never sign in flood the service (its default options) and come back the moment
+// they end; meanwhile a player arrives every 100 ms, with a round trip of 50 or 150 ms in turn, and
+// signs in as the game's client does (kAttempts at most).
+void seatFlood(const std::string& shape, const std::vector<FloodClient::Source>& sources,
+               const Settings& settings) {
+    const double seconds = settings.seconds;
     ServiceProcess service({});
-    FloodClient flood(service.port(), sources, std::chrono::seconds(static_cast<int>(seconds) + 120));
+    FloodClient flood(service.port(), sources, std::chrono::seconds(static_cast<int>(seconds) + 120),
+                      floodMode(settings.floodMode));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double cpuBefore = service.cpuSeconds();
     const std::uint64_t openedBefore = flood.opened();
@@ -793,30 +821,35 @@ void seatFlood(const std::string& shape, const std::vector<FloodClient::Source>&
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = service.cpuSeconds() - cpuBefore;
     const double connects = static_cast<double>(flood.opened() - openedBefore);
+    const ServiceFigures figures{cpu / elapsed * 100, service.residentMb(), connects / elapsed,
+                                 connects > 0 ? cpu * 1e6 / connects : 0.0};
     for (std::thread& arrival : arrivals) {
         arrival.join();
     }
     flood.stop();
     for (std::size_t first = 0; first < std::size(kRoundTrips); ++first) {
-        printPlayers(shape.c_str(), kRoundTrips[first], players, first, cpu / elapsed * 100,
-                     connects / elapsed, connects > 0 ? cpu * 1e6 / connects : 0.0);
+        printPlayers(shape, settings.floodMode, kRoundTrips[first], players, first, figures);
     }
 }
 
-// Without a flood size, the floods of the seats and one more: one connection from each of 257
-// addresses, then 64 from each of four and one from a fifth; with one, that many connections from
-// one address each or from `floodAddresses`.
+// Without a flood size, floods of 4, 20 and 70 times the default seats from an address each (70, not
+// 100: a process may seldom open 25,600 descriptors), and of 20 times from addresses at their share of
+// the waiting room; with one, that many connections from one address each or from `floodAddresses`.
 int seatFloodRun(const Settings& settings) {
     if (settings.floodSize > 0) {
         const int addresses = settings.floodAddresses > 0 ? settings.floodAddresses : settings.floodSize;
         seatFlood(std::to_string(settings.floodSize) + "/" + std::to_string(addresses),
-                  floodFrom(settings.floodSize, addresses), settings.seconds);
+                  floodFrom(settings.floodSize, addresses), settings);
         return 0;
     }
-    std::vector<FloodClient::Source> fromFive = floodFrom(256, 4);
-    fromFive.push_back({"127.2.1.0", 1});
-    seatFlood("257x1", FloodClient::oneEach("127.1.", 257), settings.seconds);
-    seatFlood("4x64+1", fromFive, settings.seconds);
+    constexpr int kSeats = 256;
+    for (const int times : {4, 20, 70}) {
+        seatFlood(std::to_string(times * kSeats) + "/" + std::to_string(times * kSeats),
+                  floodFrom(times * kSeats, times * kSeats), settings);
+    }
+    const int share = RateLimits{}.notSignedInPerAddress;
+    seatFlood(std::to_string(20 * kSeats) + "/" + std::to_string(20 * kSeats / share),
+              floodFrom(20 * kSeats, 20 * kSeats / share), settings);
     return 0;
 }
 
@@ -853,6 +886,8 @@ Settings readArguments(const std::vector<std::string>& arguments) {
             settings.flood = true;
         } else if (name == "--seat-flood") {
             settings.seatFlood = true;
+        } else if (name == "--flood-mode" && valued) {
+            settings.floodMode = arguments[++i];
         } else if (name == "--lockstep") {
             settings.lockstep = true;
         } else if (valued && integers.contains(name)) {

@@ -62,6 +62,10 @@ const std::map<std::string, Setter>& valueOptions() {
          [](ServerConfig& c, const std::string& v) {
              return parseNumber<std::size_t>(v, c.maxSessions, 1, 100000);
          }},
+        {"--max-waiting",
+         [](ServerConfig& c, const std::string& v) {
+             return parseNumber<std::size_t>(v, c.maxWaiting, 1, 1000000);
+         }},
         {"--write-threads",
          [](ServerConfig& c, const std::string& v) {
              return parseNumber(v, c.writeThreads, 0, 64);
@@ -137,7 +141,7 @@ RateLimits benchmarkLimits() {
     RateLimits limits;
     limits.requestBurst = limits.matchDataBurst = limits.httpBurst = 1e9;
     limits.requestsPerSecond = limits.matchDataPerSecond = limits.httpPerSecond = 1e9;
-    limits.connectionsPerAddress = limits.notSignedInPerAddress = 1000000;
+    limits.seatsPerAddress = limits.notSignedInPerAddress = limits.notSignedInPerSite = 1000000;
     limits.signInFailuresPerMinute = 1000000;
     limits.newPlayersPerHour = 1000000;
     return limits;
@@ -157,7 +161,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
                      " without TLS; give --insecure-lan to do it anyway on a trusted network";
     }
     if (!loopback && !benchLimits) {
-        line.config.limits.connectionsPerAddress = 16;
+        line.config.limits.seatsPerAddress = 16;
         line.config.limits.notSignedInPerAddress = 4;
         line.config.limits.newPlayersPerHour = 5;
     }
@@ -167,8 +171,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     // No one address may take more than a quarter of the seats.
     if (!benchLimits) {
         const int quarter = static_cast<int>(std::max<std::size_t>(1, line.config.maxSessions / 4));
-        line.config.limits.connectionsPerAddress =
-            std::min(line.config.limits.connectionsPerAddress, quarter);
+        line.config.limits.seatsPerAddress = std::min(line.config.limits.seatsPerAddress, quarter);
     }
     return line;
 }
@@ -187,8 +190,13 @@ const char* commandLineHelp() {
            "  --insecure-lan           allow a listen address off loopback without TLS (trusted networks "
            "only)\n"
            "  --allow-reset            accept RESET_ACH (a player's own achievements), for debugging\n"
-           "  --max-sessions N         open connections at most (default 256; one address may hold a\n"
+           "  --max-sessions N         seats, for signed-in players (default 256; one address may hold a\n"
            "                           quarter of them); open matches may number as many, or 1024\n"
+           "  --max-waiting N          connections waiting to sign in or for a seat at most (default\n"
+           "                           16384); when it is full a newcomer takes the place of the one that\n"
+           "                           has waited longest. The service raises its open-file limit from the\n"
+           "                           soft to the hard one at start; the room has no more than what\n"
+           "                           that leaves beside the players seated\n"
            "  --write-threads N        threads that write to the sockets besides the one that reads\n"
            "                           (default: one per 2,500 sessions, at most 4 and at most half the\n"
            "                           cores; 0: the one thread writes too)\n"

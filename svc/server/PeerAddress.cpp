@@ -20,19 +20,21 @@ std::string text(int family, const void* address) {
 PeerAddress peerAddress(const sockaddr_storage& peer) {
     if (peer.ss_family == AF_INET) {
         const std::string address = text(AF_INET, &reinterpret_cast<const sockaddr_in&>(peer).sin_addr);
-        return {address, address};
+        return {address, address, {}};
     }
     if (peer.ss_family != AF_INET6) {
-        return {"?", "?"};
+        return {"?", "?", {}};
     }
     const in6_addr& address = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
     if (IN6_IS_ADDR_V4MAPPED(&address)) {
         const std::string mapped = text(AF_INET, &address.s6_addr[12]);
-        return {text(AF_INET6, &address), mapped};
+        return {text(AF_INET6, &address), mapped, {}};
     }
     in6_addr network = address;
     std::memset(&network.s6_addr[8], 0, 8);
-    return {text(AF_INET6, &address), text(AF_INET6, &network) + "/64"};
+    in6_addr site = network;
+    std::memset(&site.s6_addr[6], 0, 2);
+    return {text(AF_INET6, &address), text(AF_INET6, &network) + "/64", text(AF_INET6, &site) + "/48"};
 }
 
 } // namespace kovra::svc

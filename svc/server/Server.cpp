@@ -162,6 +162,12 @@ int Server::open() {
     }
     _listening = true;
     _log.write("listening on %s:%u, data in %s", _config.listenHost.c_str(), _port, _config.dataDir.c_str());
+    if (_sessionDescriptors - _config.maxSessions < _config.maxWaiting) {
+        _log.write(
+            "the waiting room holds %zu connections once every seat is taken: what the descriptor limit "
+            "leaves (ulimit -n)",
+            _sessionDescriptors - _config.maxSessions);
+    }
     if (_config.insecureLan) {
         _log.write("warning: --insecure-lan: traffic is not encrypted; use this on a trusted network only");
     }
@@ -169,7 +175,8 @@ int Server::open() {
     return 0;
 }
 
-// Raises the soft limit on open descriptors to the hard one; false when the sessions cannot fit.
+// Raises the soft limit on open descriptors to the hard one; false when the seats and a room of one
+// cannot fit. The room has what the descriptors leave beside the seats taken, up to its bound.
 bool Server::fitDescriptors() {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -178,13 +185,18 @@ bool Server::fitDescriptors() {
     getrlimit(RLIMIT_NOFILE, &files);
     const std::size_t needed =
         _config.maxSessions + kDescriptorsBesideSessions + 2 * static_cast<std::size_t>(_config.writeThreads);
-    if (files.rlim_cur == RLIM_INFINITY || files.rlim_cur >= needed) {
-        return true;
+    const std::size_t limit =
+        files.rlim_cur == RLIM_INFINITY ? SIZE_MAX : static_cast<std::size_t>(files.rlim_cur);
+    if (limit <= needed) {
+        sayNotStarted("--max-sessions %zu needs more than %zu open files, but this process may open only %zu "
+                      "(ulimit -n); lower --max-sessions or raise the hard limit",
+                      _config.maxSessions, needed, limit);
+        return false;
     }
-    sayNotStarted("--max-sessions %zu needs %zu open files, but this process may open only %llu (ulimit -n); "
-                  "lower --max-sessions or raise the hard limit",
-                  _config.maxSessions, needed, static_cast<unsigned long long>(files.rlim_cur));
-    return false;
+    _sessionDescriptors = limit - needed + _config.maxSessions;
+    _room = WaitingRoom({static_cast<std::size_t>(_config.limits.notSignedInPerAddress),
+                         static_cast<std::size_t>(_config.limits.notSignedInPerSite)});
+    return true;
 }
 
 bool Server::prepareDataDir() {
@@ -275,6 +287,7 @@ int Server::run() {
             tick();
         }
         reap();
+        seatAwaiting();
         takeNewcomers(newcomers);
         flushQueued();
     }
@@ -336,14 +349,12 @@ void Server::serveReady() {
     _moreReady = false;
 }
 
-// Newcomers come after the turn's reads and hang-ups, so that the seats those free go to the backlog.
-// While the backlog waits, its listener is not watched, lest the loop spin on it; the writers, if
-// any, wake the loop when they close a descriptor, and the tick comes round within kBusyTickMs.
+// Newcomers come after the turn's reads and hang-ups, so that a waiting connection's SIGN_IN is read
+// before a newcomer could take its place. While the backlog waits for descriptors its listener is not
+// watched, lest the loop spin on it; the writers wake the loop when they close one.
 void Server::takeNewcomers(bool listenerReady) {
-    if (_seatsAwaited && _writers != nullptr && seatsPending()) {
-        _writers->notifyOnClose();
-    }
-    if (listenerReady || (_seatsAwaited && serveUnreadThenCheckSeat())) {
+    if (listenerReady || _descriptorsAwaited) {
+        awaitDescriptors(false);
         acceptAll();
     }
 }
@@ -365,15 +376,15 @@ void Server::watchListener(bool on) {
                   : "out of descriptors: not taking connections until one frees");
 }
 
-void Server::awaitSeats(bool on) {
-    if (_seatsAwaited != on) {
-        _seatsAwaited = on;
+void Server::awaitDescriptors(bool on) {
+    if (_descriptorsAwaited != on) {
+        _descriptorsAwaited = on;
         updateListener();
     }
 }
 
 void Server::updateListener() {
-    const bool watched = _listening && !_seatsAwaited;
+    const bool watched = _listening && !_descriptorsAwaited;
     epoll_event event{watched ? static_cast<std::uint32_t>(EPOLLIN) : 0u, {.u64 = kListenTag}};
     epoll_ctl(_epollFd, EPOLL_CTL_MOD, _listenFd, &event);
 }
@@ -389,9 +400,11 @@ void Server::tick() {
         }
         if (session.mode == SessionMode::Http && now - session.openedMs >= _config.httpDeadlineMs) {
             answerHttp(session, badRequestResponse(), "HTTP request too slow");
+        } else if (session.seatAwaited && now - session.openedMs >= _config.signInDeadlineMs) {
+            replyError(session, 0, ErrorCode::ServerFull, "server full");
+            close(session, "no seat freed in time");
         } else if (!session.player && now - session.openedMs >= _config.signInDeadlineMs) {
             replyError(session, 0, ErrorCode::Timeout, _deadlineText.c_str());
-            offended(session);
             close(session, "no sign-in in time");
         } else if (session.player && now - session.lastHeardMs >= _config.silentTimeoutMs) {
             close(session, "silent");
@@ -402,7 +415,6 @@ void Server::tick() {
         const Session* session = _sessions.find(id);
         return session == nullptr || session->servedInTurn != 0;
     });
-    forgetSignedIn();
     _matchmaker.tick(now);
     if (!_listening && _spareFd < 0) {
         _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -416,6 +428,7 @@ void Server::tick() {
         touchOnlinePlayers();
         _addresses.prune(now);
     }
+    _sourcesHeld = _addresses.sources() + _room.groups();
     if (!_sessions.empty()) {
         _idleSinceMs = now;
     } else if (_config.idleExitSeconds > 0 && now - _idleSinceMs >= _config.idleExitSeconds * 1000LL) {
@@ -444,7 +457,11 @@ void Server::close(Session& session, const char* reason) {
     }
     session.closing = true;
     _closing.push_back(session.id);
-    _addresses.disconnected(session.source, session.player.has_value());
+    _room.leave(session.id);
+    if (session.player) {
+        --_seated;
+    }
+    _addresses.disconnected(session.source, session.player.has_value(), nowMs());
     if (const auto mine =
             session.player ? _sessionOfPlayer.find(session.player->pid) : _sessionOfPlayer.end();
         mine != _sessionOfPlayer.end() && mine->second == session.id) {

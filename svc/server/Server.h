@@ -2,6 +2,10 @@
 // and the matchmaker; everything runs on the thread that calls run(). Tests build it in-process on
 // port 0; main() wraps it with the command line and SIGTERM.
 //
+// Seats hold signed-in players; the connections without one wait in a bounded room (WaitingRoom.h).
+// Each turn the loop takes every connection the kernel holds, a newcomer taking a waiting one's place
+// when the room is full.
+//
 // Each loop turn serves every readable session a bounded share (one read, at most kFramesPerTurn
 // frames; what is left waits for the next turn), then writes each session's queued frames with one
 // system call, however many frames the turn gave it: itself, or through writer threads when it is
@@ -19,13 +23,14 @@
 #include "svc/server/SessionTable.h"
 #include "svc/server/SocketWriters.h"
 #include "svc/server/Store.h"
+#include "svc/server/WaitingRoom.h"
 
 #include <sys/epoll.h>
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,9 +50,8 @@ enum ExitCode : int {
 class Server final : private MatchOutput {
 public:
     static constexpr int kFramesPerTurn = 64;
-    // Connections taken from the backlog in one turn at most: a flood of them never keeps the
-    // sessions' reads waiting.
-    static constexpr int kAcceptsPerTurn = 64;
+    // Connections taken from the backlog in one turn at most: as many as it holds (SOMAXCONN).
+    static constexpr int kAcceptsPerTurn = 4096;
 
     explicit Server(ServerConfig config);
     ~Server() override;
@@ -65,6 +69,8 @@ public:
     void watchStopDescriptor(int fd) { _signalFd = fd; }
 
     std::uint16_t port() const { return _port; }
+    // Sources and sites the service keeps a state for, as of the last tick; from any thread.
+    std::size_t sourcesHeld() const { return _sourcesHeld.load(); }
     const std::string& dataDir() const { return _config.dataDir; }
 
 private:
@@ -79,36 +85,26 @@ private:
 
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
-    bool serveUnreadThenCheckSeat();
-    bool seatsPending() const;
+    bool outOfDescriptors();
     void place(int fd, const PeerAddress& peer);
-    bool refuseForItsSource(int fd, const PeerAddress& peer);
-    bool refuseSilentTooLong(int fd, const PeerAddress& peer);
-    bool refuseEarly(int fd, const PeerAddress& peer);
-    bool giveSeatAway(const std::string& newcomerSource);
-    bool seatFreedMeanwhile();
-    void giveAway(Session& session, const char* told);
-    void serveUnreadAndReady();
-    void readUnread();
-    Session* nextSeatToFree();
-    void forgetSignedIn();
-    std::int64_t seatOwnUntilMs(const Session& session) const;
-    void spoke(Session& session);
-    void offended(const Session& session);
-    Session* idlestOfBusiest(const std::string& newcomerSource);
+    std::size_t roomSize() const;
     void admit(int fd, const PeerAddress& peer);
     void refuse(int fd, const std::string& address, const Error& told, const char* why);
     bool refuseWithSpare();
-    std::size_t openSessions() const { return _sessions.size() - _closing.size(); }
-    // The sessions' descriptors still open: those of the table's sessions, closing ones included,
-    // and those their writers have yet to close.
-    std::size_t descriptorsHeld() const {
-        return _sessions.size() + (_writers != nullptr ? _writers->closing() : 0);
-    }
+    void readUnread();
+    void giveAway(Session& session, const char* told);
+
+    // ---- Seats (ServerSessions.cpp) ----
+    void seatOrAwait(Session& session, const Session::SeatAwaited& signIn);
+    bool seatFreeFor(const Session& session) const;
+    void seat(Session& session, const Session::SeatAwaited& signIn);
+    void seatAwaiting();
+    Session* idlestOfBusiest(const std::string& newcomerSource);
 
     // ---- Reading (ServerSessions.cpp) ----
     void serve(Session& session);
     bool readOnce(Session& session, bool& filled);
+    std::size_t readRoom(const Session& session) const;
     void takeFrames(Session& session, int& budget);
     void takeHttp(Session& session);
     void answerHttp(Session& session, const std::string& answer, const char* reason);
@@ -129,7 +125,7 @@ private:
     void serveReady();
     void takeNewcomers(bool listenerReady);
     void watchListener(bool on);
-    void awaitSeats(bool on);
+    void awaitDescriptors(bool on);
     void updateListener();
     void tick();
     void close(Session& session, const char* reason);
@@ -152,7 +148,9 @@ private:
     void onHello(Session& session, std::uint16_t reqId, const Hello& hello);
     void onSignIn(Session& session, std::uint16_t reqId, const SignIn& signIn);
     void signInAsNew(Session& session, std::uint16_t reqId, const SignIn& signIn);
-    void signedIn(Session& session, std::uint16_t reqId, const PlayerRecord& player, bool created);
+    void supersedeAndSeat(Session& session, const Session::SeatAwaited& signIn);
+    void supersede(PlayerId pid);
+    void signedIn(Session& session, const Session::SeatAwaited& signIn);
     void onSignedInRequest(Session& session, std::uint16_t reqId, AnyMessage& message);
     void onTopScores(Session& session, std::uint16_t reqId, const TopScores& request);
 
@@ -170,10 +168,11 @@ private:
     std::vector<SessionId> _leftovers; // sessions with whole frames left by their budget, for the next turn
     std::vector<SessionId> _waiting;   // sessions waiting for request tokens
     std::vector<SessionId> _unread;    // sessions taken and perhaps never served yet
-    // Sessions that have not signed in, until seen signed in or closed: those that have sent nothing
-    // in the order they were taken, and the others in the order of their first bytes.
-    std::deque<SessionId> _silent;
-    std::deque<SessionId> _speaking;
+    WaitingRoom _room;
+    std::size_t _sessionDescriptors = 0; // for the seated and the waiting together
+    std::size_t _seated = 0;
+    std::deque<SessionId> _awaitingSeat; // signed in, in the order they did, until seated or closed
+    std::atomic<std::size_t> _sourcesHeld = 0;
     std::uint64_t _turn = 0;
 
     int _listenFd = -1;
@@ -181,17 +180,16 @@ private:
     int _stopFd = -1;   // an eventfd written by stop()
     int _signalFd = -1; // not owned
     int _lockFd = -1;
-    int _spareFd = -1;          // kept open to give up when descriptors run out
-    bool _listening = false;    // false while out of descriptors
-    bool _seatsAwaited = false; // the backlog waits for the descriptors of closed sessions to close
-    bool _moreReady = false;    // the turn's batch of events was full: more may be ready
+    int _spareFd = -1;                // kept open to give up when descriptors run out
+    bool _listening = false;          // false while out of descriptors
+    bool _descriptorsAwaited = false; // the backlog waits for the writers to close descriptors
+    bool _moreReady = false;          // the turn's batch of events was full: more may be ready
     std::uint16_t _port = 0;
     bool _stopping = false;
     std::int64_t _idleSinceMs = 0;
     std::int64_t _lastHousekeepingMs = 0;
     std::int64_t _lastTickMs = 0;
     std::string _deadlineText; // what a connection closed by the sign-in deadline is told
-    std::minstd_rand _random{std::random_device{}()};
 };
 
 } // namespace kovra::svc

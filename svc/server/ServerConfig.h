@@ -10,25 +10,21 @@ namespace kovra::svc {
 
 // Token-bucket and count limits, per source (an IPv4 address or an IPv6 /64); defaults are those for a
 // loopback service, where every game of the machine shares one address (the command line lowers
-// connections to 16, those not signed in to 4 and new players to 5 an hour per source off loopback).
+// seats to 16, the waiting room's share to 4 and new players to 5 an hour per source off loopback).
 struct RateLimits {
     double requestBurst = 20;
     double requestsPerSecond = 10;
     double matchDataBurst = 60;
     double matchDataPerSecond = 30;
-    int connectionsPerAddress = 64;
-    // Of them, those that have not signed in yet (time requests among them): a few.
+    int seatsPerAddress = 64;
+    // Of the waiting room, what one source may hold, and one IPv6 site (a /48: see WaitingRoom.h).
     int notSignedInPerAddress = 16;
+    int notSignedInPerSite = 1024;
     int signInFailuresPerMinute = 10; // then a refusal of signInLockoutMs
     std::int64_t signInLockoutMs = 60000;
     int newPlayersPerHour = 100;
     double httpBurst = 10;
     double httpPerSecond = 10;
-    // A source whose connections do not sign in in time is refused at once for this long from its
-    // second such connection on, twice as long for each one more, up to penaltyMostMs (see
-    // AddressLimits.h).
-    std::int64_t penaltyFirstMs = 10000;
-    std::int64_t penaltyMostMs = 600000;
 };
 
 struct ServerConfig {
@@ -42,14 +38,8 @@ struct ServerConfig {
     bool allowReset = false; // RESET_ACH, for debugging
     bool logToStderr = true;
 
+    // A connection that holds no seat must sign in and take one within this long of connecting.
     std::int64_t signInDeadlineMs = 5000;
-    // A full service gives the seat of a connection that has sent nothing to a newcomer after this
-    // long, a slow round trip: a game sends its HELLO the moment it has connected.
-    std::int64_t silentSeatMs = 1000;
-    // ... and that of a connection that has sent something but not signed in this long after its
-    // first byte: time for a player on a slow mobile link to sign in (two round trips of a second).
-    // Until then newcomers wait in the listen backlog.
-    std::int64_t signInGraceMs = 3000;
     std::int64_t silentTimeoutMs = 20000;
     std::int64_t httpDeadlineMs = 3000;
     // A full service gives a signed-in player's seat to a newcomer only after this long with no frame
@@ -59,7 +49,9 @@ struct ServerConfig {
     std::int64_t matchTimeoutMs = 300000;
     int heartbeatSeconds = 5; // told to clients in HELLO_OK
 
-    std::size_t maxSessions = 256;
+    std::size_t maxSessions = 256; // seats, for signed-in players
+    // Connections without a seat at most (see WaitingRoom.h); fewer when the descriptors do not allow.
+    std::size_t maxWaiting = 16384;
     std::size_t maxOpenMatches = 1024; // or maxSessions, when that is more
     std::int64_t storeMaxPages = 0;    // caps the database at that many SQLite pages; 0: the disk does
     std::size_t logCapBytes = 8 * 1024 * 1024; // server.log is rotated past it

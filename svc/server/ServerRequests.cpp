@@ -162,8 +162,8 @@ void Server::onHello(Session& session, std::uint16_t reqId, const Hello& hello) 
 // address. A known player's valid proof signs in whatever other keys did.
 void Server::onSignIn(Session& session, std::uint16_t reqId, const SignIn& signIn) {
     const std::int64_t now = nowMs();
-    if (!session.nonce || session.player) {
-        replyError(session, reqId, ErrorCode::BadField, session.player ? "signed in already" : "HELLO first");
+    if (!session.nonce || session.player || session.seatAwaited) {
+        replyError(session, reqId, ErrorCode::BadField, session.nonce ? "signed in already" : "HELLO first");
         return;
     }
     std::optional<PlayerRecord> player;
@@ -185,7 +185,7 @@ void Server::onSignIn(Session& session, std::uint16_t reqId, const SignIn& signI
         return;
     }
     if (player) {
-        signedIn(session, reqId, *player, false);
+        supersedeAndSeat(session, Session::SeatAwaited{*player, reqId, false});
     } else {
         signInAsNew(session, reqId, signIn);
     }
@@ -210,22 +210,34 @@ void Server::signInAsNew(Session& session, std::uint16_t reqId, const SignIn& si
         replyStoreFailure(session, reqId);
         return;
     }
-    signedIn(session, reqId, created, true);
+    supersedeAndSeat(session, Session::SeatAwaited{created, reqId, true});
 }
 
-void Server::signedIn(Session& session, std::uint16_t reqId, const PlayerRecord& player, bool created) {
-    if (const auto earlier = _sessionOfPlayer.find(player.pid); earlier != _sessionOfPlayer.end()) {
+// The player's earlier session gives its seat up to this one, which takes it, or another, or waits.
+void Server::supersedeAndSeat(Session& session, const Session::SeatAwaited& signIn) {
+    supersede(signIn.player.pid);
+    seatOrAwait(session, signIn);
+}
+
+void Server::supersede(PlayerId pid) {
+    if (const auto earlier = _sessionOfPlayer.find(pid); earlier != _sessionOfPlayer.end()) {
         Session& other = *_sessions.find(earlier->second);
         reply(other, 0, Superseded{});
         close(other, "superseded by a new sign-in");
     }
+}
+
+// Seated. A session of the same player seated while this one waited gives its seat up too.
+void Server::signedIn(Session& session, const Session::SeatAwaited& signIn) {
+    const PlayerRecord& player = signIn.player;
+    supersede(player.pid);
     session.player = player;
-    _addresses.signedIn(session.source);
     _sessionOfPlayer[player.pid] = session.id;
     _store->touchPlayers({player.pid}, wallMs());
     _log.write("signed in code=%s alias=\"%s\"%s from %s", player.code.c_str(), player.alias.c_str(),
-               created ? " (new player)" : "", session.address.c_str());
-    reply(session, reqId, SignedIn{player.alias, player.code, static_cast<std::uint8_t>(created ? 1 : 0)});
+               signIn.created ? " (new player)" : "", session.address.c_str());
+    reply(session, signIn.reqId,
+          SignedIn{player.alias, player.code, static_cast<std::uint8_t>(signIn.created ? 1 : 0)});
 }
 
 // ---- Requests of a signed-in player ----

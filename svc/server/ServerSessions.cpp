@@ -1,5 +1,6 @@
-// The loop's side of each connection: taking it (or refusing it, or giving it another's seat, or
-// leaving it in the backlog), reading it within a budget, and writing what each turn queued for it.
+// The loop's side of each connection: taking it into the waiting room (in another's place when the
+// room is full), seating it once signed in, reading it within a budget, and writing what each turn
+// queued for it.
 #include "svc/server/Server.h"
 
 #include "svc/server/TimeRequest.h"
@@ -8,10 +9,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kovra::svc {
@@ -28,31 +29,19 @@ int acceptFrom(int listenFd, PeerAddress& address) {
     return fd;
 }
 
-// How long a connection not taken yet has been silent since its handshake: -1 once it has sent
-// something, or when it has ended.
-std::int64_t silentForMs(int fd) {
-    int unread = 0;
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    if (ioctl(fd, FIONREAD, &unread) != 0 || unread > 0 ||
-        getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state != TCP_ESTABLISHED) {
-        return -1;
-    }
-    return info.tcpi_last_data_recv;
-}
-
 // Edge-triggered: a socket's end is watched besides its bytes, as it may come with the last of them.
 constexpr std::uint32_t kReadEvents = EPOLLIN | EPOLLRDHUP;
 
-// What a connection is told when it is refused at the door, or when its seat goes to a newcomer.
+// What a connection is told when it is refused at the door, when its place in the waiting room goes
+// to a newcomer, when no seat freed for it in time, or when its seat goes to a newcomer.
 constexpr const char* kFull = "server full";
-constexpr const char* kTooManyNotSignedIn = "too many connections from this address have not signed in yet";
-constexpr const char* kBusy = "busy: too many connections have not signed in yet; try again";
-constexpr const char* kSilentTooLong = "server full: this connection sent nothing while it waited";
-constexpr const char* kNotSignedInInTime =
-    "seat given to a newcomer: the service is full and this connection did not sign in in time";
+constexpr const char* kBusy = "busy: too many connections are waiting to sign in; try again";
 constexpr const char* kIdleTooLong =
     "seat given to a newcomer: the service is full and this player was idle too long";
+
+// A connection without a seat has nothing to send larger than a SIGN_IN (a key, a signature and an
+// alias of at most 255 bytes), so its buffer holds no more: the waiting room's memory stays small.
+constexpr std::size_t kWaitingBufferBytes = kHeaderBytes + sizeof(PublicKey) + sizeof(Signature) + 1 + 255;
 
 std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -62,20 +51,22 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 
 // ---- Connections ----
 
-// Takes what waits in the backlog while there is a seat for it, one to give away or a refusal to
-// make; at most a turn's share, as the loop's reads must not wait behind a flood of connections.
+// Takes what waits in the backlog, whatever the seats' state: the kernel's queue never stands full
+// while the service could decide. What came ready beyond the turn's batch of events is served first,
+// so that a waiting connection's SIGN_IN is read before a newcomer could take its place. Out of
+// descriptors, it waits for the writers to close those they hold, or refuses the newcomer with the
+// spare descriptor.
 void Server::acceptAll() {
+    if (_moreReady) {
+        serveReady();
+    }
     for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
-        if (!serveUnreadThenCheckSeat()) {
-            awaitSeats(true);
-            return;
-        }
         PeerAddress peer;
         const int fd = acceptFrom(_listenFd, peer);
         if (fd < 0 && (errno == EINTR || errno == ECONNABORTED)) {
             continue;
         }
-        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && refuseWithSpare()) {
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && outOfDescriptors()) {
             continue;
         }
         if (fd < 0) {
@@ -83,226 +74,58 @@ void Server::acceptAll() {
         }
         place(fd, peer);
     }
-    awaitSeats(false);
 }
 
-// Whether the backlog's next connection can be served now. At the cap, the connections taken and
-// never read yet are read first, so that one that has already ended gives its seat back. The backlog
-// waits while the descriptor of a session that has left is still open (until the turn reaps it, or
-// until its writer closes it): the sessions then never hold more descriptors than there are seats,
-// and one for a newcomer. It waits too while the seats are taken and every connection that has not
-// signed in is within its own time: the first of those to end is the next seat to free or to give away.
-bool Server::serveUnreadThenCheckSeat() {
-    if (descriptorsHeld() < _config.maxSessions) {
-        return true;
+// True when a descriptor is free again for the next newcomer. Sessions closed this turn give theirs
+// back at once; those the writers still hold are awaited, the listener left alone meanwhile.
+bool Server::outOfDescriptors() {
+    if (!_closing.empty()) {
+        reap();
+        return _writers == nullptr;
     }
-    readUnread();
-    if (seatsPending()) {
+    if (_writers != nullptr && _writers->closing() > 0) {
+        _writers->notifyOnClose();
+        awaitDescriptors(true);
         return false;
     }
-    const Session* next = nextSeatToFree();
-    return next == nullptr || seatOwnUntilMs(*next) <= nowMs();
+    return refuseWithSpare();
 }
 
-bool Server::seatsPending() const {
-    const std::size_t held = descriptorsHeld();
-    return held >= _config.maxSessions && openSessions() < held;
-}
-
-// A newcomer from a penalised source is refused at once, before anything else is done for it. Any
-// other gets a free seat, or one given away (see giveSeatAway), or is refused: for its source's
-// bounds, for having waited in the backlog too long without a word, or because the service is full.
-// Before any of the last three the loop serves what it has not read yet, as a hang-up there frees a seat.
+// A newcomer over its source's share, its site's or the room's takes the place of the longest-waiting
+// connection there, once the connections taken and never read yet have been read: those that have
+// already ended make room by themselves.
 void Server::place(int fd, const PeerAddress& peer) {
-    if (refuseForItsSource(fd, peer)) {
-        return;
+    std::optional<SessionId> leaving = _room.placeFor(peer.source, peer.site, roomSize());
+    if (leaving && !_unread.empty()) {
+        readUnread();
+        leaving = _room.placeFor(peer.source, peer.site, roomSize());
     }
-    if (openSessions() >= _config.maxSessions ||
-        _addresses.roomFor(peer.source) != AddressLimits::Room::Yes) {
-        serveUnreadAndReady();
-    }
-    switch (_addresses.roomFor(peer.source)) {
-    case AddressLimits::Room::TooManyConnections:
-        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "too many connections from it");
-        return;
-    case AddressLimits::Room::TooManyNotSignedIn:
-        refuse(fd, peer.text, Error{ErrorCode::RateLimited, kTooManyNotSignedIn},
-               "too many of its connections have not signed in");
-        return;
-    case AddressLimits::Room::Yes:
-        break;
-    }
-    const bool full = openSessions() >= _config.maxSessions;
-    if ((full && refuseSilentTooLong(fd, peer)) || refuseEarly(fd, peer)) {
-        return;
-    }
-    if (full && !giveSeatAway(peer.source) && !seatFreedMeanwhile()) {
-        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "full");
-        return;
+    if (leaving) {
+        giveAway(*_sessions.find(*leaving), kBusy);
     }
     admit(fd, peer);
 }
 
-// Before a newcomer is refused as the service is full: a departure that came while the turn went on,
-// after the turn's events were taken, frees its seat for it.
-bool Server::seatFreedMeanwhile() {
-    serveReady();
-    return openSessions() < _config.maxSessions;
-}
-
-// A penalised source: an ERROR that says why and for how long, and the close.
-bool Server::refuseForItsSource(int fd, const PeerAddress& peer) {
-    const std::int64_t leftMs = _addresses.penaltyLeftMs(peer.source, nowMs());
-    if (leftMs <= 0) {
-        return false;
-    }
-    const std::string told = "refused for " + std::to_string((leftMs + 999) / 1000) +
-                             " s: connections from this address did not sign in in time";
-    refuse(fd, peer.text, Error{ErrorCode::RateLimited, told}, "penalised: its connections did not sign in");
-    return true;
-}
-
-// At the cap, a connection that has waited in the backlog as long as a silent one keeps a seat without
-// sending a byte is as silent as one in a seat: it is refused, and that counts against its source.
-bool Server::refuseSilentTooLong(int fd, const PeerAddress& peer) {
-    if (silentForMs(fd) < _config.silentSeatMs) {
-        return false;
-    }
-    _addresses.offended(peer.source, nowMs());
-    refuse(fd, peer.text, Error{ErrorCode::ServerFull, kSilentTooLong}, "sent nothing in time");
-    return true;
-}
-
-// Past three quarters of the seats held by connections that have not signed in, a newcomer from a
-// source with an offence on record (forgiven, or its penalty over) is refused at random, three times
-// in ten at first and every time once they hold every seat, as OpenSSH's MaxStartups refuses
-// connections past a start count of those not authenticated yet: a flood's sources, back from their
-// penalty, do not fill the service again, and a source with a clean record is never refused so.
-bool Server::refuseEarly(int fd, const PeerAddress& peer) {
-    const std::size_t notSignedIn = _addresses.notSignedIn();
-    const std::size_t start = _config.maxSessions * 3 / 4;
-    if (notSignedIn < start || !_addresses.offendedBefore(peer.source)) {
-        return false;
-    }
-    const double past = static_cast<double>(notSignedIn - start) /
-                        static_cast<double>(std::max<std::size_t>(_config.maxSessions - start, 1));
-    if (std::uniform_real_distribution<double>(0, 1)(_random) >= 0.3 + 0.7 * past) {
-        return false;
-    }
-    refuse(fd, peer.text, Error{ErrorCode::RateLimited, kBusy}, "refused early: it has offended before");
-    return true;
-}
-
-// When every seat is taken, a newcomer takes the seat of the connection that has not signed in whose
-// own time ended first, once it has, whatever its address; that counts against its source. Failing
-// that, it takes the seat of a player idle long enough from the busiest addresses (see
-// idlestOfBusiest). Either is told why. Failing both, the newcomer is refused.
-bool Server::giveSeatAway(const std::string& newcomerSource) {
-    if (Session* next = nextSeatToFree(); next != nullptr && seatOwnUntilMs(*next) <= nowMs()) {
-        offended(*next);
-        giveAway(*next, kNotSignedInInTime);
-        return true;
-    }
-    if (Session* idle = idlestOfBusiest(newcomerSource)) {
-        giveAway(*idle, kIdleTooLong);
-        return true;
-    }
-    return false;
+// Its bound, or the descriptors the seated leave when they are fewer.
+std::size_t Server::roomSize() const {
+    return std::min(_config.maxWaiting, _sessionDescriptors - _seated);
 }
 
 void Server::giveAway(Session& session, const char* told) {
-    replyError(session, 0, ErrorCode::ServerFull, told);
-    close(session, "its seat went to a newcomer");
-}
-
-// What the loop has not read yet: the connections taken and never read, and, when the turn's batch of
-// events was full, the sockets with something ready beyond it. (A turn's own events come before its
-// newcomers; looking again for each newcomer would add a fifth to the cost of a flood of them, and a
-// refusal for want of a seat looks again anyway, see seatFreedMeanwhile.)
-void Server::serveUnreadAndReady() {
-    readUnread();
-    if (_moreReady) {
-        serveReady();
+    if (session.mode != SessionMode::Http) {
+        replyError(session, 0, ErrorCode::ServerFull, told);
     }
+    close(session, session.player ? "its seat went to a newcomer" : "its place went to a newcomer");
 }
 
 void Server::readUnread() {
-    for (SessionId id : _unread) {
+    std::vector<SessionId> unread;
+    unread.swap(_unread);
+    for (SessionId id : unread) {
         if (Session* session = _sessions.find(id); session != nullptr && session->servedInTurn == 0) {
             serve(*session);
         }
     }
-    _unread.clear();
-}
-
-// Of the sessions that have not signed in, the one whose own time ends first.
-Session* Server::nextSeatToFree() {
-    forgetSignedIn();
-    Session* silent = _silent.empty() ? nullptr : _sessions.find(_silent.front());
-    Session* speaking = _speaking.empty() ? nullptr : _sessions.find(_speaking.front());
-    if (silent == nullptr || speaking == nullptr) {
-        return silent != nullptr ? silent : speaking;
-    }
-    return seatOwnUntilMs(*silent) <= seatOwnUntilMs(*speaking) ? silent : speaking;
-}
-
-// Drops the first entries for sessions that have signed in or closed since, and those of the silent
-// that have spoken since: what is left starts with a session that is still in its own time or past it.
-void Server::forgetSignedIn() {
-    const auto forget = [&](std::deque<SessionId>& order, bool silent) {
-        while (!order.empty()) {
-            const Session* session = _sessions.find(order.front());
-            if (session != nullptr && !session->closing && !session->player &&
-                (!silent || session->firstByteMs == 0)) {
-                return;
-            }
-            order.pop_front();
-        }
-    };
-    forget(_silent, true);
-    forget(_speaking, false);
-}
-
-// Until when a session that has not signed in keeps its seat from a newcomer: a slow round trip from
-// its opening while it has sent nothing, the grace from its first byte once it has.
-std::int64_t Server::seatOwnUntilMs(const Session& session) const {
-    return session.firstByteMs == 0 ? session.openedMs + _config.silentSeatMs
-                                    : session.firstByteMs + _config.signInGraceMs;
-}
-
-void Server::spoke(Session& session) {
-    session.firstByteMs = nowMs();
-    if (!session.player) {
-        _speaking.push_back(session.id);
-    }
-}
-
-// A session ends without signing in in its time: its source pays for it (a time request does not sign in).
-void Server::offended(const Session& session) {
-    if (!session.player && session.mode != SessionMode::Http) {
-        _addresses.offended(session.source, nowMs());
-    }
-}
-
-// The longest-idle player of the addresses with the most seats (every one tied for the most), for a
-// newcomer from an address with at least two fewer (so that seats never move back and forth between
-// two addresses); only one that has been idle (nothing but PING and PONG) past the floor, and neither
-// plays in a match nor waits for one.
-Session* Server::idlestOfBusiest(const std::string& newcomerSource) {
-    const int most = _addresses.mostConnections();
-    if (_addresses.connections(newcomerSource) + 2 > most) {
-        return nullptr;
-    }
-    const std::int64_t idleSince = nowMs() - _config.seatIdleFloorMs;
-    Session* idle = nullptr;
-    _sessions.forEach([&](Session& session) {
-        if (!session.closing && session.lastActiveMs <= idleSince &&
-            (idle == nullptr || session.lastActiveMs < idle->lastActiveMs) &&
-            _addresses.connections(session.source) == most && !_matchmaker.involves(session.id)) {
-            idle = &session;
-        }
-    });
-    return idle;
 }
 
 void Server::admit(int fd, const PeerAddress& peer) {
@@ -328,8 +151,8 @@ void Server::admit(int fd, const PeerAddress& peer) {
     epoll_event event{kReadEvents | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
     _addresses.connected(peer.source);
+    _room.enter(session.id, peer.source, peer.site);
     _unread.push_back(session.id);
-    _silent.push_back(session.id);
     if (_config.insecureLan) {
         _log.write("warning: unencrypted connection from %s", peer.text.c_str());
     }
@@ -360,6 +183,72 @@ bool Server::refuseWithSpare() {
         watchListener(false);
     }
     return fd >= 0 && _spareFd >= 0;
+}
+
+// ---- Seats ----
+
+// A player who has signed in takes a free seat, or that of an idle player (see idlestOfBusiest), or
+// waits in the room for one until its deadline.
+void Server::seatOrAwait(Session& session, const Session::SeatAwaited& signIn) {
+    if (!seatFreeFor(session) && _seated >= _config.maxSessions) {
+        if (Session* idle = idlestOfBusiest(session.source)) {
+            giveAway(*idle, kIdleTooLong);
+        }
+    }
+    if (seatFreeFor(session)) {
+        seat(session, signIn);
+        return;
+    }
+    session.seatAwaited = signIn;
+    _awaitingSeat.push_back(session.id);
+}
+
+bool Server::seatFreeFor(const Session& session) const {
+    return _seated < _config.maxSessions && _addresses.seatFor(session.source);
+}
+
+void Server::seat(Session& session, const Session::SeatAwaited& signIn) {
+    _room.leave(session.id);
+    ++_seated;
+    _addresses.seated(session.source);
+    session.seatAwaited.reset();
+    signedIn(session, signIn);
+}
+
+// The players waiting for a seat take those freed, in the order they signed in.
+void Server::seatAwaiting() {
+    std::erase_if(_awaitingSeat, [&](SessionId id) {
+        Session* session = _sessions.find(id);
+        if (session == nullptr || session->closing || !session->seatAwaited) {
+            return true;
+        }
+        if (!seatFreeFor(*session)) {
+            return false;
+        }
+        seat(*session, *session->seatAwaited);
+        return true;
+    });
+}
+
+// The longest-idle player of the addresses with the most seats (every one tied for the most), for a
+// newcomer from an address with at least two fewer (so that seats never move back and forth between
+// two addresses); only one that has been idle (nothing but PING and PONG) past the floor, and neither
+// plays in a match nor waits for one.
+Session* Server::idlestOfBusiest(const std::string& newcomerSource) {
+    const int most = _addresses.mostSeats();
+    if (_addresses.seats(newcomerSource) + 2 > most) {
+        return nullptr;
+    }
+    const std::int64_t idleSince = nowMs() - _config.seatIdleFloorMs;
+    Session* idle = nullptr;
+    _sessions.forEach([&](Session& session) {
+        if (!session.closing && session.player && session.lastActiveMs <= idleSince &&
+            (idle == nullptr || session.lastActiveMs < idle->lastActiveMs) &&
+            _addresses.seats(session.source) == most && !_matchmaker.involves(session.id)) {
+            idle = &session;
+        }
+    });
+    return idle;
 }
 
 // ---- Reading ----
@@ -407,7 +296,12 @@ void Server::serve(const std::vector<SessionId>& leftovers) {
 // True when bytes arrived; `filled` when they filled the room given.
 bool Server::readOnce(Session& session, bool& filled) {
     std::uint8_t buffer[kReadBufferBytes];
-    const std::size_t room = session.mode == SessionMode::Http ? sizeof buffer : session.decoder.space();
+    const std::size_t room = session.mode == SessionMode::Http ? sizeof buffer : readRoom(session);
+    if (room == 0) {
+        replyError(session, 0, ErrorCode::TooLarge, "a frame larger than a sign-in before signing in");
+        close(session, "frame too large before sign-in");
+        return false;
+    }
     ssize_t received = 0;
     do {
         received = ::recv(session.fd, buffer, room, 0);
@@ -425,9 +319,6 @@ bool Server::readOnce(Session& session, bool& filled) {
         return false;
     }
     filled = static_cast<std::size_t>(received) == room;
-    if (session.firstByteMs == 0) {
-        spoke(session);
-    }
     if (session.mode == SessionMode::Http) {
         session.httpHead.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(received));
         return true;
@@ -442,6 +333,17 @@ bool Server::readOnce(Session& session, bool& filled) {
         }
     }
     return true;
+}
+
+// What the session's decoder may take: less for one without a seat. Its whole frames have been taken
+// when it is read, so what it holds is one frame's start.
+std::size_t Server::readRoom(const Session& session) const {
+    const std::size_t space = session.decoder.space();
+    if (session.player) {
+        return space;
+    }
+    const std::size_t held = session.decoder.pending().size();
+    return held >= kWaitingBufferBytes ? 0 : std::min(space, kWaitingBufferBytes - held);
 }
 
 void Server::takeFrames(Session& session, int& budget) {

@@ -31,8 +31,16 @@ struct Session {
     FrameDecoder decoder;
     std::string httpHead;
 
-    std::optional<Nonce> nonce;         // set by HELLO
-    std::optional<PlayerRecord> player; // set by SIGN_IN
+    // Signed in while no seat was free for it: what its seat will bring, until one frees.
+    struct SeatAwaited {
+        PlayerRecord player;
+        std::uint16_t reqId = 0; // of its SIGN_IN
+        bool created = false;
+    };
+
+    std::optional<Nonce> nonce;             // set by HELLO
+    std::optional<PlayerRecord> player;     // set once signed in and seated
+    std::optional<SeatAwaited> seatAwaited; // signed in, in the waiting room
 
     TokenBucket requests;
     TokenBucket matchData;
@@ -41,7 +49,6 @@ struct Session {
                                    // wait for tokens unread
 
     std::int64_t openedMs = 0;
-    std::int64_t firstByteMs = 0; // 0: nothing received yet
     std::int64_t lastHeardMs = 0;
     std::int64_t lastActiveMs = 0; // the last frame other than PING and PONG
     bool closing = false;

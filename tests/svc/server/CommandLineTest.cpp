@@ -28,6 +28,8 @@ TEST(CommandLine, ReadsEveryOption) {
                                                "200",
                                                "--max-sessions",
                                                "9",
+                                               "--max-waiting",
+                                               "99",
                                                "--quiet"});
     ASSERT_EQ(line.error, "");
     EXPECT_EQ(line.config.listenHost, "::1");
@@ -42,6 +44,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(line.config.silentTimeoutMs, 500);
     EXPECT_EQ(line.config.signInDeadlineMs, 200);
     EXPECT_EQ(line.config.maxSessions, 9u);
+    EXPECT_EQ(line.config.maxWaiting, 99u);
     EXPECT_FALSE(line.config.logToStderr);
 }
 
@@ -63,13 +66,13 @@ TEST(CommandLine, RefusesWhatItCannotDoSafely) {
 TEST(CommandLine, OffLoopbackOnlyOnPurposeAndWithTighterLimits) {
     const CommandLine lan = parseCommandLine({"--listen", "0.0.0.0:47100", "--insecure-lan"});
     ASSERT_EQ(lan.error, "");
-    EXPECT_EQ(lan.config.limits.connectionsPerAddress, 16);
+    EXPECT_EQ(lan.config.limits.seatsPerAddress, 16);
     EXPECT_EQ(lan.config.limits.notSignedInPerAddress, 4);
     EXPECT_EQ(lan.config.limits.newPlayersPerHour, 5);
     const CommandLine local = parseCommandLine({});
     EXPECT_EQ(local.config.listenHost, "127.0.0.1");
     EXPECT_EQ(local.config.listenPort, 47100);
-    EXPECT_EQ(local.config.limits.connectionsPerAddress, 64);
+    EXPECT_EQ(local.config.limits.seatsPerAddress, 64);
     EXPECT_EQ(local.config.limits.notSignedInPerAddress, 16);
 }
 
@@ -88,8 +91,7 @@ TEST(CommandLine, NoAddressHoldsMoreThanAQuarterOfTheSeats) {
     for (const Case& c : cases) {
         const CommandLine line = parseCommandLine(c.arguments);
         ASSERT_EQ(line.error, "");
-        EXPECT_EQ(line.config.limits.connectionsPerAddress, c.perAddress)
-            << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(line.config.limits.seatsPerAddress, c.perAddress) << ::testing::PrintToString(c.arguments);
     }
 }
 

@@ -1,6 +1,9 @@
 // The reconnecting flood's thread: non-blocking connects, and a new one for each that ends.
 #include "tests/svc/server/FloodClient.h"
 
+#include "svc/proto/Frame.h"
+#include "svc/proto/Messages.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -16,17 +19,18 @@ constexpr int kWaitMs = 10;
 
 } // namespace
 
-FloodClient::FloodClient(std::uint16_t port, std::vector<Source> sources, std::chrono::seconds longest)
-    : _port(port), _epoll(epoll_create1(EPOLL_CLOEXEC)) {
+FloodClient::FloodClient(std::uint16_t port, std::vector<Source> sources, std::chrono::seconds longest,
+                         Mode mode)
+    : _port(port), _mode(mode), _epoll(epoll_create1(EPOLL_CLOEXEC)) {
     for (const Source& source : sources) {
         for (int i = 0; i < source.connections; ++i) {
-            _slots.push_back(Slot{source.address, -1});
+            _slots.push_back(Slot{source.address});
         }
     }
     for (std::size_t slot = 0; slot < _slots.size(); ++slot) {
         open(slot);
     }
-    const auto end = std::chrono::steady_clock::now() + longest;
+    const auto end = Clock::now() + longest;
     _thread = std::thread([this, end] { run(end); });
 }
 
@@ -55,14 +59,20 @@ std::vector<FloodClient::Source> FloodClient::oneEach(const std::string& prefix,
     return sources;
 }
 
-void FloodClient::run(std::chrono::steady_clock::time_point end) {
+void FloodClient::run(Clock::time_point end) {
     epoll_event events[256];
-    while (!_stopping && std::chrono::steady_clock::now() < end) {
+    while (!_stopping && Clock::now() < end) {
         const int count = epoll_wait(_epoll, events, 256, kWaitMs);
         for (int i = 0; i < count; ++i) {
-            drain(events[i].data.u64);
+            const std::size_t slot = events[i].data.u64;
+            if (_slots[slot].connecting && (events[i].events & EPOLLOUT) != 0) {
+                connected(slot);
+            } else {
+                drain(slot);
+            }
         }
-        // Slots whose connect failed at once (no port free just then) try again.
+        closeHeldPastTheirTime();
+        // Slots whose connect failed at once (no port free just then), or that were reset, open again.
         for (std::size_t slot = 0; slot < _slots.size(); ++slot) {
             if (_slots[slot].fd < 0) {
                 open(slot);
@@ -71,7 +81,8 @@ void FloodClient::run(std::chrono::steady_clock::time_point end) {
     }
 }
 
-// A connect in progress; its end (a refusal, a reset, the service's close) shows as an event.
+// A connect in progress; its end (a refusal, a reset, the service's close) shows as an event, and so
+// does its completion, in the modes that act on it.
 void FloodClient::open(std::size_t slot) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -86,25 +97,63 @@ void FloodClient::open(std::size_t slot) {
         ::close(fd);
         return;
     }
-    epoll_event event{EPOLLIN | EPOLLRDHUP, {.u64 = slot}};
+    const bool awaitConnect = _mode != Mode::Silent;
+    epoll_event event{EPOLLIN | EPOLLRDHUP | (awaitConnect ? EPOLLOUT : 0u), {.u64 = slot}};
     epoll_ctl(_epoll, EPOLL_CTL_ADD, fd, &event);
-    _slots[slot].fd = fd;
+    _slots[slot] = Slot{_slots[slot].address, fd, awaitConnect};
     ++_opened;
 }
 
-// Throws away what the service said; when it has closed the connection, opens another.
+void FloodClient::reopen(std::size_t slot) {
+    ::close(_slots[slot].fd);
+    _slots[slot].fd = -1;
+    open(slot);
+}
+
+// Made: reset at once, or HELLO sent.
+void FloodClient::connected(std::size_t slot) {
+    Slot& made = _slots[slot];
+    made.connecting = false;
+    if (_mode == Mode::Reset) {
+        const linger now{1, 0};
+        setsockopt(made.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(made.fd);
+        made.fd = -1;
+        return;
+    }
+    const std::vector<std::uint8_t> hello = encodeFrame(Hello{kMagic, kProtocolVersion, "flood"}, 1);
+    [[maybe_unused]] const ssize_t sent = ::send(made.fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+    epoll_event event{EPOLLIN | EPOLLRDHUP, {.u64 = slot}};
+    epoll_ctl(_epoll, EPOLL_CTL_MOD, made.fd, &event);
+}
+
+// Throws away what the service said (a HELLO_OK starts a held connection's time); when it has closed
+// the connection, opens another.
 void FloodClient::drain(std::size_t slot) {
-    int& fd = _slots[slot].fd;
+    Slot& held = _slots[slot];
     char sink[256];
     ssize_t got = 0;
-    while ((got = ::recv(fd, sink, sizeof sink, MSG_DONTWAIT)) > 0) {
+    while ((got = ::recv(held.fd, sink, sizeof sink, MSG_DONTWAIT)) > 0) {
+        if (_mode == Mode::HelloAndLeave && held.closeAt == Clock::time_point::max()) {
+            held.closeAt = Clock::now() + kHelloHeld;
+        }
     }
     if (got < 0 && errno == EAGAIN) {
         return;
     }
-    ::close(fd);
-    fd = -1;
-    open(slot);
+    reopen(slot);
+}
+
+void FloodClient::closeHeldPastTheirTime() {
+    if (_mode != Mode::HelloAndLeave) {
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    for (std::size_t slot = 0; slot < _slots.size(); ++slot) {
+        if (_slots[slot].fd >= 0 && _slots[slot].closeAt <= now) {
+            reopen(slot);
+        }
+    }
 }
 
 } // namespace kovra::svc::test

@@ -1,7 +1,7 @@
-// Connections that never send a byte, from loopback addresses of their own, each opened again the
-// moment the service closes or refuses it: a flood that holds seats without ever signing in. One
-// thread keeps them until stop(), or until its time is up. Shared by the service's tests and its
-// load benchmark, so it knows nothing of either.
+// Connections from loopback addresses of their own that never sign in, each opened again the moment
+// it ends: silent ones that never send a byte, ones that say HELLO at connect as the game does and
+// leave a while after HELLO_OK, or ones reset the moment they are made. One thread keeps them until
+// stop(), or until its time is up. Shared by the service's tests and its load benchmark.
 #pragma once
 
 #include <atomic>
@@ -19,8 +19,12 @@ public:
         std::string address; // numeric, in 127.0.0.0/8
         int connections = 0;
     };
+    enum class Mode { Silent, HelloAndLeave, Reset };
+    // A HelloAndLeave connection closes this long after its HELLO_OK.
+    static constexpr std::chrono::milliseconds kHelloHeld{2900};
 
-    FloodClient(std::uint16_t port, std::vector<Source> sources, std::chrono::seconds longest);
+    FloodClient(std::uint16_t port, std::vector<Source> sources, std::chrono::seconds longest,
+                Mode mode = Mode::Silent);
     ~FloodClient();
     FloodClient(const FloodClient&) = delete;
     FloodClient& operator=(const FloodClient&) = delete;
@@ -33,16 +37,23 @@ public:
     static std::vector<Source> oneEach(const std::string& prefix, int addresses);
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Slot {
         std::string address;
         int fd = -1;
+        bool connecting = false;
+        Clock::time_point closeAt = Clock::time_point::max();
     };
 
-    void run(std::chrono::steady_clock::time_point end);
+    void run(Clock::time_point end);
     void open(std::size_t slot);
+    void reopen(std::size_t slot);
+    void connected(std::size_t slot);
     void drain(std::size_t slot);
+    void closeHeldPastTheirTime();
 
     std::uint16_t _port;
+    Mode _mode;
     std::vector<Slot> _slots;
     int _epoll = -1;
     std::atomic<bool> _stopping = false;

@@ -1,7 +1,8 @@
 // The source a connection counts under: an IPv4 address, or the /64 of an IPv6 one, so that one host
-// or home network, which may pick any address of its /64, is one source for every per-source bound.
+// or home network, which may pick any address of its /64, is one source for every per-source bound;
+// and the site of an IPv6 one, its /48. The waiting room's shares by them.
 #include "svc/server/PeerAddress.h"
-#include "svc/server/AddressLimits.h"
+#include "svc/server/WaitingRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -25,24 +26,27 @@ sockaddr_storage socketAddress(const std::string& text) {
     return address;
 }
 
-TEST(PeerAddress, IPv4CountsByAddressAndIPv6ByItsSlash64) {
+TEST(PeerAddress, IPv4CountsByAddressAndIPv6ByItsSlash64InItsSlash48) {
     const struct {
         const char* address;
         const char* source;
+        const char* site;
     } cases[] = {
-        {"192.0.2.7", "192.0.2.7"},
-        {"192.0.2.8", "192.0.2.8"},
-        {"2001:db8:1:2::1", "2001:db8:1:2::/64"},
-        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64"},
-        {"2001:db8:1:2:8a2e:370:7334:1", "2001:db8:1:2::/64"},
-        {"2001:db8:1:3::1", "2001:db8:1:3::/64"},
-        {"2001:db8:0:0:1::1", "2001:db8::/64"},
-        {"::1", "::/64"},
-        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"192.0.2.7", "192.0.2.7", ""},
+        {"192.0.2.8", "192.0.2.8", ""},
+        {"2001:db8:1:2::1", "2001:db8:1:2::/64", "2001:db8:1::/48"},
+        {"2001:db8:1:2:ffff:ffff:ffff:ffff", "2001:db8:1:2::/64", "2001:db8:1::/48"},
+        {"2001:db8:1:2:8a2e:370:7334:1", "2001:db8:1:2::/64", "2001:db8:1::/48"},
+        {"2001:db8:1:3::1", "2001:db8:1:3::/64", "2001:db8:1::/48"},
+        {"2001:db8:2:3::1", "2001:db8:2:3::/64", "2001:db8:2::/48"},
+        {"2001:db8:0:0:1::1", "2001:db8::/64", "2001:db8::/48"},
+        {"::1", "::/64", "::/48"},
+        {"::ffff:192.0.2.7", "192.0.2.7", ""},
     };
     for (const auto& c : cases) {
         const PeerAddress peer = peerAddress(socketAddress(c.address));
         EXPECT_EQ(peer.source, c.source) << c.address;
+        EXPECT_EQ(peer.site, c.site) << c.address;
         char text[INET6_ADDRSTRLEN];
         const sockaddr_storage address = socketAddress(c.address);
         const bool v4 = address.ss_family == AF_INET;
@@ -54,60 +58,43 @@ TEST(PeerAddress, IPv4CountsByAddressAndIPv6ByItsSlash64) {
     }
 }
 
-// Connections from every address of one /64 count against one bound.
-TEST(PeerAddress, AFloodFromOneSlash64IsOneSource) {
-    RateLimits limits;
-    limits.notSignedInPerAddress = 4;
-    AddressLimits sources(limits);
-    for (int i = 1; i <= 4; ++i) {
-        const std::string source = peerAddress(socketAddress("2001:db8:5:6::" + std::to_string(i))).source;
-        ASSERT_EQ(sources.roomFor(source), AddressLimits::Room::Yes) << i;
-        sources.connected(source);
-    }
-    EXPECT_EQ(sources.roomFor(peerAddress(socketAddress("2001:db8:5:6:ab:cd:ef:1")).source),
-              AddressLimits::Room::TooManyNotSignedIn);
-    EXPECT_EQ(sources.roomFor(peerAddress(socketAddress("2001:db8:5:7::1")).source), AddressLimits::Room::Yes)
-        << "the next /64 is another source";
-}
-
-// The first offence is forgiven; from the second on the source is refused for the first penalty,
-// twice as long for each more (within a quarter either way), at most the longest. A sign-in takes one
-// offence off, and so does each longest penalty's time without one.
-TEST(AddressLimits, PenaltiesGrowWithRepeatsAndShrinkWithGoodBehaviour) {
-    RateLimits limits;
-    limits.penaltyFirstMs = 1000;
-    limits.penaltyMostMs = 8000;
-    AddressLimits sources(limits);
-    const std::string source = "192.0.2.9";
-    std::int64_t now = 100000;
-    const auto offendAndMeasure = [&] {
-        sources.offended(source, now);
-        return sources.penaltyLeftMs(source, now);
+// A newcomer over a share takes the place of the longest-waiting connection of its source, else of its
+// site, else of the room; connections from every address of one /64 are one source, and the /64s of
+// one /48 one site.
+TEST(WaitingRoom, ANewcomerOverAShareTakesTheLongestWaitingPlaceThere) {
+    const auto placeOf = [](const std::string& address) {
+        return peerAddress(socketAddress(address));
     };
-    const auto within = [&](std::int64_t penalty, std::int64_t expected) {
-        return penalty >= expected * 3 / 4 && penalty <= std::min(expected * 5 / 4, limits.penaltyMostMs);
+    struct Step {
+        const char* address;
+        SessionId leaving; // 0: none
     };
-    EXPECT_EQ(offendAndMeasure(), 0) << "the first is forgiven";
-    for (const std::int64_t expected : {1000, 2000, 4000, 8000, 8000}) {
-        ++now;
-        const std::int64_t left = offendAndMeasure();
-        EXPECT_TRUE(within(left, expected)) << left << " for " << expected;
-        EXPECT_EQ(sources.penaltyLeftMs("192.0.2.10", now), 0) << "other sources are not refused";
+    const Step steps[] = {
+        {"2001:db8:5:6::1", 0}, {"192.0.2.1", 0},
+        {"2001:db8:5:6::2", 0}, {"2001:db8:5:6:ab:cd:ef:1", 1}, // its /64's third: the first of it leaves
+        {"2001:db8:5:7::1", 0},                                 // another /64 of the site
+        {"2001:db8:5:8::1", 3}, // the site's fourth: its longest-waiting leaves
+        {"2001:db8:6:1::1", 0}, // another site
+        {"192.0.2.2", 2},       // the room's sixth: the longest-waiting of all leaves
+    };
+    WaitingRoom room({2, 3});
+    SessionId id = 0;
+    for (const Step& step : steps) {
+        const PeerAddress peer = placeOf(step.address);
+        const std::optional<SessionId> leaving = room.placeFor(peer.source, peer.site, 5);
+        EXPECT_EQ(leaving.value_or(0), step.leaving) << step.address;
+        if (leaving) {
+            room.leave(*leaving);
+        }
+        room.enter(++id, peer.source, peer.site);
     }
-    const std::int64_t lastOffence = now;
-    now += limits.penaltyMostMs;
-    EXPECT_EQ(sources.penaltyLeftMs(source, now), 0) << "a penalty ends";
-    // Six offences: two sign-ins and a longest penalty's time take three off.
-    for (int i = 0; i < 2; ++i) {
-        sources.connected(source);
-        sources.signedIn(source);
+    room.leave(100);
+    EXPECT_EQ(room.size(), 5u);
+    for (SessionId left = 1; left <= id; ++left) {
+        room.leave(left);
     }
-    sources.prune(lastOffence + limits.penaltyMostMs);
-    const std::int64_t afterForgiving = offendAndMeasure();
-    EXPECT_TRUE(within(afterForgiving, 4000)) << afterForgiving << ": four offences, as after the third";
-    now += 100 * limits.penaltyMostMs;
-    sources.prune(now);
-    EXPECT_EQ(offendAndMeasure(), 0) << "forgiven again";
+    EXPECT_EQ(room.size(), 0u);
+    EXPECT_EQ(room.groups(), 0u) << "no source or site is kept once its last connection has left";
 }
 
 } // namespace

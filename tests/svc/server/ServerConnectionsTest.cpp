@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -70,12 +73,11 @@ TEST(ServerConnections, OutOfDescriptorsRefusesWithoutSpinning) {
     EXPECT_TRUE(first.expect<Pong>());
 }
 
-// What a connection whose seat went to a newcomer is told, by why it lost it: not what a newcomer
-// refused at the door is told.
+// What a player whose seat went to a newcomer is told, and a connection whose place in the waiting
+// room did.
 constexpr const char* kIdleTooLong =
     "seat given to a newcomer: the service is full and this player was idle too long";
-constexpr const char* kNotSignedInInTime =
-    "seat given to a newcomer: the service is full and this connection did not sign in in time";
+constexpr const char* kBusy = "busy: too many connections are waiting to sign in; try again";
 
 void expectSeatGivenAway(TestClient& client, const std::string& told) {
     const std::optional<Error> error = client.expect<Error>();
@@ -85,22 +87,16 @@ void expectSeatGivenAway(TestClient& client, const std::string& told) {
     EXPECT_TRUE(client.closedWithin(2000));
 }
 
-void expectRefusedFull(TestClient& client) {
-    const std::optional<Error> error = client.expect<Error>();
-    ASSERT_TRUE(error);
-    EXPECT_EQ(error->code, ErrorCode::ServerFull);
-    EXPECT_EQ(error->detail, "server full");
-    EXPECT_TRUE(client.closedWithin(2000));
-}
-
 // A full service: a newcomer from an address with fewer seats takes the seat of the busiest
 // address's longest-idle session (one that only pings, past the floor); one from the busiest address
-// is refused.
+// waits for a seat and is told the service is full at its deadline.
 TEST(ServerConnections, NewcomersTakeTheLongestIdleSeatOfTheBusiestAddress) {
+    const SteppedClock clock;
     ServerConfig config = RunningServer::quickConfig();
     config.maxSessions = 6;
-    config.limits.connectionsPerAddress = 3;
-    config.seatIdleFloorMs = 300;
+    config.limits.seatsPerAddress = 3;
+    config.clock = clock.function();
+    config.silentTimeoutMs = 10 * config.seatIdleFloorMs; // the clock jumps past the floor, not this
     RunningServer server(config);
     std::vector<std::unique_ptr<TestClient>> busy;
     for (int i = 0; i < 3; ++i) {
@@ -113,15 +109,13 @@ TEST(ServerConnections, NewcomersTakeTheLongestIdleSeatOfTheBusiestAddress) {
     for (TestClient* client : {&other1, &other2, &other3}) {
         ASSERT_TRUE(client->signInAs("Other"));
     }
-    // The first of the busy address only pings from now on, past the floor; the others keep asking.
-    for (int round = 0; round < 4; ++round) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        busy[0]->send(Ping{1}, 4);
-        ASSERT_TRUE(busy[0]->expect<Pong>());
-        for (int i = 1; i < 3; ++i) {
-            busy[static_cast<std::size_t>(i)]->send(Activity{}, 5);
-            ASSERT_TRUE(busy[static_cast<std::size_t>(i)]->expect<ActivityCount>());
-        }
+    // The first of the busy address only pings past the floor; the others ask something after it.
+    clock.advance(config.seatIdleFloorMs + 1000);
+    busy[0]->send(Ping{1}, 4);
+    ASSERT_TRUE(busy[0]->expect<Pong>());
+    for (int i = 1; i < 3; ++i) {
+        busy[static_cast<std::size_t>(i)]->send(Activity{}, 5);
+        ASSERT_TRUE(busy[static_cast<std::size_t>(i)]->expect<ActivityCount>());
     }
     TestClient newcomer(server.port(), 0, "127.0.0.5");
     EXPECT_TRUE(newcomer.signInAs("Newcomer"));
@@ -131,7 +125,7 @@ TEST(ServerConnections, NewcomersTakeTheLongestIdleSeatOfTheBusiestAddress) {
         EXPECT_TRUE(busy[static_cast<std::size_t>(i)]->expect<Pong>()) << "the active keep their seats";
     }
     TestClient fromTheBusiest(server.port(), 0, "127.0.0.3");
-    expectRefusedFull(fromTheBusiest);
+    expectNoSeatFreed(fromTheBusiest, clock, config);
 }
 
 // Eight seats, on a clock the test moves past the idle floor.
@@ -194,7 +188,7 @@ TEST(ServerConnections, PlayersInAMatchOrActiveWithinTheFloorKeepTheirSeats) {
             EXPECT_TRUE(newcomer.signInAs("Newcomer"));
             expectSeatGivenAway(*seated[0], kIdleTooLong);
         } else {
-            expectRefusedFull(newcomer);
+            expectNoSeatFreed(newcomer, clock, config);
         }
         for (std::size_t i = c.taken ? 1 : 0; i < seated.size(); ++i) {
             seated[i]->send(Ping{2}, 6);
@@ -203,75 +197,65 @@ TEST(ServerConnections, PlayersInAMatchOrActiveWithinTheFloorKeepTheirSeats) {
     }
 }
 
-// A full service keeps the seat of a connection that has not signed in from a newcomer for a while,
-// though the players seated before it are idle and from the busiest address: while it has sent
-// nothing, a slow round trip; once it has, the grace from its first byte. A newcomer waits in the
-// backlog meanwhile, neither taken nor refused, and then takes the seat whose time ended first,
-// whatever its address; once only players are left, the service is full.
-TEST(ServerConnections, ConnectionsThatHaveNotSignedInGiveUpTheirSeatsOncePastTheirTime) {
+// Seats hold players who have signed in: a full service takes connections all the same, and they
+// wait in the room, whatever they have sent. One that signs in waits for a seat; the first to sign
+// in takes the first seat that frees; one whose deadline comes first is told the service is full.
+TEST(ServerConnections, PlayersWhoSignInAtAFullServiceWaitForASeat) {
     for (const int writeThreads : {0, 2}) {
         SCOPED_TRACE(std::to_string(writeThreads) + " writer threads");
         const SteppedClock clock;
         ServerConfig config = RunningServer::quickConfig();
-        config.maxSessions = 6;
+        config.maxSessions = 4;
         config.writeThreads = writeThreads;
         config.writersTakeFrom = 1;
         config.clock = clock.function();
-        // The clock jumps past these, seconds apart, so that the test's own pace does not matter.
-        config.silentSeatMs = 10000;
-        config.signInGraceMs = 30000;
-        config.signInDeadlineMs = config.silentTimeoutMs = 10 * config.signInGraceMs;
+        config.silentTimeoutMs = 10 * config.signInDeadlineMs;
         RunningServer server(config);
         std::vector<std::unique_ptr<TestClient>> players;
-        for (int i = 0; i < 2; ++i) {
-            players.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.2"));
+        for (int i = 0; i < 4; ++i) {
+            players.push_back(
+                std::make_unique<TestClient>(server.port(), 0, "127.0.0." + std::to_string(2 + i)));
             ASSERT_TRUE(players.back()->signInAs("Player"));
         }
-        // 0 and 2 say HELLO at once, 3 only near the end of its silent time, 1 never.
         std::vector<std::unique_ptr<TestClient>> strangers;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 8; ++i) {
             strangers.push_back(
-                std::make_unique<TestClient>(server.port(), 0, "127.0.0." + std::to_string(3 + i)));
+                std::make_unique<TestClient>(server.port(), 0, "127.0.1." + std::to_string(1 + i)));
             if (i % 2 == 0) {
-                ASSERT_TRUE(strangers.back()->hello());
+                ASSERT_TRUE(strangers.back()->hello()) << "taken at a full service";
             }
         }
-        clock.advance(config.silentSeatMs - 1000);
-        ASSERT_TRUE(strangers[3]->hello());
-        const auto newcomer = [&](int index) -> TestClient& {
-            players.push_back(
-                std::make_unique<TestClient>(server.port(), 0, "127.0.0." + std::to_string(10 + index)));
-            players.back()->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
-            return *players.back();
-        };
-        const auto signsIn = [](TestClient& player) {
-            const std::optional<HelloOk> helloOk = player.expect<HelloOk>();
+        std::vector<std::unique_ptr<TestClient>> waiting;
+        for (int i = 0; i < 2; ++i) {
+            waiting.push_back(
+                std::make_unique<TestClient>(server.port(), 0, "127.0.2." + std::to_string(1 + i)));
+            const std::optional<HelloOk> helloOk = waiting.back()->hello();
             ASSERT_TRUE(helloOk);
-            player.send(player.makeSignIn(*helloOk, "Newcomer"), 2);
-            EXPECT_TRUE(player.expect<SignedIn>());
-        };
-        TestClient& first = newcomer(0);
-        EXPECT_TRUE(first.silentFor(300)) << "the newcomer waits while the silent one is in its time";
-        clock.advance(2000);
-        signsIn(first);
-        expectSeatGivenAway(*strangers[1], kNotSignedInInTime);
-        TestClient& second = newcomer(1);
-        EXPECT_TRUE(second.silentFor(300)) << "the newcomer waits while the others are in their grace";
-        clock.advance(config.signInGraceMs - config.silentSeatMs + 500);
-        signsIn(second);
-        expectSeatGivenAway(*strangers[0], kNotSignedInInTime);
-        signsIn(newcomer(2));
-        expectSeatGivenAway(*strangers[2], kNotSignedInInTime);
-        TestClient& last = newcomer(3);
-        EXPECT_TRUE(last.silentFor(300)) << "the grace of one that spoke late runs from its first byte";
-        clock.advance(config.silentSeatMs);
-        signsIn(last);
-        expectSeatGivenAway(*strangers[3], kNotSignedInInTime);
-        TestClient refused(server.port(), 0, "127.0.0.20");
-        expectRefusedFull(refused);
-        for (const std::unique_ptr<TestClient>& player : players) {
-            player->send(Ping{2}, 6);
-            EXPECT_TRUE(player->expect<Pong>()) << "the players keep their seats";
+            waiting.back()->send(waiting.back()->makeSignIn(*helloOk, "Waiting"), 2);
+            EXPECT_TRUE(waiting.back()->silentFor(200)) << "no seat yet";
+        }
+        clock.advance(config.signInDeadlineMs / 2);
+        TestClient late(server.port(), 0, "127.0.2.9");
+        const std::optional<HelloOk> lateHello = late.hello();
+        ASSERT_TRUE(lateHello);
+        late.send(late.makeSignIn(*lateHello, "Late"), 2);
+        players[1].reset();
+        EXPECT_TRUE(waiting[0]->expect<SignedIn>()) << "the first to sign in takes the freed seat";
+        EXPECT_TRUE(waiting[1]->silentFor(200));
+        clock.advance(config.signInDeadlineMs / 2);
+        for (const std::unique_ptr<TestClient>& stranger : strangers) {
+            EXPECT_EQ(stranger->expectError(), ErrorCode::Timeout);
+        }
+        const std::optional<Error> full = waiting[1]->expect<Error>();
+        ASSERT_TRUE(full);
+        EXPECT_EQ(full->code, ErrorCode::ServerFull);
+        EXPECT_EQ(full->detail, "server full");
+        EXPECT_TRUE(waiting[1]->closedWithin(2000));
+        players[2].reset();
+        EXPECT_TRUE(late.expect<SignedIn>()) << "within its own deadline";
+        for (std::size_t i : {0, 3}) {
+            players[i]->send(Ping{2}, 6);
+            EXPECT_TRUE(players[i]->expect<Pong>()) << "the players keep their seats";
         }
     }
 }
@@ -312,41 +296,43 @@ TEST(ServerConnections, EveryAddressTiedForTheMostIsSearchedForAnIdleSeat) {
     }
 }
 
-// Connections that have not signed in are bounded per address, whether the service is full or not:
-// the one over the bound is refused at once, and the address may connect again once one of them has
-// signed in or gone.
-TEST(ServerConnections, ConnectionsNotSignedInAreBoundedPerAddress) {
-    const ServerConfig config = RunningServer::quickConfig();
+// A newcomer over its address's share of the waiting room, or over the room itself, takes the place of
+// the longest-waiting connection there, which is told why: no address's newcomer is refused, and
+// another address's connections keep their places while the room has them.
+TEST(ServerConnections, ANewcomerOverAShareTakesTheLongestWaitingPlace) {
+    ServerConfig config = RunningServer::quickConfig();
+    config.limits.notSignedInPerAddress = 4;
+    config.maxWaiting = 8;
     RunningServer server(config);
-    const auto connect = [&] {
-        return std::make_unique<TestClient>(server.port(), 0, "127.0.0.2");
-    };
-    const auto expectRefusedAtOnce = [](TestClient& client) {
-        const std::optional<Error> refused = client.expect<Error>();
-        ASSERT_TRUE(refused);
-        EXPECT_EQ(refused->code, ErrorCode::RateLimited);
-        EXPECT_EQ(refused->detail, "too many connections from this address have not signed in yet");
+    const auto expectPlaceGivenAway = [](TestClient& client) {
+        const std::optional<Error> told = client.expect<Error>();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->code, ErrorCode::ServerFull);
+        EXPECT_EQ(told->detail, kBusy);
         EXPECT_TRUE(client.closedWithin(2000));
     };
-    std::vector<std::unique_ptr<TestClient>> waiting;
-    std::vector<HelloOk> hellos;
-    for (int i = 0; i < config.limits.notSignedInPerAddress; ++i) {
-        waiting.push_back(connect());
-        const std::optional<HelloOk> helloOk = waiting.back()->hello();
-        ASSERT_TRUE(helloOk);
-        hellos.push_back(*helloOk);
+    const auto waitingFrom = [&](const std::string& from) {
+        auto client = std::make_unique<TestClient>(server.port(), 0, from);
+        EXPECT_TRUE(client->hello());
+        return client;
+    };
+    std::vector<std::unique_ptr<TestClient>> own;
+    for (int i = 0; i < 4; ++i) {
+        own.push_back(waitingFrom("127.0.0.2"));
     }
-    expectRefusedAtOnce(*connect());
-    TestClient elsewhere(server.port(), 0, "127.0.0.3");
-    EXPECT_TRUE(elsewhere.signInAs("Elsewhere")) << "other addresses are not held back";
-    waiting[0]->send(waiting[0]->makeSignIn(hellos[0], "Signed"), 2);
-    ASSERT_TRUE(waiting[0]->expect<SignedIn>());
-    waiting.push_back(connect());
-    EXPECT_TRUE(waiting.back()->hello()) << "one signed in, one more may come";
-    waiting[1].reset();
-    waiting.push_back(connect());
-    EXPECT_TRUE(waiting.back()->hello()) << "one gone, one more may come";
-    expectRefusedAtOnce(*connect());
+    std::unique_ptr<TestClient> elsewhere = waitingFrom("127.0.0.3");
+    own.push_back(waitingFrom("127.0.0.2"));
+    expectPlaceGivenAway(*own[0]);
+    EXPECT_TRUE(own[1]->silentFor(100)) << "only the longest-waiting leaves";
+    std::vector<std::unique_ptr<TestClient>> others;
+    for (int i = 0; i < 3; ++i) {
+        others.push_back(waitingFrom("127.0.0." + std::to_string(4 + i)));
+    }
+    EXPECT_TRUE(elsewhere->silentFor(100)) << "the room has places for eight";
+    others.push_back(waitingFrom("127.0.0.7"));
+    expectPlaceGivenAway(*own[1]);
+    TestClient last(server.port(), 0, "127.0.0.8");
+    EXPECT_TRUE(last.signInAs("Last")) << "the newcomer that took the place signs in";
 }
 
 // Keeps the calling thread, and the threads it starts, on one of its cores while it lives: the
@@ -391,13 +377,14 @@ int openWithBatchWriters(Server& server) {
     return opened;
 }
 
-// Connections that ended before the service took them, far more of them than there are seats or
-// spare descriptors, each hold a seat only until they are read and a descriptor no longer than it
-// takes to close it (the turn that reaps them, or their writer): players among and behind them in the
-// backlog get in. The process may open just the descriptors the seats need, and the writers share the
+// Connections that ended before the service took them, far more of them than the waiting room holds
+// or there are spare descriptors, each hold a place only until they are read and a descriptor no
+// longer than it takes to close it (the turn that reaps them, or their writer): players among and
+// behind them in the backlog get in, never pushed out by them. The process may open just the
+// descriptors the seats and the room need, and the writers share the
 // loop's one core without preempting it: they close what they were handed only once the loop waits or
 // its time slice ends, as on a machine whose cores are all busy.
-TEST(ServerConnections, EndedConnectionsInTheBacklogTakeNoSeat) {
+TEST(ServerConnections, EndedConnectionsInTheBacklogTakeNoPlace) {
     constexpr int kEnded = 400;
     constexpr int kPlayerEvery = 80;
     constexpr rlim_t kPlayers = kEnded / kPlayerEvery + 1;
@@ -408,14 +395,15 @@ TEST(ServerConnections, EndedConnectionsInTheBacklogTakeNoSeat) {
         ServerConfig config = RunningServer::quickConfig();
         config.dataDir = (folder.path() / "data").string();
         config.maxSessions = 8;
+        config.maxWaiting = 8;
         config.writeThreads = writeThreads;
         Server server(config);
         ASSERT_EQ(openWithBatchWriters(server), 0);
         rlimit files{};
         getrlimit(RLIMIT_NOFILE, &files);
         rlimit fitted = files;
-        // The players' and an ended client's descriptors, the seats', and one to spare.
-        fitted.rlim_cur = openDescriptors() + kPlayers + 1 + config.maxSessions + 1;
+        // The players' and an ended client's descriptors, the seats' and the room's, and one to spare.
+        fitted.rlim_cur = openDescriptors() + kPlayers + 1 + config.maxSessions + config.maxWaiting + 1;
         setrlimit(RLIMIT_NOFILE, &fitted);
         // The backlog forms before the loop runs: nothing, a zero frame, or a HELLO, then the close.
         const std::vector<std::uint8_t> lastBytes[] = {
@@ -438,6 +426,57 @@ TEST(ServerConnections, EndedConnectionsInTheBacklogTakeNoSeat) {
         loop.join();
         setrlimit(RLIMIT_NOFILE, &files);
     }
+}
+
+// Connects to the port from each of `count` loopback sources, 127.100.0.0 on, a batch at a time, and
+// resets each connection the moment it is made; `between` runs after each batch.
+void resetFromSources(std::uint16_t port, int count, const std::function<void()>& between) {
+    constexpr int kBatch = 256;
+    for (int first = 0; first < count; first += kBatch) {
+        std::vector<pollfd> batch;
+        for (int i = first; i < std::min(first + kBatch, count); ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl((127u << 24) | ((100u + static_cast<unsigned>(i) / 65536) << 16) |
+                                            static_cast<unsigned>(i % 65536));
+            const int on = 1;
+            setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+            ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            batch.push_back({fd, POLLOUT, 0});
+        }
+        ::poll(batch.data(), batch.size(), 2000);
+        for (const pollfd& connection : batch) {
+            const linger now{1, 0};
+            setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            ::close(connection.fd);
+        }
+        between();
+    }
+}
+
+// Connections reset the moment they are made, from 100,000 sources: the service keeps a state for no
+// more sources than its connections come from, whatever the number of sources seen, and for none
+// once they are gone.
+TEST(ServerConnections, AResetFloodFromManySourcesLeavesNoStateBehind) {
+    constexpr int kSources = 100000;
+    ServerConfig config = RunningServer::quickConfig();
+    config.maxWaiting = 1024;
+    RunningServer server(config);
+    // A source and a site at most for each connection the service may hold.
+    const std::size_t bound = 2 * (config.maxWaiting + config.maxSessions);
+    std::size_t most = 0;
+    resetFromSources(server.port(), kSources, [&] { most = std::max(most, server.sourcesHeld()); });
+    EXPECT_LE(most, bound);
+    for (int i = 0; i < 1000 && server.sourcesHeld() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(server.sourcesHeld(), 0u);
+    TestClient player(server.port());
+    EXPECT_TRUE(player.signInAs("Player")) << "the service took the flood in its stride";
 }
 
 // The log keeps a summary, not a line per connection, when connections come and go by the hundred.

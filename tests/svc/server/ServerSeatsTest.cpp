@@ -29,93 +29,94 @@ int totalConnections(const std::vector<FloodClient::Source>& sources) {
     return total;
 }
 
-struct Flood {
-    std::size_t seats;
-    int notSignedInPerAddress; // the bound, which the flood's sources may be at
+// `count` connections from `addresses` sources in 127.<prefix>.0.0/16, as evenly as they go.
+std::vector<FloodClient::Source> floodFrom(int prefix, int count, int addresses) {
     std::vector<FloodClient::Source> sources;
+    for (int i = 0; i < addresses; ++i) {
+        const std::string address =
+            "127." + std::to_string(prefix) + "." + std::to_string(i / 256) + "." + std::to_string(i % 256);
+        sources.push_back({address, count / addresses + (i < count % addresses ? 1 : 0)});
+    }
+    return sources;
+}
+
+struct Flood {
+    const char* name;
+    FloodClient::Mode mode;
+    std::size_t seats;
+    int connections;
+    int sources;
+    int writeThreads;
 };
 
-// Under the flood, players arriving one after another with a round trip of 50 or 150 ms get in, nearly
-// all of them within the game client's limits (three attempts), most at the first; the first few
-// keep their seats while the flood goes on, the others leave once signed in.
+// Under the flood, players arriving one after another with a round trip of 50 or 150 ms, with the game
+// client's timing, get in, nearly all of them within the game client's limits (three attempts), most
+// at the first; the first few keep their seats while the flood goes on, the others leave once signed in.
 void expectPlayersGetInUnderFlood(const Flood& shape) {
     constexpr int kPlayers = 20;
     constexpr int kSignedInAtLeast = 19; // 95 %
+    SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(shape.writeThreads) + " writer threads");
     const std::size_t staying = std::min<std::size_t>(shape.seats / 2, kPlayers);
-    for (const int writeThreads : {0, 2}) {
-        SCOPED_TRACE(std::to_string(writeThreads) + " writer threads");
-        ServerConfig config = RunningServer::quickConfig();
-        config.maxSessions = shape.seats;
-        config.limits.notSignedInPerAddress = shape.notSignedInPerAddress;
-        config.writeThreads = writeThreads;
-        RunningServer server(config);
-        FloodClient flood(server.port(), shape.sources, 60s);
-        const auto total = static_cast<std::uint64_t>(totalConnections(shape.sources));
-        for (int i = 0; i < 200 && flood.opened() < total; ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-        std::vector<std::unique_ptr<PacedPlayer>> players;
-        std::vector<std::thread> arrivals;
-        for (int i = 0; i < kPlayers; ++i) {
-            players.push_back(std::make_unique<PacedPlayer>(server.port(), "127.3.0." + std::to_string(i + 1),
-                                                            i % 2 == 0 ? 50ms : 150ms));
-            arrivals.emplace_back([player = players.back().get(), leaves = players.size() > staying] {
-                if (player->signIn(3) && leaves) {
-                    player->hangUp();
-                }
-            });
-            std::this_thread::sleep_for(75ms);
-        }
-        for (std::thread& arrival : arrivals) {
-            arrival.join();
-        }
-        int signedIn = 0;
-        int atFirst = 0;
-        for (const std::unique_ptr<PacedPlayer>& player : players) {
-            signedIn += player->signedIn();
-            atFirst += player->signedIn() && player->attempts() == 1;
-            EXPECT_TRUE(player->signedIn()) << player->lastError();
-        }
-        EXPECT_GE(signedIn, kSignedInAtLeast) << "of " << kPlayers;
-        EXPECT_GT(atFirst, kPlayers / 2) << "signed in at the first attempt";
-        // Past a silent connection's time and more, every seat the flood held has been given away.
-        std::this_thread::sleep_for(std::chrono::milliseconds(config.silentSeatMs) + 500ms);
-        for (std::size_t i = 0; i < staying; ++i) {
-            if (players[i]->signedIn()) {
-                EXPECT_TRUE(players[i]->answersPing()) << "player " << i << " keeps the seat";
+    ServerConfig config = RunningServer::quickConfig();
+    config.maxSessions = shape.seats;
+    config.writeThreads = shape.writeThreads;
+    RunningServer server(config);
+    const std::vector<FloodClient::Source> sources = floodFrom(1, shape.connections, shape.sources);
+    FloodClient flood(server.port(), sources, 60s, shape.mode);
+    const auto total = static_cast<std::uint64_t>(totalConnections(sources));
+    for (int i = 0; i < 200 && flood.opened() < total; ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::vector<std::unique_ptr<PacedPlayer>> players;
+    std::vector<std::thread> arrivals;
+    for (int i = 0; i < kPlayers; ++i) {
+        players.push_back(std::make_unique<PacedPlayer>(server.port(), "127.3.0." + std::to_string(i + 1),
+                                                        i % 2 == 0 ? 50ms : 150ms));
+        arrivals.emplace_back([player = players.back().get(), leaves = players.size() > staying] {
+            if (player->signIn(3) && leaves) {
+                player->hangUp();
             }
+        });
+        std::this_thread::sleep_for(75ms);
+    }
+    for (std::thread& arrival : arrivals) {
+        arrival.join();
+    }
+    int signedIn = 0;
+    int atFirst = 0;
+    for (const std::unique_ptr<PacedPlayer>& player : players) {
+        signedIn += player->signedIn();
+        atFirst += player->signedIn() && player->attempts() == 1;
+        EXPECT_TRUE(player->signedIn()) << player->lastError();
+    }
+    EXPECT_GE(signedIn, kSignedInAtLeast) << "of " << kPlayers;
+    EXPECT_GT(atFirst, kPlayers / 2) << "signed in at the first attempt";
+    for (std::size_t i = 0; i < staying; ++i) {
+        if (players[i]->signedIn()) {
+            EXPECT_TRUE(players[i]->answersPing()) << "player " << i << " keeps the seat";
         }
-        EXPECT_GT(flood.opened(), total) << "the flood was pushed out and came back";
     }
 }
 
-// One connection beyond the cap, from one address more.
-TEST(ServerSeats, PlayersGetInUnderAFloodFromAnAddressEach) {
-    expectPlayersGetInUnderFlood({256, 16, FloodClient::oneEach("127.1.", 257)});
-}
-
-// A quarter of the seats each from four addresses, and one beyond the cap from a fifth.
-TEST(ServerSeats, PlayersGetInUnderAFloodFromFiveAddresses) {
-    std::vector<FloodClient::Source> flooders;
-    for (int i = 1; i <= 4; ++i) {
-        flooders.push_back({"127.2.0." + std::to_string(i), 64});
+// Floods of 4 and 20 times the seats from a source each, in each shape, and from a few sources at
+// their share of the waiting room (16 on loopback); the HELLO-and-leave flood as the game's own
+// client would make it, HELLO at connect and gone 2.9 s after HELLO_OK.
+TEST(ServerSeats, PlayersGetInUnderFloodsOfEveryShape) {
+    using Mode = FloodClient::Mode;
+    const Flood floods[] = {
+        {"silent, 4x", Mode::Silent, 16, 64, 64, 0},
+        {"silent, 20x", Mode::Silent, 16, 320, 320, 2},
+        {"HELLO and leave, 4x", Mode::HelloAndLeave, 16, 64, 64, 2},
+        {"HELLO and leave, 20x", Mode::HelloAndLeave, 16, 320, 320, 0},
+        {"HELLO and leave, 150 sources", Mode::HelloAndLeave, 16, 150, 150, 0},
+        {"reset at once, 4x", Mode::Reset, 16, 64, 64, 0},
+        {"reset at once, 20x", Mode::Reset, 16, 320, 320, 2},
+        {"few sources at their share, 4x", Mode::Silent, 16, 64, 4, 2},
+        {"few sources at their share, 20x", Mode::HelloAndLeave, 16, 320, 20, 0},
+    };
+    for (const Flood& flood : floods) {
+        expectPlayersGetInUnderFlood(flood);
     }
-    flooders.push_back({"127.2.0.5", 1});
-    expectPlayersGetInUnderFlood({256, 16, flooders});
-}
-
-// Six times the seats, an address each: more than one grace's worth of newcomers wait in the backlog.
-TEST(ServerSeats, PlayersGetInUnderAFloodOfSixTimesTheSeats) {
-    expectPlayersGetInUnderFlood({16, 16, FloodClient::oneEach("127.8.", 100)});
-}
-
-// Four times the seats from sixteen addresses, each at the bound of connections not signed in.
-TEST(ServerSeats, PlayersGetInUnderAFloodFromAddressesAtTheBound) {
-    std::vector<FloodClient::Source> flooders;
-    for (int i = 1; i <= 16; ++i) {
-        flooders.push_back({"127.9.0." + std::to_string(i), 4});
-    }
-    expectPlayersGetInUnderFlood({16, 4, flooders});
 }
 
 // Hundreds of clients signing in at once on a loaded machine, under the sanitisers, take longer than
@@ -244,24 +245,32 @@ void reset(TestClient& client) {
     setsockopt(client.fd(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
 }
 
-// 400 players hold every seat; 200 newcomers arrive while 200 of the players leave, one before
-// each departure (half of them with a FIN, half with a reset), and sign in: the newcomers get the
-// seats, and none stays empty. The service is stopped while they come and go, so that it meets the
-// departures and the arrivals in one turn.
-TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
+// 400 players hold every seat; 200 newcomers have said HELLO and wait in the room. While the service is
+// stopped, each newcomer sends its SIGN_IN just before one of the players leaves (half of them with a
+// FIN, half with a reset): every newcomer is seated, whichever the service met first, and none is
+// turned away; then the service is full, and one more who signs in waits.
+TEST(ServerSeats, ACrowdSigningInAsAnotherLeavesTakesItsSeats) {
     constexpr int kSeats = 400;
     constexpr int kLeaving = 200;
     for (const char* writeThreads : {"0", "2"}) {
         SCOPED_TRACE(std::string(writeThreads) + " writer threads");
         StoppedFullService service(kSeats, writeThreads);
         ASSERT_NE(service.port, 0);
+        service.resume();
         const std::uint16_t port = service.port;
         std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
         std::vector<std::unique_ptr<TestClient>> newcomers;
-        std::vector<std::string> left;
+        std::vector<HelloOk> hellos;
         for (std::size_t i = 0; i < kLeaving; ++i) {
             newcomers.push_back(std::make_unique<TestClient>(port, 0, "127.5.0." + std::to_string(1 + i)));
-            newcomers.back()->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+            const std::optional<HelloOk> helloOk = newcomers.back()->hello();
+            ASSERT_TRUE(helloOk);
+            hellos.push_back(*helloOk);
+        }
+        service.program.stop();
+        std::vector<std::string> left;
+        for (std::size_t i = 0; i < kLeaving; ++i) {
+            newcomers[i]->send(newcomers[i]->makeSignIn(hellos[i], "Newcomer"), 2);
             if (i % 2 == 1) {
                 reset(*seated[i]);
             }
@@ -271,25 +280,17 @@ TEST(ServerSeats, ACrowdArrivingAsAnotherLeavesTakesItsSeats) {
         service.waitForBytes(newcomers);
         service.waitForEnds(left);
         service.resume();
-        for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
-            const std::optional<Received> hello = newcomer->receive(kBulkTimeoutMs);
-            if (hello && std::holds_alternative<HelloOk>(hello->message)) {
-                newcomer->send(newcomer->makeSignIn(std::get<HelloOk>(hello->message), "Newcomer"), 2);
-            }
-        }
         int signedIn = 0;
         for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
             const std::optional<Received> reply = newcomer->receive(kBulkTimeoutMs);
             signedIn += reply && std::holds_alternative<SignedIn>(reply->message);
         }
-        EXPECT_GE(signedIn, kLeaving - 1);
-        // The seats of any newcomer turned away are free; then the service is full.
-        for (int i = signedIn; i < kLeaving; ++i) {
-            newcomers.push_back(std::make_unique<TestClient>(port, 0, "127.6.0." + std::to_string(1 + i)));
-            EXPECT_TRUE(newcomers.back()->signInAs("Late")) << "a seat stayed empty";
-        }
+        EXPECT_EQ(signedIn, kLeaving);
         TestClient beyond(port, 0, "127.7.0.1");
-        EXPECT_EQ(beyond.expectError(), ErrorCode::ServerFull);
+        const std::optional<HelloOk> helloOk = beyond.hello();
+        ASSERT_TRUE(helloOk);
+        beyond.send(beyond.makeSignIn(*helloOk, "Beyond"), 2);
+        EXPECT_TRUE(beyond.silentFor(300)) << "a full service's newcomer waits for a seat";
         for (std::size_t i = kLeaving; i < seated.size(); ++i) {
             seated[i]->send(Ping{1}, 3);
             EXPECT_TRUE(seated[i]->expect<Pong>()) << "seat " << i;

@@ -1,10 +1,10 @@
 // Sign-in, access before it, deadlines and rate limits, with raw clients on loopback.
+#include "tests/svc/server/FloodClient.h"
 #include "tests/svc/server/TestClient.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace kovra::svc::test {
@@ -151,6 +151,28 @@ TEST(ServerSignIn, BadFramesCloseOnlyTheirOwnConnection) {
     EXPECT_TRUE(bystander.expect<Pong>());
 }
 
+// Before signing in a connection's buffer holds no more than the largest SIGN_IN: a longer frame
+// closes it, told why, while the same frame from a signed-in player is read whole.
+TEST(ServerSignIn, AFrameLargerThanASignInBeforeSigningInClosesTheConnection) {
+    RunningServer server;
+    std::vector<std::uint8_t> large = encodeFrame(Ping{1}, 1);
+    const std::uint32_t length = static_cast<std::uint32_t>(large.size() - kLengthBytes + 1000);
+    for (std::size_t i = 0; i < kLengthBytes; ++i) {
+        large[i] = static_cast<std::uint8_t>(length >> (8 * i));
+    }
+    large.resize(large.size() + 1000);
+    TestClient waiting(server.port());
+    waiting.sendRaw(large);
+    EXPECT_EQ(waiting.expectError(), ErrorCode::TooLarge);
+    EXPECT_TRUE(waiting.closedWithin(2000));
+    TestClient player(server.port());
+    ASSERT_TRUE(player.signInAs("Player"));
+    player.sendRaw(large);
+    EXPECT_EQ(player.expectError(), ErrorCode::BadField) << "a PING of the wrong length, read whole";
+    player.send(Ping{2}, 3);
+    EXPECT_TRUE(player.expect<Pong>());
+}
+
 TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
     ServerConfig config = RunningServer::quickConfig();
     config.signInDeadlineMs = 300;
@@ -177,79 +199,64 @@ TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
     EXPECT_TRUE(talking.expect<Pong>()) << "heartbeats keep a session";
 }
 
-// Two connections from one address that say HELLO and no more are closed by the deadline, each told
-// why; the address is then refused at once with RATE_LIMITED, told why and for how long, until its
-// penalty is over, while other addresses are not.
-TEST(ServerSignIn, AnAddressWhoseConnectionsDoNotSignInIsRefusedForAWhile) {
-    const SteppedClock clock;
-    ServerConfig config = RunningServer::quickConfig();
-    config.clock = clock.function();
-    config.limits.penaltyFirstMs = 20000;
-    RunningServer server(config);
-    std::vector<std::unique_ptr<TestClient>> stalled;
-    for (int i = 0; i < 2; ++i) {
-        stalled.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.7"));
-        ASSERT_TRUE(stalled.back()->hello());
+// Connections of an address that die before signing in, however they die, cost the address nothing:
+// its fifth connection signs in at once. Those left open stand for a link that dropped without a word
+// before HELLO or after it, which the deadline closes.
+TEST(ServerSignIn, ConnectionsThatDieBeforeSigningInCostTheirAddressNothing) {
+    enum class Death { Silent, ClosedBeforeHello, ClosedAfterHello, SilentAfterHello };
+    for (const Death death :
+         {Death::Silent, Death::ClosedBeforeHello, Death::ClosedAfterHello, Death::SilentAfterHello}) {
+        SCOPED_TRACE(static_cast<int>(death));
+        const SteppedClock clock;
+        ServerConfig config = RunningServer::quickConfig();
+        config.clock = clock.function();
+        config.limits.notSignedInPerAddress = 4;
+        RunningServer server(config);
+        std::vector<std::unique_ptr<TestClient>> dead;
+        for (int i = 0; i < 4; ++i) {
+            dead.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.7"));
+            if (death == Death::ClosedAfterHello || death == Death::SilentAfterHello) {
+                ASSERT_TRUE(dead.back()->hello());
+            } else if (death == Death::Silent) {
+                // A PING answered: the service has taken it before the clock jumps.
+                dead.back()->send(Ping{1}, 1);
+                ASSERT_TRUE(dead.back()->expect<Pong>());
+            }
+            if (death == Death::ClosedBeforeHello || death == Death::ClosedAfterHello) {
+                dead.back()->sendLast({});
+                EXPECT_TRUE(dead.back()->closedWithin(2000));
+            }
+        }
+        clock.advance(config.signInDeadlineMs);
+        for (std::size_t i = 0;
+             i < dead.size() && (death == Death::Silent || death == Death::SilentAfterHello); ++i) {
+            EXPECT_TRUE(dead[i]->closedWithin(2000)) << "closed by the deadline";
+        }
+        TestClient fifth(server.port(), 0, "127.0.0.7");
+        EXPECT_TRUE(fifth.signInAs("Fifth"));
     }
-    clock.advance(config.signInDeadlineMs);
-    for (const std::unique_ptr<TestClient>& client : stalled) {
-        EXPECT_EQ(client->expectError(), ErrorCode::Timeout);
-        EXPECT_TRUE(client->closedWithin(2000));
-    }
-    TestClient player(server.port(), 0, "127.0.0.7");
-    const std::optional<Error> refused = player.expect<Error>();
-    ASSERT_TRUE(refused);
-    EXPECT_EQ(refused->code, ErrorCode::RateLimited);
-    EXPECT_TRUE(std::regex_match(
-        refused->detail,
-        std::regex("refused for (1[5-9]|2[0-5]) s: connections from this address did not sign in in time")))
-        << refused->detail;
-    EXPECT_TRUE(player.closedWithin(2000));
-    TestClient other(server.port(), 0, "127.0.0.8");
-    EXPECT_TRUE(other.signInAs("Other")) << "another address is not refused";
-    clock.advance(config.limits.penaltyFirstMs * 5 / 4 + 1000);
-    TestClient later(server.port(), 0, "127.0.0.7");
-    EXPECT_TRUE(later.signInAs("Later")) << "the penalty is over";
 }
 
-// Seven of eight seats held by connections that have not signed in: a newcomer from an address with an
-// offence on record (one, forgiven) is refused at random, told to try again (p = 0.65 here, so that 20
-// attempts all let in would happen once in a billion runs), while one from a clean address never is.
-TEST(ServerSignIn, ManyNotSignedInRefuseEarlyTheAddressesThatOffendedBefore) {
+// Three connections of an address flood it, each opened again whenever the deadline closes it, while
+// a player behind the same address signs in again and again: the flood shares the address's room
+// with the player, and the player signs in at every attempt but one at most.
+TEST(ServerSignIn, APlayerBehindAnAddressThatFloodsSignsIn) {
     const SteppedClock clock;
     ServerConfig config = RunningServer::quickConfig();
     config.clock = clock.function();
-    config.maxSessions = 8;
+    config.limits.notSignedInPerAddress = 4;
     RunningServer server(config);
-    {
-        TestClient stalled(server.port(), 0, "127.0.0.7");
-        ASSERT_TRUE(stalled.hello());
+    FloodClient flood(server.port(), {{"127.0.0.9", 3}}, std::chrono::seconds(120));
+    constexpr int kAttempts = 20;
+    int signedIn = 0;
+    for (int i = 0; i < kAttempts; ++i) {
+        TestClient player(server.port(), 0, "127.0.0.9");
+        const std::optional<Received> reply = player.signIn("Player");
+        signedIn += reply && std::holds_alternative<SignedIn>(reply->message);
         clock.advance(config.signInDeadlineMs);
-        EXPECT_EQ(stalled.expectError(), ErrorCode::Timeout) << "one offence, forgiven";
     }
-    std::vector<std::unique_ptr<TestClient>> waiting;
-    for (int i = 0; i < 7; ++i) {
-        waiting.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.1." + std::to_string(1 + i)));
-        ASSERT_TRUE(waiting.back()->hello());
-    }
-    const auto refusedEarly = [&](const std::string& from) {
-        int refused = 0;
-        for (int i = 0; i < 20; ++i) {
-            TestClient newcomer(server.port(), 0, from);
-            newcomer.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
-            const std::optional<Received> reply = newcomer.receive();
-            const Error* error = reply ? std::get_if<Error>(&reply->message) : nullptr;
-            refused += error != nullptr && error->code == ErrorCode::RateLimited &&
-                       error->detail == "busy: too many connections have not signed in yet; try again";
-            EXPECT_TRUE(error != nullptr || (reply && std::holds_alternative<HelloOk>(reply->message)));
-            // Its seat is free again once the service has read the close, before the next comes.
-            newcomer.sendLast({});
-            EXPECT_TRUE(newcomer.closedWithin(2000));
-        }
-        return refused;
-    };
-    EXPECT_GT(refusedEarly("127.0.0.7"), 0);
-    EXPECT_EQ(refusedEarly("127.0.0.8"), 0);
+    EXPECT_GE(signedIn, kAttempts - 1);
+    EXPECT_GT(flood.opened(), 3u) << "the deadline closed the flood's connections";
 }
 
 ServerConfig requestBucket(double burst, double perSecond) {
@@ -261,8 +268,13 @@ ServerConfig requestBucket(double burst, double perSecond) {
 
 // Past its bucket a connection is told once; the requests after it wait unread for tokens and are
 // answered in order as the bucket refills.
+// The service's clock moves only by the test's steps, a token's worth each once the bucket is empty,
+// so that however slowly the test runs the bucket never fills again meanwhile.
 TEST(ServerSignIn, RequestBucketLimitsBursts) {
-    RunningServer server(requestBucket(5, 10));
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    ServerConfig config = requestBucket(5, 10);
+    config.clock = clock.function();
+    RunningServer server(config);
     TestClient client(server.port());
     ASSERT_TRUE(client.signInAs("Burst")); // two requests
     for (std::uint16_t i = 0; i < 20; ++i) {
@@ -270,6 +282,9 @@ TEST(ServerSignIn, RequestBucketLimitsBursts) {
     }
     int limited = 0;
     for (std::uint16_t i = 0; i < 20; ++i) {
+        if (i > 3) {
+            clock.advance(100);
+        }
         const std::optional<Received> reply = client.receive();
         ASSERT_TRUE(reply) << i;
         EXPECT_EQ(reply->reqId, 10 + i) << "in order";
@@ -400,13 +415,17 @@ TEST(ServerSignIn, NewPlayersPerAddressAreLimited) {
     EXPECT_EQ(std::get<Error>(reply->message).code, ErrorCode::RateLimited);
 }
 
-// A full service of players refuses the connection beyond the cap and keeps the seated, whether one
-// address holds the seats or each its own (then no address holds more than the newcomer's).
-TEST(ServerSignIn, ConnectionsBeyondTheCapAreRefused) {
+// A full service of players takes the connection beyond the cap into its waiting room; it signs in,
+// waits for a seat, and is told the service is full at its deadline, whether one address holds the
+// seats or each its own (then no address holds more than the newcomer's). The seated keep their seats.
+TEST(ServerSignIn, APlayerBeyondTheSeatsWaitsAndIsToldTheServiceIsFull) {
     for (const bool addressEach : {false, true}) {
         SCOPED_TRACE(addressEach ? "an address each" : "one address");
+        const SteppedClock clock;
         ServerConfig config = RunningServer::quickConfig();
         config.maxSessions = 3;
+        config.clock = clock.function();
+        config.silentTimeoutMs = 10 * config.signInDeadlineMs;
         RunningServer server(config);
         const auto from = [&](int i) {
             return "127.0.0." + std::to_string(addressEach ? i + 2 : 1);
@@ -417,8 +436,7 @@ TEST(ServerSignIn, ConnectionsBeyondTheCapAreRefused) {
             ASSERT_TRUE(clients.back()->signInAs("Seated"));
         }
         TestClient extra(server.port(), 0, from(3));
-        EXPECT_EQ(extra.expectError(), ErrorCode::ServerFull);
-        EXPECT_TRUE(extra.closedWithin(2000));
+        expectNoSeatFreed(extra, clock, config);
         for (const std::unique_ptr<TestClient>& client : clients) {
             client->send(Ping{2}, 2);
             EXPECT_TRUE(client->expect<Pong>()) << "the seated keep their seats";

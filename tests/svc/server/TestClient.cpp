@@ -159,6 +159,19 @@ std::optional<SignedIn> TestClient::signInAs(const std::string& alias) {
     return std::get<SignedIn>(reply->message);
 }
 
+void expectNoSeatFreed(TestClient& client, const SteppedClock& clock, const ServerConfig& config) {
+    const std::optional<HelloOk> helloOk = client.hello();
+    ASSERT_TRUE(helloOk);
+    client.send(client.makeSignIn(*helloOk, "Newcomer"), 2);
+    EXPECT_TRUE(client.silentFor(300)) << "it waits for a seat";
+    clock.advance(config.signInDeadlineMs);
+    const std::optional<Error> error = client.expect<Error>();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, ErrorCode::ServerFull);
+    EXPECT_EQ(error->detail, "server full");
+    EXPECT_TRUE(client.closedWithin(2000));
+}
+
 int linesWith(const std::string& path, const std::string& text) {
     std::ifstream file(path);
     int count = 0;

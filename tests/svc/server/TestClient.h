@@ -85,20 +85,28 @@ private:
     std::optional<PlayerKey> _key;
 };
 
-// The service's clock for a test: the steady clock, moved on by the test at will (a copy of the
-// function keeps it alive for the service).
+// The service's clock for a test: the steady clock, moved on by the test at will, or, frozen, only by
+// the test (a copy of the function keeps it alive for the service).
 class SteppedClock {
 public:
+    enum class Flow { WithTheSteadyClock, Frozen };
+
+    explicit SteppedClock(Flow flow = Flow::WithTheSteadyClock) : _flow(flow) {}
     std::function<std::int64_t()> function() const {
-        return [offset = _offsetMs] {
-            return ServerLog::steadyMs() + offset->load();
+        return [offset = _offsetMs, frozen = _flow == Flow::Frozen, start = ServerLog::steadyMs()] {
+            return (frozen ? start : ServerLog::steadyMs()) + offset->load();
         };
     }
     void advance(std::int64_t ms) const { *_offsetMs += ms; }
 
 private:
+    Flow _flow;
     std::shared_ptr<std::atomic<std::int64_t>> _offsetMs = std::make_shared<std::atomic<std::int64_t>>(0);
 };
+
+// A newcomer to a full service signs in and waits for a seat; none frees by its deadline, which the
+// test's clock jumps to, and it is told the service is full.
+void expectNoSeatFreed(TestClient& client, const SteppedClock& clock, const ServerConfig& config);
 
 // The lines of a file (a service's log) that hold the text.
 int linesWith(const std::string& path, const std::string& text);
@@ -115,6 +123,7 @@ public:
     std::uint16_t port() const { return _server.port(); }
     const std::string& dataDir() const { return _dataDir; }
     bool running() const { return _opened == 0; }
+    std::size_t sourcesHeld() const { return _server.sourcesHeld(); }
 
 private:
     kovra::test::TemporaryFolder _folder{"kovra-svc"};

@@ -376,40 +376,6 @@ TEST(ServiceClient, APlayerWhoseSeatIsGivenAwayHearsWhy) {
         << recorder.signOuts[0];
 }
 
-// Behind an address whose connections did not sign in in time, the game is refused and shows why in
-// its status (its sign-in failure and last error); it keeps trying with its back-off and signs in
-// once the penalty is over.
-TEST(ServiceClient, APlayerBehindAPenalisedAddressIsToldWhyAndGetsInLater) {
-    Home home;
-    MainQueue queue;
-    Recorder recorder;
-    const SteppedClock clock;
-    ServerConfig config = RunningServer::quickConfig();
-    config.clock = clock.function();
-    RunningServer server(config, home.path + "svc");
-    std::vector<std::unique_ptr<TestClient>> stalled;
-    for (int i = 0; i < 2; ++i) {
-        stalled.push_back(std::make_unique<TestClient>(server.port()));
-        ASSERT_TRUE(stalled.back()->hello());
-    }
-    clock.advance(config.signInDeadlineMs);
-    for (const std::unique_ptr<TestClient>& client : stalled) {
-        EXPECT_TRUE(client->closedWithin(2000));
-    }
-    ServiceClient client(configFor(home, server.port()), queue.poster(), recorder.events());
-    client.start();
-    ASSERT_TRUE(queue.pumpUntil([&] { return !recorder.failures.empty(); }));
-    EXPECT_EQ(recorder.failures[0].rfind("sign-in refused: RATE_LIMITED: refused for ", 0), 0u)
-        << recorder.failures[0];
-    EXPECT_NE(recorder.failures[0].find("connections from this address did not sign in in time"),
-              std::string::npos);
-    EXPECT_EQ(client.lastError(), recorder.failures[0]);
-    queue.pumpFor(500ms);
-    EXPECT_FALSE(client.isSignedIn()) << "refused while the penalty lasts";
-    clock.advance(config.limits.penaltyFirstMs * 5 / 4 + 1000);
-    EXPECT_TRUE(queue.pumpUntil([&] { return client.isSignedIn(); }));
-}
-
 // Starts the service program when nothing answers; the service ends a second after its last player.
 ServiceClientConfig autostartingConfig(const Home& home, std::uint16_t port) {
     ServiceClientConfig config = configFor(home, port);
