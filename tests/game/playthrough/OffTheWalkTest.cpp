@@ -341,7 +341,8 @@ TEST_P(OffTheWalkTest, TheStoreGridsReadWithTheirPrices) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkTest, testing::ValuesIn(kLayoutFrameSizes), FrameSizeTestName());
+INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkTest, testing::ValuesIn(kLayoutFrameSizes),
+                         FrameSizeTestName());
 
 // ---- The round's menus ----
 
