@@ -113,6 +113,30 @@ const ValueOption* findValueOption(const std::string& argument) {
     return nullptr;
 }
 
+std::string sizeName(const HostOptions& options) {
+    return "--size " + std::to_string(options.width) + "x" + std::to_string(options.height);
+}
+
+// The frames every screen is laid out whole on, as the layout check visits them: the small art's
+// height, or the large art's from where it fits (made for 640, it runs off a lower frame) up to the
+// largest frames any art is made for; from 4:3 to 16:9, to a whole pixel either way.
+constexpr int kSmallArtHeight = 320;
+constexpr int kLeastLargeArtHeight = 480;
+constexpr int kMostHeight = 1536;
+constexpr int kLeastWidth = 480;
+constexpr int kMostWidth = 2208;
+constexpr const char* kLaidOutFrames =
+    "from 4:3 to 16:9, 480 to 2208 pixels wide, and 320 or 480 to 1536 high";
+
+bool isLaidOutFrame(long width, long height) {
+    const bool heightLaidOut =
+        height == kSmallArtHeight || (height >= kLeastLargeArtHeight && height <= kMostHeight);
+    const bool notNarrowerThanFourThirds = 3 * width >= 4 * height - 3;
+    const bool notWiderThanSixteenNinths = 9 * width <= 16 * height + 9;
+    return heightLaidOut && width >= kLeastWidth && width <= kMostWidth && notNarrowerThanFourThirds &&
+           notWiderThanSixteenNinths;
+}
+
 } // namespace
 
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error) {
@@ -160,8 +184,11 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
     }
     // The pages are laid out across the screen: a portrait frame cuts them and lays them over each other.
     if (options.height > options.width) {
-        error = "--size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
-                " is taller than wide: the game is laid out for landscape frames";
+        error = sizeName(options) + " is taller than wide: the game is laid out for landscape frames";
+        return std::nullopt;
+    }
+    if (!isLaidOutFrame(options.width, options.height)) {
+        error = sizeName(options) + " is not a frame the game is laid out for: " + kLaidOutFrames;
         return std::nullopt;
     }
     return options;
@@ -181,8 +208,9 @@ const char* hostHelp() {
            "\n"
            "  --headless               run without a window (offscreen)\n"
            "  --frames N               stop after N frames and print the measured frame rate\n"
-           "  --size WIDTHxHEIGHT      window size in pixels (default 1136x640), no taller than wide; the\n"
-           "                           height picks the art\n"
+           "  --size WIDTHxHEIGHT      window size in pixels (default 1136x640); the height picks the art.\n"
+           "                           The game is laid out for frames from 4:3 to 16:9, 480 to 2208\n"
+           "                           pixels wide, and 320 or 480 to 1536 high; others are refused\n"
            "  --screenshot FILE.png    save the last drawn frame as PNG (a file already there is replaced\n"
            "                           only when it is a PNG picture or empty)\n"
            "  --demo [engine|widgets]  the engine's demo scene (default), or the widget page\n"

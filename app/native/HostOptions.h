@@ -30,9 +30,9 @@ struct HostOptions {
 // page when no page follows), "--demo-game PAGE", "--fixed-dt", "--seed N", "--record-touches FILE",
 // "--touches FILE",
 // "--console PORT", "--console-address ADDRESS" and "--help" or "-h" (which ends the reading); on a
-// bad option, options that do not go together or a size taller than wide (the game lays out landscape
-// frames only), returns nothing and fills the error. Only the command line is read: the files it
-// names are looked at when the run starts.
+// bad option, options that do not go together or a size the game is not laid out for (landscape from
+// 4:3 to 16:9, 480 to 2208 pixels wide, 320 or 480 to 1536 high), returns nothing and fills the error. Only
+// the command line is read: the files it names are looked at when the run starts.
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);
 
 // One line naming every option, for the usage message.

@@ -21,3 +21,5 @@ inline constexpr std::string_view kPaintedWordPictureHeightKey = "pictureHeight"
 inline constexpr std::string_view kButtonWordSlot = "label";
 // The badge that marks something new, on the buttons and the store's tiles: a frame with a word.
 inline constexpr std::string_view kNewBadgeFrame = "newTag.png";
+// The credits page's picture, lettered: its entry holds its smallest lettering.
+inline constexpr std::string_view kCreditsPicture = "credits.png";

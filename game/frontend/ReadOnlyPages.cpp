@@ -5,6 +5,7 @@
 #include "engine/platform/UserDefault.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Sprite.h"
+#include "game/assets/PaintedWordsRecord.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/FrontEndServices.h"
 #include "game/frontend/StoreRules.h"
@@ -30,7 +31,6 @@ constexpr float kColumnInset = 0.75f;
 constexpr float kWideColumnInset = 1.5f;
 constexpr float kRowGap = 0.5f; // corner-piece heights at least between caption and value
 constexpr int kTextDepth = 10;
-constexpr const char* kCreditsFile = "credits.png";
 constexpr float kCreditsHeight = 0.8f; // of the window's inner height
 constexpr int kPictureDepth = 10;
 
@@ -151,9 +151,10 @@ bool CreditsLayer::initWithParent(Node* parent) {
     if (!initReadOnlyPage(parent, {kStateCredits, "Credits", "CREDITS", "settings"})) {
         return false;
     }
-    picture = Sprite::create(kCreditsFile);
+    picture = Sprite::create(std::string(kCreditsPicture));
     if (picture == nullptr) {
-        log("CreditsLayer: %s cannot be read; the page shows no picture", kCreditsFile);
+        log("CreditsLayer: %s cannot be read; the page shows no picture",
+            std::string(kCreditsPicture).c_str());
         return true;
     }
     const float height = picture->getContentSize().height;

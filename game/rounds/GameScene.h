@@ -121,12 +121,21 @@ public:
     DoubleLabel* makeFloatingLabel(const std::string& text, kovra::Color3B colour);
     // Rises to the point over the seconds, fading in the last of them, and goes.
     static void floatTo(DoubleLabel* label, kovra::Vec2 to, float seconds);
-    // The video's reward rising on the panel to stand in the room, as near the x given as the room
-    // lets it, a third of its height from the room's edges: shrunk to the room but no further than a
-    // player reads. It rises from the point given; without one, from as low in the room as it keeps
-    // that room.
-    void floatRewardInto(const std::string& text, const kovra::Rect& room, float x,
+    // A room the video's reward may stand in, and the point across it the reward keeps as near to as
+    // the room lets it.
+    struct RewardRoom {
+        kovra::Rect box;
+        float x = 0.0f;
+    };
+    // The video's reward rising on the panel to stand in the first of the rooms it fits, a third of its
+    // height from the room's edges (in the first when it fits none): shrunk to the room but no further
+    // than a player reads. It rises from the point given; without one, from as low in the room as it
+    // keeps that room.
+    void floatRewardInto(const std::string& text, std::initializer_list<RewardRoom> rooms,
                          std::optional<kovra::Vec2> from);
+    // Scales the reward from its natural scale to fit the room, no smaller than a player reads;
+    // whether it fits so.
+    static bool fitRewardInto(DoubleLabel& label, float naturalScale, const kovra::Rect& room);
     // The icon of an item won from a thief, popping up left of the score line after the ones before.
     void addThiefItemIcon(bool rare);
     static void removeNode(kovra::Node* node);

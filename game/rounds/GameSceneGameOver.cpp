@@ -112,6 +112,16 @@ std::string labelText(const DoubleLabel* label) {
     return label != nullptr && label->mainLabel != nullptr ? label->mainLabel->getString() : "";
 }
 
+// Each button's one sizing step: its share of the screen's height, then grown until its word reads.
+void sizePanelButton(ShootButton* button, float heightShare) {
+    if (button == nullptr) {
+        return;
+    }
+    button->setScale(scaleToHeight(button, heightShare));
+    button->update(0.0f);
+    growUntilWordReads(*button, kLargestWordGrowth * button->getScaleX());
+}
+
 } // namespace
 
 // ---- The panel ---------------------------------------------------------------------------------------
@@ -164,6 +174,8 @@ ShootButton* GameScene::makePanelButton(const char* file, Color3B colour, const 
 }
 
 // Left to right: quit, customise, share, retry (the pause menu's play button, now tagged as restart).
+// Every button is sized first, then placed from the widths it ended at: customise and share stand
+// either side of the middle, half a quit button apart, and quit as far left of customise.
 void GameScene::layOutGameOverButtons(std::vector<Node*>& fadeList) {
     const float w = visibleSize.width;
     const float h = visibleSize.height;
@@ -172,46 +184,38 @@ void GameScene::layOutGameOverButtons(std::vector<Node*>& fadeList) {
         return;
     }
     playButton->setTag(kRetryTag);
-    backButton->setScale(scaleToHeight(backButton, kSmallButtonHeightShare * h));
-    backButton->update(0.0f);
-    growUntilWordReads(*backButton, kLargestWordGrowth * backButton->getScaleX());
-    playButton->setScale(scaleToHeight(playButton, kPlayButtonHeightShare * h));
-    playButton->update(0.0f);
-    growUntilWordReads(*playButton, kLargestWordGrowth * playButton->getScaleX());
-    const float buttonY = 0.9f * boxHeight(backButton);
-    backButton->setPositionY(buttonY);
-    playButton->setPosition(Vec2(w / 2 + 1.65f * boxWidth(playButton), buttonY));
-    fadeList.push_back(playButton);
-    fadeList.push_back(backButton);
+    shareButton = makePanelButton("shareiOSButton.json", kShareColour, "shareiOS", kShareTag);
+    customiseButton = makePanelButton("customiseButton.json", kCustomiseColour, "customise", kCustomiseTag);
+    for (ShootButton* button : {backButton, shareButton, customiseButton}) {
+        sizePanelButton(button, kSmallButtonHeightShare * h);
+    }
+    sizePanelButton(playButton, kPlayButtonHeightShare * h);
 
+    const float buttonY = 0.9f * boxHeight(backButton);
+    const float gap = 0.5f * boxWidth(backButton);
+    playButton->setPosition(Vec2(w / 2 + 1.65f * boxWidth(playButton), buttonY));
+    float leftOfMiddle = w / 2 - gap / 2;
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [this](Touch* touch, Event* event) {
         return onPanelButtonTouch(touch, event);
     };
-    shareButton = makePanelButton("shareiOSButton.json", kShareColour, "shareiOS", kShareTag);
-    customiseButton = makePanelButton("customiseButton.json", kCustomiseColour, "customise", kCustomiseTag);
-    float shareWidth = 0.0f;
     if (shareButton != nullptr) {
-        shareButton->setScale(scaleToHeight(shareButton, kSmallButtonHeightShare * h));
-        shareButton->update(0.0f);
-        shareWidth = boxWidth(shareButton);
-        growUntilWordReads(*shareButton, kLargestWordGrowth * shareButton->getScaleX());
-        shareButton->setPosition(Vec2(w / 2 + 0.75f * shareWidth, buttonY));
+        shareButton->setPosition(Vec2(w / 2 + gap / 2 + boxWidth(shareButton) / 2, buttonY));
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener->clone(), shareButton);
-        fadeList.push_back(shareButton);
     }
-    const float customiseX = w / 2 - 0.75f * shareWidth;
     if (customiseButton != nullptr) {
-        customiseButton->setScale(shareButton != nullptr ? shareButton->getScale() : 1.0f);
-        customiseButton->update(0.0f);
-        growUntilWordReads(*customiseButton, kLargestWordGrowth * customiseButton->getScaleX());
-        customiseButton->setPosition(Vec2(customiseX, buttonY));
+        customiseButton->setPosition(Vec2(leftOfMiddle - boxWidth(customiseButton) / 2, buttonY));
+        leftOfMiddle -= boxWidth(customiseButton) + gap;
         customiseButton->createNewLabel();
         getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, customiseButton);
-        fadeList.push_back(customiseButton);
     }
-    backButton->setPositionX(customiseX - 1.5f * shareWidth);
+    backButton->setPosition(Vec2(leftOfMiddle - boxWidth(backButton) / 2, buttonY));
+    for (ShootButton* button : {playButton, backButton, shareButton, customiseButton}) {
+        if (button != nullptr) {
+            fadeList.push_back(button);
+        }
+    }
 }
 
 void GameScene::addGameOverTitle(std::vector<Node*>& fadeList) {

@@ -161,27 +161,43 @@ void GameScene::floatRewardToCoinLine(const std::string& text) {
     const float left = best->getBoundingBox().getMaxX();
     const float bottom = rank->getBoundingBox().getMaxY();
     const Rect room(left, bottom, visibleSize.width - left, line->getBoundingBox().getMinY() - bottom);
-    floatRewardInto(text, room, line->getBoundingBox().getMidX(), from);
+    floatRewardInto(text, {{room, line->getBoundingBox().getMidX()}}, from);
 }
 
-void GameScene::floatRewardInto(const std::string& text, const Rect& room, float x,
+void GameScene::floatRewardInto(const std::string& text, std::initializer_list<RewardRoom> rooms,
                                 std::optional<Vec2> from) {
     DoubleLabel* label = makeFloatingLabel(text, kRewardTextColour);
-    if (label == nullptr) {
+    if (label == nullptr || rooms.size() == 0) {
         return;
     }
-    const Size natural = label->getBoundingBox().size;
-    // The room at each side is a share of the shrunk label's own height.
-    const float fit = std::min({1.0f, room.size.width / (natural.width + 2 * kRewardRoom * natural.height),
-                                room.size.height / ((1 + 2 * kRewardRoom) * natural.height)});
-    label->setScale(label->getScaleX() * std::max(fit, readableFactor(label)));
+    const float natural = label->getScaleX();
+    const RewardRoom* room =
+        std::find_if(rooms.begin(), rooms.end(), [label, natural](const RewardRoom& candidate) {
+            return fitRewardInto(*label, natural, candidate.box);
+        });
+    if (room == rooms.end()) {
+        room = rooms.begin();
+        fitRewardInto(*label, natural, room->box);
+    }
+    const Rect& box = room->box;
     const Size size = label->getBoundingBox().size;
     const float margin = kRewardRoom * size.height;
-    const float leftmost = room.getMinX() + margin + size.width / 2;
-    const float rightmost = room.getMaxX() - margin - size.width / 2;
+    const float leftmost = box.getMinX() + margin + size.width / 2;
+    const float rightmost = box.getMaxX() - margin - size.width / 2;
     // Placed by its top: in the room's middle up and down.
-    const Vec2 to(std::max(leftmost, std::min(x, rightmost)), room.getMidY() + size.height / 2);
-    const float lowest = std::min(to.y, room.getMinY() + margin + size.height);
+    const Vec2 to(std::max(leftmost, std::min(room->x, rightmost)), box.getMidY() + size.height / 2);
+    const float lowest = std::min(to.y, box.getMinY() + margin + size.height);
     label->setPosition(from.value_or(Vec2(to.x, lowest)));
     floatTo(label, to, kRewardSeconds);
+}
+
+// The room at each side is a share of the shrunk label's own height.
+bool GameScene::fitRewardInto(DoubleLabel& label, float naturalScale, const Rect& room) {
+    label.setScale(naturalScale);
+    const Size natural = label.getBoundingBox().size;
+    const float fit = std::min({1.0f, room.size.width / (natural.width + 2 * kRewardRoom * natural.height),
+                                room.size.height / ((1 + 2 * kRewardRoom) * natural.height)});
+    const float readable = readableFactor(&label);
+    label.setScale(naturalScale * std::max(fit, readable));
+    return fit >= readable;
 }

@@ -160,14 +160,15 @@ float MultiScene::resultColumn(float gap) const {
     return resultColumnX(visibleSize.width, left, rightOfColumn(gap));
 }
 
-// The statuses reach right of the column; while the video's offer is shown beside the lines, they
-// also keep a gap left of it, which reaches in past the edge margin.
+// The statuses reach right of the column; where the video's offer is shown beside the lines, they
+// also keep a gap left of it, which reaches in past the edge margin; its place stays clear once it is
+// watched, for the reward.
 float MultiScene::rightOfColumn(float gap) const {
     float right = 0.0f;
     for (const OpponentScoreStruct& line : scoreEntries) {
         right = std::max(right, gap + boxWidth(line.statusLabel));
     }
-    if (earnCoinsButton == nullptr || !earnCoinsButton->isVisible()) {
+    if (earnCoinsButton == nullptr) {
         return right;
     }
     const float edge = (1.0f - kMatchEdgeMargin) * visibleSize.width;
@@ -363,7 +364,9 @@ void MultiScene::watchedVideo(bool skipped) {
 }
 
 // The panel's buttons fill its bottom and the result lines its middle: the reward rises in the room
-// between the lowest line and the match bonus, in the screen's middle.
+// between the lowest line and the match bonus, in the screen's middle; where four lines leave too
+// little of it on a low screen, in the place of the video's button, gone once it was watched, and on
+// to the screen's right edge.
 void MultiScene::floatRewardUnderLines(const std::string& text) {
     float lines = visibleSize.height;
     for (const OpponentScoreStruct& line : scoreEntries) {
@@ -371,8 +374,15 @@ void MultiScene::floatRewardUnderLines(const std::string& text) {
                           line.statusLabel->getBoundingBox().getMinY()});
     }
     const float bonus = promptLabel->getBoundingBox().getMaxY();
-    floatRewardInto(text, Rect(0.0f, bonus, visibleSize.width, lines - bonus), visibleSize.width / 2,
-                    std::nullopt);
+    const RewardRoom underLines{Rect(0.0f, bonus, visibleSize.width, lines - bonus), visibleSize.width / 2};
+    if (earnCoinsButton == nullptr) {
+        floatRewardInto(text, {underLines}, std::nullopt);
+        return;
+    }
+    const Rect button = earnCoinsButton->getBoundingBox();
+    const Rect toTheEdge(button.getMinX(), button.getMinY(), visibleSize.width - button.getMinX(),
+                         button.size.height);
+    floatRewardInto(text, {underLines, {toTheEdge, button.getMidX()}}, std::nullopt);
 }
 
 // ---- Leaving -----------------------------------------------------------------------------------------

@@ -50,6 +50,9 @@ constexpr Color3B kIconBorderColour{39, 199, 214};
 constexpr float kMarginXShare = 0.01f; // of the panel's width
 constexpr float kMarginYShare = 0.03f; // of the panel's height
 constexpr float kPanelScale = 1.15f;
+// The panel's art is made for frames this many panels high (220 of 320 points, 440 of 640); on a lower
+// window the popup shrinks by as much, or its rim would run off the window's top and bottom.
+constexpr float kArtFrameInPanels = 320.0f / 220.0f;
 constexpr float kLabelScale = 0.5f;
 constexpr float kLineInset = 1.1f;            // line widths from the left margin
 constexpr float kMessageBelowSegment = 0.55f; // top segment heights
@@ -126,11 +129,22 @@ bool KovraPopup::init() {
         return false;
     }
     setVisible(false);
-    setScale(kPanelScale);
+    scaleToWindow(kPanelScale);
     for (DoubleLabel* label : {titleLabel, messageLabel, captionLabel}) {
         raiseToReadable(label);
     }
     return true;
+}
+
+// The backdrop is the popup's child: it grows as the popup shrinks, to cover the window still.
+void KovraPopup::scaleToWindow(float scale) {
+    const Size panel = getContentSize();
+    const float artFrame = kArtFrameInPanels * panel.height;
+    const float fitted = artFrame > visibleSize.height ? scale * visibleSize.height / artFrame : scale;
+    setScale(fitted);
+    const Size covered(visibleSize.width / fitted, visibleSize.height / fitted);
+    backdrop->setContentSize(covered);
+    backdrop->setPosition((panel.width - covered.width) / 2, (panel.height - covered.height) / 2);
 }
 
 void KovraPopup::setDisplayFrameWithAnimationName(const std::string&, ssize_t) {}
@@ -159,9 +173,6 @@ bool KovraPopup::addBackdrop() {
     if (backdrop == nullptr) {
         return false;
     }
-    const Size panel = getContentSize();
-    backdrop->setPosition(-visibleSize.width / 2 + panel.width / 2,
-                          -visibleSize.height / 2 + panel.height / 2);
     addChild(backdrop, -1);
     return true;
 }
@@ -453,7 +464,7 @@ void KovraPopup::sharePopupWithSprite(Sprite* picture) {
     picture->setPosition(middle, panel.height / 2 + marginY / 2);
     picture->setScale(kPictureWidthShare * 2 * halfRoomBetweenLines(middle) / pictureWidth);
     addChild(picture, kPictureZ);
-    setScale(kSharedPanelScale);
+    scaleToWindow(kSharedPanelScale);
 }
 
 // ---- Callbacks ----

@@ -53,8 +53,8 @@ public:
         OkNoQuit = 9,      // as OkNo
     };
 
-    // Autoreleased, hidden, scaled 1.15. Null, with a log line, when a frame or font of the popup is
-    // missing.
+    // Autoreleased, hidden, scaled 1.15 (less on a window lower than its art is made for). Null, with a log
+    // line, when a frame or font of the popup is missing.
     static KovraPopup* create();
     ~KovraPopup() override;
     bool init() override;
@@ -75,7 +75,7 @@ public:
     // side lines.
     void setMessageScale(float scale);
     // Puts a picture into the panel, 95 % of the room between its side lines wide, and scales the
-    // popup to 1.3.
+    // popup to 1.3 (less on a window lower than its art is made for).
     void sharePopupWithSprite(kovra::Sprite* picture);
     // Hides the popup, tells the queue, plays "buttonClick" and removes the popup 0.1 s later.
     void closePopup();
@@ -117,6 +117,8 @@ private:
     KovraPopup() = default;
 
     void leaveQueue();
+    // Scales the popup, shrunk on a window lower than its art is made for, its backdrop over the window.
+    void scaleToWindow(float scale);
 
     // Each builds its parts; false (logged) when one cannot be made.
     bool addBackdrop();

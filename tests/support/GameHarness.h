@@ -58,6 +58,12 @@ inline constexpr FrameSize kFrameSd{480, 320};        // "sd"
 inline constexpr std::array<FrameSize, 6> kAllFrameSizes{kFrameHd,     kFrameIpad,    kFrameIpadHd,
                                                          kFrameWideHd, kFrameSixPlus, kFrameSd};
 
+// The frames the layout check visits every screen at: those above, and frames the program accepts that
+// no art is made for: the 5:3 one, the full-HD one, the smallest 4:3 one and the smallest 16:9 one.
+inline constexpr std::array<FrameSize, 10> kLayoutFrameSizes{
+    kFrameHd, kFrameIpad,          kFrameIpadHd,          kFrameWideHd,        kFrameSixPlus,
+    kFrameSd, FrameSize{800, 480}, FrameSize{1920, 1080}, FrameSize{640, 480}, FrameSize{569, 320}};
+
 // "1136x640".
 std::string frameSizeName(FrameSize frame);
 

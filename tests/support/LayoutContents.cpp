@@ -10,6 +10,7 @@
 #include "engine/scene/Label.h"
 #include "engine/scene/LabelAtlas.h"
 #include "engine/scene/Sprite.h"
+#include "game/frontend/ReadOnlyPages.h"
 #include "game/frontend/StoreItem.h"
 #include "game/rounds/GameScene.h"
 #include "game/rounds/MultiScene.h"
@@ -286,7 +287,7 @@ float LayoutContents::statisticsCapitals() {
 // ---- What the walk meets ----
 
 // A button's and a tile's "new" badges are drawn after them: over the button in its parent, over the
-// tile as its child.
+// tile as its child. The credits page's picture is read by its smallest lettering.
 void LayoutContents::visited(Node* node) {
     if (auto* button = dynamic_cast<ShootButton*>(node)) {
         addButtonWord(button);
@@ -295,6 +296,11 @@ void LayoutContents::visited(Node* node) {
         _badges.insert(tile->newTag);
     } else if (_badges.count(node) != 0) {
         addBadgeWord(static_cast<Sprite*>(node));
+    } else if (const auto* credits = dynamic_cast<const CreditsLayer*>(node)) {
+        if (credits->picture != nullptr) {
+            addPaintedWord(credits->picture, worldBoxOf(credits->picture),
+                           wordSize(credits->picture, kCreditsPicture), "the credits picture's lettering");
+        }
     } else if (const auto* match = dynamic_cast<const MultiScene*>(node)) {
         groupLobbyLines(*match);
     } else if (const auto* board = dynamic_cast<const LeaderboardView*>(node)) {

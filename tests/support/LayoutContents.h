@@ -35,8 +35,8 @@ public:
     // A rule or line the scene draws: a long, thin shape of a draw node, or a sprite stretched into one.
     using Line = Shown;
 
-    // A word painted into the art: a button's, its box the band it is painted on, or a badge's, its box
-    // the badge's.
+    // A word painted into the art: a button's, its box the band it is painted on, a badge's, its box
+    // the badge's, or the smallest lettering of the credits picture, its box the picture's.
     struct PaintedWord : Shown {
         float capitals = 0.0f; // height of its capitals in world points; 0 when unknown
         float stroke = 0.0f;   // width of its upright strokes in world points

@@ -3,6 +3,7 @@
 
 #include "tools/assetgen/AssetManifest.h"
 #include "tools/assetgen/ButtonArt.h"
+#include "tools/assetgen/LogoArt.h"
 #include "tools/assetgen/PopupArt.h"
 #include "tools/assetgen/SkeletonDef.h"
 
@@ -288,6 +289,8 @@ bool writeButtonSkeletons(AssetWriter& writer, RegionSet& atlas) {
     }
     const BadgeWord badge = newTagWord();
     recordWord(words, std::string(badge.frame), badge.word, badge.sizes, badge.pictureHeight);
+    const CreditsWord credits = creditsSmallestWord();
+    recordWord(words, std::string(kCreditsPicture), credits.word, credits.sizes, credits.pictureHeight);
     return writer.writeText("common/" + std::string(kPaintedWordsFile), writePropertyList(words));
 }
 

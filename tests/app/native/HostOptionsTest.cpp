@@ -59,6 +59,33 @@ TEST(HostOptions, EveryOptionIsRead) {
     EXPECT_EQ(dressing->demo, "");
 }
 
+// The frames every screen is laid out whole on are taken, the smallest and largest of each kind among
+// them; a frame outside them is refused with the kinds it may be.
+TEST(HostOptions, OnlyFramesTheGameIsLaidOutForAreTaken) {
+    struct Case {
+        const char* size;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"480x320", true},    {"569x320", true},    {"640x480", true},    {"800x480", true},
+        {"854x480", true},    {"1024x768", true},   {"1136x640", true},   {"1334x750", true},
+        {"1920x1080", true},  {"2048x1536", true},  {"2208x1242", true},  {"2208x1536", true},
+        {"400x300", false},   {"479x320", false},   {"570x320", false},   {"480x321", false},
+        {"640x360", false},   {"638x480", false},   {"600x600", false},   {"855x480", false},
+        {"2560x1080", false}, {"2209x1242", false}, {"2048x1537", false}, {"2560x1440", false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto options = parseHostOptions({"--size", c.size}, error);
+        EXPECT_EQ(options.has_value(), c.taken) << c.size << ": " << error;
+        if (!c.taken) {
+            EXPECT_EQ(error, std::string("--size ") + c.size +
+                                 " is not a frame the game is laid out for: from 4:3 to 16:9, 480 to 2208 "
+                                 "pixels wide, and 320 or 480 to 1536 high");
+        }
+    }
+}
+
 // A round straight away, in the equipped weapon or a named one (any case), with or without the intro.
 TEST(HostOptions, RoundPages) {
     struct Case {

@@ -330,6 +330,7 @@ TEST_F(ProgramRunTest, OutputsAndOptionsThatCannotWorkFailTheRun) {
          sameFile,
          false},
         {"portrait", {"--size", "400x900"}, 2, "--size 400x900 is taller than wide", false},
+        {"square", {"--size", "600x600"}, 2, "--size 600x600 is not a frame the game is laid out for", false},
         {"console-name", {"--console", takenPort, "--console-address", "localhost"}, 2, numeric, false},
         {"console-bad-number", {"--console", takenPort, "--console-address", "999.1.1.1"}, 2, numeric, false},
         {"console-taken", {"--console", takenPort}, 1, "Console:", false},

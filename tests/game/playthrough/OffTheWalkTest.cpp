@@ -341,7 +341,8 @@ TEST_P(OffTheWalkTest, TheStoreGridsReadWithTheirPrices) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
+INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkTest, testing::ValuesIn(kLayoutFrameSizes),
+                         FrameSizeTestName());
 
 // ---- The round's menus ----
 
@@ -424,10 +425,10 @@ TEST_P(DemoPagesReadTest, TheDemoPagesRead) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameSizes, DemoPagesReadTest, testing::ValuesIn(kAllFrameSizes),
+INSTANTIATE_TEST_SUITE_P(FrameSizes, DemoPagesReadTest, testing::ValuesIn(kLayoutFrameSizes),
                          FrameSizeTestName());
 
-INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkRoundTest, testing::ValuesIn(kAllFrameSizes),
+INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkRoundTest, testing::ValuesIn(kLayoutFrameSizes),
                          FrameSizeTestName());
 
 } // namespace

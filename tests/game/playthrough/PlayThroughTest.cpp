@@ -713,7 +713,8 @@ TEST_P(PlayThroughTest, EveryScreenFromAFreshStartToGameOverAndBack) {
     visitTitle("title-end", "back on the title");
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameSizes, PlayThroughTest, testing::ValuesIn(kAllFrameSizes), FrameSizeTestName());
+INSTANTIATE_TEST_SUITE_P(FrameSizes, PlayThroughTest, testing::ValuesIn(kLayoutFrameSizes),
+                         FrameSizeTestName());
 
 } // namespace
 } // namespace kovra::test

@@ -5,6 +5,7 @@
 
 #include "tools/assetgen/AssetManifest.h"
 #include "tools/assetgen/ButtonArt.h"
+#include "tools/assetgen/LogoArt.h"
 #include "tools/assetgen/PopupArt.h"
 
 #include "engine/core/Value.h"
@@ -297,7 +298,7 @@ TEST_F(ButtonSkeletonsTest, RendersTheRingInTheShotColourAroundALightFace) {
 
 // The record the game sizes the buttons' words by: every word, under its region's path, its capitals
 // no taller than the region that holds them, its strokes and the room of a third of its capitals it
-// keeps from the band's ends; and the "new" badge's word.
+// keeps from the band's ends; the "new" badge's word; and the credits picture's smallest lettering.
 TEST_F(ButtonSkeletonsTest, RecordsEveryWordWithItsSizes) {
     FileUtils::getInstance()->setSearchPaths({"json", "common", "hd"});
     const ValueMap record = FileUtils::getInstance()->getValueMapFromFile(std::string(kPaintedWordsFile));
@@ -338,7 +339,15 @@ TEST_F(ButtonSkeletonsTest, RecordsEveryWordWithItsSizes) {
     EXPECT_FLOAT_EQ(word.at(std::string(kPaintedWordCapitalsKey)).asFloat(), badge.sizes.capHeight);
     EXPECT_FLOAT_EQ(word.at(std::string(kPaintedWordPictureHeightKey)).asFloat(), badge.pictureHeight);
     EXPECT_GE(badge.sizes.endRoom, badge.sizes.capHeight / 3);
-    EXPECT_EQ(record.size(), words + 1);
+    const CreditsWord credits = creditsSmallestWord();
+    ASSERT_EQ(record.count(std::string(kCreditsPicture)), 1u);
+    const ValueMap& lettering = record.at(std::string(kCreditsPicture)).asValueMap();
+    EXPECT_EQ(lettering.at(std::string(kPaintedWordKey)).asString(), credits.word);
+    EXPECT_FLOAT_EQ(lettering.at(std::string(kPaintedWordCapitalsKey)).asFloat(), credits.sizes.capHeight);
+    EXPECT_FLOAT_EQ(lettering.at(std::string(kPaintedWordPictureHeightKey)).asFloat(), credits.pictureHeight);
+    EXPECT_GE(credits.sizes.endRoom, credits.sizes.capHeight / 3);
+    EXPECT_GT(credits.sizes.strokeWidth, 0.1f * credits.sizes.capHeight);
+    EXPECT_EQ(record.size(), words + 2);
 }
 
 TEST_F(ButtonSkeletonsTest, GeneratesTheSameBytesEveryRun) {
