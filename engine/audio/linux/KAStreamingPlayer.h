@@ -31,9 +31,8 @@ public:
 // Streams any kind the engine reads (SoundFile.h, the effects' opener too) from the file through its
 // decoder into 16-bit buffers queued on a source of the music's context on the sound engine's device
 // (OpenALDevice.h), so that music neither follows the effects' master gain nor waits for the frame
-// loop. The
-// player holds the open file, its decoder and four buffers of 8192 frames (128 KiB in stereo),
-// whatever the file's length; nothing caps the file's size but its format's own.
+// loop. The player holds the open file, its decoder and four buffers of 8192 frames (128 KiB in
+// stereo), whatever the file's length; nothing caps the file's size but its format's own.
 //
 // The player opens the file (which reads nothing: a missing file, a folder or a FIFO leaves an empty
 // player at once). A worker thread does everything that reads or decodes it: it judges the file,
@@ -47,7 +46,8 @@ public:
 // player on which every call does nothing (logged once); a file cut short plays for what it really
 // holds, which its duration tells (logged once), and so does, unlogged, a stream whose length is an
 // estimate or unknown (SoundFileTruncation.h); a file found cut or broken while it plays says so in
-// one line and plays what it has. Stop keeps the position, as pause does; the next play goes on
+// one line and plays what it has (a file that stops reading while the worker judges it is one that
+// cannot be opened). Stop keeps the position, as pause does; the next play goes on
 // from there. The session's interruptions pause a playing player. Main thread.
 class KAStreamingPlayer : public KAAudioSessionInterruptible {
 public:
