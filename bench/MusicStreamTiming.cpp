@@ -3,7 +3,10 @@
 // the process grows by the player, for the game's own tracks and for long WAV, FLAC and untagged
 // VBR MP3 files generated here. OpenAL Soft's loopback device stands in for a sound card. Each
 // track is timed in a process of its own, forked once the files are written, after a short track
-// has played there first (as the game's music has before any track it starts).
+// has played there first (as the game's music has before any track it starts). Then what the calling
+// thread pays for each of five tracks in turn (the player made, play, the player destroyed) on the
+// default device and on the loopback device, and for ending a long GSM 6.10 WAV while its worker
+// still judges it.
 //
 //   MusicStreamTiming [--tiny]    (KOVRA_ASSETS: the game's tracks are timed too when it is set)
 #include "bench/ProcessMemory.h"
@@ -43,24 +46,26 @@ double millisecondsSince(Clock::time_point start) {
 }
 
 // A tone under loud noise, which no coder shrinks much: a FLAC of it is near the WAV's size.
-void writeFrames(SNDFILE* file, sf_count_t frames) {
+void writeFrames(SNDFILE* file, sf_count_t frames, int channels) {
     std::minstd_rand noise(7);
     std::uniform_int_distribution<int> level(-12000, 12000);
-    std::vector<short> chunk(static_cast<size_t>(kChunkFrames) * kChannels);
+    std::vector<short> chunk(static_cast<size_t>(kChunkFrames) * static_cast<size_t>(channels));
     for (sf_count_t written = 0; written < frames; written += kChunkFrames) {
         for (size_t index = 0; index < chunk.size(); ++index) {
-            const double phase =
-                2.0 * std::numbers::pi * 440.0 * static_cast<double>(written + index / 2) / kRate;
+            const double phase = 2.0 * std::numbers::pi * 440.0 *
+                                 static_cast<double>(written + static_cast<sf_count_t>(index) / channels) /
+                                 kRate;
             chunk[index] = static_cast<short>(std::lround(12000.0 * std::sin(phase)) + level(noise));
         }
         sf_writef_short(file, chunk.data(), std::min(kChunkFrames, frames - written));
     }
 }
 
-bool writeSound(const std::string& path, int format, sf_count_t frames, bool variableBitrate = false) {
+bool writeSound(const std::string& path, int format, sf_count_t frames, bool variableBitrate = false,
+                int channels = kChannels) {
     SF_INFO info{};
     info.samplerate = kRate;
-    info.channels = kChannels;
+    info.channels = channels;
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (file == nullptr) {
@@ -71,7 +76,7 @@ bool writeSound(const std::string& path, int format, sf_count_t frames, bool var
         int mode = SF_BITRATE_MODE_VARIABLE;
         sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof(mode));
     }
-    writeFrames(file, frames);
+    writeFrames(file, frames, channels);
     sf_close(file);
     return true;
 }
@@ -163,6 +168,65 @@ bool timeTrackAlone(const Track& track, const std::string& warmUp) {
            WEXITSTATUS(status) == 0;
 }
 
+// What the calling thread pays for a track: the player made, play asked, the player destroyed.
+struct TurnCosts {
+    double madeMs = 0.0;
+    double playMs = 0.0;
+    double endMs = 0.0;
+};
+
+// A track started, heard for a moment and ended, as the game changes its music.
+TurnCosts timeTurn(const std::string& path, kovra::OpenALDevice& device, Clock::duration heard) {
+    TurnCosts costs;
+    Clock::time_point start = Clock::now();
+    auto player = std::make_unique<kovra::KAStreamingPlayer>(path, &device);
+    costs.madeMs = millisecondsSince(start);
+    start = Clock::now();
+    player->play();
+    costs.playMs = millisecondsSince(start);
+    std::this_thread::sleep_for(heard);
+    device.render(4096);
+    start = Clock::now();
+    player.reset();
+    costs.endMs = millisecondsSince(start);
+    return costs;
+}
+
+void printTurn(const char* deviceName, const std::string& track, const TurnCosts& costs) {
+    std::printf("| %s | %s | %.3f | %.3f | %.3f |\n", deviceName, track.c_str(), costs.madeMs, costs.playMs,
+                costs.endMs);
+}
+
+// In a process of its own, on a device opened as the sound engine opens it: five tracks in turn, each
+// played once loaded, then the long file ended 100 ms after its start, while its worker judges it.
+bool timeTurnsAlone(const char* deviceName, bool loopback, const std::string& track,
+                    const std::string& longTrack) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::unique_ptr<kovra::OpenALDevice> device =
+            loopback ? kovra::OpenALDevice::openLoopback() : kovra::OpenALDevice::openDefault();
+        if (!device || !device->makeCurrent()) {
+            std::fprintf(stderr, "no OpenAL %s device\n", deviceName);
+            ::_exit(1);
+        }
+        constexpr int kTurns = 5;
+        for (int turn = 1; turn <= kTurns; ++turn) {
+            const TurnCosts costs = timeTurn(track, *device, std::chrono::milliseconds(50));
+            if (turn == 1 || turn == kTurns) {
+                printTurn(deviceName, turn == 1 ? "first track" : "fifth track", costs);
+            }
+        }
+        printTurn(deviceName, fs::path(longTrack).filename().string() + " ended while judged",
+                  timeTurn(longTrack, *device, std::chrono::milliseconds(100)));
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +268,20 @@ int main(int argc, char** argv) {
     int status = 0;
     for (const Track& track : tracks) {
         status = timeTrackAlone(track, warmUp) ? status : 1;
+    }
+    const std::string turnTrack = (folder / "turn.wav").string();
+    const int gsmMinutes = tiny ? 1 : 15;
+    const std::string gsmTrack = (folder / (std::to_string(gsmMinutes) + "-minute-gsm.wav")).string();
+    if (!writeSound(turnTrack, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2 * kRate) ||
+        !writeSound(gsmTrack, SF_FORMAT_WAV | SF_FORMAT_GSM610, sf_count_t{gsmMinutes} * 60 * kRate, false,
+                    1)) {
+        return 1;
+    }
+    std::printf("\n| device | track | new_ms= | play_ms= | end_ms= |\n");
+    std::printf("|---|---|---|---|---|\n");
+    for (const bool loopback : {false, true}) {
+        status =
+            timeTurnsAlone(loopback ? "loopback" : "default", loopback, turnTrack, gsmTrack) ? status : 1;
     }
     fs::remove_all(folder);
     return status;

@@ -2,7 +2,6 @@
 // which then runs a few steps, and the list's embedded picture is decoded. Texture uploads need a GL
 // context, which a fuzzer has not, so the texture keys are decoded apart from the loader.
 #include "engine/core/AutoreleasePool.h"
-#include "engine/core/Log.h"
 #include "engine/platform/PropertyList.h"
 #include "engine/scene/ParticleSystem.h"
 
@@ -26,11 +25,6 @@ void checkSystem(const kovra::ParticleSystem& system) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        kovra::setLogSink([](const char*) {});
-        return true;
-    }();
-    (void)quiet;
     kovra::ValueMap list;
     if (!kovra::readPropertyList(std::string_view(reinterpret_cast<const char*>(data), size), list)) {
         return 0;

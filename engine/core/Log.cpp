@@ -31,11 +31,17 @@ Forwarder& currentForwarder() {
     return *forwarder;
 }
 
-void handOff(const char* text) {
+void print(const char* text) {
     const LogSink& sink = currentSink();
     if (sink) {
         sink(text);
+        return;
     }
+    printf("kovra: %s", text);
+    fflush(stdout);
+}
+
+void forward(const char* text) {
     Forwarder& forwarder = currentForwarder();
     std::lock_guard lock(forwarder.mutex);
     if (forwarder.sink) {
@@ -67,9 +73,8 @@ void log(const char* format, ...) {
     buffer[length] = '\n';
     buffer[length + 1] = '\0';
 
-    printf("kovra: %s", buffer);
-    fflush(stdout);
-    handOff(buffer);
+    print(buffer);
+    forward(buffer);
 }
 
 } // namespace kovra

@@ -5,10 +5,12 @@
 
 namespace kovra {
 
-// Receives each logged line, line break included, after it has gone to the standard output.
+// Receives each logged line, line break included.
 using LogSink = std::function<void(const char* text)>;
 
 // Installs a sink (an empty one removes it) and returns the previous one, so a caller can restore it.
+// While a sink is set it takes the lines in place of the standard output: tests capture them, and
+// fuzz targets, whose inputs are mostly rejected, silence them.
 LogSink setLogSink(LogSink sink);
 
 // The debug console's hand-off: receives every line after the sink. Unlike the sink it may be
@@ -16,7 +18,7 @@ LogSink setLogSink(LogSink sink);
 void setLogForwarder(LogSink forwarder);
 
 // Prints "kovra: " and the formatted text, cut to 16380 characters, with a line break, then flushes
-// the standard output and hands the line to the sink and the forwarder.
+// the standard output (or hands the line to the sink instead), and hands it to the forwarder.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace kovra

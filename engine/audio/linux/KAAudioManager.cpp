@@ -123,7 +123,7 @@ KAAudioManager::~KAAudioManager() {
     if (session->delegate() == this) {
         session->setDelegate(nullptr);
     }
-    // The channels' players have contexts on the sound engine's device: they go first.
+    // The channels' players have sources on the sound engine's device: they go first.
     for (std::unique_ptr<KALongAudioSource>& channel : _channels) {
         channel.reset();
     }

@@ -3,7 +3,6 @@
 #include "engine/audio/linux/KAStreamingPlayer.h"
 
 #include "engine/audio/linux/KANotificationCenter.h"
-#include "engine/audio/linux/OpenALContext.h"
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/audio/linux/SoundFile.h"
 #include "engine/core/Log.h"
@@ -23,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace kovra {
@@ -48,34 +48,21 @@ private:
     ALCcontext* _previous;
 };
 
-// The ALC device under an engine device: its own context tells it.
-ALCdevice* alcDeviceOf(OpenALDevice& device) {
-    ALCcontext* previous = alcGetCurrentContext();
-    if (!device.makeCurrent()) {
-        return nullptr;
-    }
-    ALCdevice* handle = alcGetContextsDevice(alcGetCurrentContext());
-    alcMakeContextCurrent(previous);
-    return handle;
-}
+// A file whose reads fail once the player has ended, so that a long open or seek ends soon.
+class CancellableSource : public SoundSource {
+public:
+    CancellableSource(std::unique_ptr<SoundSource> file, const std::atomic<bool>& cancelled)
+        : _file(std::move(file)), _cancelled(cancelled) {}
 
-// A loopback device accepts a context only with its render format; others take none.
-ALCcontext* createContext(ALCdevice* device, bool loopback) {
-    if (!loopback) {
-        return createContextWithoutSends(device);
+    int64_t size() const override { return _file->size(); }
+    int64_t read(int64_t offset, void* out, int64_t count) const override {
+        return _cancelled ? -1 : _file->read(offset, out, count);
     }
-    ALCint channels = 0;
-    ALCint type = 0;
-    ALCint frequency = 0;
-    alcGetIntegerv(device, ALC_FORMAT_CHANNELS_SOFT, 1, &channels);
-    alcGetIntegerv(device, ALC_FORMAT_TYPE_SOFT, 1, &type);
-    alcGetIntegerv(device, ALC_FREQUENCY, 1, &frequency);
-    if (alcGetError(device) != ALC_NO_ERROR) {
-        return nullptr;
-    }
-    return createContextWithoutSends(
-        device, {ALC_FORMAT_CHANNELS_SOFT, channels, ALC_FORMAT_TYPE_SOFT, type, ALC_FREQUENCY, frequency});
-}
+
+private:
+    std::unique_ptr<SoundSource> _file;
+    const std::atomic<bool>& _cancelled;
+};
 
 // Runs the operation on the stream with its lock held and its context current; an empty player, or
 // one whose file was found not to play, answers the given result.
@@ -119,16 +106,25 @@ struct KAStreamingPlayer::Stream {
         bool done = false;     // the end, and no loop left
     };
 
-    ~Stream();
-
     bool openOpenAL(OpenALDevice& device);
+    // On the main thread, with the lock held: the player ends.
+    void closeOpenAL();
 
     // The worker's, without the lock: the file and its decoder are its alone.
     bool openFile();
     bool declaredEndsDecode();
     void measureLength();
     int64_t rewindTo(int64_t frame);
+    int64_t readUpTo(int64_t frame);
     Decoded decode(int64_t& loops);
+
+    // The worker holds the context current only while it holds the lock and the player lives: an
+    // ended player has deleted its source, whose name another player may take, and the device may
+    // be gone. Without a current context every OpenAL call does nothing.
+    void letGo(std::unique_lock<std::mutex>& lock);
+    void takeBack(std::unique_lock<std::mutex>& lock);
+    void leaveContext();
+    void enterContext();
 
     // With the lock held and the context current on the calling thread.
     void flush(int64_t toFrame);
@@ -152,7 +148,10 @@ struct KAStreamingPlayer::Stream {
     std::unique_ptr<SoundFile> sound;
     std::unique_ptr<SoundDecoder> decoder; // null only when a fresh one could not be had
     std::vector<short> pcm;
-    // Set by the player's end: the file's reads fail, so that a long open or seek ends soon.
+    // Moved in place and read nothing since: a file cut meanwhile reads nothing there, and does not
+    // say where it ends.
+    bool sought = false;
+    // Set by the player's end: the file's reads fail.
     std::atomic<bool> cancelled{false};
 
     std::mutex mutex; // guards everything below, and every OpenAL call on the context
@@ -186,35 +185,13 @@ struct KAStreamingPlayer::Stream {
     float volume = 1.0f;
 };
 
-KAStreamingPlayer::Stream::~Stream() {
-    if (context != nullptr) {
-        {
-            ThreadContext current(context);
-            if (source != 0) {
-                alSourceStop(source);
-                alSourcei(source, AL_BUFFER, 0);
-                alDeleteSources(1, &source);
-            }
-            if (buffers[0] != 0) {
-                alDeleteBuffers(kBufferCount, buffers.data());
-            }
-        }
-        alcDestroyContext(context);
-    }
-}
-
 bool KAStreamingPlayer::Stream::openOpenAL(OpenALDevice& device) {
-    if (alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") != ALC_TRUE) {
+    ALCcontext* previous = alcGetThreadContext();
+    if (!device.makeMusicCurrentOnThread()) {
         return false;
     }
-    ALCdevice* handle = alcDeviceOf(device);
-    if (handle == nullptr) {
-        return false;
-    }
-    context = createContext(handle, device.isLoopback());
-    if (context == nullptr) {
-        return false;
-    }
+    context = alcGetThreadContext();
+    alcSetThreadContext(previous);
     ThreadContext current(context);
     alGetError();
     alGenSources(1, &source);
@@ -229,6 +206,41 @@ bool KAStreamingPlayer::Stream::openOpenAL(OpenALDevice& device) {
     }
     freeBuffers.assign(buffers.begin(), buffers.end());
     return true;
+}
+
+void KAStreamingPlayer::Stream::closeOpenAL() {
+    ThreadContext current(context);
+    if (source != 0) {
+        alSourceStop(source);
+        alSourcei(source, AL_BUFFER, 0);
+        alDeleteSources(1, &source);
+    }
+    if (buffers[0] != 0) {
+        alDeleteBuffers(kBufferCount, buffers.data());
+    }
+    alGetError();
+    source = 0;
+    buffers.fill(0);
+}
+
+void KAStreamingPlayer::Stream::letGo(std::unique_lock<std::mutex>& lock) {
+    leaveContext();
+    lock.unlock();
+}
+
+void KAStreamingPlayer::Stream::takeBack(std::unique_lock<std::mutex>& lock) {
+    lock.lock();
+    enterContext();
+}
+
+void KAStreamingPlayer::Stream::leaveContext() {
+    alcSetThreadContext(nullptr);
+}
+
+void KAStreamingPlayer::Stream::enterContext() {
+    if (!shutdown) {
+        alcSetThreadContext(context);
+    }
 }
 
 // ---- The file, on the worker ----
@@ -248,6 +260,8 @@ bool KAStreamingPlayer::Stream::openFile() {
     sound = std::move(opening.file);
     decoder = std::move(opening.decoder);
     pcm.resize(static_cast<size_t>(kFramesPerBuffer) * static_cast<size_t>(decoder->channels()));
+    channels = decoder->channels();
+    sampleRate = decoder->sampleRate();
     const int64_t declaredFrames = std::max<int64_t>(decoder->declaredFrames(), 0);
     lengthFrames = declaredFrames;
     if (lengthFrames == 0 || !declaredEndsDecode()) {
@@ -255,6 +269,12 @@ bool KAStreamingPlayer::Stream::openFile() {
     }
     const DeclaredLength declared = sound->length();
     if (cancelled) {
+        return false;
+    }
+    // The file changed or failed since it was opened: a fresh decoder could not be had.
+    if (decoder == nullptr) {
+        log("KAStreamingPlayer: cannot open music file %s: it stopped reading while it was judged",
+            path.c_str());
         return false;
     }
     if (lengthFrames == 0) {
@@ -266,7 +286,7 @@ bool KAStreamingPlayer::Stream::openFile() {
     if (declared == DeclaredLength::Cut ||
         (declared == DeclaredLength::Exact && lengthFrames < declaredFrames)) {
         log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", path.c_str(),
-            static_cast<double>(lengthFrames) / decoder->sampleRate());
+            static_cast<double>(lengthFrames) / sampleRate);
     }
     return true;
 }
@@ -279,7 +299,7 @@ bool KAStreamingPlayer::Stream::openFile() {
 bool KAStreamingPlayer::Stream::declaredEndsDecode() {
     const bool decodes = decoder->read(pcm.data(), 1) == 1 && decoder->seek(lengthFrames - 1) &&
                          decoder->read(pcm.data(), 1) == 1;
-    return rewindTo(0) == 0 && decodes;
+    return rewindTo(0) == 0 && decodes && decoder != nullptr;
 }
 
 // Counts the frames that decode, from a fresh decoder at each end: a failed seek may leave one
@@ -298,8 +318,15 @@ void KAStreamingPlayer::Stream::measureLength() {
 // frames give no seek points) is opened afresh and reads up to it. The frame reached.
 int64_t KAStreamingPlayer::Stream::rewindTo(int64_t frame) {
     if (decoder != nullptr && decoder->seek(frame)) {
+        sought = true;
         return frame;
     }
+    return readUpTo(frame);
+}
+
+// A fresh decoder reads up to the frame; short of it where the file ends first.
+int64_t KAStreamingPlayer::Stream::readUpTo(int64_t frame) {
+    sought = false;
     decoder = sound->reopen();
     int64_t reached = 0;
     while (decoder != nullptr && reached < frame) {
@@ -324,7 +351,11 @@ KAStreamingPlayer::Stream::Decoded KAStreamingPlayer::Stream::decode(int64_t& lo
         if (got > 0) {
             decoded.frames += got;
             frame += got;
+            sought = false;
             continue;
+        }
+        if (sought && frame < lengthFrames) {
+            frame = readUpTo(frame); // where the file really ends, before the position sought
         }
         // The end of what is really in the file, whatever the header said, or where its decoder
         // broke off. A file with nothing in it would loop forever without producing a frame.
@@ -415,17 +446,15 @@ bool KAStreamingPlayer::Stream::hasBufferToFill() const {
 }
 
 void KAStreamingPlayer::Stream::open(std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
+    letGo(lock);
     const bool opened = openFile();
-    lock.lock();
+    takeBack(lock);
     if (!opened) {
         phase = Phase::Failed;
         playing = false;
         return;
     }
     phase = Phase::Open;
-    channels = decoder->channels();
-    sampleRate = decoder->sampleRate();
     const int64_t frame = truncateSaturating<int64_t>(openingSeek * sampleRate);
     seekTarget = std::clamp<int64_t>(frame, 0, lengthFrames);
     restFrame = *seekTarget;
@@ -436,9 +465,9 @@ void KAStreamingPlayer::Stream::reachSeekTarget(std::unique_lock<std::mutex>& lo
     const int64_t target = *seekTarget;
     const uint64_t flushed = generation;
     seekTarget.reset();
-    lock.unlock();
+    letGo(lock);
     const int64_t reached = rewindTo(target);
-    lock.lock();
+    takeBack(lock);
     if (generation == flushed) {
         readFrame = reached;
         restFrame = reached;
@@ -460,10 +489,10 @@ void KAStreamingPlayer::Stream::queueOneBuffer(std::unique_lock<std::mutex>& loc
     const uint64_t loopsSet = loopsChanged;
     int64_t loops = loopsLeft;
     const int64_t startFrame = readFrame;
-    lock.unlock();
+    letGo(lock);
     const Decoded decoded = decode(loops);
-    lock.lock();
-    if (generation != flushed) {
+    takeBack(lock);
+    if (shutdown || generation != flushed) {
         return; // the decoder goes to the new position next
     }
     readFrame = decoded.nextFrame;
@@ -522,26 +551,31 @@ bool KAStreamingPlayer::Stream::keepPlaying() {
 // ---- KAStreamingPlayer ----
 
 KAStreamingPlayer::KAStreamingPlayer(const std::string& path, OpenALDevice* device)
-    : _path(path), _stream(std::make_unique<Stream>()), _alive(std::make_shared<KAStreamingPlayer*>(this)) {
+    : KAStreamingPlayer(SoundSource::openFile(path), path, device) {}
+
+KAStreamingPlayer::KAStreamingPlayer(std::unique_ptr<SoundSource> file, const std::string& path,
+                                     OpenALDevice* device)
+    : _path(path), _alive(std::make_shared<KAStreamingPlayer*>(this)) {
     // Opening reads nothing: a file missing or of another kind (a FIFO) is told at once.
-    _stream->file = SoundSource::openFile(path, &_stream->cancelled);
-    if (!_stream->file) {
+    if (!file) {
         log("KAStreamingPlayer: cannot open music file %s: it cannot be read", path.c_str());
-        _stream.reset();
         return;
     }
     // Without a device the sound engine has already said that the program runs without sound.
     if (device == nullptr) {
-        _stream.reset();
         return;
     }
-    if (!_stream->openOpenAL(*device)) {
+    auto stream = std::make_shared<Stream>();
+    if (!stream->openOpenAL(*device)) {
         log("KAStreamingPlayer: no OpenAL output for music file %s", path.c_str());
-        _stream.reset();
+        stream->closeOpenAL();
         return;
     }
-    _stream->path = path;
-    _worker = std::thread(&KAStreamingPlayer::runWorker, this);
+    stream->file = std::make_unique<CancellableSource>(std::move(file), stream->cancelled);
+    stream->path = path;
+    _stream = stream;
+    std::thread(&KAStreamingPlayer::runWorker, std::move(stream), std::weak_ptr<KAStreamingPlayer*>(_alive))
+        .detach();
     KAAudioSession::sharedInstance()->addInterruptible(this);
 }
 
@@ -553,10 +587,10 @@ KAStreamingPlayer::~KAStreamingPlayer() {
     _stream->cancelled = true;
     {
         std::lock_guard<std::mutex> lock(_stream->mutex);
+        _stream->closeOpenAL();
         _stream->shutdown = true;
     }
     _stream->wake.notify_all();
-    _worker.join();
 }
 
 bool KAStreamingPlayer::isOpen() const {
@@ -699,11 +733,11 @@ void KAStreamingPlayer::sessionInterruptionEnded() {
 
 // Opens the file, then keeps the queue full from the position asked for: ahead of play, so that play
 // starts at once, and while playing, coming round every poll interval to take off what played.
-void KAStreamingPlayer::runWorker() {
-    Stream& stream = *_stream;
-    alcSetThreadContext(stream.context);
-    const std::weak_ptr<KAStreamingPlayer*> alive = _alive;
+void KAStreamingPlayer::runWorker(const std::shared_ptr<Stream>& shared,
+                                  const std::weak_ptr<KAStreamingPlayer*>& alive) {
+    Stream& stream = *shared;
     std::unique_lock<std::mutex> lock(stream.mutex);
+    stream.enterContext();
     stream.open(lock);
     while (!stream.shutdown && stream.phase == Stream::Phase::Open) {
         if (stream.seekTarget) {
@@ -716,27 +750,29 @@ void KAStreamingPlayer::runWorker() {
         }
         if (stream.playing && stream.keepPlaying()) {
             // Handed over without the lock, so that the bus and its runner never wait on the player.
-            lock.unlock();
+            stream.letGo(lock);
             KANotificationCenter::getInstance()->runOnMainThread([alive] {
                 if (std::shared_ptr<KAStreamingPlayer*> player = alive.lock()) {
                     (*player)->finishedPlaying();
                 }
             });
-            lock.lock();
+            stream.takeBack(lock);
             continue;
         }
         const auto due = [&stream] {
             return stream.shutdown || stream.seekTarget || stream.hasBufferToFill();
         };
+        stream.leaveContext();
         if (stream.playing) {
             stream.wake.wait_for(lock, kPollInterval, due);
-            const ALint state = stream.sourceState();
-            stream.releasePlayed(state);
+            stream.enterContext();
+            stream.releasePlayed(stream.sourceState());
         } else {
             stream.wake.wait(lock, [&] { return due() || stream.playing; });
+            stream.enterContext();
         }
     }
-    alcSetThreadContext(nullptr);
+    stream.leaveContext();
 }
 
 void KAStreamingPlayer::finishedPlaying() {

@@ -8,12 +8,12 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace kovra {
 
 class KAStreamingPlayer;
 class OpenALDevice;
+class SoundSource;
 
 // Told on the main thread.
 class KAStreamingPlayerDelegate {
@@ -29,31 +29,36 @@ public:
 };
 
 // Streams any kind the engine reads (SoundFile.h, the effects' opener too) from the file through its
-// decoder into 16-bit buffers queued on a source of a context of its own on the sound engine's
-// device, so that music neither follows the effects' master gain nor waits for the frame loop. The
-// player holds the open file, its decoder and four buffers of 8192 frames (128 KiB in stereo),
-// whatever the file's length; nothing caps the file's size but its format's own.
+// decoder into 16-bit buffers queued on a source of the music's context on the sound engine's device
+// (OpenALDevice.h), so that music neither follows the effects' master gain nor waits for the frame
+// loop. The player holds the open file, its decoder and four buffers of 8192 frames (128 KiB in
+// stereo), whatever the file's length; nothing caps the file's size but its format's own.
 //
 // The player opens the file (which reads nothing: a missing file, a folder or a FIFO leaves an empty
 // player at once). A worker thread does everything that reads or decodes it: it judges the file,
 // reaches each position asked for (a position its decoder cannot seek to in place by reading from a
 // fresh decoder), keeps the queue full ahead of play, restarts the source after an underrun and
-// counts the loops. The calls below only set what the worker does next, and never wait on it.
+// counts the loops. The calls below only set what the worker does next, and never wait on it; nor
+// does the player's end, which leaves the worker to finish what it reads and go with its file.
 // Until the worker has judged the file the player is loading: it reports itself open, not playing
 // unless play was asked, a duration of 0 and the position asked for; a play asked meanwhile starts
 // once the file is judged. A file that cannot be opened or played leaves, once found so, an empty
 // player on which every call does nothing (logged once); a file cut short plays for what it really
 // holds, which its duration tells (logged once), and so does, unlogged, a stream whose length is an
 // estimate or unknown (SoundFileTruncation.h); a file found cut or broken while it plays says so in
-// one line and plays what it has. Stop keeps the position, as pause does; the next play goes on
+// one line and plays what it has (a file that stops reading while the worker judges it is one that
+// cannot be opened). Stop keeps the position, as pause does; the next play goes on
 // from there. The session's interruptions pause a playing player. Main thread.
 class KAStreamingPlayer : public KAAudioSessionInterruptible {
 public:
     // Opens the file, makes the OpenAL objects on the device and starts the worker, which reads the
     // file; nothing plays yet.
     KAStreamingPlayer(const std::string& path, OpenALDevice* device);
-    // Stops the worker's reads of the file and joins it, then deletes the source, the buffers and the
-    // player's context.
+    // As above, from a source already open, named `path` in the log.
+    KAStreamingPlayer(std::unique_ptr<SoundSource> file, const std::string& path, OpenALDevice* device);
+    // Deletes the source and the buffers and has the worker's reads of the file fail, without
+    // waiting for the worker: it ends by itself once its read returns. The device outlives its
+    // players.
     ~KAStreamingPlayer() override;
     KAStreamingPlayer(const KAStreamingPlayer&) = delete;
     KAStreamingPlayer& operator=(const KAStreamingPlayer&) = delete;
@@ -98,13 +103,13 @@ public:
 private:
     struct Stream; // the decoder, the OpenAL objects and the transport state, under one lock
 
-    void runWorker();
+    static void runWorker(const std::shared_ptr<Stream>& stream,
+                          const std::weak_ptr<KAStreamingPlayer*>& alive);
     void finishedPlaying();
 
     std::string _path;
-    std::unique_ptr<Stream> _stream;            // null for an empty player
-    std::shared_ptr<KAStreamingPlayer*> _alive; // lets work queued for the main thread outlive us
-    std::thread _worker;
+    std::shared_ptr<Stream> _stream;                // null for an empty player; shared with the worker
+    std::shared_ptr<KAStreamingPlayer*> _alive;     // lets work queued for the main thread outlive us
     KAStreamingPlayerDelegate* _delegate = nullptr; // not owned
     bool _interrupted = false;                      // paused by the session
 };

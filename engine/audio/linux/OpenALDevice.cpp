@@ -4,6 +4,7 @@
 #include "engine/audio/linux/OpenALContext.h"
 #include "engine/core/Log.h"
 
+#define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
@@ -17,6 +18,7 @@ namespace kovra {
 struct OpenALDevice::Handles {
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
+    ALCcontext* music = nullptr;
     LPALCRENDERSAMPLESSOFT renderSamples = nullptr;
 };
 
@@ -69,11 +71,20 @@ ALCenum channelLayout(int channels) {
     return channels == 1 ? ALC_MONO_SOFT : ALC_STEREO_SOFT;
 }
 
-// Creates the context; on failure closes the device too, so that nothing is left open.
-bool createContext(ALCdevice* device, std::vector<ALCint> attributes, ALCcontext** context) {
-    *context = createContextWithoutSends(device, std::move(attributes));
-    if (*context != nullptr) {
-        return true;
+// Creates the device's context, then the music's; on failure destroys what was made and closes the
+// device too, so that nothing is left open. A loopback device takes a context only with its render
+// format; on another device the music's context takes no attributes, so that it keeps the device's
+// (no sends) and the running device is not reset for it.
+bool createContexts(ALCdevice* device, const std::vector<ALCint>& renderFormat, ALCcontext*& context,
+                    ALCcontext*& music) {
+    context = createContextWithoutSends(device, renderFormat);
+    if (context != nullptr) {
+        music = renderFormat.empty() ? alcCreateContext(device, nullptr)
+                                     : createContextWithoutSends(device, renderFormat);
+        if (music != nullptr) {
+            return true;
+        }
+        alcDestroyContext(context);
     }
     alcCloseDevice(device);
     return false;
@@ -96,7 +107,7 @@ std::unique_ptr<OpenALDevice> OpenALDevice::openDefault() {
         log("No sound output can be opened (no sound card?): running without sound");
         return nullptr;
     }
-    if (!createContext(handles->device, {}, &handles->context)) {
+    if (!createContexts(handles->device, {}, handles->context, handles->music)) {
         log("OpenAL: cannot create a context on the default output device");
         return nullptr;
     }
@@ -131,13 +142,13 @@ std::unique_ptr<OpenALDevice> OpenALDevice::openLoopback(const LoopbackFormat& f
         log("OpenAL: the loopback device cannot render %d Hz float", format.frequency);
         return nullptr;
     }
-    std::vector<ALCint> attributes{ALC_FORMAT_CHANNELS_SOFT,
-                                   channelLayout(format.channels),
-                                   ALC_FORMAT_TYPE_SOFT,
-                                   ALC_FLOAT_SOFT,
-                                   ALC_FREQUENCY,
-                                   format.frequency};
-    if (!createContext(handles->device, std::move(attributes), &handles->context)) {
+    const std::vector<ALCint> renderFormat{ALC_FORMAT_CHANNELS_SOFT,
+                                           channelLayout(format.channels),
+                                           ALC_FORMAT_TYPE_SOFT,
+                                           ALC_FLOAT_SOFT,
+                                           ALC_FREQUENCY,
+                                           format.frequency};
+    if (!createContexts(handles->device, renderFormat, handles->context, handles->music)) {
         log("OpenAL: cannot create a context on the loopback device");
         return nullptr;
     }
@@ -154,6 +165,7 @@ OpenALDevice::~OpenALDevice() {
     if (isCurrent()) {
         alcMakeContextCurrent(nullptr);
     }
+    alcDestroyContext(_handles->music);
     alcDestroyContext(_handles->context);
     alcCloseDevice(_handles->device);
 }
@@ -164,6 +176,11 @@ bool OpenALDevice::makeCurrent() {
 
 bool OpenALDevice::isCurrent() const {
     return alcGetCurrentContext() == _handles->context;
+}
+
+bool OpenALDevice::makeMusicCurrentOnThread() {
+    return alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") == ALC_TRUE &&
+           alcSetThreadContext(_handles->music) == ALC_TRUE;
 }
 
 bool OpenALDevice::anyContextCurrent() {

@@ -1,5 +1,5 @@
-// OpenALDevice: one OpenAL device with the one context made on it, either the default output or
-// OpenAL Soft's loopback device, whose mix a caller pulls (tests check what was played).
+// OpenALDevice: one OpenAL device with the context made on it and the music's, either the default
+// output or OpenAL Soft's loopback device, whose mix a caller pulls (tests check what was played).
 #pragma once
 
 #include <functional>
@@ -8,9 +8,11 @@
 
 namespace kovra {
 
-// Owns its device and its context and destroys only those: a context that another owner made
-// current is left alone. Keeps OpenAL's types out of the header so that code above the back end
-// can hold and drive a device.
+// Owns its device and its two contexts and destroys only those: a context that another owner made
+// current is left alone. The music's context, beside the sound engine's, keeps music off the
+// effects' listener gain; it is made with the device, so that no track pays for it (making a
+// context costs tens of milliseconds, and takes megabytes). Keeps OpenAL's types out of the header
+// so that code above the back end can hold and drive a device.
 class OpenALDevice {
 public:
     // Interleaved 32-bit float frames of the loopback mix.
@@ -19,8 +21,8 @@ public:
         int channels = 2; // 1 or 2
     };
 
-    // The default output device with a context of no attributes; null, logged in one line, when
-    // either fails. Without a sound card OpenAL Soft's null output still opens (ALSOFT_DRIVERS=null).
+    // The default output device with its contexts; null, logged in one line, when one fails. Without a sound
+    // card OpenAL Soft's null output still opens (ALSOFT_DRIVERS=null).
     static std::unique_ptr<OpenALDevice> openDefault();
     // Keeps the search for an output off the terminal: OpenAL Soft's own log and the errors of the
     // ALSA library it loads, a dozen lines on a machine without a sound card, unless the user set
@@ -32,7 +34,7 @@ public:
     static std::unique_ptr<OpenALDevice> openLoopback();
     static std::unique_ptr<OpenALDevice> openLoopback(const LoopbackFormat& format);
 
-    // Makes no context current if its own is current, destroys its context, closes its device.
+    // Makes no context current if its own is current, destroys its contexts, closes its device.
     ~OpenALDevice();
     OpenALDevice(const OpenALDevice&) = delete;
     OpenALDevice& operator=(const OpenALDevice&) = delete;
@@ -40,6 +42,9 @@ public:
     // Makes its own context the current one.
     bool makeCurrent();
     bool isCurrent() const;
+    // Makes the music's context current on the calling thread only (ALC_EXT_thread_local_context),
+    // leaving the process's current context as it is; false where OpenAL cannot.
+    bool makeMusicCurrentOnThread();
     // Whether any context is current in the process, and making none current.
     static bool anyContextCurrent();
     static void clearCurrentContext();
@@ -55,7 +60,7 @@ private:
     OpenALDevice(std::unique_ptr<Handles> handles, bool loopback, const LoopbackFormat& format);
     OpenALDevice(std::unique_ptr<Handles> handles);
 
-    std::unique_ptr<Handles> _handles; // the OpenAL device and context
+    std::unique_ptr<Handles> _handles; // the OpenAL device and contexts
     bool _loopback;
     LoopbackFormat _format;
 };

@@ -32,8 +32,7 @@ private:
 
 class FileSource : public SoundSource {
 public:
-    FileSource(int fd, int64_t size, const std::atomic<bool>* cancelled)
-        : _fd(fd), _size(size), _cancelled(cancelled) {}
+    FileSource(int fd, int64_t size) : _fd(fd), _size(size) {}
     ~FileSource() override { ::close(_fd); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
@@ -41,9 +40,6 @@ public:
     int64_t size() const override { return _size; }
     // A file cut while it is read reads short, as a cut file does.
     int64_t read(int64_t offset, void* out, int64_t count) const override {
-        if (_cancelled != nullptr && _cancelled->load()) {
-            return -1;
-        }
         int64_t done = 0;
         count = std::clamp<int64_t>(count, 0, std::max<int64_t>(_size - offset, 0));
         while (done < count) {
@@ -66,7 +62,6 @@ public:
 private:
     int _fd;
     int64_t _size;
-    const std::atomic<bool>* _cancelled;
 };
 
 } // namespace
@@ -75,13 +70,12 @@ std::unique_ptr<SoundSource> SoundSource::inMemory(std::vector<unsigned char> by
     return std::make_unique<MemorySource>(std::move(bytes));
 }
 
-std::unique_ptr<SoundSource> SoundSource::openFile(const std::string& path,
-                                                   const std::atomic<bool>* cancelled) {
+std::unique_ptr<SoundSource> SoundSource::openFile(const std::string& path) {
     OpenedFile file = openBoundedFile(path, std::numeric_limits<std::size_t>::max());
     if (file.outcome != FileReadOutcome::Read) {
         return nullptr;
     }
-    return std::make_unique<FileSource>(file.fd, static_cast<int64_t>(file.size), cancelled);
+    return std::make_unique<FileSource>(file.fd, static_cast<int64_t>(file.size));
 }
 
 // ---- SoundBody ----

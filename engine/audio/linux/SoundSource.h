@@ -5,7 +5,6 @@
 
 #include "engine/core/ByteReader.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,9 +26,8 @@ public:
 
     static std::unique_ptr<SoundSource> inMemory(std::vector<unsigned char> bytes);
     // A regular file of any size, kept open (a FIFO is never waited on); none when it cannot be
-    // opened. Once `cancelled` (when given) is set, every read fails.
-    static std::unique_ptr<SoundSource> openFile(const std::string& path,
-                                                 const std::atomic<bool>* cancelled = nullptr);
+    // opened.
+    static std::unique_ptr<SoundSource> openFile(const std::string& path);
 };
 
 // A stretch of a source: the part of a sound file its container fills, without the tags around it.

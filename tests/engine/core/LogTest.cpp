@@ -64,10 +64,18 @@ TEST_F(LogTest, CutsTheMessageAt16380Characters) {
     }
 }
 
-TEST_F(LogTest, PrintsWithPrefixOnStandardOutput) {
+TEST_F(LogTest, PrintsWithPrefixOnStandardOutputUnlessASinkTakesTheLines) {
     const std::string message(20000, 'y');
-    const std::string printed = captureStdout([&] { log("%s", message.c_str()); });
+    const std::string printed = captureStdout([&] {
+        LogSink capturing = setLogSink(nullptr);
+        log("%s", message.c_str());
+        setLogSink(std::move(capturing));
+    });
     EXPECT_EQ(printed, "kovra: " + std::string(kLongest, 'y') + "\n");
+    EXPECT_TRUE(capture.lines().empty());
+
+    EXPECT_EQ(captureStdout([&] { log("%s", message.c_str()); }), "");
+    EXPECT_EQ(capture.lines().size(), 1u);
 }
 
 TEST_F(LogTest, SetLogSinkReturnsThePreviousSink) {

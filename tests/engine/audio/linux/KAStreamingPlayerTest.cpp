@@ -2,15 +2,19 @@
 // loops, seeking, files it cannot play, files that lie about their length, and its worker thread.
 #include "engine/audio/linux/KAStreamingPlayer.h"
 
+#include "engine/audio/linux/SoundSource.h"
 #include "tests/engine/audio/linux/AudioTestSupport.h"
 #include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <limits>
 #include <mutex>
 
 namespace kovra {
@@ -32,6 +36,50 @@ struct DelegateLog : KAStreamingPlayerDelegate {
     int finished = 0;
     int began = 0;
     int ended = 0;
+};
+
+// What a test does to the reads of a file in memory, counted from 1, and what it sees of them.
+struct ReadGate {
+    int64_t failFrom = std::numeric_limits<int64_t>::max(); // these reads and all later ones fail
+    int64_t holdAt = std::numeric_limits<int64_t>::max();   // this read waits until released
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    int64_t reads = 0;
+    bool holding = false;
+    bool released = false;
+
+    void release() {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    bool isHolding() {
+        const std::lock_guard lock(mutex);
+        return holding;
+    }
+};
+
+class GatedSource : public SoundSource {
+public:
+    GatedSource(std::vector<unsigned char> bytes, std::shared_ptr<ReadGate> gate)
+        : _bytes(SoundSource::inMemory(std::move(bytes))), _gate(std::move(gate)) {}
+
+    int64_t size() const override { return _bytes->size(); }
+    int64_t read(int64_t offset, void* out, int64_t count) const override {
+        std::unique_lock lock(_gate->mutex);
+        const int64_t read = ++_gate->reads;
+        if (read == _gate->holdAt) {
+            _gate->holding = true;
+            _gate->changed.wait(lock, [this] { return _gate->released; });
+            _gate->holding = false;
+        }
+        return read >= _gate->failFrom ? -1 : _bytes->read(offset, out, count);
+    }
+
+private:
+    std::unique_ptr<SoundSource> _bytes;
+    std::shared_ptr<ReadGate> _gate;
 };
 
 int threadCount() {
@@ -417,6 +465,29 @@ TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingPlaysWhatIsLeftAndSaysSo) {
     EXPECT_DOUBLE_EQ(player.duration(), 1.0);
 }
 
+// The file loses its end while it plays, and play goes on from past the cut: the end found is where
+// the file now ends, not the position asked for.
+TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingAndSoughtPastTheCutTellsWhereItEnds) {
+    const std::string path = music("cut-then-sought.aifc", {.frames = 2 * test::kRate});
+    KAStreamingPlayer player(path, _device.get());
+    ASSERT_TRUE(test::settled(&player));
+    ASSERT_TRUE(player.play());
+    render(kChunk);
+    const std::vector<unsigned char> bytes = test::readBytes(path);
+    const size_t data = std::string(bytes.begin(), bytes.end()).find("SSND") + 16;
+    fs::resize_file(path, data + size_t{test::kRate} * 2); // one second of samples left
+    test::LogCapture capture;
+    DelegateLog delegate;
+    player.setDelegate(&delegate);
+    player.setCurrentTime(1.5);
+    EXPECT_TRUE(test::waitFor([&] {
+        render(kChunk);
+        return delegate.finished > 0;
+    }));
+    EXPECT_EQ(capture.count("it plays the 1.000 s it holds"), 1);
+    EXPECT_DOUBLE_EQ(player.duration(), 1.0);
+}
+
 // ---- The worker ----
 
 // Past the buffers that play queued, only the worker can have fed the source.
@@ -512,7 +583,7 @@ TEST_F(KAStreamingPlayerTest, ASourceThatRunsDryDuringARefillLosesAndRepeatsNoth
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
-TEST_F(KAStreamingPlayerTest, DestroyingAPlayingPlayerJoinsItsThread) {
+TEST_F(KAStreamingPlayerTest, ADestroyedPlayersThreadEndsByItself) {
     const std::string path = music("long.aifc", {.frames = 3 * test::kRate});
     const int before = threadCount();
     {
@@ -521,7 +592,65 @@ TEST_F(KAStreamingPlayerTest, DestroyingAPlayingPlayerJoinsItsThread) {
         render(kChunk);
         EXPECT_GT(threadCount(), before);
     }
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_LT(nextChunk(), test::kSilence);
+    EXPECT_TRUE(test::waitFor([&] { return threadCount() == before; }));
+}
+
+// The frame loop never waits for a read: a player whose worker is held in its first read is
+// destroyed at once, silent; the worker then ends by itself, its reads failing, even with the device
+// gone meanwhile.
+TEST_F(KAStreamingPlayerTest, DestroyingAPlayerDoesNotWaitForItsWorkersRead) {
+    const std::string path = music("held.aifc", {.frames = test::kRate});
+    auto gate = std::make_shared<ReadGate>();
+    gate->holdAt = 1;
+    auto player = std::make_unique<KAStreamingPlayer>(
+        std::make_unique<GatedSource>(test::readBytes(path), gate), path, _device.get());
+    player->play();
+    ASSERT_TRUE(test::waitFor([&] { return gate->isHolding(); }));
+    std::future<void> destroyed = std::async(std::launch::async, [&player] { player.reset(); });
+    EXPECT_TRUE(test::waitFor(
+        [&] { return destroyed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    destroyed.wait();
+    EXPECT_TRUE(gate->isHolding());
+    _device.reset();
+    const int withWorker = threadCount();
+    gate->release();
+    EXPECT_TRUE(test::waitFor([&] { return threadCount() == withWorker - 1; }));
+}
+
+// A file that stops reading at any point while the worker opens and judges it (a copy tool rewriting
+// it in place, a read error) leaves an empty player and one line naming it, or plays what was read.
+// The cut files are measured by decoding them, after which a fresh decoder is opened.
+TEST_F(KAStreamingPlayerTest, AFileThatStopsReadingWhileItOpensLeavesAnEmptyPlayer) {
+    const std::string aifc = music("cut.aifc", {.frames = 2 * test::kRate});
+    std::vector<unsigned char> cutAifc = test::readBytes(aifc);
+    cutAifc.resize(static_cast<size_t>(std::string(cutAifc.begin(), cutAifc.end()).find("SSND")) + 16 +
+                   test::kRate / 10 * 2);
+    std::vector<unsigned char> cutOgg =
+        test::readBytes(std::string(KOVRA_SOUND_FIXTURES) + "/oggenc-chain.ogg");
+    cutOgg.resize(cutOgg.size() * 6 / 10);
+    const std::pair<const char*, std::vector<unsigned char>> files[] = {{"cut.aifc", cutAifc},
+                                                                        {"cut.ogg", cutOgg}};
+    for (const auto& [name, bytes] : files) {
+        auto counting = std::make_shared<ReadGate>();
+        {
+            KAStreamingPlayer whole(std::make_unique<GatedSource>(bytes, counting), name, _device.get());
+            ASSERT_TRUE(test::settled(&whole));
+            ASSERT_TRUE(whole.isOpen()) << name;
+        }
+        for (int64_t failFrom = 1; failFrom <= counting->reads; ++failFrom) {
+            SCOPED_TRACE(testing::Message() << name << " failing from read " << failFrom);
+            auto gate = std::make_shared<ReadGate>();
+            gate->failFrom = failFrom;
+            test::LogCapture capture;
+            KAStreamingPlayer player(std::make_unique<GatedSource>(bytes, gate), name, _device.get());
+            ASSERT_TRUE(test::settled(&player));
+            if (!player.isOpen()) {
+                EXPECT_EQ(capture.count(name), 1);
+                EXPECT_EQ(player.duration(), 0.0);
+            }
+        }
+    }
 }
 
 // ---- Interruptions ----

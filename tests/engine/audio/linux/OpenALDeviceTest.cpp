@@ -21,8 +21,9 @@ namespace {
 bool g_refuseContexts = false;
 std::vector<ALCdevice*> g_refusedDevices;
 std::vector<ALCdevice*> g_closedDevices;
-// The attributes of every context asked for, name to value.
+// The attributes of every context asked for, name to value, and its device.
 std::vector<std::map<ALCint, ALCint>> g_contextAttributes;
+std::vector<ALCdevice*> g_contextDevices;
 
 template <class Function> Function real(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -34,6 +35,7 @@ template <class Function> Function real(const char* name) {
 // call on to them, except the contexts a test refuses.
 extern "C" ALCcontext* alcCreateContext(ALCdevice* device, const ALCint* attributes) {
     static const auto create = real<ALCcontext* (*)(ALCdevice*, const ALCint*)>("alcCreateContext");
+    g_contextDevices.push_back(device);
     std::map<ALCint, ALCint>& asked = g_contextAttributes.emplace_back();
     for (const ALCint* pair = attributes; pair != nullptr && pair[0] != 0; pair += 2) {
         asked[pair[0]] = pair[1];
@@ -86,9 +88,11 @@ TEST(OpenALDevice, ADeviceWhoseContextFailsIsClosedAgain) {
 }
 
 // The engine uses no effect sends; each send OpenAL Soft would otherwise set up for every voice of a
-// context makes that context larger to allocate and clear.
-TEST(OpenALDevice, EveryContextAsksForNoEffectSends) {
+// context makes that context larger to allocate and clear. Each device makes its own context and the
+// music's once; a player makes none.
+TEST(OpenALDevice, EveryContextHasNoEffectSends) {
     g_contextAttributes.clear();
+    g_contextDevices.clear();
     const std::unique_ptr<OpenALDevice> output = OpenALDevice::openDefault();
     const std::unique_ptr<OpenALDevice> loopback = OpenALDevice::openLoopback();
     ASSERT_NE(loopback, nullptr);
@@ -96,12 +100,13 @@ TEST(OpenALDevice, EveryContextAsksForNoEffectSends) {
     const std::string track = assets.path("music/track.aifc");
     test::writeTone(track, test::kAifcFormat, {});
     KAStreamingPlayer player(track, loopback.get());
+    KAStreamingPlayer another(track, loopback.get());
 
-    // The default output (when this machine opens one), the loopback device, the player's own.
-    ASSERT_EQ(g_contextAttributes.size(), output != nullptr ? 3u : 2u);
-    for (const std::map<ALCint, ALCint>& asked : g_contextAttributes) {
-        ASSERT_EQ(asked.count(ALC_MAX_AUXILIARY_SENDS), 1u);
-        EXPECT_EQ(asked.at(ALC_MAX_AUXILIARY_SENDS), 0);
+    ASSERT_EQ(g_contextAttributes.size(), output != nullptr ? 4u : 2u);
+    for (ALCdevice* device : g_contextDevices) {
+        ALCint sends = -1;
+        alcGetIntegerv(device, ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+        EXPECT_EQ(sends, 0);
     }
     // The loopback contexts keep the render format the device needs.
     EXPECT_EQ(g_contextAttributes.back().count(ALC_FREQUENCY), 1u);
