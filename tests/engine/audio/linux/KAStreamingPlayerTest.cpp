@@ -82,6 +82,14 @@ private:
     std::shared_ptr<ReadGate> _gate;
 };
 
+// The size of an AIFC tone of ours cut to keep its first `frames` (mono, 16-bit): the sound chunk's
+// header, offset and block size come before the samples.
+size_t aifcSizeKeeping(const std::vector<unsigned char>& bytes, int frames) {
+    const size_t sound = std::string(bytes.begin(), bytes.end()).find("SSND");
+    EXPECT_NE(sound, std::string::npos);
+    return sound + 16 + static_cast<size_t>(frames) * 2;
+}
+
 int threadCount() {
     return static_cast<int>(
         std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
@@ -366,12 +374,7 @@ TEST_F(KAStreamingPlayerTest, LoopsTurnAtTheRealEndOfATruncatedFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kept);
         const std::string path = music("cut.aifc", {.frames = 2 * test::kRate});
-        std::ifstream input(path, std::ios::binary);
-        std::string bytes{std::istreambuf_iterator<char>(input), {}};
-        input.close();
-        const size_t data = bytes.find("SSND") + 16; // chunk header, offset and block size
-        ASSERT_NE(data, std::string::npos + 16);
-        fs::resize_file(path, data + static_cast<size_t>(c.kept) * 2);
+        fs::resize_file(path, aifcSizeKeeping(test::readBytes(path), c.kept));
 
         test::LogCapture capture;
         KAStreamingPlayer player(path, _device.get());
@@ -449,9 +452,7 @@ TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingPlaysWhatIsLeftAndSaysSo) {
     const std::string path = music("cut-later.aifc", {.frames = 2 * test::kRate});
     KAStreamingPlayer player(path, _device.get());
     ASSERT_TRUE(test::settled(&player));
-    const std::vector<unsigned char> bytes = test::readBytes(path);
-    const size_t data = std::string(bytes.begin(), bytes.end()).find("SSND") + 16;
-    fs::resize_file(path, data + size_t{test::kRate} * 2); // one second of samples left
+    fs::resize_file(path, aifcSizeKeeping(test::readBytes(path), test::kRate)); // one second left
     test::LogCapture capture;
     DelegateLog delegate;
     player.setDelegate(&delegate);
@@ -473,9 +474,7 @@ TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingAndSoughtPastTheCutTellsWhereI
     ASSERT_TRUE(test::settled(&player));
     ASSERT_TRUE(player.play());
     render(kChunk);
-    const std::vector<unsigned char> bytes = test::readBytes(path);
-    const size_t data = std::string(bytes.begin(), bytes.end()).find("SSND") + 16;
-    fs::resize_file(path, data + size_t{test::kRate} * 2); // one second of samples left
+    fs::resize_file(path, aifcSizeKeeping(test::readBytes(path), test::kRate)); // one second left
     test::LogCapture capture;
     DelegateLog delegate;
     player.setDelegate(&delegate);
@@ -624,8 +623,7 @@ TEST_F(KAStreamingPlayerTest, DestroyingAPlayerDoesNotWaitForItsWorkersRead) {
 TEST_F(KAStreamingPlayerTest, AFileThatStopsReadingWhileItOpensLeavesAnEmptyPlayer) {
     const std::string aifc = music("cut.aifc", {.frames = 2 * test::kRate});
     std::vector<unsigned char> cutAifc = test::readBytes(aifc);
-    cutAifc.resize(static_cast<size_t>(std::string(cutAifc.begin(), cutAifc.end()).find("SSND")) + 16 +
-                   test::kRate / 10 * 2);
+    cutAifc.resize(aifcSizeKeeping(cutAifc, test::kRate / 10));
     std::vector<unsigned char> cutOgg =
         test::readBytes(std::string(KOVRA_SOUND_FIXTURES) + "/oggenc-chain.ogg");
     cutOgg.resize(cutOgg.size() * 6 / 10);
