@@ -20,13 +20,16 @@
 // the moment it ends: 4, 20 and 70 times the seats from an address each, and 20 times from addresses
 // at their share of the waiting room; or, with --flood-size N, N connections from an address each, or
 // from --flood-addresses A. --flood-mode silent (the default: they never send a byte), hello-leave
-// (HELLO at connect, closed 2.9 s after HELLO_OK) or reset (reset the moment they are made).
+// (HELLO at connect, closed 2.9 s after HELLO_OK) or reset (reset the moment they are made). With
+// --rotate-sources N, each connection the flood opens comes from the next of N loopback addresses in
+// turn (127.16.0.0 on), whatever its slot's.
 // Meanwhile a player arrives every 100 ms, with a round trip of 50 or 150 ms in turn, and signs in as
 // the game's client does (at most four attempts); for each round trip it prints
 //   flood= mode= rtt_ms= players= signed_in= at_first= sign_in_p50_ms= sign_in_p95_ms= sign_in_max_ms=
-//   svc_cpu_pct= svc_rss_mb= flood_connects_per_s= svc_cpu_us_per_connect= load1=
+//   svc_cpu_pct= svc_rss_start_mb= svc_rss_peak_mb= svc_rss_mb= flood_connects_per_s=
+//   svc_cpu_us_per_connect= load1=
 // (the time to sign in runs from the first attempt; the service's CPU is over the players' arrivals,
-// its resident memory at their end).
+// its resident memory before the flood, at its most and at the players' end).
 // --tiny: a few clients for a second (CI).
 #include "bench/ProcessMemory.h"
 #include "svc/proto/Frame.h"
@@ -200,10 +203,9 @@ public:
     std::uint16_t port() const { return _listening; }
     pid_t pid() const { return _pid; }
 
+    double residentMb() const { return statusMb("VmRSS"); }
+    double peakResidentMb() const { return statusMb("VmHWM"); }
     // User and system time of all its threads so far.
-    double residentMb() const {
-        return kovra::bench::processStatusMb("VmRSS", "/proc/" + std::to_string(_pid) + "/status");
-    }
     double cpuSeconds() const {
         std::ifstream file("/proc/" + std::to_string(_pid) + "/stat");
         const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -220,6 +222,9 @@ public:
     }
 
 private:
+    double statusMb(const std::string& field) const {
+        return kovra::bench::processStatusMb(field, "/proc/" + std::to_string(_pid) + "/status");
+    }
     void waitForPort() {
         for (int i = 0; i < 400; ++i) {
             std::ifstream file(_port);
@@ -494,6 +499,7 @@ struct Settings {
     int floodSize = 0;      // the seat flood's connections; 0: several sizes, in two shapes
     int floodAddresses = 0; // the addresses they come from; 0: one each
     std::string floodMode = "silent";
+    int rotatingSources = 0; // the addresses the flood's connections come from in turn; 0: their own
 };
 
 int relayRun(const Settings& settings) {
@@ -745,6 +751,8 @@ std::vector<FloodClient::Source> floodFrom(int connections, int addresses) {
 // Players of one round trip: how many, how many got in and at the first attempt, and how long they took.
 struct ServiceFigures {
     double cpuPct = 0;
+    double rssStartMb = 0;
+    double rssPeakMb = 0;
     double rssMb = 0;
     double connectsPerS = 0;
     double cpuUsPerConnect = 0;
@@ -768,12 +776,13 @@ void printPlayers(const std::string& shape, const std::string& mode, std::chrono
     }
     const float longest = signInMs.empty() ? 0.0f : *std::max_element(signInMs.begin(), signInMs.end());
     std::printf("flood=%s mode=%s rtt_ms=%lld players=%d signed_in=%zu at_first=%d sign_in_p50_ms=%.0f "
-                "sign_in_p95_ms=%.0f sign_in_max_ms=%.0f svc_cpu_pct=%.0f svc_rss_mb=%.1f "
-                "flood_connects_per_s=%.0f svc_cpu_us_per_connect=%.1f load1=%.1f\n",
+                "sign_in_p95_ms=%.0f sign_in_max_ms=%.0f svc_cpu_pct=%.0f svc_rss_start_mb=%.1f "
+                "svc_rss_peak_mb=%.1f svc_rss_mb=%.1f flood_connects_per_s=%.0f svc_cpu_us_per_connect=%.1f "
+                "load1=%.1f\n",
                 shape.c_str(), mode.c_str(), static_cast<long long>(roundTrip.count()), total,
                 signInMs.size(), atFirst, percentile(signInMs, 0.5), percentile(signInMs, 0.95),
-                static_cast<double>(longest), service.cpuPct, service.rssMb, service.connectsPerS,
-                service.cpuUsPerConnect, loadAverage());
+                static_cast<double>(longest), service.cpuPct, service.rssStartMb, service.rssPeakMb,
+                service.rssMb, service.connectsPerS, service.cpuUsPerConnect, loadAverage());
     for (const auto& [reason, count] : reasons) {
         std::printf("  not in: %d, last told: %s\n", count, reason.c_str());
     }
@@ -796,8 +805,9 @@ void seatFlood(const std::string& shape, const std::vector<FloodClient::Source>&
                const Settings& settings) {
     const double seconds = settings.seconds;
     ServiceProcess service({});
+    const double rssStartMb = service.residentMb();
     FloodClient flood(service.port(), sources, std::chrono::seconds(static_cast<int>(seconds) + 120),
-                      floodMode(settings.floodMode));
+                      floodMode(settings.floodMode), static_cast<std::uint32_t>(settings.rotatingSources));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double cpuBefore = service.cpuSeconds();
     const std::uint64_t openedBefore = flood.opened();
@@ -821,8 +831,9 @@ void seatFlood(const std::string& shape, const std::vector<FloodClient::Source>&
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = service.cpuSeconds() - cpuBefore;
     const double connects = static_cast<double>(flood.opened() - openedBefore);
-    const ServiceFigures figures{cpu / elapsed * 100, service.residentMb(), connects / elapsed,
-                                 connects > 0 ? cpu * 1e6 / connects : 0.0};
+    const ServiceFigures figures{cpu / elapsed * 100,      rssStartMb,
+                                 service.peakResidentMb(), service.residentMb(),
+                                 connects / elapsed,       connects > 0 ? cpu * 1e6 / connects : 0.0};
     for (std::thread& arrival : arrivals) {
         arrival.join();
     }
@@ -838,7 +849,8 @@ void seatFlood(const std::string& shape, const std::vector<FloodClient::Source>&
 int seatFloodRun(const Settings& settings) {
     if (settings.floodSize > 0) {
         const int addresses = settings.floodAddresses > 0 ? settings.floodAddresses : settings.floodSize;
-        seatFlood(std::to_string(settings.floodSize) + "/" + std::to_string(addresses),
+        const int from = settings.rotatingSources > 0 ? settings.rotatingSources : addresses;
+        seatFlood(std::to_string(settings.floodSize) + "/" + std::to_string(from),
                   floodFrom(settings.floodSize, addresses), settings);
         return 0;
     }
@@ -869,6 +881,7 @@ Settings readArguments(const std::vector<std::string>& arguments) {
         {"--write-threads", &Settings::writeThreads},
         {"--flood-size", &Settings::floodSize},
         {"--flood-addresses", &Settings::floodAddresses},
+        {"--rotate-sources", &Settings::rotatingSources},
     };
     const std::map<std::string, double Settings::*> reals = {
         {"--rate", &Settings::rate},
@@ -901,6 +914,10 @@ Settings readArguments(const std::vector<std::string>& arguments) {
     if (settings.clients < static_cast<int>(kMaxMatchPlayers) || settings.clients % kMaxMatchPlayers != 0 ||
         settings.rate <= 0 || settings.seconds <= 0) {
         fail("--clients takes a multiple of four; --rate and --seconds more than 0");
+    }
+    if (settings.rotatingSources < 0 ||
+        static_cast<std::uint32_t>(settings.rotatingSources) > FloodClient::kMostRotatingSources) {
+        fail("--rotate-sources takes 0 to " + std::to_string(FloodClient::kMostRotatingSources));
     }
     return settings;
 }

@@ -9,13 +9,11 @@ namespace {
 constexpr std::int64_t kMinuteMs = 60000;
 constexpr std::int64_t kHourMs = 3600000;
 
-} // namespace
-
-void AddressLimits::dropOlder(std::deque<std::int64_t>& times, std::int64_t limitMs) {
-    while (!times.empty() && times.front() < limitMs) {
-        times.pop_front();
-    }
+template <typename Times> void dropOlder(Times& times, std::int64_t limitMs) {
+    times.erase(times.begin(), std::lower_bound(times.begin(), times.end(), limitMs));
 }
+
+} // namespace
 
 void AddressLimits::connected(const std::string& source) {
     ++_states[source].connections;
@@ -76,12 +74,39 @@ int AddressLimits::mostSeats() const {
     return most;
 }
 
+const AddressLimits::Failures* AddressLimits::findFailures(const std::string& source,
+                                                           const PublicKey* knownKey) const {
+    const auto found = _states.find(source);
+    if (found == _states.end()) {
+        return nullptr;
+    }
+    const State& state = found->second;
+    if (knownKey == nullptr) {
+        return &state.unknownKeys;
+    }
+    const auto known = std::ranges::find(state.knownKeys, *knownKey, &KnownKeyFailures::key);
+    return known != state.knownKeys.end() ? &known->failures : nullptr;
+}
+
+// A key new to the source's failures takes the place of the one failed first when they are full.
 AddressLimits::Failures& AddressLimits::failuresOf(const std::string& source, const PublicKey* knownKey) {
-    return knownKey != nullptr ? _knownKeys[{source, *knownKey}] : _states[source].unknownKeys;
+    State& state = _states[source];
+    if (knownKey == nullptr) {
+        return state.unknownKeys;
+    }
+    if (const auto known = std::ranges::find(state.knownKeys, *knownKey, &KnownKeyFailures::key);
+        known != state.knownKeys.end()) {
+        return known->failures;
+    }
+    if (state.knownKeys.size() >= kMostKnownKeys) {
+        state.knownKeys.erase(state.knownKeys.begin());
+    }
+    return state.knownKeys.emplace_back(KnownKeyFailures{*knownKey, {}}).failures;
 }
 
 bool AddressLimits::signInAllowed(const std::string& source, const PublicKey* knownKey, std::int64_t nowMs) {
-    return failuresOf(source, knownKey).lockedUntilMs <= nowMs;
+    const Failures* failures = findFailures(source, knownKey);
+    return failures == nullptr || failures->lockedUntilMs <= nowMs;
 }
 
 void AddressLimits::signInFailed(const std::string& source, const PublicKey* knownKey, std::int64_t nowMs) {
@@ -116,16 +141,17 @@ bool AddressLimits::takeTimeRequest(const std::string& source, std::int64_t nowM
 void AddressLimits::prune(std::int64_t nowMs) {
     for (auto& [source, state] : _states) {
         dropOlder(state.unknownKeys.times, nowMs - kMinuteMs);
+        for (KnownKeyFailures& known : state.knownKeys) {
+            dropOlder(known.failures.times, nowMs - kMinuteMs);
+        }
+        std::erase_if(state.knownKeys,
+                      [&](const KnownKeyFailures& known) { return known.failures.forgotten(nowMs); });
         dropOlder(state.registrations, nowMs - kHourMs);
     }
     for (auto state = _states.begin(); state != _states.end();) {
         state = state->second.forgettable(nowMs) ? _states.erase(state) : std::next(state);
     }
     std::erase_if(_gone, [&](const std::string& source) { return !_states.contains(source); });
-    for (auto& [key, failures] : _knownKeys) {
-        dropOlder(failures.times, nowMs - kMinuteMs);
-    }
-    std::erase_if(_knownKeys, [&](const auto& entry) { return entry.second.forgotten(nowMs); });
 }
 
 } // namespace kovra::svc

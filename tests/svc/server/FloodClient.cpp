@@ -20,8 +20,8 @@ constexpr int kWaitMs = 10;
 } // namespace
 
 FloodClient::FloodClient(std::uint16_t port, std::vector<Source> sources, std::chrono::seconds longest,
-                         Mode mode)
-    : _port(port), _mode(mode), _epoll(epoll_create1(EPOLL_CLOEXEC)) {
+                         Mode mode, std::uint32_t rotatingSources)
+    : _port(port), _mode(mode), _rotatingSources(rotatingSources), _epoll(epoll_create1(EPOLL_CLOEXEC)) {
     for (const Source& source : sources) {
         for (int i = 0; i < source.connections; ++i) {
             _slots.push_back(Slot{source.address});
@@ -87,7 +87,12 @@ void FloodClient::open(std::size_t slot) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    inet_pton(AF_INET, _slots[slot].address.c_str(), &address.sin_addr);
+    if (_rotatingSources > 0) {
+        address.sin_addr.s_addr = htonl(kFirstRotatingSource + _nextRotating);
+        _nextRotating = (_nextRotating + 1) % _rotatingSources;
+    } else {
+        inet_pton(AF_INET, _slots[slot].address.c_str(), &address.sin_addr);
+    }
     const int on = 1;
     setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
     ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);

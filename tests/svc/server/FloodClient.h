@@ -2,6 +2,9 @@
 // it ends: silent ones that never send a byte, ones that say HELLO at connect as the game does and
 // leave a while after HELLO_OK, or ones reset the moment they are made. One thread keeps them until
 // stop(), or until its time is up. Shared by the service's tests and its load benchmark.
+//
+// With rotating sources, each connection opened comes from the next of that many addresses in turn,
+// 127.16.0.0 on, whatever its slot's source: a flood from far more sources than it holds connections.
 #pragma once
 
 #include <atomic>
@@ -22,9 +25,12 @@ public:
     enum class Mode { Silent, HelloAndLeave, Reset };
     // A HelloAndLeave connection closes this long after its HELLO_OK.
     static constexpr std::chrono::milliseconds kHelloHeld{2900};
+    static constexpr std::uint32_t kFirstRotatingSource = (127u << 24) | (16u << 16);
+    static constexpr std::uint32_t kMostRotatingSources = 0x7FFFFFFFu - kFirstRotatingSource + 1;
 
+    // `rotatingSources` up to kMostRotatingSources; 0: each connection comes from its slot's source.
     FloodClient(std::uint16_t port, std::vector<Source> sources, std::chrono::seconds longest,
-                Mode mode = Mode::Silent);
+                Mode mode = Mode::Silent, std::uint32_t rotatingSources = 0);
     ~FloodClient();
     FloodClient(const FloodClient&) = delete;
     FloodClient& operator=(const FloodClient&) = delete;
@@ -55,6 +61,8 @@ private:
     std::uint16_t _port;
     Mode _mode;
     std::vector<Slot> _slots;
+    std::uint32_t _rotatingSources;
+    std::uint32_t _nextRotating = 0;
     int _epoll = -1;
     std::atomic<bool> _stopping = false;
     std::atomic<std::uint64_t> _opened = 0;
