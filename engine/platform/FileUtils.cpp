@@ -34,16 +34,34 @@ std::string withTrailingSlash(const std::string& path) {
     return path.empty() || path.back() == '/' ? path : path + '/';
 }
 
+// Why a file that was opened gave nothing or less than its size at opening; empty when it was read whole.
+std::string readProblem(const OpenedFile& file, long long read) {
+    if (read < 0) {
+        return refusalReason(file.outcome, file.error, limits::kMaxFileReadSize);
+    }
+    if (file.size == 0) {
+        return "is empty";
+    }
+    if (static_cast<std::size_t>(read) < file.size) {
+        return "reads short (" + std::to_string(read) + " of " + std::to_string(file.size) + " bytes)";
+    }
+    return {};
+}
+
 // The whole of a regular file in a malloc'd buffer with `extra` spare bytes after the data, and
 // the count of bytes read. Null for anything else: a folder or a pipe is never read or waited on,
-// a file over the read limit is logged, an empty file gives nothing, a read error fails.
-unsigned char* readFileBytes(const std::string& path, std::size_t extra, std::size_t& size) {
+// a file over the read limit is logged, an empty file gives nothing, a read error fails. `problem`
+// says why a file that is there gave nothing or less than its size; empty for a missing file.
+unsigned char* readFileBytes(const std::string& path, std::size_t extra, std::size_t& size,
+                             std::string& problem) {
     size = 0;
     OpenedFile file = openBoundedFile(path, limits::kMaxFileReadSize);
     if (file.outcome == FileReadOutcome::TooLarge) {
         log("FileUtils: %s is larger than %zu bytes; not read", path.c_str(), limits::kMaxFileReadSize);
+        return nullptr;
     }
     if (file.outcome != FileReadOutcome::Read) {
+        problem = refusalReason(file.outcome, file.error, limits::kMaxFileReadSize);
         return nullptr;
     }
     auto* bytes = static_cast<unsigned char*>(std::malloc(file.size + extra));
@@ -52,6 +70,7 @@ unsigned char* readFileBytes(const std::string& path, std::size_t extra, std::si
         return nullptr;
     }
     const long long read = readOpenedFile(file, bytes);
+    problem = readProblem(file, read);
     if (read <= 0) {
         std::free(bytes);
         return nullptr;
@@ -343,10 +362,35 @@ std::string FileUtils::resolvedPath(const std::string& filename) const {
 
 // ---- Reading ----
 
-Data FileUtils::readWholeFile(const std::string& filename, bool text) const {
+unsigned char* FileUtils::readResolvedFile(const std::string& filename, std::size_t extra,
+                                           std::size_t& size) const {
+    size = 0;
     const std::string fullPath = resolvedPath(filename);
+    if (fullPath.empty()) {
+        return nullptr;
+    }
+    std::string problem;
+    unsigned char* bytes = readFileBytes(fullPath, extra, size, problem);
+    if (!problem.empty() && isUnderAssetRoot(fullPath)) {
+        nameBrokenInstall(fullPath, problem);
+    }
+    return bytes;
+}
+
+void FileUtils::nameBrokenInstall(const std::string& path, const std::string& why) const {
+    const std::lock_guard lock(_brokenNamedMutex);
+    if (_brokenNamed.insert(path).second) {
+        log("The game's own file %s %s; the install is broken", path.c_str(), why.c_str());
+    }
+}
+
+bool FileUtils::isUnderAssetRoot(const std::string&) const {
+    return false;
+}
+
+Data FileUtils::readWholeFile(const std::string& filename, bool text) const {
     std::size_t size = 0;
-    unsigned char* bytes = fullPath.empty() ? nullptr : readFileBytes(fullPath, text ? 1 : 0, size);
+    unsigned char* bytes = readResolvedFile(filename, text ? 1 : 0, size);
     Data data;
     if (bytes != nullptr) {
         if (text) {
@@ -373,9 +417,8 @@ unsigned char* FileUtils::getFileData(const std::string& filename, const char* m
         log("FileUtils: getFileData of %s with a mode that is not for reading", filename.c_str());
         return nullptr;
     }
-    const std::string fullPath = resolvedPath(filename);
     std::size_t read = 0;
-    unsigned char* bytes = fullPath.empty() ? nullptr : readFileBytes(fullPath, 0, read);
+    unsigned char* bytes = readResolvedFile(filename, 0, read);
     *size = static_cast<ssize_t>(read);
     return bytes;
 }

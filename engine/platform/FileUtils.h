@@ -7,8 +7,10 @@
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kovra {
@@ -51,6 +53,11 @@ public:
     // not inflate to exactly its declared size with a matching checksum.
     virtual unsigned char* getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
                                               ssize_t* size) const;
+
+    // Names a file of the game's own that is there but cannot be used (unreadable, empty, cut short) as
+    // a broken install, in one line per file for the life of the file layer: the install bounds them.
+    // Whole-file reads of paths under the asset root name theirs; any thread.
+    void nameBrokenInstall(const std::string& path, const std::string& why) const;
 
     // ---- Resolution ----
 
@@ -124,6 +131,8 @@ protected:
     virtual std::string getNewFilename(const std::string& filename) const;
     virtual bool isFileExistInternal(const std::string& filename) const = 0;
     virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
+    // Whether the absolute path is one of the game's own files (under the asset root).
+    virtual bool isUnderAssetRoot(const std::string& path) const;
     // Splits the name at its last "/" and asks for search path + its folder + resolution folder.
     virtual std::string getPathForFilename(const std::string& filename,
                                            const std::string& resolutionDirectory,
@@ -143,6 +152,9 @@ private:
     // The resolved path, or the empty string when it is still relative (not found).
     std::string resolvedPath(const std::string& filename) const;
     Data readWholeFile(const std::string& filename, bool text) const;
+    // The resolved file's bytes with `extra` spare bytes after them (see readWholeFile); null when it
+    // does not resolve or gives nothing.
+    unsigned char* readResolvedFile(const std::string& filename, std::size_t extra, std::size_t& size) const;
     void clearCaches();
 
     static FileUtils* s_sharedFileUtils;
@@ -155,6 +167,9 @@ private:
     mutable std::unordered_map<std::string, std::string> _fullPathCache;
     // Folders found by isDirectoryExist, kept apart so that a folder never answers a file lookup.
     mutable std::unordered_map<std::string, std::string> _directoryCache;
+    // The files named as a broken install; images are read on the texture loader's thread too.
+    mutable std::mutex _brokenNamedMutex;
+    mutable std::unordered_set<std::string> _brokenNamed;
 };
 
 } // namespace kovra

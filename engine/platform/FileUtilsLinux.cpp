@@ -189,6 +189,11 @@ bool FileUtilsLinux::isDirectoryExistInternal(const std::string& dirPath) const 
     return !path.empty() && FileUtils::isDirectoryExistInternal(path);
 }
 
+// A path that climbs out through ".." is not taken as the game's own.
+bool FileUtilsLinux::isUnderAssetRoot(const std::string& path) const {
+    return !_assetRoot.empty() && path.starts_with(_assetRoot) && path.find("/../") == std::string::npos;
+}
+
 std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
                                                                const std::string& filename) const {
     const std::string path = underAssetRoot(folderPath(directory) + filename);

@@ -34,6 +34,7 @@ public:
 protected:
     bool isFileExistInternal(const std::string& filename) const override;
     bool isDirectoryExistInternal(const std::string& dirPath) const override;
+    bool isUnderAssetRoot(const std::string& path) const override;
     std::string getFullPathForDirectoryAndFilename(const std::string& directory,
                                                    const std::string& filename) const override;
 

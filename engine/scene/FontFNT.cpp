@@ -249,10 +249,11 @@ std::unique_ptr<std::set<uint32_t>> BMFontConfiguration::parseTextConfigFile(std
             parseKerningEntry(line);
         }
     }
-    if (defined < declared) {
-        log("BMFontConfiguration: the bitmap font %s is cut short (%d of the %d characters it declares); "
-            "the install is broken",
-            controlFile.c_str(), defined, declared);
+    FileUtils* files = FileUtils::getInstance();
+    if (defined < declared && files != nullptr) {
+        files->nameBrokenInstall(files->fullPathForFilename(controlFile),
+                                 "is cut short (" + std::to_string(defined) + " of the " +
+                                     std::to_string(declared) + " characters it declares)");
     }
     return characters;
 }

@@ -356,6 +356,46 @@ TEST_F(FileUtilsTest, WholeFileReaders) {
     EXPECT_EQ(_files->fullPathForFilename("json"), _assets + "json");
 }
 
+// A file of the game's own (under the asset root) that is there but cannot be read whole is named once
+// as a broken install, however often and by whichever reader it is read; a file outside the root, or
+// reached by climbing out of it, is not.
+TEST_F(FileUtilsTest, UnreadableGameFilesAreNamedOnceAsABrokenInstall) {
+    put("hd/empty.png", "");
+    fs::create_directories(_assets + "hd/folder.png");
+    ASSERT_EQ(::mkfifo((_assets + "hd/pipe.png").c_str(), 0600), 0);
+    write(_home + "empty.png", "");
+    write(_root + "cwd/empty.png", "");
+    struct Case {
+        const char* request;
+        std::string path;   // named in the line
+        const char* logged; // null: no line at all
+    };
+    const Case cases[] = {
+        {"hd/empty.png", _assets + "hd/empty.png", "is empty; the install is broken"},
+        {"hd/folder.png", _assets + "hd/folder.png", "is a folder; the install is broken"},
+        {"hd/pipe.png", _assets + "hd/pipe.png", "is not a regular file; the install is broken"},
+        {"../cwd/empty.png", _root + "cwd/empty.png", nullptr},
+        {"home", _home + "empty.png", nullptr},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.request);
+        const std::string request = row.request == std::string("home") ? row.path : row.request;
+        test::LogCapture capture;
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_TRUE(_files->getDataFromFile(request).isNull());
+            EXPECT_EQ(_files->getStringFromFile(request), "");
+            ssize_t size = -1;
+            EXPECT_EQ(_files->getFileData(request, "rb", &size), nullptr);
+        }
+        if (row.logged == nullptr) {
+            EXPECT_TRUE(capture.lines().empty());
+            continue;
+        }
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(capture.count(row.path + " " + row.logged), 1) << capture.lines()[0];
+    }
+}
+
 // A file larger than the read limit is refused from its size, before anything is allocated. The
 // file is sparse, so it takes no room on the disk.
 TEST_F(FileUtilsTest, FileLargerThanTheReadLimit) {
