@@ -58,6 +58,8 @@ public:
     // a broken install, in one line per file for the life of the file layer: the install bounds them.
     // Whole-file reads of paths under the asset root name theirs; any thread.
     void nameBrokenInstall(const std::string& path, const std::string& why) const;
+    // Whether the absolute path is one of the game's own files (under the asset root).
+    virtual bool isUnderAssetRoot(const std::string& path) const;
 
     // ---- Resolution ----
 
@@ -131,8 +133,6 @@ protected:
     virtual std::string getNewFilename(const std::string& filename) const;
     virtual bool isFileExistInternal(const std::string& filename) const = 0;
     virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
-    // Whether the absolute path is one of the game's own files (under the asset root).
-    virtual bool isUnderAssetRoot(const std::string& path) const;
     // Splits the name at its last "/" and asks for search path + its folder + resolution folder.
     virtual std::string getPathForFilename(const std::string& filename,
                                            const std::string& resolutionDirectory,

@@ -54,6 +54,8 @@ inline constexpr std::string_view kMissingAssetTexts[] = {
     "KAStreamingPlayer: cannot open music file ",
     // Particles
     "ParticleSystem: cannot read the particle list ",
+    // Any file of the game's own that is there but cannot be used
+    "; the install is broken",
 };
 
 // The captured lines that tell of a missing or unreadable asset, in order.

@@ -4,6 +4,7 @@
 #include "engine/audio/linux/SoundFile.h"
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
+#include "engine/platform/FileUtils.h"
 
 #include <AL/al.h>
 #include <sndfile.h>
@@ -260,15 +261,26 @@ Decoded decodeMemory(const unsigned char* bytes, std::size_t size, Decoder decod
 
 // ---- Files ----
 
+// A sound of the game's own that cannot be used is a broken install, named once; any other sound
+// is told each time it is asked for.
+void tellUnusable(const std::string& path, const std::string& why) {
+    FileUtils* files = FileUtils::getInstance();
+    if (files != nullptr && files->isUnderAssetRoot(path)) {
+        files->nameBrokenInstall(path, why);
+        return;
+    }
+    log("Sound file %s %s", path.c_str(), why.c_str());
+}
+
 std::optional<KAAudioData> loadFile(const std::string& path, Decoder decode) {
     std::optional<std::vector<unsigned char>> bytes = SoundFile::read(path);
     if (!bytes) {
-        log("Sound file %s cannot be read", path.c_str());
+        tellUnusable(path, "cannot be read");
         return std::nullopt;
     }
     Decoded decoded = decodeBytes(std::move(*bytes), decode);
     if (!decoded.data) {
-        log("Sound file %s cannot be loaded: %s", path.c_str(), decoded.failure.c_str());
+        tellUnusable(path, "cannot be loaded: " + decoded.failure);
     }
     return std::move(decoded.data);
 }

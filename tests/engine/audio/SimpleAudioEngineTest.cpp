@@ -5,8 +5,11 @@
 #include "engine/audio/linux/KAAudioManager.h"
 #include "engine/audio/linux/SimpleAudioEngine.h"
 #include "tests/engine/audio/linux/AudioTestSupport.h"
+#include "tests/support/LogCapture.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 namespace KovraAudio {
 namespace {
@@ -166,6 +169,23 @@ TEST_F(SimpleAudioEngineTest, MissingFilesPlayOnceTheyExist) {
     _engine->playBackgroundMusic("music/late.aifc", true);
     const Heard heard = this->heard();
     EXPECT_TRUE(heard.music && heard.effect);
+}
+
+// An effect of the game's own that is there but is no sound (a half-copied install) is named once as a
+// broken install however often it is asked for; one from outside the game's files is told each time.
+TEST_F(SimpleAudioEngineTest, AnUnusableEffectOfTheGamesOwnIsNamedOnceAsABrokenInstall) {
+    std::ofstream(_assets.path("sfx/cut.caf")) << "caff";
+    const std::string outside = testing::TempDir() + "kovra-outside-cut.caf";
+    std::ofstream(outside) << "caff";
+    test::LogCapture capture;
+    for (int request = 0; request < 3; ++request) {
+        EXPECT_EQ(_engine->playEffect("sfx/cut.caf"), kovra::KA_SOUND_SILENCED);
+        EXPECT_EQ(_engine->playEffect(outside.c_str()), kovra::KA_SOUND_SILENCED);
+    }
+    EXPECT_EQ(capture.count("sfx/cut.caf"), 1);
+    EXPECT_EQ(capture.count("the install is broken"), 1);
+    EXPECT_EQ(capture.count(outside), 3);
+    std::filesystem::remove(outside);
 }
 
 TEST_F(SimpleAudioEngineTest, UnloadingAnEffectStopsItAndItCanBeLoadedAgain) {

@@ -1138,9 +1138,10 @@ std::vector<short> quietEnding(int lastType) {
 
 TEST(SoxVocTest, AWholeVocLoadsWhateverItsLastSamplesAreAndOneCutInsideItsBlockIsTold) {
     test::AudioAssets assets;
-    const std::string path = assets.path("sfx/sox.voc");
     for (int type = 0; type < 256; ++type) {
         SCOPED_TRACE(type);
+        // A file of the game's own that cannot be used is named once, so each ending has a file.
+        const std::string path = assets.path("sfx/sox" + std::to_string(type) + ".voc");
         const std::vector<short> samples = quietEnding(type);
         const Bytes whole = soxVoc(samples, 1);
         test::writeBytes(path, whole);
