@@ -112,14 +112,18 @@ std::string labelText(const DoubleLabel* label) {
     return label != nullptr && label->mainLabel != nullptr ? label->mainLabel->getString() : "";
 }
 
-// Each button's one sizing step: its share of the screen's height, then grown until its word reads.
+// A button's one sizing step: the scale given, then grown until its word reads.
+void sizeButtonFrom(ShootButton& button, float scale) {
+    button.setScale(scale);
+    button.update(0.0f);
+    growUntilWordReads(button, kLargestWordGrowth * scale);
+}
+
+// A panel button's: from its share of the screen's height.
 void sizePanelButton(ShootButton* button, float heightShare) {
-    if (button == nullptr) {
-        return;
+    if (button != nullptr) {
+        sizeButtonFrom(*button, scaleToHeight(button, heightShare));
     }
-    button->setScale(scaleToHeight(button, heightShare));
-    button->update(0.0f);
-    growUntilWordReads(*button, kLargestWordGrowth * button->getScaleX());
 }
 
 } // namespace
@@ -326,10 +330,7 @@ void GameScene::offerRewardedVideo(std::vector<Node*>& fadeList) {
     if (earnCoinsButton == nullptr) {
         return;
     }
-    const float scale = 0.8f * (playButton != nullptr ? playButton->getScaleX() : 1.0f);
-    earnCoinsButton->setScale(scale);
-    earnCoinsButton->update(0.0f);
-    growUntilWordReads(*earnCoinsButton, kLargestWordGrowth * scale);
+    sizeButtonFrom(*earnCoinsButton, 0.8f * (playButton != nullptr ? playButton->getScaleX() : 1.0f));
     // Over the coin, unless a short score puts the coin so far right on a narrow screen that the
     // button would cross the screen's edge: it stays inside, its word's band the room a word keeps
     // from the edge.
