@@ -17,6 +17,9 @@ constexpr float KV_DEGREES_TO_RADIANS(float degrees) {
 constexpr float KV_RADIANS_TO_DEGREES(float radians) {
     return radians * 57.29577951f;
 }
+// The same conversions as factors.
+inline constexpr float kDegreesToRadians = KV_DEGREES_TO_RADIANS(1.0f);
+inline constexpr float kRadiansToDegrees = KV_RADIANS_TO_DEGREES(1.0f);
 
 // The factor that brings a vector of this squared length to unit length. A unit vector gets exactly 1
 // (so it stays bit-for-bit the same) and so does a vector too short to have a direction.

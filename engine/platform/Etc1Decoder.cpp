@@ -8,8 +8,8 @@
 namespace kovra {
 namespace {
 
-constexpr int kBlockSide = 4;
-constexpr std::size_t kBlockBytes = 8;
+constexpr int kEtc1BlockSide = 4;
+constexpr std::size_t kEtc1BlockBytes = 8;
 
 // The standard modifier tables, indexed by the 2-bit pixel index (MSB, LSB).
 constexpr int kModifiers[8][4] = {
@@ -30,7 +30,7 @@ uint8_t expand4(unsigned field) {
     return static_cast<uint8_t>((field & 0xF) * 17);
 }
 
-uint8_t expand5(unsigned field) {
+uint8_t expandRepeating5(unsigned field) {
     field &= 0x1F;
     return static_cast<uint8_t>(field << 3 | field >> 2);
 }
@@ -56,8 +56,8 @@ SubBlocks readSubBlocks(const uint8_t* block) {
         const unsigned byte = block[c];
         if (differential) {
             const unsigned first = byte >> 3;
-            sub.base[0][c] = expand5(first);
-            sub.base[1][c] = expand5(first + static_cast<unsigned>(signed3(byte)));
+            sub.base[0][c] = expandRepeating5(first);
+            sub.base[1][c] = expandRepeating5(first + static_cast<unsigned>(signed3(byte)));
         } else {
             sub.base[0][c] = expand4(byte >> 4);
             sub.base[1][c] = expand4(byte);
@@ -72,7 +72,7 @@ SubBlocks readSubBlocks(const uint8_t* block) {
 // Pixel (x, y) of the block's 16, as RGB.
 Rgb blockPixel(const SubBlocks& sub, uint32_t indexBits, int x, int y) {
     const int half = sub.flipped ? (y >= 2) : (x >= 2);
-    const int bit = x * kBlockSide + y; // indices run down the columns
+    const int bit = x * kEtc1BlockSide + y; // indices run down the columns
     const int index = ((indexBits >> (16 + bit)) & 1) << 1 | ((indexBits >> bit) & 1);
     const int modifier = kModifiers[sub.table[half]][index];
     Rgb out{};
@@ -117,7 +117,7 @@ uint32_t etc1_pkm_get_height(const uint8_t* header) {
 
 std::size_t etc1_get_encoded_data_size(uint32_t width, uint32_t height) {
     return ((static_cast<std::size_t>(width) + 3) / 4) * ((static_cast<std::size_t>(height) + 3) / 4) *
-           kBlockBytes;
+           kEtc1BlockBytes;
 }
 
 int etc1_decode_image(const uint8_t* encoded, std::size_t encodedSize, uint8_t* decoded, uint32_t width,
@@ -128,12 +128,12 @@ int etc1_decode_image(const uint8_t* encoded, std::size_t encodedSize, uint8_t* 
         return -1;
     }
     const uint8_t* block = encoded;
-    for (uint32_t blockY = 0; blockY < height; blockY += kBlockSide) {
-        for (uint32_t blockX = 0; blockX < width; blockX += kBlockSide, block += kBlockBytes) {
+    for (uint32_t blockY = 0; blockY < height; blockY += kEtc1BlockSide) {
+        for (uint32_t blockX = 0; blockX < width; blockX += kEtc1BlockSide, block += kEtc1BlockBytes) {
             const SubBlocks sub = readSubBlocks(block);
             const uint32_t indexBits = be32(block + 4);
-            const uint32_t rows = std::min<uint32_t>(kBlockSide, height - blockY);
-            const uint32_t columns = std::min<uint32_t>(kBlockSide, width - blockX);
+            const uint32_t rows = std::min<uint32_t>(kEtc1BlockSide, height - blockY);
+            const uint32_t columns = std::min<uint32_t>(kEtc1BlockSide, width - blockX);
             for (uint32_t y = 0; y < rows; ++y) {
                 uint8_t* row = decoded + static_cast<std::size_t>(blockY + y) * stride;
                 for (uint32_t x = 0; x < columns; ++x) {

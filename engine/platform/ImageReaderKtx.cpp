@@ -9,7 +9,7 @@
 namespace kovra {
 namespace {
 
-constexpr std::size_t kHeaderSize = 64;
+constexpr std::size_t kKtxHeaderSize = 64;
 constexpr unsigned char kIdentifier[12] = {0xAB, 'K', 'T', 'X', ' ', '1', '1', 0xBB, '\r', '\n', 0x1A, '\n'};
 constexpr uint32_t kLittleEndian = 0x04030201;
 
@@ -58,7 +58,7 @@ bool readLevels(ByteReader& reader, PixelFormat stored, uint32_t width, uint32_t
 } // namespace
 
 bool readKtx(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
-    if (size < kHeaderSize || std::memcmp(bytes, kIdentifier, sizeof kIdentifier) != 0) {
+    if (size < kKtxHeaderSize || std::memcmp(bytes, kIdentifier, sizeof kIdentifier) != 0) {
         return out.refuse("not a KTX 1.1 file");
     }
     ByteReader header(bytes, size);

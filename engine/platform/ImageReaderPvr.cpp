@@ -12,7 +12,7 @@
 namespace kovra {
 namespace {
 
-constexpr std::size_t kHeaderSize = 52;
+constexpr std::size_t kPvrHeaderSize = 52;
 constexpr uint32_t kVersion3 = 0x03525650;
 constexpr uint32_t kPremultipliedFlag = 0x02;
 
@@ -99,13 +99,13 @@ void setPvrV2Premultiplied(bool premultiplied) {
 }
 
 bool readPvr(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
-    const bool version2 = size >= kHeaderSize && std::memcmp(bytes + 44, "PVR!", 4) == 0;
+    const bool version2 = size >= kPvrHeaderSize && std::memcmp(bytes + 44, "PVR!", 4) == 0;
     return version2 ? readPvrV2(bytes, size, out) : readPvrV3(bytes, size, out);
 }
 
 bool readPvrV2(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     ByteReader header(bytes, size);
-    if (size < kHeaderSize || std::memcmp(bytes + 44, "PVR!", 4) != 0) {
+    if (size < kPvrHeaderSize || std::memcmp(bytes + 44, "PVR!", 4) != 0) {
         return out.refuse("not a PVR version 2 file");
     }
     header.skip(4);
@@ -121,15 +121,15 @@ bool readPvrV2(const unsigned char* bytes, std::size_t size, DecodedImage& out) 
     if (stored == PixelFormat::NONE) {
         return out.refuse("pixel format 0x%02X is not read", code);
     }
-    if (dataLength > size - kHeaderSize) {
-        return out.refuse("the header gives %u bytes of data, %zu follow", dataLength, size - kHeaderSize);
+    if (dataLength > size - kPvrHeaderSize) {
+        return out.refuse("the header gives %u bytes of data, %zu follow", dataLength, size - kPvrHeaderSize);
     }
-    return readLevels({stored, width, height, bytes + kHeaderSize, dataLength, 0, g_v2Premultiplied}, out);
+    return readLevels({stored, width, height, bytes + kPvrHeaderSize, dataLength, 0, g_v2Premultiplied}, out);
 }
 
 bool readPvrV3(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     ByteReader header(bytes, size);
-    if (size < kHeaderSize || *header.readU32LE() != kVersion3) {
+    if (size < kPvrHeaderSize || *header.readU32LE() != kVersion3) {
         return out.refuse("not a PVR version 3 file");
     }
     const uint32_t flags = *header.readU32LE();
@@ -157,10 +157,11 @@ bool readPvrV3(const unsigned char* bytes, std::size_t size, DecodedImage& out) 
     if (levelCount == 0) {
         return out.refuse("no mip levels");
     }
-    if (metadataLength > size - kHeaderSize) {
-        return out.refuse("%u bytes of metadata, %zu follow the header", metadataLength, size - kHeaderSize);
+    if (metadataLength > size - kPvrHeaderSize) {
+        return out.refuse("%u bytes of metadata, %zu follow the header", metadataLength,
+                          size - kPvrHeaderSize);
     }
-    const std::size_t dataStart = kHeaderSize + metadataLength;
+    const std::size_t dataStart = kPvrHeaderSize + metadataLength;
     return readLevels({stored, width, height, bytes + dataStart, size - dataStart,
                        static_cast<int>(std::min<uint32_t>(levelCount, kMaxMipmapLevels)),
                        (flags & kPremultipliedFlag) != 0},

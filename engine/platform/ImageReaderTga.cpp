@@ -9,7 +9,7 @@
 namespace kovra {
 namespace {
 
-constexpr std::size_t kHeaderSize = 18;
+constexpr std::size_t kTgaHeaderSize = 18;
 constexpr uint8_t kTrueColour = 2;
 constexpr uint8_t kGrey = 3;
 constexpr uint8_t kRunLengthTrueColour = 10;
@@ -104,7 +104,7 @@ bool readRunLength(ByteReader& reader, std::size_t pixelCount, int bytesPerPixel
 
 bool tgaLoadHeader(const unsigned char* bytes, std::size_t size, sImageTGA* info) {
     ByteReader header(bytes, size);
-    if (size < kHeaderSize) {
+    if (size < kTgaHeaderSize) {
         info->status = TgaStatus::HeaderOrMemory;
         return false;
     }
@@ -130,7 +130,7 @@ bool tgaLoadHeader(const unsigned char* bytes, std::size_t size, sImageTGA* info
     }
     const std::size_t colourMapBytes =
         colourMapType == 1 ? static_cast<std::size_t>(colourMapLength) * ((colourMapEntryBits + 7u) / 8u) : 0;
-    info->dataOffset = kHeaderSize + idLength + colourMapBytes;
+    info->dataOffset = kTgaHeaderSize + idLength + colourMapBytes;
     info->flipped = (descriptor & 0x20) == 0;
     info->alphaBit = (descriptor & 0x0F) != 0;
     return true;

@@ -36,11 +36,11 @@ bool growBy(std::vector<unsigned char>& bytes, std::size_t count) {
 
 // ---- PNG ----
 
-[[noreturn]] void onPngError(png_structp png, png_const_charp) {
+[[noreturn]] void onPngWriteError(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
 
-void onPngWarning(png_structp, png_const_charp) {}
+void onPngWriteWarning(png_structp, png_const_charp) {}
 
 void appendPngBytes(png_structp png, png_bytep data, png_size_t length) {
     auto& bytes = *static_cast<std::vector<unsigned char>*>(png_get_io_ptr(png));
@@ -55,7 +55,8 @@ void flushPngBytes(png_structp) {}
 
 bool writePngRows(const unsigned char* pixels, int width, int height, int channels,
                   std::vector<unsigned char>& encoded) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngError, onPngWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, onPngWriteError, onPngWriteWarning);
     if (png == nullptr) {
         return false;
     }
@@ -84,7 +85,7 @@ bool writePngRows(const unsigned char* pixels, int width, int height, int channe
 
 // ---- JPEG ----
 
-struct JpegErrors {
+struct JpegWriteErrors {
     jpeg_error_mgr manager; // first: the library hands back a pointer to it
     std::jmp_buf jump;
 };
@@ -95,11 +96,11 @@ struct JpegSink {
     std::vector<unsigned char>* bytes;
 };
 
-[[noreturn]] void onJpegError(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+[[noreturn]] void onJpegWriteError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegWriteErrors*>(info->err)->jump, 1);
 }
 
-void onJpegOutput(j_common_ptr) {}
+void onJpegWriteOutput(j_common_ptr) {}
 
 JpegSink& sinkOf(j_compress_ptr encoder) {
     return *reinterpret_cast<JpegSink*>(encoder->dest);
@@ -108,7 +109,7 @@ JpegSink& sinkOf(j_compress_ptr encoder) {
 void startSink(j_compress_ptr encoder) {
     JpegSink& sink = sinkOf(encoder);
     if (!growBy(*sink.bytes, kJpegFirstBlock)) {
-        onJpegError(reinterpret_cast<j_common_ptr>(encoder));
+        onJpegWriteError(reinterpret_cast<j_common_ptr>(encoder));
     }
     sink.manager.next_output_byte = sink.bytes->data();
     sink.manager.free_in_buffer = sink.bytes->size();
@@ -119,7 +120,7 @@ boolean growSink(j_compress_ptr encoder) {
     JpegSink& sink = sinkOf(encoder);
     const std::size_t used = sink.bytes->size();
     if (!growBy(*sink.bytes, used)) {
-        onJpegError(reinterpret_cast<j_common_ptr>(encoder));
+        onJpegWriteError(reinterpret_cast<j_common_ptr>(encoder));
     }
     sink.manager.next_output_byte = sink.bytes->data() + used;
     sink.manager.free_in_buffer = sink.bytes->size() - used;
@@ -137,10 +138,10 @@ bool writeJpegRows(const unsigned char* rgb, int width, int height, std::vector<
         return false;
     }
     jpeg_compress_struct encoder{};
-    JpegErrors errors{};
+    JpegWriteErrors errors{};
     encoder.err = jpeg->jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = onJpegError;
-    errors.manager.output_message = onJpegOutput;
+    errors.manager.error_exit = onJpegWriteError;
+    errors.manager.output_message = onJpegWriteOutput;
     JpegSink sink{};
     sink.manager.init_destination = startSink;
     sink.manager.empty_output_buffer = growSink;

@@ -10,7 +10,7 @@ namespace kovra {
 namespace {
 
 constexpr int kBlockHeight = 4;
-constexpr std::size_t kBlockBytes = 8;
+constexpr std::size_t kPvrtcBlockBytes = 8;
 
 // Colour channels of 5 bits and alpha of 4, as the blocks store them once widened.
 struct Colour {
@@ -97,7 +97,7 @@ std::vector<Block> readBlocks(const uint8_t* encoded, const Grid& grid) {
     std::vector<Block> blocks(static_cast<std::size_t>(grid.blocksWide) * grid.blocksHigh);
     for (int y = 0; y < grid.blocksHigh; ++y) {
         for (int x = 0; x < grid.blocksWide; ++x) {
-            const uint8_t* stored = encoded + storedIndex(x, y, grid) * kBlockBytes;
+            const uint8_t* stored = encoded + storedIndex(x, y, grid) * kPvrtcBlockBytes;
             const uint32_t colours = le32(stored + 4);
             blocks[static_cast<std::size_t>(y) * grid.blocksWide + x] = {
                 colourA(colours & 0xFFFF), colourB(colours >> 16), (colours & 1) != 0, le32(stored)};
@@ -271,7 +271,7 @@ bool PVRTDecompressPVRTC(const uint8_t* encoded, std::size_t encodedSize, int wi
     grid.blocksWide = blocksFor(width, grid.blockWidth);
     grid.blocksHigh = blocksFor(height, kBlockHeight);
     if (!isPowerOfTwo(grid.blocksWide) || !isPowerOfTwo(grid.blocksHigh) ||
-        encodedSize / kBlockBytes / static_cast<std::size_t>(grid.blocksWide) <
+        encodedSize / kPvrtcBlockBytes / static_cast<std::size_t>(grid.blocksWide) <
             static_cast<std::size_t>(grid.blocksHigh)) {
         return false;
     }

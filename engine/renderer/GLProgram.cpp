@@ -16,8 +16,8 @@
 namespace kovra {
 namespace {
 
-constexpr const char* kVertexPrecision = "precision highp float;\n precision highp int;\n";
-constexpr const char* kFragmentPrecision = "precision mediump float;\n precision mediump int;\n";
+constexpr const char* kVertexPrecisionPrefix = "precision highp float;\n precision highp int;\n";
+constexpr const char* kFragmentPrecisionPrefix = "precision mediump float;\n precision mediump int;\n";
 
 // Declares the built-in uniforms in front of every stage.
 constexpr const char* kBuiltInUniformHeader = "uniform mat4 KV_PMatrix;\n"
@@ -181,7 +181,7 @@ bool GLProgram::compileShader(GLuint* shader, GLenum type, const GLchar* source)
     if (source == nullptr) {
         return false;
     }
-    const GLchar* sources[] = {type == GL_VERTEX_SHADER ? kVertexPrecision : kFragmentPrecision,
+    const GLchar* sources[] = {type == GL_VERTEX_SHADER ? kVertexPrecisionPrefix : kFragmentPrecisionPrefix,
                                kBuiltInUniformHeader, source};
     *shader = KV_GL(CreateShader(type));
     KV_GL(ShaderSource(*shader, 3, sources, nullptr));

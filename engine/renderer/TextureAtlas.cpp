@@ -16,11 +16,11 @@
 namespace kovra {
 namespace {
 
-constexpr ssize_t kIndicesPerQuad = 6;
+constexpr ssize_t kAtlasIndicesPerQuad = 6;
 constexpr ssize_t kQuadBytes = sizeof(V3F_C4B_T2F_Quad);
 
 // The layout of V3F_C4B_T2F for attributes 0 (position), 1 (colour) and 2 (texture coordinate).
-struct AttributeLayout {
+struct QuadAttributeLayout {
     GLuint index;
     GLint size;
     GLenum type;
@@ -28,14 +28,14 @@ struct AttributeLayout {
     size_t offset;
 };
 
-constexpr AttributeLayout kAttributes[] = {
+constexpr QuadAttributeLayout kQuadAttributes[] = {
     {GLProgram::VERTEX_ATTRIB_POSITION, 3, GL_FLOAT, GL_FALSE, offsetof(V3F_C4B_T2F, vertices)},
     {GLProgram::VERTEX_ATTRIB_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, offsetof(V3F_C4B_T2F, colors)},
     {GLProgram::VERTEX_ATTRIB_TEX_COORD, 2, GL_FLOAT, GL_FALSE, offsetof(V3F_C4B_T2F, texCoords)},
 };
 
 void setAttributePointers() {
-    for (const AttributeLayout& attribute : kAttributes) {
+    for (const QuadAttributeLayout& attribute : kQuadAttributes) {
         KV_GL(VertexAttribPointer(attribute.index, attribute.size, attribute.type, attribute.normalized,
                                   sizeof(V3F_C4B_T2F), reinterpret_cast<const void*>(attribute.offset)));
     }
@@ -89,10 +89,11 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, ssize_t capacity) {
 }
 
 void TextureAtlas::setupIndices() {
-    constexpr uint16_t kCorners[kIndicesPerQuad] = {0, 1, 2, 3, 2, 1};
-    _indices.resize(static_cast<size_t>(_capacity * kIndicesPerQuad));
+    constexpr uint16_t kCorners[kAtlasIndicesPerQuad] = {0, 1, 2, 3, 2, 1};
+    _indices.resize(static_cast<size_t>(_capacity * kAtlasIndicesPerQuad));
     for (size_t i = 0; i < _indices.size(); ++i) {
-        _indices[i] = static_cast<uint16_t>(i / kIndicesPerQuad * 4 + kCorners[i % kIndicesPerQuad]);
+        _indices[i] =
+            static_cast<uint16_t>(i / kAtlasIndicesPerQuad * 4 + kCorners[i % kAtlasIndicesPerQuad]);
     }
 }
 
@@ -104,13 +105,13 @@ void TextureAtlas::setupVBOandVAO() {
     KV_GL(GenBuffers(2, _buffersVBO));
     KV_GL(BindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]));
     KV_GL(BufferData(GL_ARRAY_BUFFER, _capacity * kQuadBytes, _quads.data(), GL_DYNAMIC_DRAW));
-    for (const AttributeLayout& attribute : kAttributes) {
+    for (const QuadAttributeLayout& attribute : kQuadAttributes) {
         KV_GL(EnableVertexAttribArray(attribute.index));
     }
     setAttributePointers();
     KV_GL(BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]));
-    KV_GL(BufferData(GL_ELEMENT_ARRAY_BUFFER, _capacity * kIndicesPerQuad * sizeof(uint16_t), _indices.data(),
-                     GL_STATIC_DRAW));
+    KV_GL(BufferData(GL_ELEMENT_ARRAY_BUFFER, _capacity * kAtlasIndicesPerQuad * sizeof(uint16_t),
+                     _indices.data(), GL_STATIC_DRAW));
     GL::bindVAO(0);
     KV_GL(BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
     KV_GL(BindBuffer(GL_ARRAY_BUFFER, 0));
@@ -126,8 +127,8 @@ void TextureAtlas::mapBuffers() {
     KV_GL(BufferData(GL_ARRAY_BUFFER, _capacity * kQuadBytes, _quads.data(), GL_DYNAMIC_DRAW));
     KV_GL(BindBuffer(GL_ARRAY_BUFFER, 0));
     KV_GL(BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]));
-    KV_GL(BufferData(GL_ELEMENT_ARRAY_BUFFER, _capacity * kIndicesPerQuad * sizeof(uint16_t), _indices.data(),
-                     GL_STATIC_DRAW));
+    KV_GL(BufferData(GL_ELEMENT_ARRAY_BUFFER, _capacity * kAtlasIndicesPerQuad * sizeof(uint16_t),
+                     _indices.data(), GL_STATIC_DRAW));
     KV_GL(BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
 }
 
@@ -251,7 +252,7 @@ void TextureAtlas::drawNumberOfQuads(ssize_t numberOfQuads, ssize_t start) {
     }
     if (Renderer* renderer = Renderer::getCurrent()) {
         renderer->addDrawnBatches(1);
-        renderer->addDrawnVertices(numberOfQuads * kIndicesPerQuad);
+        renderer->addDrawnVertices(numberOfQuads * kAtlasIndicesPerQuad);
     }
 }
 
@@ -264,8 +265,9 @@ void TextureAtlas::refillVertices() {
 }
 
 void TextureAtlas::drawElements(ssize_t numberOfQuads, ssize_t start) {
-    KV_GL(DrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * kIndicesPerQuad), GL_UNSIGNED_SHORT,
-                       reinterpret_cast<const void*>(start * kIndicesPerQuad * sizeof(uint16_t))));
+    KV_GL(DrawElements(GL_TRIANGLES, static_cast<GLsizei>(numberOfQuads * kAtlasIndicesPerQuad),
+                       GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(start * kAtlasIndicesPerQuad * sizeof(uint16_t))));
 }
 
 std::string TextureAtlas::getDescription() const {

@@ -59,7 +59,7 @@ constexpr ssize_t kSceneStackCapacity = 15;
 constexpr double kPausedAnimationInterval = 0.25;
 // The 3D projection puts the eye where a 60-degree field of view sees exactly the window height.
 constexpr float kZEyeDivisor = 1.1566f;
-constexpr float kOrthoDepth = 1024.0f;
+constexpr float kDirectorOrthoDepth = 1024.0f;
 
 // The statistics labels: cells of the digit image, refresh period of the frame rate, and spacing.
 constexpr const char* kStatsTextureKey = "/kv_fps_images";
@@ -750,8 +750,8 @@ void Director::setProjection(Projection projection) {
     switch (hasWindow ? projection : Projection::CUSTOM) {
     case Projection::_2D: {
         Mat4 orthographic;
-        Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -kOrthoDepth, kOrthoDepth,
-                                          &orthographic);
+        Mat4::createOrthographicOffCenter(0, size.width, 0, size.height, -kDirectorOrthoDepth,
+                                          kDirectorOrthoDepth, &orthographic);
         loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION);
         multiplyMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_PROJECTION, orthographic);
         loadIdentityMatrix(MATRIX_STACK_TYPE::MATRIX_STACK_MODELVIEW);

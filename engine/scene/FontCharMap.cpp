@@ -14,7 +14,7 @@
 namespace kovra {
 namespace {
 
-int intOf(const ValueMap& dictionary, const char* key) {
+int integerOf(const ValueMap& dictionary, const char* key) {
     const auto it = dictionary.find(key);
     return it == dictionary.end() ? 0 : it->second.asInt();
 }
@@ -39,8 +39,8 @@ FontCharMap* FontCharMap::create(const std::string& plistFile) {
     const auto name = dictionary.find("textureFilename");
     const std::string imageFile =
         folder + (name == dictionary.end() ? std::string() : name->second.asString());
-    return create(imageFile, pointsOf(intOf(dictionary, "itemWidth")),
-                  pointsOf(intOf(dictionary, "itemHeight")), intOf(dictionary, "firstChar"));
+    return create(imageFile, pointsOf(integerOf(dictionary, "itemWidth")),
+                  pointsOf(integerOf(dictionary, "itemHeight")), integerOf(dictionary, "firstChar"));
 }
 
 FontCharMap* FontCharMap::create(const std::string& charMapFile, int itemWidth, int itemHeight,

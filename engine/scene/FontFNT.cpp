@@ -123,10 +123,6 @@ bool isMarkup(std::string_view text) {
     return first != std::string_view::npos && (text[first] == '<' || text[first] == '{');
 }
 
-float contentScaleFactor() {
-    return Director::getInstance()->getContentScaleFactor();
-}
-
 Texture2D* loadPage(const std::string& atlasName) {
     return Director::getInstance()->getTextureCache()->addImage(atlasName);
 }
@@ -482,7 +478,7 @@ void FontFNT::purgeCachedData() {
 
 FontFNT::FontFNT(const std::string& fntFilePath, BMFontConfiguration* configuration, const Vec2& imageOffset)
     : _fntFilePath(fntFilePath), _configuration(configuration),
-      _imageOffset(imageOffset / contentScaleFactor()) {
+      _imageOffset(imageOffset / Director::getInstance()->getContentScaleFactor()) {
     _configuration->retain();
 }
 
@@ -507,7 +503,7 @@ FontAtlas* FontFNT::createFontAtlas() {
     }
     atlas->setCommonLineHeight(static_cast<float>(_configuration->getCommonHeight()));
 
-    const float scale = contentScaleFactor();
+    const float scale = Director::getInstance()->getContentScaleFactor();
     for (const auto& [id, definition] : definitions) {
         if (id > 0xFFFFu) {
             continue; // no UTF-16 unit names it; cutting it would replace a real glyph

@@ -37,10 +37,6 @@ std::unordered_map<std::string, FontData>& fontDataCache() {
     return *cache;
 }
 
-float contentScaleFactor() {
-    return Director::getInstance()->getContentScaleFactor();
-}
-
 // Copies `height` rows of `rowBytes` bytes into a page of PAGE_SIDE pixels of `pixelBytes` bytes,
 // with the first at pixel (x, y); what falls outside the page is left out.
 void copyIntoPage(std::vector<unsigned char>& page, int pixelBytes, int x, int y, const unsigned char* rows,
@@ -102,7 +98,7 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, int outline)
         _outlineSize = 0.0f;
         return;
     }
-    _outlineSize *= contentScaleFactor();
+    _outlineSize *= Director::getInstance()->getContentScaleFactor();
     if (initFreeType() && FreeTypeLibrary::get().FT_Stroker_New(_FTlibrary, &_stroker) == 0) {
         FreeTypeLibrary::get().FT_Stroker_Set(_stroker, truncateSaturating<FT_Fixed>(_outlineSize * 64.0f),
                                               FT_STROKER_LINECAP_ROUND, FT_STROKER_LINEJOIN_ROUND, 0);
@@ -150,8 +146,8 @@ bool FontFreeType::createFontObject(const std::string& fontName, int fontSize) {
     ++cached->second.referenceCount;
     _holdsFontData = true;
 
-    const auto charSize =
-        truncateSaturating<FT_F26Dot6>(static_cast<float>(fontSize) * 64.0f * contentScaleFactor());
+    const auto charSize = truncateSaturating<FT_F26Dot6>(static_cast<float>(fontSize) * 64.0f *
+                                                         Director::getInstance()->getContentScaleFactor());
     const Data& bytes = cached->second.bytes;
     FT_Face face = nullptr;
     if (fontSize <= 0 || charSize <= 0 || !initFreeType() ||

@@ -29,10 +29,6 @@ constexpr ssize_t kPageBatchCapacity = 29;
 constexpr const char* kDefaultSystemFont = "Helvetica";
 constexpr float kDefaultSystemFontSize = 12.0f;
 
-float contentScaleFactor() {
-    return Director::getInstance()->getContentScaleFactor();
-}
-
 uint8_t modulated(uint8_t channel, uint8_t opacity) {
     return truncateSaturating<uint8_t>(static_cast<float>(channel) * (static_cast<float>(opacity) / 255.0f));
 }
@@ -184,7 +180,8 @@ bool Label::setTTFConfig(const _ttfConfig& ttfConfig) {
     _currLabelEffect = LabelEffect::NORMAL;
     updateShaderProgram();
     if (_fontConfig.distanceFieldEnabled) {
-        _fontScale = static_cast<float>(_fontConfig.fontSize) / DistanceFieldFontSize * contentScaleFactor();
+        _fontScale = static_cast<float>(_fontConfig.fontSize) / DistanceFieldFontSize *
+                     Director::getInstance()->getContentScaleFactor();
         Node::setScale(_fontScale);
     }
     return true;
@@ -749,7 +746,7 @@ void Label::enableShadow(const Color4B& shadowColor, const Size& offset, int) {
     _shadowEnabled = true;
     _shadowColor = Color3B(shadowColor);
     _shadowOpacity = static_cast<float>(shadowColor.a) / 255.0f;
-    const float scale = contentScaleFactor();
+    const float scale = Director::getInstance()->getContentScaleFactor();
     _shadowOffset = Size(offset.width * scale, offset.height * scale);
     _shadowBlurRadius = 0;
     if (_textSprite != nullptr && _shadowNode != nullptr) {

@@ -17,10 +17,6 @@ namespace {
 constexpr char16_t kLineBreak = u'\n';
 constexpr std::size_t kWordCapacity = 25;
 
-float contentScaleFactor() {
-    return Director::getInstance()->getContentScaleFactor();
-}
-
 bool isHighSurrogate(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -134,7 +130,7 @@ bool LabelTextFormatter::createStringSprites(Label* label) {
     if (text.empty()) {
         return false;
     }
-    const float scale = contentScaleFactor();
+    const float scale = Director::getInstance()->getContentScaleFactor();
     const float lineHeight = label->_commonLineHeight;
     unsigned int totalHeight =
         truncateSaturating<unsigned int>(lineHeight * static_cast<float>(label->_currNumLines));

@@ -23,8 +23,8 @@ namespace {
 static_assert(sizeof(Vec3) == 3 * sizeof(float));
 static_assert(sizeof(Color4F) == 4 * sizeof(float));
 
-constexpr float kSqrt2 = 1.4142135f;
-constexpr float kTwoSqrt2 = 2.828427f;
+constexpr float kSqrt2f = 1.4142135f;
+constexpr float kTwoSqrt2f = 2.828427f;
 
 // Initialises a freshly allocated object and autoreleases it; null when allocation or init failed.
 template <class T, class Init> T* finishCreate(T* object, Init&& init) {
@@ -450,15 +450,15 @@ void LayerGradient::updateColor() {
     }
     Vec2 u = _alongVector / length;
     if (_compressedInterpolation) {
-        u = u * (kSqrt2 / (std::fabs(u.x) + std::fabs(u.y)));
+        u = u * (kSqrt2f / (std::fabs(u.x) + std::fabs(u.y)));
     }
     const float opacity = getDisplayedOpacity() / 255.0f;
     const Color4F start = colorOf(getDisplayedColor(), opacity * _startOpacity / 255.0f);
     const Color4F end = colorOf(_endColor, opacity * _endOpacity / 255.0f);
-    _squareColors[0] = mix(end, start, (kSqrt2 + u.x + u.y) / kTwoSqrt2);
-    _squareColors[1] = mix(end, start, (kSqrt2 - u.x + u.y) / kTwoSqrt2);
-    _squareColors[2] = mix(end, start, (kSqrt2 + u.x - u.y) / kTwoSqrt2);
-    _squareColors[3] = mix(end, start, (kSqrt2 - u.x - u.y) / kTwoSqrt2);
+    _squareColors[0] = mix(end, start, (kSqrt2f + u.x + u.y) / kTwoSqrt2f);
+    _squareColors[1] = mix(end, start, (kSqrt2f - u.x + u.y) / kTwoSqrt2f);
+    _squareColors[2] = mix(end, start, (kSqrt2f + u.x - u.y) / kTwoSqrt2f);
+    _squareColors[3] = mix(end, start, (kSqrt2f - u.x - u.y) / kTwoSqrt2f);
 }
 
 } // namespace kovra

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/PhysicsHooks.h"
 #include "engine/core/Touch.h"
+#include "engine/math/MathBase.h"
 #include "engine/math/Saturate.h"
 #include "engine/renderer/GLProgramState.h"
 #include "engine/renderer/MatrixStack.h"
@@ -27,9 +28,6 @@
 
 namespace kovra {
 namespace {
-
-// The float value of pi / 180.
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // Nodes that hold a physics body; while there are none the physics hooks are skipped.
 int s_nodesWithPhysicsBody = 0;

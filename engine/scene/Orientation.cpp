@@ -2,6 +2,7 @@
 #include "engine/scene/Orientation.h"
 
 #include "engine/math/Mat4.h"
+#include "engine/math/MathBase.h"
 #include "engine/math/Quaternion.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 
 namespace kovra {
 namespace {
-
-constexpr float kRadiansToDegrees = 57.29578f;
 
 // The Euler angles (radians) of a unit quaternion, X then Y then Z.
 Vec3 eulerAngles(const Quaternion& q) {

@@ -6,6 +6,7 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/RandomHelper.h"
+#include "engine/math/MathBase.h"
 #include "engine/math/Saturate.h"
 #include "engine/math/Vec3.h"
 #include "engine/platform/FileUtils.h"
@@ -28,8 +29,6 @@
 namespace kovra {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
-constexpr float kRadiansToDegrees = 57.29578f;
 constexpr int kUpdatePriority = 1;
 // The largest float below 1, so that a draw stays in [-1, 1) after rounding to float.
 constexpr float kBelowOne = 1.0f - 1.0f / 16777216.0f;

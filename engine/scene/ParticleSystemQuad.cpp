@@ -6,6 +6,7 @@
 #include "engine/core/Limits.h"
 #include "engine/core/Log.h"
 #include "engine/core/StringUtils.h"
+#include "engine/math/MathBase.h"
 #include "engine/math/Saturate.h"
 #include "engine/renderer/GLProgram.h"
 #include "engine/renderer/GLProgramState.h"
@@ -25,7 +26,6 @@
 namespace kovra {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kIndicesPerQuad = 6;
 constexpr GLsizei kVertexStride = sizeof(V3F_C4B_T2F);
 

@@ -71,7 +71,7 @@ Texture2D* placeholderTexture() {
 }
 
 // A colour channel times opacity / 255, truncated.
-uint8_t modulated(uint8_t channel, uint8_t opacity) {
+uint8_t timesOpacity(uint8_t channel, uint8_t opacity) {
     return static_cast<uint8_t>(channel * opacity / 255);
 }
 
@@ -394,9 +394,9 @@ void Sprite::updateColor() {
     const uint8_t opacity = getDisplayedOpacity();
     Color4B color(getDisplayedColor(), opacity);
     if (_opacityModifyRGB) {
-        color.r = modulated(color.r, opacity);
-        color.g = modulated(color.g, opacity);
-        color.b = modulated(color.b, opacity);
+        color.r = timesOpacity(color.r, opacity);
+        color.g = timesOpacity(color.g, opacity);
+        color.b = timesOpacity(color.b, opacity);
     }
     setQuadColor(_quad, color);
     if (_batchNode == nullptr) {

@@ -10,10 +10,6 @@
 namespace kovra {
 namespace {
 
-float contentScaleFactor() {
-    return Director::getInstance()->getContentScaleFactor();
-}
-
 } // namespace
 
 SpriteFrame* SpriteFrame::createWithTexture(Texture2D* texture, const Rect& rectInPixels, bool rotated,
@@ -48,7 +44,7 @@ bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rec
 
 void SpriteFrame::setGeometry(const Rect& rectInPixels, bool rotated, const Vec2& offsetInPixels,
                               const Size& originalSizeInPixels) {
-    const float scale = contentScaleFactor();
+    const float scale = Director::getInstance()->getContentScaleFactor();
     _rectInPixels = rectInPixels;
     _rect = Rect(rectInPixels.origin / scale, rectInPixels.size / scale);
     _rotated = rotated;

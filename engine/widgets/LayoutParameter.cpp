@@ -6,7 +6,7 @@
 namespace kovra::ui {
 namespace {
 
-template <class T> T* autoreleased(T* parameter) {
+template <class T> T* autoreleasedParameter(T* parameter) {
     if (parameter != nullptr) {
         parameter->autorelease();
     }
@@ -28,7 +28,7 @@ void LayoutParameter::copyProperties(LayoutParameter* model) {
 }
 
 LinearLayoutParameter* LinearLayoutParameter::create() {
-    return autoreleased(new (std::nothrow) LinearLayoutParameter());
+    return autoreleasedParameter(new (std::nothrow) LinearLayoutParameter());
 }
 
 LayoutParameter* LinearLayoutParameter::createCloneInstance() {
@@ -43,7 +43,7 @@ void LinearLayoutParameter::copyProperties(LayoutParameter* model) {
 }
 
 RelativeLayoutParameter* RelativeLayoutParameter::create() {
-    return autoreleased(new (std::nothrow) RelativeLayoutParameter());
+    return autoreleasedParameter(new (std::nothrow) RelativeLayoutParameter());
 }
 
 LayoutParameter* RelativeLayoutParameter::createCloneInstance() {

@@ -59,8 +59,8 @@ constexpr Color4F kLogoLineColour{251 / 255.0f, 3 / 255.0f, 15 / 255.0f, 1.0f};
 constexpr int kLogoLinesDepth = -2;
 
 // The coin counter.
-constexpr const char* kMainFont = "mainFont.fnt";
-constexpr const char* kOverlayFont = "mainFontOverlay.fnt";
+constexpr const char* kFrontEndFont = "mainFont.fnt";
+constexpr const char* kFrontEndOverlayFont = "mainFontOverlay.fnt";
 constexpr Color3B kCoinsOverlayColour{254, 233, 1};
 constexpr Color3B kCoinsMainColour{151, 138, 5};
 constexpr float kCoinsInset = 0.2f; // figure widths from the top right corner
@@ -96,7 +96,7 @@ constexpr std::size_t kBackingCount = 2;
 constexpr Color3B kNotLoggedInTint{176, 55, 253};
 constexpr const char* kNotLoggedInTitle = "NOT LOGGED IN";
 
-float scaleToHeight(float height, float contentHeight) {
+float heightScale(float height, float contentHeight) {
     return contentHeight > 0.0f ? height / contentHeight : 1.0f;
 }
 
@@ -166,8 +166,8 @@ void FrontEndScene::addFigure() {
     figure->setAnimation(0, kFigurePose, true);
     figure->update(kFigureSettleSeconds);
     const bool wide = isWideScreen(app->screenAspect);
-    figure->setScale(scaleToHeight((wide ? kFigureHeightWide : kFigureHeightOther) * visibleSize.height,
-                                   figure->getBoundingBox().size.height));
+    figure->setScale(heightScale((wide ? kFigureHeightWide : kFigureHeightOther) * visibleSize.height,
+                                 figure->getBoundingBox().size.height));
     const float share = app->isSixPlus ? kFigureXSixPlus : wide ? kFigureXWide : kFigureXOther;
     figure->setPosition(share * figure->getBoundingBox().size.width, kFigureYOfScreen * visibleSize.height);
     addChild(figure, kFigureDepth);
@@ -194,7 +194,7 @@ void FrontEndScene::addLogo() {
 
 void FrontEndScene::addCoinCounter() {
     coinsLabel = DoubleLabel::create();
-    coinsLabel->setup(kMainFont, kOverlayFont);
+    coinsLabel->setup(kFrontEndFont, kFrontEndOverlayFont);
     if (coinsLabel->overlayLabel != nullptr) {
         coinsLabel->overlayLabel->setColor(kCoinsOverlayColour);
     }
@@ -207,8 +207,8 @@ void FrontEndScene::addCoinCounter() {
     addChild(coinsLabel, kCoinsDepth);
     coinIcon = Sprite::createWithSpriteFrameName(kCoinFrame);
     if (coinIcon != nullptr) {
-        coinIcon->setScale(scaleToHeight(kCoinIconHeight * coinsLabel->getBoundingBox().size.height,
-                                         coinIcon->getContentSize().height));
+        coinIcon->setScale(heightScale(kCoinIconHeight * coinsLabel->getBoundingBox().size.height,
+                                       coinIcon->getContentSize().height));
         coinIcon->setVisible(false);
         addChild(coinIcon, kCoinIconDepth);
     }
@@ -227,7 +227,7 @@ float FrontEndScene::addStripBackings() {
     const float share =
         isFourThreeScreen(app->screenAspect) ? kStripBackingShareFourThree : kStripBackingShareOther;
     const float scaleY =
-        scaleToHeight(share * (visibleSize.height - upperLineY), lower->getContentSize().height);
+        heightScale(share * (visibleSize.height - upperLineY), lower->getContentSize().height);
     for (Sprite* backing : {upper, lower}) {
         backing->setScaleX(visibleSize.width / backing->getContentSize().width);
         backing->setScaleY(scaleY);
@@ -252,7 +252,7 @@ void FrontEndScene::addPoseStrips() {
     if (first == nullptr) {
         return;
     }
-    const float scale = scaleToHeight(kStripTileHeight * backingHeight, first->getContentSize().height);
+    const float scale = heightScale(kStripTileHeight * backingHeight, first->getContentSize().height);
     first->setScale(scale);
     const Size tile = first->getBoundingBox().size;
     const int count = poseStripTileCount(visibleSize.width, tile.width);
@@ -306,10 +306,10 @@ void FrontEndScene::updateCoinsLabelCentering(Sprite* anchor, DoubleLabel* refer
     // The placing below reads the counter's width, so the balance goes in first.
     showBalance();
     coinsLabel->setScale(
-        scaleToHeight(reference->getBoundingBox().size.height, coinsLabel->getContentSize().height));
+        heightScale(reference->getBoundingBox().size.height, coinsLabel->getContentSize().height));
     if (coinIcon != nullptr) {
-        coinIcon->setScale(scaleToHeight(kCoinIconHeight * coinsLabel->getBoundingBox().size.height,
-                                         coinIcon->getContentSize().height));
+        coinIcon->setScale(heightScale(kCoinIconHeight * coinsLabel->getBoundingBox().size.height,
+                                       coinIcon->getContentSize().height));
     }
     if (app->coins < kCoinsCentredBelow || isWideScreen(app->screenAspect)) {
         coinsLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr ButtonLook kSingleButton{
     "singleplayerButton.json", "singleplayer", {13, 217, 2}, kStateWeaponSelectSingle};
-constexpr ButtonLook kBackButton{"backButton.json", "back", {253, 32, 35}, kStateTitle};
+constexpr ButtonLook kModeBackButton{"backButton.json", "back", {253, 32, 35}, kStateTitle};
 constexpr ButtonLook kMultiButton{
     "multiplayerButton.json", "multiplayer", {148, 47, 254}, kStateWeaponSelectMulti};
 constexpr float kMultiScale = 1.0f; // of the single-player button's
@@ -37,7 +37,7 @@ bool ModeLayer::init() {
     if (!initPage(kStateModeSelect, "Mode Select")) {
         return false;
     }
-    addButtons(kSingleButton, kBackButton, kMultiButton, kMultiScale);
+    addButtons(kSingleButton, kModeBackButton, kMultiButton, kMultiScale);
     FrontEndScene* frontEnd = runningFrontEnd();
     if (frontEnd != nullptr) {
         EquipperNode::equipAll(app->equipped, frontEnd->figure);

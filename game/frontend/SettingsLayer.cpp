@@ -58,9 +58,9 @@ constexpr float kMusicHeight = 0.225f;     // of the panel's height
 constexpr float kMusicDrop = 0.65f;        // music-button heights below the window's top
 constexpr float kAlertsLift = 0.15f;       // above the window's centre
 constexpr float kAchievementsLift = 0.95f; // above the window's bottom
-constexpr float kSideColumn = 0.4f;        // of the way from the window's edge to its centre
-constexpr float kCaptionHeight = 0.35f;    // music-button heights
-constexpr int kButtonDepth = 1;
+constexpr float kSettingsSideColumn = 0.4f;     // of the way from the window's edge to its centre
+constexpr float kSettingsCaptionHeight = 0.35f; // music-button heights
+constexpr int kSettingsButtonDepth = 1;
 constexpr float kActionDelay = 0.25f;
 
 constexpr const char* kAlertsTitle = "ALERTS DISABLED";
@@ -143,7 +143,7 @@ void SettingsLayer::buildButtons() {
     const Vec2 musicPlace(windowCentreX, windowTop - kMusicDrop * h);
     const Vec2 alertsPlace(windowCentreX, windowCentreY + kAlertsLift * h);
     const Vec2 achievementsPlace(windowCentreX, windowBottom + kAchievementsLift * h);
-    const float side = kSideColumn * (windowCentreX - windowLeft);
+    const float side = kSettingsSideColumn * (windowCentreX - windowLeft);
     const float upperY = (musicPlace.y + alertsPlace.y) / 2;
     const float lowerY = (alertsPlace.y + achievementsPlace.y) / 2;
     const std::array<Vec2, kButtons.size()> places{
@@ -162,7 +162,7 @@ void SettingsLayer::buildButtons() {
         if (buttons[i] != nullptr) {
             buttons[i]->setScale(music->getScaleX());
             buttons[i]->setPosition(places[i]);
-            addChild(buttons[i], kButtonDepth, buttons[i]->getTag());
+            addChild(buttons[i], kSettingsButtonDepth, buttons[i]->getTag());
         }
     }
     musicOffButton = buttons[kMusicOffIndex];
@@ -178,7 +178,7 @@ void SettingsLayer::buildButtons() {
 }
 
 void SettingsLayer::addCaptions(float buttonHeight) {
-    const float height = kCaptionHeight * buttonHeight;
+    const float height = kSettingsCaptionHeight * buttonHeight;
     const std::array<std::pair<const char*, ShootButton*>, 6> captions{{
         {"MUSIC", musicOffButton},
         {"RANKS", buttonWithTag(kLeaderboards)},

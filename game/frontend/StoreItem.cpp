@@ -29,7 +29,7 @@ constexpr const char* kBackingFrame = "iconBacking.png";
 constexpr const char* kEquippedFrame = "itemEquipped.png";
 constexpr const char* kSelectedFrame = "itemSelected.png";
 constexpr const char* kPlaceholderIcon = "face/ICONFACEfangs.png";
-constexpr const char* kCoinFrame = "storeCoin.png";
+constexpr const char* kItemCoinFrame = "storeCoin.png";
 constexpr const char* kPriceFont = "pricefontCurrencies.fnt";
 constexpr const char* kFirstPrice = "100C";
 constexpr const char* kPricePrefix = "C  ";
@@ -66,7 +66,7 @@ bool StoreItem::init() {
     equippedMark = addPart(kEquippedFrame, 3);
     selectedMark = addPart(kSelectedFrame, 3);
     icon = addPart(kPlaceholderIcon, -1);
-    coinIcon = addPart(kCoinFrame, 4);
+    coinIcon = addPart(kItemCoinFrame, 4);
     priceLabel = Label::createWithBMFont(kPriceFont, kFirstPrice, TextHAlignment::LEFT);
     if (backing == nullptr || equippedMark == nullptr || selectedMark == nullptr || icon == nullptr ||
         coinIcon == nullptr || priceLabel == nullptr) {

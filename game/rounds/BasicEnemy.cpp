@@ -34,7 +34,7 @@ const PanelInfo& panelInfo(int panel) {
 }
 
 // The figure's box height, or 0 (logged) when the file gives it none.
-double boxHeight(const skel::SkeletonAnimation* figure, const std::string& file) {
+double figureBoxHeight(const skel::SkeletonAnimation* figure, const std::string& file) {
     const double height = figure->getBoundingBox().size.height;
     if (height <= 0.0) {
         log("BasicEnemy: %s has nothing to draw in \"entry\"; it keeps its own size", file.c_str());
@@ -93,7 +93,7 @@ void BasicEnemy::setupWithPanel(int newPanel, bool thief) {
         skeleton = deathSkeleton = nullptr;
         return;
     }
-    const double height = boxHeight(skeleton, file);
+    const double height = figureBoxHeight(skeleton, file);
     if (height > 0.0) {
         skeleton->setScale(static_cast<float>(visibleSize.height * kEnemyHeightShare / height));
     }

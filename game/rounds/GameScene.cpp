@@ -37,7 +37,7 @@ using namespace kovra;
 
 namespace {
 
-constexpr const char* kSheet = "s2.plist";
+constexpr const char* kRoundSheet = "s2.plist";
 constexpr const char* kAtlas = "s1.atlas";
 constexpr const char* kPanelImage = "HelloWorld.png";
 constexpr const char* kAnalyticsScreen = "Game Scene Singleplayer";
@@ -178,7 +178,7 @@ void GameScene::readRoundState() {
     isMatch = app->isMultiplayer;
     buttonsEnabled = true;
     // The interstitial client's caching for the game-over location has nothing to do here.
-    SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kSheet);
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile(kRoundSheet);
     const WeaponRoundInfo weapon = weaponRoundInfo(weaponMode);
     singleTargetWeapon = weapon.singleTarget;
     leaderboardId = weapon.leaderboard;

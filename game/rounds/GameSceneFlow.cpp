@@ -31,7 +31,7 @@ constexpr float kIntroCoinScale = 0.5f;
 constexpr float kBannerSlideSeconds = 0.25f;
 constexpr float kBannerHoldSeconds = 1.0f;
 
-KovraAudio::SimpleAudioEngine* audio() {
+KovraAudio::SimpleAudioEngine* flowAudio() {
     return KovraAudio::SimpleAudioEngine::getInstance();
 }
 
@@ -105,7 +105,7 @@ void GameScene::localpause() {
     for (BasicEnemy* enemy : enemies) {
         enemy->pause();
     }
-    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
+    if (KovraAudio::SimpleAudioEngine* engine = flowAudio()) {
         engine->pauseBackgroundMusic();
         engine->pauseAllEffects();
     }
@@ -133,7 +133,7 @@ void GameScene::unpause() {
     }
     overlayBackground->setVisible(false);
     pauseButton->setVisible(true);
-    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
+    if (KovraAudio::SimpleAudioEngine* engine = flowAudio()) {
         engine->resumeBackgroundMusic();
         engine->resumeAllEffects();
     }
@@ -236,7 +236,7 @@ void GameScene::didDismissAd(int) {
     }
     _sceneReplaced = true;
     if (paused) {
-        if (KovraAudio::SimpleAudioEngine* engine = audio()) {
+        if (KovraAudio::SimpleAudioEngine* engine = flowAudio()) {
             engine->resumeBackgroundMusic();
             engine->resumeAllEffects();
         }

@@ -16,6 +16,7 @@
 #include "engine/scene/Sprite.h"
 #include "game/rounds/GameOverRules.h"
 #include "game/rounds/GameScene.h"
+#include "game/rounds/NodeBoxes.h"
 #include "game/shell/AchievementManager.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/ButtonWordCapitals.h"
@@ -37,9 +38,9 @@ using namespace kovra;
 
 namespace {
 
-constexpr const char* kFont = "mainFont.fnt";
-constexpr const char* kOverlayFont = "mainFontOverlay.fnt";
-constexpr const char* kAtlas = "s1.atlas";
+constexpr const char* kGameOverFont = "mainFont.fnt";
+constexpr const char* kGameOverOverlayFont = "mainFontOverlay.fnt";
+constexpr const char* kGameOverAtlas = "s1.atlas";
 
 constexpr Color3B kTitleColour{251, 3, 15};
 constexpr Color3B kBestColour{0, 189, 22};
@@ -54,7 +55,7 @@ constexpr Color3B kRareThiefItemColour{176, 55, 253};
 constexpr Color4B kBandColour{0, 0, 0, 35};
 
 constexpr int kRetryTag = 1;
-constexpr int kPopupZ = 2000;
+constexpr int kGameOverPopupZ = 2000;
 constexpr float kSmallButtonHeightShare = 0.175f;
 constexpr float kPlayButtonHeightShare = 0.25f;
 // On a small screen a button grows until its word reads, up to this many times its size: the panel
@@ -70,13 +71,6 @@ constexpr const char* kScoreValueName = "scoreValue";
 constexpr const char* kLifetimeKillsKey = "l1";
 constexpr const char* kLostToMissesKey = "l4";
 constexpr const char* kLostToShotKey = "l5";
-
-float boxHeight(const Node* node) {
-    return node->getBoundingBox().size.height;
-}
-float boxWidth(const Node* node) {
-    return node->getBoundingBox().size.width;
-}
 
 // A scale that makes the node's box the height; 1 for an empty box.
 float scaleToHeight(Node* node, float height) {
@@ -103,7 +97,7 @@ void addInnerLabels(DoubleLabel* label, std::vector<Node*>& fadeList) {
 
 DoubleLabel* makePanelLabel(Color3B colour) {
     DoubleLabel* label = DoubleLabel::create();
-    label->setup(kFont, kOverlayFont);
+    label->setup(kGameOverFont, kGameOverOverlayFont);
     label->setColor(colour);
     return label;
 }
@@ -163,7 +157,7 @@ void GameScene::showGameOver() {
 }
 
 ShootButton* GameScene::makePanelButton(const char* file, Color3B colour, const char* animation, int tag) {
-    ShootButton* button = ShootButton::createWithFile(file, kAtlas, app->resourceScale);
+    ShootButton* button = ShootButton::createWithFile(file, kGameOverAtlas, app->resourceScale);
     if (button == nullptr) {
         log("GameScene: no %s; the game-over panel goes without it", file);
         return nullptr;
@@ -498,7 +492,7 @@ void GameScene::queueRoundPopup(const RoundPopupText& text) {
     popup->showPopup(KovraPopup::LargeIconOk, text.colour, true, text.title, text.message, false, text.icon,
                      "");
     popup->setVisible(false);
-    addChild(popup, kPopupZ);
+    addChild(popup, kGameOverPopupZ);
     app->addPopupToQueue(popup);
 }
 

@@ -26,14 +26,14 @@ using namespace kovra;
 
 namespace {
 
-constexpr const char* kFont = "mainFont.fnt";
-constexpr const char* kOverlayFont = "mainFontOverlay.fnt";
+constexpr const char* kShareFont = "mainFont.fnt";
+constexpr const char* kShareOverlayFont = "mainFontOverlay.fnt";
 constexpr Color3B kSharePopupColour{85, 119, 252};
 constexpr int kFigureZ = -1999;
 // Over the backdrop's tiles (local z 1), under the frame.
-constexpr int kPictureZ = 2;
+constexpr int kSharePictureZ = 2;
 constexpr int kFrameZ = 10;
-constexpr int kPopupZ = 2000;
+constexpr int kSharePopupZ = 2000;
 // Where the frame's inner edges lie: right, of the picture's width; bottom, of its height.
 constexpr float kFrameInnerRight = 0.93f;
 constexpr float kFrameInnerBottom = 0.09f;
@@ -56,7 +56,7 @@ float leastPictureScale(const DoubleLabel* label) {
 // player reads.
 DoubleLabel* pictureLabel(const std::string& text, Color3B colour, float height, float maxWidth) {
     DoubleLabel* label = DoubleLabel::create();
-    label->setup(kFont, kOverlayFont);
+    label->setup(kShareFont, kShareOverlayFont);
     label->setColor(colour);
     label->setAnchorPoint(Vec2::ANCHOR_MIDDLE_LEFT);
     for (Label* inner : {label->mainLabel, label->overlayLabel}) {
@@ -148,7 +148,7 @@ void GameScene::shareScore() {
     logo->setScale(0.62f * pictureWidth / logo->getContentSize().width);
     const Size logoBox = logo->getBoundingBox().size;
     logo->setPosition(Vec2(pictureWidth - 0.6f * logoBox.width, pictureHeight - 0.85f * logoBox.height));
-    backdrop->addChild(logo, kPictureZ);
+    backdrop->addChild(logo, kSharePictureZ);
     _sharePieces.push_back(logo);
 
     // With wide letters the texts would run past the frame: they keep inside its inner edge.
@@ -163,7 +163,7 @@ void GameScene::shareScore() {
                kFrameInnerBottom * pictureHeight + margin);
     for (DoubleLabel* label : {mode, points}) {
         label->setPositionX(textX);
-        backdrop->addChild(label, kPictureZ);
+        backdrop->addChild(label, kSharePictureZ);
         _sharePieces.push_back(label);
     }
 
@@ -211,7 +211,7 @@ void GameScene::shareScore() {
     popup->showPopup(KovraPopup::OkNo, kSharePopupColour, true, "SHARE SCORE?", "", false, "", "");
     popup->sharePopupWithSprite(picture);
     popup->setVisible(false);
-    addChild(popup, kPopupZ, kSharePopupTag);
+    addChild(popup, kSharePopupZ, kSharePopupTag);
     app->addPopupToQueue(popup);
 }
 

@@ -28,7 +28,7 @@ using namespace kovra;
 namespace {
 
 constexpr Color3B kBonusColour{214, 182, 3};
-constexpr int kResultZ = 20;
+constexpr int kResultPanelZ = 20;
 constexpr float kResultFadeDelay = 3.0f;
 constexpr float kResultFadeSeconds = 0.5f;
 constexpr float kCoinFadeSeconds = 0.2f;
@@ -227,7 +227,7 @@ void MultiScene::placeResultPanel() {
     if (!resultSettled) {
         positionLabel->setColor(scoreEntries.front().nameLabel->getColor());
     }
-    positionLabel->setLocalZOrder(kResultZ);
+    positionLabel->setLocalZOrder(kResultPanelZ);
     const float playY = playButton != nullptr ? playButton->getPositionY() : 0.0f;
     const float playHeight = playButton != nullptr ? boxHeight(playButton) : 0.0f;
     promptLabel->stopAllActions();
@@ -237,7 +237,7 @@ void MultiScene::placeResultPanel() {
     promptLabel->setString("MATCH BONUS: ");
     promptLabel->setPosition(
         Vec2(visibleSize.width / 2 - boxHeight(promptLabel), playY + 0.55f * playHeight));
-    promptLabel->setLocalZOrder(kResultZ);
+    promptLabel->setLocalZOrder(kResultPanelZ);
     if (hourglass != nullptr) {
         hourglass->setAnimation(0, "hourglass", true);
         hourglass->update(0.0f);
@@ -310,7 +310,7 @@ void MultiScene::matchOverProcessing(bool) {
         app->addToCoins(matchBonus, true);
     }
     app->addToLifetimeMulti(bookedPlace);
-    const int z = hourglass != nullptr ? hourglass->getLocalZOrder() : kResultZ;
+    const int z = hourglass != nullptr ? hourglass->getLocalZOrder() : kResultPanelZ;
     const Vec2 where = hourglass != nullptr ? hourglass->getPosition() : promptLabel->getPosition();
     const float height = hourglass != nullptr ? boxHeight(hourglass) : boxHeight(promptLabel);
     Sprite* coin = Sprite::createWithSpriteFrameName(kSettledCoinFrame);

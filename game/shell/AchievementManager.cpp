@@ -18,13 +18,13 @@ using namespace kovra;
 namespace {
 
 constexpr double kCompletePercent = 100.0;
-constexpr int kPopupZ = 2000;
+constexpr int kAchievementPopupZ = 2000;
 
-std::string text(const char* characters) {
+std::string textOf(const char* characters) {
     return characters != nullptr ? characters : "";
 }
 
-bool isWeaponMode(int mode) {
+bool isProAchievementMode(int mode) {
     return mode >= 0 && mode < static_cast<int>(kProAchievementIds.size());
 }
 
@@ -56,14 +56,14 @@ void queuePopup(AppDelegate& app, const char* title, const char* message, Color3
     if (popup == nullptr) {
         log("AchievementManager: the popup for \"%s\" cannot be shown (no screen or no popup art); the item "
             "is granted all the same",
-            text(caption).c_str());
+            textOf(caption).c_str());
         return;
     }
     popup->playsSound = true;
-    popup->showPopup(KovraPopup::Ok, colour, true, text(title), text(message), true, text(icon),
-                     text(caption));
+    popup->showPopup(KovraPopup::Ok, colour, true, textOf(title), textOf(message), true, textOf(icon),
+                     textOf(caption));
     popup->setVisible(false);
-    node->addChild(popup, kPopupZ);
+    node->addChild(popup, kAchievementPopupZ);
     app.addPopupToQueue(popup);
 }
 
@@ -75,7 +75,7 @@ AchievementManager* AchievementManager::getInstance() {
 }
 
 void AchievementManager::checkAchievementsForGameover(int weaponMode, int score, Node* node) {
-    if (!isWeaponMode(weaponMode)) {
+    if (!isProAchievementMode(weaponMode)) {
         log("AchievementManager: weapon mode %d has no achievements; nothing is posted", weaponMode);
         return;
     }
@@ -115,7 +115,7 @@ bool AchievementManager::awardItem(const char* title, const char* message, Color
     const auto itemCategory = static_cast<ItemCategory>(category);
     const auto bit = static_cast<std::uint32_t>(ownedBit);
     if (app == nullptr || !app->addOwnedItem(itemCategory, bit)) {
-        log("AchievementManager: \"%s\" was not granted; no popup is shown", text(caption).c_str());
+        log("AchievementManager: \"%s\" was not granted; no popup is shown", textOf(caption).c_str());
         return false;
     }
     markNew(*app, itemCategory, bit);

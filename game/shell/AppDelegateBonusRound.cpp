@@ -22,7 +22,7 @@ using namespace kovra;
 namespace {
 
 constexpr Color3B kBonusTint{255, 227, 64};
-constexpr int kPopupZ = 2000;
+constexpr int kBonusPopupZ = 2000;
 constexpr int kOneHour = 3600;
 
 std::int64_t storedSeconds(std::string_view key) {
@@ -40,7 +40,7 @@ KovraPopup* bonusPopup(Node* layer, KovraPopup::ButtonConfig config, const char*
     popup->setPurchaseMode();
     popup->showPopup(config, kBonusTint, true, title, message, false, iconFrame, "");
     popup->setVisible(false);
-    layer->addChild(popup, kPopupZ);
+    layer->addChild(popup, kBonusPopupZ);
     return popup;
 }
 

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kTitleTrack = "title";
 constexpr std::string_view kStoreTrack = "store";
 
-KovraAudio::SimpleAudioEngine* audio() {
+KovraAudio::SimpleAudioEngine* gameAudio() {
     return KovraAudio::SimpleAudioEngine::getInstance();
 }
 
@@ -26,19 +26,19 @@ std::string AppDelegate::getSfxFullName(const char* name) {
 }
 
 void AppDelegate::playSfx(const char* name) {
-    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
+    if (KovraAudio::SimpleAudioEngine* engine = gameAudio()) {
         engine->playEffect(getSfxFullName(name).c_str(), false, 1.0f, 0.0f, 1.0f);
     }
 }
 
 void AppDelegate::preloadSfx(const char* name) {
-    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
+    if (KovraAudio::SimpleAudioEngine* engine = gameAudio()) {
         engine->preloadEffect(getSfxFullName(name).c_str());
     }
 }
 
 void AppDelegate::unloadSfx(const char* name) {
-    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
+    if (KovraAudio::SimpleAudioEngine* engine = gameAudio()) {
         engine->unloadEffect(getSfxFullName(name).c_str());
     }
 }
@@ -50,14 +50,14 @@ void AppDelegate::playBGM(const char* name, bool loop) {
         return;
     }
     currentMusic = track == kTitleTrack ? kTitleMusic : track == kStoreTrack ? kStoreMusic : kOtherMusic;
-    if (KovraAudio::SimpleAudioEngine* engine = audio()) {
+    if (KovraAudio::SimpleAudioEngine* engine = gameAudio()) {
         engine->playBackgroundMusic((std::string(track) + std::string(kMusicExtension)).c_str(), loop);
     }
 }
 
 void AppDelegate::applySoundSwitches() {
     UserDefault* store = UserDefault::getInstance();
-    KovraAudio::SimpleAudioEngine* engine = audio();
+    KovraAudio::SimpleAudioEngine* engine = gameAudio();
     if (engine == nullptr) {
         return;
     }

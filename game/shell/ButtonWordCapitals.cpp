@@ -82,14 +82,14 @@ std::array<Vec2, 4> bandCorners(const ShootButton* button, const skSlot* slot) {
             corner(SK_VERTEX_X3, SK_VERTEX_Y3), corner(SK_VERTEX_X4, SK_VERTEX_Y4)};
 }
 
-float framePixelsPerPoint() {
+float viewPixelsPerPoint() {
     const GLView* view = Director::getInstance()->getOpenGLView();
     return view != nullptr ? view->getScaleY() : 0.0f;
 }
 
 // What makes capitals and strokes of those world sizes stand as a player reads them.
 float readableFactor(const PaintedWordSize& size) {
-    const float pixels = framePixelsPerPoint();
+    const float pixels = viewPixelsPerPoint();
     const float capitals = factorToLeastCapitals(size.capitals * pixels);
     const float strokes = size.stroke * pixels > 0.0f ? kLeastStrokePixels / (size.stroke * pixels) : 0.0f;
     return capitals > 0.0f ? std::max(capitals, strokes) : 0.0f;
@@ -134,7 +134,7 @@ std::optional<Rect> wordBand(const ShootButton* button) {
 }
 
 float capitalPixels(const ShootButton* button) {
-    return wordCapitalHeight(button) * framePixelsPerPoint();
+    return wordCapitalHeight(button) * viewPixelsPerPoint();
 }
 
 float readableFactor(const ShootButton* button) {

@@ -35,10 +35,10 @@ constexpr const char* kSegmentFrame = "POPUPoverlaySegment.png";
 constexpr const char* kLineFrame = "POPUPoverlayLine.png";
 constexpr const char* kIconBorderFrame = "iconBorder.png";
 constexpr const char* kIconBackingFrame = "iconBacking.png";
-constexpr const char* kPlaceholderIcon = "hats/ICONHATcrown.png";
+constexpr const char* kPopupPlaceholderIcon = "hats/ICONHATcrown.png";
 constexpr const char* kAlertsIcon = "alertsIcon.png";
-constexpr const char* kFont = "mainFont.fnt";
-constexpr const char* kOverlayFont = "mainFontOverlay.fnt";
+constexpr const char* kPopupFont = "mainFont.fnt";
+constexpr const char* kPopupOverlayFont = "mainFontOverlay.fnt";
 constexpr const char* kHourglassFile = "hourglass.json";
 constexpr const char* kHourglassAnimation = "hourglass";
 constexpr const char* kFirstTitle = "TEST MESSAGE";
@@ -53,11 +53,11 @@ constexpr float kPanelScale = 1.15f;
 // The panel's art is made for frames this many panels high (220 of 320 points, 440 of 640); on a lower
 // window the popup shrinks by as much, or its rim would run off the window's top and bottom.
 constexpr float kArtFrameInPanels = 320.0f / 220.0f;
-constexpr float kLabelScale = 0.5f;
+constexpr float kPopupLabelScale = 0.5f;
 constexpr float kLineInset = 1.1f;            // line widths from the left margin
 constexpr float kMessageBelowSegment = 0.55f; // top segment heights
 constexpr float kCaptionAboveSegment = 0.55f; // bottom segment heights
-constexpr float kIconHeightShare = 0.625f;    // of the panel's height
+constexpr float kPopupIconHeightShare = 0.625f; // of the panel's height
 constexpr float kCaptionBelowIcon = 2.25f;    // icon heights
 constexpr float kIconScale = 0.75f;
 constexpr float kButtonLift = 0.275f;        // OK button heights
@@ -74,7 +74,7 @@ constexpr float kPurchaseIconDrop = 0.18f;      // border heights
 constexpr float kPurchaseCaptionBelow = 0.835f; // border heights
 constexpr float kPictureWidthShare = 0.95f;     // of the room between the side lines
 constexpr float kSharedPanelScale = 1.3f;
-constexpr int kPictureZ = 100;
+constexpr int kPopupPictureZ = 100;
 constexpr int kLabelZ = 3;
 constexpr float kDestroyDelay = 0.1f;
 
@@ -159,10 +159,10 @@ Sprite* KovraPopup::addPart(const char* frame, int z) {
 
 DoubleLabel* KovraPopup::addLabel(const Vec2& position) {
     DoubleLabel* label = DoubleLabel::create();
-    if (label == nullptr || !label->setup(kFont, kOverlayFont)) {
+    if (label == nullptr || !label->setup(kPopupFont, kPopupOverlayFont)) {
         return nullptr;
     }
-    label->setScale(kLabelScale);
+    label->setScale(kPopupLabelScale);
     label->setPosition(position);
     addChild(label, kLabelZ);
     return label;
@@ -225,14 +225,14 @@ bool KovraPopup::addLabels() {
 }
 
 bool KovraPopup::addIcon() {
-    icon = addPart(kPlaceholderIcon, 3);
+    icon = addPart(kPopupPlaceholderIcon, 3);
     iconBorder = addPart(kIconBorderFrame, 2);
     iconBacking = addPart(kIconBackingFrame, 1);
     if (icon == nullptr || iconBorder == nullptr || iconBacking == nullptr) {
         return false;
     }
     const Size panel = getContentSize();
-    icon->setPosition(panel.width / 2 + marginX, kIconHeightShare * panel.height + marginY / 2);
+    icon->setPosition(panel.width / 2 + marginX, kPopupIconHeightShare * panel.height + marginY / 2);
     captionLabel->setPositionY(icon->getPositionY() - kCaptionBelowIcon * icon->getBoundingBox().size.height);
     icon->setScale(kIconScale);
     iconBorder->setPosition(icon->getPosition());
@@ -463,7 +463,7 @@ void KovraPopup::sharePopupWithSprite(Sprite* picture) {
     const float middle = panel.width / 2 + marginX;
     picture->setPosition(middle, panel.height / 2 + marginY / 2);
     picture->setScale(kPictureWidthShare * 2 * halfRoomBetweenLines(middle) / pictureWidth);
-    addChild(picture, kPictureZ);
+    addChild(picture, kPopupPictureZ);
     scaleToWindow(kSharedPanelScale);
 }
 

@@ -25,7 +25,7 @@ template <class Number> bool parseNumber(const std::string& text, Number& value,
 
 using Setter = std::function<bool(ServerConfig&, const std::string&)>;
 
-Setter milliseconds(std::int64_t ServerConfig::*field) {
+Setter millisecondsField(std::int64_t ServerConfig::*field) {
     return [field](ServerConfig& config, const std::string& text) {
         return parseNumber<std::int64_t>(text, config.*field, 0, 86400000);
     };
@@ -54,10 +54,10 @@ const std::map<std::string, Setter>& valueOptions() {
              c.registrationOpen = v == "open";
              return v == "open" || v == "closed";
          }},
-        {"--fill-window-ms", milliseconds(&ServerConfig::fillWindowMs)},
-        {"--silent-timeout-ms", milliseconds(&ServerConfig::silentTimeoutMs)},
-        {"--sign-in-deadline-ms", milliseconds(&ServerConfig::signInDeadlineMs)},
-        {"--match-timeout-ms", milliseconds(&ServerConfig::matchTimeoutMs)},
+        {"--fill-window-ms", millisecondsField(&ServerConfig::fillWindowMs)},
+        {"--silent-timeout-ms", millisecondsField(&ServerConfig::silentTimeoutMs)},
+        {"--sign-in-deadline-ms", millisecondsField(&ServerConfig::signInDeadlineMs)},
+        {"--match-timeout-ms", millisecondsField(&ServerConfig::matchTimeoutMs)},
         {"--max-sessions",
          [](ServerConfig& c, const std::string& v) {
              return parseNumber<std::size_t>(v, c.maxSessions, 1, 100000);

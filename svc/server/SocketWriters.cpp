@@ -15,7 +15,7 @@ namespace kovra::svc {
 namespace {
 
 constexpr std::uint64_t kWakeTag = ~std::uint64_t{0};
-constexpr int kMaxEvents = 256;
+constexpr int kMaxWriterEvents = 256;
 
 // The pieces left once `count` bytes of them have gone; the first may be cut.
 std::span<iovec> advance(std::span<iovec> pieces, std::size_t count) {
@@ -115,7 +115,7 @@ void SocketWriters::handOver() {
 
 void SocketWriters::run(Writer& writer) {
     Turn turn;
-    epoll_event events[kMaxEvents];
+    epoll_event events[kMaxWriterEvents];
     for (;;) {
         const bool stopping = takeHanded(writer, turn);
         performTurn(writer, turn);
@@ -124,7 +124,7 @@ void SocketWriters::run(Writer& writer) {
             break;
         }
         // With a turn already waiting, only the sockets that became writable are looked at.
-        const int count = epoll_wait(writer.epoll, events, kMaxEvents, fallAsleep(writer) ? -1 : 0);
+        const int count = epoll_wait(writer.epoll, events, kMaxWriterEvents, fallAsleep(writer) ? -1 : 0);
         for (int i = 0; i < count; ++i) {
             const std::uint64_t tag = events[i].data.u64;
             if (tag == kWakeTag) {

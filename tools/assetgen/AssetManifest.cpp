@@ -553,7 +553,7 @@ std::string_view weaponOf(const SkeletonFile& file) {
 
 namespace {
 
-std::vector<std::string> figureAnimations(const std::string& suffix) {
+std::vector<std::string> figureAnimationNames(const std::string& suffix) {
     std::vector<std::string> names;
     names.emplace_back("ready");
     for (std::string_view weapon : kWeaponNames) {
@@ -624,7 +624,7 @@ std::vector<std::string> requiredAnimations(const SkeletonFile& file) {
     case SkeletonKind::Hourglass:
         return {"hourglass"};
     case SkeletonKind::Figure:
-        return figureAnimations(suffix);
+        return figureAnimationNames(suffix);
     case SkeletonKind::Gunman:
         return gunmanAnimations();
     case SkeletonKind::Thief:

@@ -16,49 +16,49 @@
 namespace kovra::assetgen {
 namespace {
 
-constexpr uint32_t kGreen = 0x0DD902;
-constexpr uint32_t kOrange = 0xFC9003;
-constexpr uint32_t kCyan = 0x3FD4EA;
-constexpr uint32_t kRed = 0xFD2023;
-constexpr uint32_t kPurple = 0x942FFE;
-constexpr uint32_t kBlue = 0x3457E9;
-constexpr uint32_t kYellow = 0xFFE340;
+constexpr uint32_t kGreenHex = 0x0DD902;
+constexpr uint32_t kOrangeHex = 0xFC9003;
+constexpr uint32_t kCyanHex = 0x3FD4EA;
+constexpr uint32_t kRedHex = 0xFD2023;
+constexpr uint32_t kPurpleHex = 0x942FFE;
+constexpr uint32_t kBlueHex = 0x3457E9;
+constexpr uint32_t kYellowHex = 0xFFE340;
 
 // Shot colours as the game gives them; the store's action buttons and "moreGames", which the game
 // gives none, take colours that say buy, take on, take off and "more".
 constexpr std::array<ButtonLook, 32> kLooks{{
-    {"play", kGreen, ButtonIcon::Play, "PLAY", ButtonMotion::Breathe},
-    {"settings", kOrange, ButtonIcon::Cog, "", ButtonMotion::Spin},
-    {"customise", kCyan, ButtonIcon::Shirt, "CUSTOMISE", ButtonMotion::Sway},
-    {"singleplayer", kGreen, ButtonIcon::Person, "SINGLE", ButtonMotion::Bob},
-    {"multiplayer", kPurple, ButtonIcon::TwoPeople, "VERSUS", ButtonMotion::Bob},
-    {"back", kRed, ButtonIcon::ArrowLeft, "BACK", ButtonMotion::NudgeLeft},
-    {"restart", kOrange, ButtonIcon::Restart, "RESTART", ButtonMotion::Spin},
-    {"shareiOS", kBlue, ButtonIcon::Share, "SHARE", ButtonMotion::Bob},
-    {"earnCoins", kYellow, ButtonIcon::Coin, "FREE COINS", ButtonMotion::Flip},
-    {"buy", kYellow, ButtonIcon::Bag, "BUY", ButtonMotion::Breathe},
-    {"equip", kGreen, ButtonIcon::Tick, "EQUIP", ButtonMotion::Breathe},
-    {"unequip", kRed, ButtonIcon::Cross, "UNEQUIP", ButtonMotion::Breathe},
-    {"arrowRight", kOrange, ButtonIcon::ArrowRight, "", ButtonMotion::NudgeRight},
-    {"arrowLeft", kOrange, ButtonIcon::ArrowLeft, "", ButtonMotion::NudgeLeft},
-    {"hair", kCyan, ButtonIcon::Comb, "", ButtonMotion::Sway},
-    {"glasses", kCyan, ButtonIcon::Glasses, "", ButtonMotion::Sway},
-    {"getCoins", kYellow, ButtonIcon::CoinStack, "", ButtonMotion::Bob},
-    {"hat", kCyan, ButtonIcon::Hat, "", ButtonMotion::Bob},
-    {"shirt", kCyan, ButtonIcon::Shirt, "", ButtonMotion::Sway},
-    {"shoes", kCyan, ButtonIcon::Shoe, "", ButtonMotion::Bob},
-    {"face", kCyan, ButtonIcon::Moustache, "", ButtonMotion::Sway},
-    {"musicOff", kRed, ButtonIcon::MusicOff, "", ButtonMotion::Bob},
-    {"musicOn", kOrange, ButtonIcon::MusicOn, "", ButtonMotion::Wiggle},
-    {"sfxOff", kRed, ButtonIcon::SpeakerOff, "", ButtonMotion::Bob},
-    {"sfxOn", kOrange, ButtonIcon::SpeakerOn, "", ButtonMotion::Wiggle},
-    {"alertsOn", kOrange, ButtonIcon::BellOn, "", ButtonMotion::Wiggle},
-    {"alertsOff", kOrange, ButtonIcon::BellOff, "", ButtonMotion::Bob},
-    {"achievements", kOrange, ButtonIcon::Trophy, "", ButtonMotion::Breathe},
-    {"stats", kOrange, ButtonIcon::BarChart, "", ButtonMotion::Bob},
-    {"leaderboards", kOrange, ButtonIcon::Podium, "", ButtonMotion::Bob},
-    {"credits", kOrange, ButtonIcon::Scroll, "", ButtonMotion::Sway},
-    {"moreGames", kPurple, ButtonIcon::Controller, "", ButtonMotion::Breathe},
+    {"play", kGreenHex, ButtonIcon::Play, "PLAY", ButtonMotion::Breathe},
+    {"settings", kOrangeHex, ButtonIcon::Cog, "", ButtonMotion::Spin},
+    {"customise", kCyanHex, ButtonIcon::Shirt, "CUSTOMISE", ButtonMotion::Sway},
+    {"singleplayer", kGreenHex, ButtonIcon::Person, "SINGLE", ButtonMotion::Bob},
+    {"multiplayer", kPurpleHex, ButtonIcon::TwoPeople, "VERSUS", ButtonMotion::Bob},
+    {"back", kRedHex, ButtonIcon::ArrowLeft, "BACK", ButtonMotion::NudgeLeft},
+    {"restart", kOrangeHex, ButtonIcon::Restart, "RESTART", ButtonMotion::Spin},
+    {"shareiOS", kBlueHex, ButtonIcon::Share, "SHARE", ButtonMotion::Bob},
+    {"earnCoins", kYellowHex, ButtonIcon::Coin, "FREE COINS", ButtonMotion::Flip},
+    {"buy", kYellowHex, ButtonIcon::Bag, "BUY", ButtonMotion::Breathe},
+    {"equip", kGreenHex, ButtonIcon::Tick, "EQUIP", ButtonMotion::Breathe},
+    {"unequip", kRedHex, ButtonIcon::Cross, "UNEQUIP", ButtonMotion::Breathe},
+    {"arrowRight", kOrangeHex, ButtonIcon::ArrowRight, "", ButtonMotion::NudgeRight},
+    {"arrowLeft", kOrangeHex, ButtonIcon::ArrowLeft, "", ButtonMotion::NudgeLeft},
+    {"hair", kCyanHex, ButtonIcon::Comb, "", ButtonMotion::Sway},
+    {"glasses", kCyanHex, ButtonIcon::Glasses, "", ButtonMotion::Sway},
+    {"getCoins", kYellowHex, ButtonIcon::CoinStack, "", ButtonMotion::Bob},
+    {"hat", kCyanHex, ButtonIcon::Hat, "", ButtonMotion::Bob},
+    {"shirt", kCyanHex, ButtonIcon::Shirt, "", ButtonMotion::Sway},
+    {"shoes", kCyanHex, ButtonIcon::Shoe, "", ButtonMotion::Bob},
+    {"face", kCyanHex, ButtonIcon::Moustache, "", ButtonMotion::Sway},
+    {"musicOff", kRedHex, ButtonIcon::MusicOff, "", ButtonMotion::Bob},
+    {"musicOn", kOrangeHex, ButtonIcon::MusicOn, "", ButtonMotion::Wiggle},
+    {"sfxOff", kRedHex, ButtonIcon::SpeakerOff, "", ButtonMotion::Bob},
+    {"sfxOn", kOrangeHex, ButtonIcon::SpeakerOn, "", ButtonMotion::Wiggle},
+    {"alertsOn", kOrangeHex, ButtonIcon::BellOn, "", ButtonMotion::Wiggle},
+    {"alertsOff", kOrangeHex, ButtonIcon::BellOff, "", ButtonMotion::Bob},
+    {"achievements", kOrangeHex, ButtonIcon::Trophy, "", ButtonMotion::Breathe},
+    {"stats", kOrangeHex, ButtonIcon::BarChart, "", ButtonMotion::Bob},
+    {"leaderboards", kOrangeHex, ButtonIcon::Podium, "", ButtonMotion::Bob},
+    {"credits", kOrangeHex, ButtonIcon::Scroll, "", ButtonMotion::Sway},
+    {"moreGames", kPurpleHex, ButtonIcon::Controller, "", ButtonMotion::Breathe},
 }};
 
 using ui::kLight;

@@ -33,10 +33,6 @@ const std::string kFlash = "flash";
 constexpr float kShotLength = 0.5f;
 constexpr float kPulseLength = 1.0f;
 
-const Curve kLinear = Curve::linear();
-const Curve kSmooth = Curve::easeInOut();
-const Curve kOut = Curve::easeOut();
-
 std::string colourText(uint32_t rgb, unsigned alpha) {
     char text[12];
     std::snprintf(text, sizeof text, "%06x%02x", static_cast<unsigned>(rgb & 0xFFFFFF), alpha & 0xFF);

@@ -24,8 +24,6 @@ constexpr float kLine = 4.0f;     // outline width of the body and its gear
 constexpr float kArmWire = 16.0f; // the wire's width inside its outline
 constexpr float kLegWire = 18.0f;
 constexpr float kFist = 13.0f;
-constexpr float kPi = std::numbers::pi_v<float>;
-
 // Where the head's circle sits in the head pictures; their pivot is the neck below it.
 constexpr Point kHeadAt{86.0f, 78.0f};
 
@@ -333,8 +331,9 @@ void drawMuzzleFlash(Painter& painter, Point muzzle) {
         for (int i = 0; i <= 8; ++i) {
             const float angle = -60.0f + 15.0f * static_cast<float>(i);
             const float reach = (i % 2 == 0 ? length : length * 0.55f) * (i == 4 ? 1.0f : 0.8f);
-            points.push_back({muzzle.x + reach * std::cos(angle * kPi / 180.0f),
-                              muzzle.y + width / length * reach * std::sin(angle * kPi / 180.0f)});
+            points.push_back(
+                {muzzle.x + reach * std::cos(angle * std::numbers::pi_v<float> / 180.0f),
+                 muzzle.y + width / length * reach * std::sin(angle * std::numbers::pi_v<float> / 180.0f)});
         }
         Path path;
         path.addPolygon(points);

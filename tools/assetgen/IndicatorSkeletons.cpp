@@ -27,9 +27,6 @@ using ui::kOutline;
 using ui::kTan;
 using ui::kWhite;
 
-const Curve kLinear = Curve::linear();
-const Curve kSmooth = Curve::easeInOut();
-const Curve kOut = Curve::easeOut();
 const Curve kIn = Curve::easeIn();
 
 const SkeletonFile* findFileOfKind(SkeletonKind kind) {
@@ -86,7 +83,7 @@ constexpr std::array<Grade, 4> kGrades{{
 }};
 
 // Every word is drawn at one cap height on a bitmap of one height, so that one scale serves all.
-constexpr float kWordCapHeight = 64.0f;
+constexpr float kIndicatorWordCapHeight = 64.0f;
 constexpr int kWordHeight = 96;
 constexpr float kWordMargin = 14.0f;
 constexpr float kWordEdge = 14.0f;  // outline width, half of it outside the letters
@@ -104,12 +101,13 @@ void drawWord(Painter& p, const Path& word, const Rgba& colour) {
     p.fill(word, kOutline);
     p.restore();
     p.stroke(word, kWordEdge, kOutline);
-    const float half = kWordCapHeight * 0.5f;
+    const float half = kIndicatorWordCapHeight * 0.5f;
     p.fill(word, linearGradient({0.0f, -half}, colour.lighter(0.45f), {0.0f, half}, colour));
 }
 
 std::optional<RegionDef> addGradeWord(RegionSet& atlas, const Grade& grade) {
-    const Path word = textCentred(grade.word, Face::Bold, kWordCapHeight, {0.0f, -kWordShadow * 0.5f});
+    const Path word =
+        textCentred(grade.word, Face::Bold, kIndicatorWordCapHeight, {0.0f, -kWordShadow * 0.5f});
     const int width = static_cast<int>(std::ceil(word.bounds().width() + 2.0f * kWordMargin));
     return addDrawn(atlas, std::string(grade.animation), "tag/" + std::string(grade.animation), width,
                     kWordHeight, {static_cast<float>(width) * 0.5f, static_cast<float>(kWordHeight) * 0.5f},

@@ -105,14 +105,14 @@ const OutfitCategoryInfo* categoryOfSlot(std::string_view slot) {
 }
 
 // One drawing and its colour.
-struct Layer {
+struct OutfitLayer {
     DrawItem draw;
     Rgba colour;
 };
 
 // Where a drawing lies around its origin, in units, from a quick rendering at a fraction of figure
 // scale on a canvas of the given side; a little generous.
-Box measure(const Layer& layer, int side, std::string_view name) {
+Box measure(const OutfitLayer& layer, int side, std::string_view name) {
     const int pixels = static_cast<int>(std::lround(static_cast<float>(side) * kMeasureScale));
     Bitmap canvas(pixels, pixels);
     Painter painter(canvas);
@@ -137,7 +137,7 @@ struct Rendered {
     Box box;
 };
 
-Rendered renderAtFigureScale(const Layer& layer, const Box& around) {
+Rendered renderAtFigureScale(const OutfitLayer& layer, const Box& around) {
     constexpr float kMargin = 2.0f;
     const float originX = std::ceil(-around.left + kMargin);
     const float originY = std::ceil(-around.top + kMargin);
@@ -159,9 +159,9 @@ Box united(const Box& a, const Box& b) {
 }
 
 // The layers drawn large and centred on a transparent icon.
-Bitmap renderIcon(const Group& group, const std::vector<Layer>& layers, std::string_view name) {
+Bitmap renderIcon(const Group& group, const std::vector<OutfitLayer>& layers, std::string_view name) {
     std::optional<Box> box;
-    for (const Layer& layer : layers) {
+    for (const OutfitLayer& layer : layers) {
         const Box drawn = measure(layer, group.canvas, name);
         box = box ? united(*box, drawn) : drawn;
     }
@@ -189,27 +189,27 @@ Bitmap renderIcon(const Group& group, const std::vector<Layer>& layers, std::str
                      linearGradient({group.head.x, headBottom - 0.3f * r}, kFaintHead,
                                     {group.head.x, headBottom}, kFaintHead.withAlpha(0.0f)));
     }
-    for (const Layer& layer : layers) {
+    for (const OutfitLayer& layer : layers) {
         layer.draw(painter, {ui::kIconOutline / scale, layer.colour});
     }
     return icon;
 }
 
-std::optional<Layer> layerOf(const Group& group, std::string_view attachment) {
+std::optional<OutfitLayer> layerOf(const Group& group, std::string_view attachment) {
     const ItemArt* item = outfit::findItem(group.items(), attachment);
     if (item == nullptr) {
         kovra::log("outfit art: no drawing for \"%.*s\"", static_cast<int>(attachment.size()),
                    attachment.data());
         return std::nullopt;
     }
-    return Layer{item->draw, item->colour};
+    return OutfitLayer{item->draw, item->colour};
 }
 
 // What the row's icon shows: the back piece under the front one, or the bare part.
-std::vector<Layer> iconLayers(const Group& group, const OutfitItem& item) {
-    std::vector<Layer> layers;
+std::vector<OutfitLayer> iconLayers(const Group& group, const OutfitItem& item) {
+    std::vector<OutfitLayer> layers;
     const auto add = [&](std::string_view attachment) {
-        if (std::optional<Layer> layer = layerOf(group, attachment)) {
+        if (std::optional<OutfitLayer> layer = layerOf(group, attachment)) {
             layers.push_back(*layer);
         }
     };
@@ -256,7 +256,7 @@ std::vector<OutfitRegion> addOutfitRegions(RegionSet& atlas) {
                 regions.push_back({slot, shared->second});
                 continue;
             }
-            const std::optional<Layer> layer = layerOf(*group, attachment);
+            const std::optional<OutfitLayer> layer = layerOf(*group, attachment);
             if (!layer) {
                 continue;
             }

@@ -29,7 +29,7 @@ struct Colour {
     float a = 0.0f;
 };
 
-constexpr Colour kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr Colour kOpaqueWhite{1.0f, 1.0f, 1.0f, 1.0f};
 
 // One effect. Strike bursts emit `burst` particles over `duration`: the emission rate this needs
 // (maxParticles / life) is high enough that the first frame already emits, so an auto-removed
@@ -68,7 +68,7 @@ constexpr ParticleDesign kDesigns[] = {
     {.name = "button", .texture = ParticleTexture::Soft, .burst = 12, .duration = 0.1f, .life = 0.4f,
      .lifeVariance = 0.1f, .angleVariance = 30.0f, .speed = 320.0f, .speedVariance = 120.0f,
      .radialAcceleration = -300.0f, .startSize = 26.0f, .startSizeVariance = 8.0f, .finishSize = 6.0f,
-     .finishSizeVariance = 3.0f, .positionVariance = 6.0f, .start = kWhite, .finish = kWhite},
+     .finishSizeVariance = 3.0f, .positionVariance = 6.0f, .start = kOpaqueWhite, .finish = kOpaqueWhite},
     {.name = "lazorzWirebody", .texture = ParticleTexture::Laser, .additive = true, .burst = 36, .duration = 0.1f,
      .life = 0.45f, .lifeVariance = 0.15f, .angleVariance = 180.0f, .speed = 420.0f, .speedVariance = 160.0f,
      .radialAcceleration = -350.0f, .startSize = 40.0f, .startSizeVariance = 12.0f, .finishSize = 8.0f,
@@ -84,8 +84,8 @@ constexpr ParticleDesign kDesigns[] = {
     {.name = "paintball", .byLetter = true, .texture = ParticleTexture::Paint, .burst = 18, .duration = 0.1f,
      .life = 0.5f, .lifeVariance = 0.15f, .angleVariance = 30.0f, .speed = 520.0f, .speedVariance = 200.0f,
      .gravity = 1800.0f, .startSize = 28.0f, .startSizeVariance = 10.0f, .finishSize = 12.0f,
-     .finishSizeVariance = 4.0f, .alongFlight = true, .positionVariance = 6.0f, .start = kWhite,
-     .finish = kWhite},
+     .finishSizeVariance = 4.0f, .alongFlight = true, .positionVariance = 6.0f, .start = kOpaqueWhite,
+     .finish = kOpaqueWhite},
     {.name = "shotgun", .byLetter = true, .texture = ParticleTexture::Spark, .burst = 40, .duration = 0.08f,
      .life = 0.28f, .lifeVariance = 0.08f, .angleVariance = 40.0f, .speed = 850.0f, .speedVariance = 300.0f,
      .gravity = 900.0f, .startSize = 20.0f, .startSizeVariance = 4.0f, .finishSize = 8.0f,

@@ -116,7 +116,7 @@ struct TextureDesign {
     Shape shape;
 };
 
-constexpr TextureDesign kDesigns[] = {
+constexpr TextureDesign kTextureDesigns[] = {
     {ParticleTexture::Soft, "particleSoft.png", softGlow},
     {ParticleTexture::Spark, "particleSpark.png", sparkStreak},
     {ParticleTexture::Paint, "particlePaint.png", paintDroplet},
@@ -125,12 +125,12 @@ constexpr TextureDesign kDesigns[] = {
 };
 
 const TextureDesign& designOf(ParticleTexture texture) {
-    for (const TextureDesign& design : kDesigns) {
+    for (const TextureDesign& design : kTextureDesigns) {
         if (design.texture == texture) {
             return design;
         }
     }
-    return kDesigns[0];
+    return kTextureDesigns[0];
 }
 
 // The average of the samples of one pixel, with the grey weighted by coverage.

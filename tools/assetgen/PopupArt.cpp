@@ -16,7 +16,7 @@ using namespace ui;
 constexpr float kPanelOutline = 8.0f;
 constexpr int kButtonWidth = 260;
 constexpr int kButtonHeight = 120;
-constexpr int kIconSide = 144;
+constexpr int kPopupIconSide = 144;
 
 // ---- Panel and overlay -------------------------------------------------------------------------
 
@@ -83,7 +83,7 @@ Bitmap drawButton(const Rgba& colour, std::string_view label) {
 // ---- Icon border and plate ---------------------------------------------------------------------
 
 Bitmap drawIconBorder() {
-    Bitmap bitmap(kIconSide, kIconSide);
+    Bitmap bitmap(kPopupIconSide, kPopupIconSide);
     Painter painter(bitmap);
     Path ring;
     ring.addRoundRect(4.0f, 4.0f, 136.0f, 136.0f, 30.0f);
@@ -97,7 +97,7 @@ Bitmap drawIconBorder() {
 }
 
 Bitmap drawIconBacking() {
-    Bitmap bitmap(kIconSide, kIconSide);
+    Bitmap bitmap(kPopupIconSide, kPopupIconSide);
     Painter painter(bitmap);
     Path plate;
     plate.addRoundRect(10.0f, 10.0f, 124.0f, 124.0f, 22.0f);
@@ -108,7 +108,7 @@ Bitmap drawIconBacking() {
 // ---- Large popup icons -------------------------------------------------------------------------
 
 Bitmap drawBonusRoundIcon() {
-    Bitmap bitmap(kIconSide, kIconSide);
+    Bitmap bitmap(kPopupIconSide, kPopupIconSide);
     Painter painter(bitmap);
     drawCoin(painter, {66.0f, 46.0f}, 40.0f, kIconOutline);
     drawCoin(painter, {46.0f, 84.0f}, 40.0f, kIconOutline);
@@ -120,7 +120,7 @@ Bitmap drawBonusRoundIcon() {
 }
 
 Bitmap drawAlertsIcon() {
-    Bitmap bitmap(kIconSide, kIconSide);
+    Bitmap bitmap(kPopupIconSide, kPopupIconSide);
     Painter painter(bitmap);
     Path waveLeft;
     waveLeft.arcTo(72.0f, 66.0f, 62.0f, 62.0f, 200.0f, 236.0f);
@@ -157,7 +157,7 @@ Bitmap drawAlertsIcon() {
 }
 
 Bitmap drawPlayAgainIcon() {
-    Bitmap bitmap(kIconSide, kIconSide);
+    Bitmap bitmap(kPopupIconSide, kPopupIconSide);
     Painter painter(bitmap);
     const Point centre{72.0f, 74.0f};
     const float radius = 42.0f;
@@ -181,7 +181,7 @@ Bitmap drawPlayAgainIcon() {
 }
 
 Bitmap drawShareIcon() {
-    Bitmap bitmap(kIconSide, kIconSide);
+    Bitmap bitmap(kPopupIconSide, kPopupIconSide);
     Painter painter(bitmap);
     Path glyph;
     glyph.moveTo(52.0f, 60.0f).lineTo(32.0f, 60.0f).lineTo(32.0f, 120.0f).lineTo(112.0f, 120.0f);

@@ -53,16 +53,21 @@ struct Curve {
     float cx2 = 1.0f;
     float cy2 = 1.0f;
 
-    static Curve linear() { return {}; }
-    static Curve stepped() { return {Kind::Stepped}; }
-    static Curve bezier(float cx1, float cy1, float cx2, float cy2) {
+    static constexpr Curve linear() { return {}; }
+    static constexpr Curve stepped() { return {Kind::Stepped}; }
+    static constexpr Curve bezier(float cx1, float cy1, float cx2, float cy2) {
         return {Kind::Bezier, cx1, cy1, cx2, cy2};
     }
     // Common eases.
-    static Curve easeOut() { return bezier(0.25f, 1.0f, 0.5f, 1.0f); }
-    static Curve easeIn() { return bezier(0.5f, 0.0f, 0.75f, 0.0f); }
-    static Curve easeInOut() { return bezier(0.42f, 0.0f, 0.58f, 1.0f); }
+    static constexpr Curve easeOut() { return bezier(0.25f, 1.0f, 0.5f, 1.0f); }
+    static constexpr Curve easeIn() { return bezier(0.5f, 0.0f, 0.75f, 0.0f); }
+    static constexpr Curve easeInOut() { return bezier(0.42f, 0.0f, 0.58f, 1.0f); }
 };
+
+// The curves the generated animations ease with.
+inline constexpr Curve kLinear = Curve::linear();
+inline constexpr Curve kSmooth = Curve::easeInOut();
+inline constexpr Curve kOut = Curve::easeOut();
 
 // Values are relative to the set-up pose: angles add to the bone's rotation, translations to its
 // position, scales multiply its scale (1 keeps the set-up size).

@@ -60,7 +60,7 @@ Affine mapping(const std::array<Point, 3>& from, const std::array<Point, 3>& to)
     return m;
 }
 
-struct Extent {
+struct PoseExtent {
     float left = 1e30f;
     float bottom = 1e30f;
     float right = -1e30f;
@@ -117,7 +117,7 @@ bool SkeletonPoser::load(const std::string& file) {
     }
     _skeleton = skSkeleton_create(_data);
     pose({}, 0.0f);
-    Extent extent;
+    PoseExtent extent;
     for (int i = 0; i < _skeleton->slotsCount; ++i) {
         const skSlot* slot = _skeleton->drawOrder[i];
         if (slot->attachment == nullptr || slot->attachment->type != SK_ATTACHMENT_REGION) {

@@ -13,7 +13,7 @@ namespace kovra::assetgen {
 namespace {
 
 // Just under -1 dBFS, so that rounding to 16 bits cannot reach it.
-constexpr float kCeiling = 0.88f;
+constexpr float kEffectCeiling = 0.88f;
 // The limiter may take up to 12 dB off the sharpest transients.
 constexpr float kMostLimiting = 4.0f;
 constexpr float kFadeIn = 0.0015f;
@@ -660,13 +660,13 @@ void finish(Samples& samples, float level) {
     if (loudness <= 0.0f) {
         return;
     }
-    const float mostGain = kMostLimiting * kCeiling / peak;
+    const float mostGain = kMostLimiting * kEffectCeiling / peak;
     float gain = std::min(target / loudness, mostGain);
     Samples levelled;
     for (int attempt = 0; attempt < 3; ++attempt) {
         levelled = samples;
         applyGain(levelled, gain);
-        limitPeaks(levelled, kCeiling);
+        limitPeaks(levelled, kEffectCeiling);
         const float reached = loudnessOf(levelled);
         if (reached >= 0.97f * target || gain >= mostGain) {
             break;

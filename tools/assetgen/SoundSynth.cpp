@@ -12,7 +12,7 @@
 namespace kovra::assetgen {
 namespace {
 
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kTwoPiF = 2.0f * std::numbers::pi_v<float>;
 // ln(1000): an exponential falls by 60 dB when its exponent reaches this.
 constexpr float kSixtyDecibels = 6.9077553f;
 constexpr float kHighestFrequency = 0.45f * kSampleRate;
@@ -302,7 +302,7 @@ Samples fm(const FmShape& shape, float seconds) {
         const float t = secondsAt(static_cast<int>(frame));
         const float frequency = shape.pitch.at(t);
         const float modulation = shape.index.at(t) * sineOf(modulator);
-        samples[frame] = sineOf(carrier + modulation / kTwoPi) * shape.envelope.at(t);
+        samples[frame] = sineOf(carrier + modulation / kTwoPiF) * shape.envelope.at(t);
         carrier += frequency / kSampleRate;
         modulator += shape.ratio * frequency / kSampleRate;
         carrier -= std::floor(carrier);

@@ -76,11 +76,11 @@ Bitmap drawCellBacking() {
 
 // ---- Tile marks --------------------------------------------------------------------------------
 
-constexpr int kTileSide = 144;
+constexpr int kStoreTileSide = 144;
 
 // A ring the tile tints with the window colour.
 Bitmap drawItemSelected() {
-    Bitmap bitmap(kTileSide, kTileSide);
+    Bitmap bitmap(kStoreTileSide, kStoreTileSide);
     Painter painter(bitmap);
     Path ring;
     ring.addRoundRect(9.0f, 9.0f, 126.0f, 126.0f, 26.0f);
@@ -91,7 +91,7 @@ Bitmap drawItemSelected() {
 
 // A green tick badge in the top-right corner.
 Bitmap drawItemEquipped() {
-    Bitmap bitmap(kTileSide, kTileSide);
+    Bitmap bitmap(kStoreTileSide, kStoreTileSide);
     Painter painter(bitmap);
     Path badge;
     badge.addCircle(114.0f, 30.0f, 23.0f);

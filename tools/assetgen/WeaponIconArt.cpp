@@ -13,20 +13,20 @@ namespace {
 
 using namespace ui;
 
-constexpr int kIconSide = 120;
+constexpr int kWeaponIconSide = 120;
 constexpr float kGunOutline = 4.0f;
 constexpr Rgba kSteel = Rgba::hex(0xB9BFCF);
 
 using GunDrawing = void (*)(Painter&);
 
-struct Placement {
+struct IconPlacement {
     Point origin;
     float degrees;
     float scale;
     bool mirrored; // muzzle towards -x
 };
 
-void drawPlaced(Painter& painter, const Placement& placement, GunDrawing gun) {
+void drawPlaced(Painter& painter, const IconPlacement& placement, GunDrawing gun) {
     painter.save();
     painter.translate(placement.origin.x, placement.origin.y);
     painter.scale(placement.mirrored ? -placement.scale : placement.scale, placement.scale);
@@ -144,10 +144,10 @@ void drawRocketLauncher(Painter& painter) {
 
 // ---- Icons -------------------------------------------------------------------------------------
 
-Bitmap drawGuns(std::initializer_list<Placement> placements, GunDrawing gun) {
-    Bitmap bitmap(kIconSide, kIconSide);
+Bitmap drawGuns(std::initializer_list<IconPlacement> placements, GunDrawing gun) {
+    Bitmap bitmap(kWeaponIconSide, kWeaponIconSide);
     Painter painter(bitmap);
-    for (const Placement& placement : placements) {
+    for (const IconPlacement& placement : placements) {
         drawPlaced(painter, placement, gun);
     }
     return bitmap;
@@ -194,7 +194,7 @@ Bitmap drawPaintballIcon() {
 
 // A ballot box with a question card going in.
 Bitmap drawVoteIcon() {
-    Bitmap bitmap(kIconSide, kIconSide);
+    Bitmap bitmap(kWeaponIconSide, kWeaponIconSide);
     Painter painter(bitmap);
     fillWithOutline(painter, polygon({{18.0f, 62.0f}, {32.0f, 48.0f}, {112.0f, 48.0f}, {98.0f, 62.0f}}),
                     kBlue.lighter(0.35f), kIconOutline);

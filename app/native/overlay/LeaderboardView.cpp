@@ -13,7 +13,7 @@
 namespace kovra {
 namespace {
 
-constexpr float kPanelHeight = 0.9f;
+constexpr float kLeaderboardPanelHeight = 0.9f;
 constexpr int kBoards = static_cast<int>(kLeaderboardIds.size());
 // Rows stand this many lines apart, which leaves a third of their letters' height between them; more
 // than kRowsPerColumn take two columns, so that a full board keeps its rows as tall as the view's
@@ -29,7 +29,7 @@ constexpr float kOwnRankLift = 0.02f; // of the panel's height, over the buttons
 } // namespace
 
 bool LeaderboardView::build(GameServiceClient& service) {
-    if (!initWithService(service, kTitle, kPanelHeight)) {
+    if (!initWithService(service, kTitle, kLeaderboardPanelHeight)) {
         return false;
     }
     addButton("<", [this] { showBoard(_board - 1); });

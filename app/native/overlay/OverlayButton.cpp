@@ -13,7 +13,7 @@
 namespace kovra {
 namespace {
 
-constexpr float kBorder = 2.0f;
+constexpr float kButtonBorder = 2.0f;
 constexpr float kDisabledAlpha = 0.35f;
 constexpr float kTextWidthShare = 0.85f; // of the button: longer texts wrap or shrink
 
@@ -113,7 +113,7 @@ void OverlayButton::redraw() {
                             Vec2(0, size.height)};
     const float alpha = _enabled ? 1.0f : kDisabledAlpha;
     _box->clear();
-    _box->drawPolygon(corners, 4, overlay::textGround(_tint, _pressed ? 0.25f : -0.35f, alpha), kBorder,
+    _box->drawPolygon(corners, 4, overlay::textGround(_tint, _pressed ? 0.25f : -0.35f, alpha), kButtonBorder,
                       overlay::shade(_tint, 0.6f, alpha));
     if (_label != nullptr) {
         _label->setOpacity(static_cast<GLubyte>(alpha * 255));

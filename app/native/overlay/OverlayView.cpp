@@ -16,7 +16,7 @@
 namespace kovra {
 namespace {
 
-constexpr float kBorder = 3.0f;
+constexpr float kViewBorder = 3.0f;
 constexpr float kMarginShare = 0.05f;       // of the panel's width, at each side
 constexpr float kButtonHeightShare = 0.16f; // of the panel's height
 constexpr float kButtonWidthShare = 0.3f;   // of the panel's width, at the least
@@ -49,7 +49,7 @@ bool OverlayView::initWithTitle(std::string_view title, Color3B tint, float widt
         const Vec2 corners[] = {Vec2::ZERO, Vec2(panel.width, 0), Vec2(panel.width, panel.height),
                                 Vec2(0, panel.height)};
         // Opaque: the page under it would show through its letters.
-        background->drawPolygon(corners, 4, overlay::textGround(tint, -0.1f), kBorder,
+        background->drawPolygon(corners, 4, overlay::textGround(tint, -0.1f), kViewBorder,
                                 overlay::shade(tint, 0.7f));
         _panel->addChild(background);
     }

@@ -10,7 +10,7 @@
 namespace kovra {
 namespace {
 
-constexpr int kMostStars = 5;
+constexpr int kStarCount = 5;
 
 } // namespace
 
@@ -46,7 +46,7 @@ bool RatingView::build(RatingPrompt& prompt, AnalyticsSink& analytics, std::func
 void RatingView::showStars() {
     clearPage();
     addText("How many stars?");
-    for (int stars = 1; stars <= kMostStars; ++stars) {
+    for (int stars = 1; stars <= kStarCount; ++stars) {
         addButton(std::to_string(stars), [this, stars] { rate(stars); });
     }
 }

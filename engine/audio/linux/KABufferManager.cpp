@@ -6,12 +6,12 @@
 namespace kovra {
 namespace {
 
-constexpr size_t kInitialCapacity = 64;
+constexpr size_t kInitialBufferCapacity = 64;
 
 } // namespace
 
 KABufferManager::KABufferManager(KASoundEngine* soundEngine) : _soundEngine(soundEngine) {
-    _loadedBuffers.reserve(kInitialCapacity);
+    _loadedBuffers.reserve(kInitialBufferCapacity);
 }
 
 int KABufferManager::bufferForFile(const std::string& filePath, bool create) {

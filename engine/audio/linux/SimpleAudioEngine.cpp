@@ -13,7 +13,7 @@ namespace {
 // All effects play in the one group that the sound engine makes with every source.
 constexpr int kEffectsSourceGroup = 0;
 
-std::recursive_mutex& classLock() {
+std::recursive_mutex& engineLock() {
     static std::recursive_mutex s_lock;
     return s_lock;
 }
@@ -28,7 +28,7 @@ KABufferManager* s_bufferManager = nullptr; // owned by the facade
 // ---- Making and ending ----
 
 SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
-    std::lock_guard<std::recursive_mutex> lock(classLock());
+    std::lock_guard<std::recursive_mutex> lock(engineLock());
     if (s_sharedEngine == nullptr) {
         s_sharedEngine = new SimpleAudioEngine();
     }
@@ -36,7 +36,7 @@ SimpleAudioEngine* SimpleAudioEngine::sharedEngine() {
 }
 
 void SimpleAudioEngine::end() {
-    std::lock_guard<std::recursive_mutex> lock(classLock());
+    std::lock_guard<std::recursive_mutex> lock(engineLock());
     s_audioManager = nullptr;
     KAAudioManager::end();
     delete s_bufferManager;

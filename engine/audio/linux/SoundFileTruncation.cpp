@@ -16,7 +16,7 @@ namespace kovra {
 namespace {
 
 // The size a container written to a pipe declares: "up to the end of the file".
-constexpr std::uint32_t kUnknownSize = 0xFFFFFFFFu;
+constexpr std::uint32_t kUnknownChunkSize = 0xFFFFFFFFu;
 
 // A chunk's name, or a magic number, copied out of the reader's window.
 using Tag = std::array<std::uint8_t, 4>;
@@ -88,7 +88,7 @@ bool chunkRunsPastTheEnd(SoundBodyReader reader, std::uint64_t formEnd, std::siz
 // file) are none of its chunks. A form of unknown size (0, or 0xFFFFFFFF as written to a pipe) ends
 // with the file.
 std::uint64_t formEnd(std::uint64_t start, std::uint64_t statedSize, std::size_t fileSize) {
-    return statedSize == 0 || statedSize >= kUnknownSize ? fileSize : start + statedSize;
+    return statedSize == 0 || statedSize >= kUnknownChunkSize ? fileSize : start + statedSize;
 }
 
 struct ChunkedContainer {
@@ -140,7 +140,7 @@ bool chunkedContainerCut(SoundBodyReader reader) {
         return false;
     }
     const bool bigEndian = container->bigEndian;
-    std::uint64_t largeSize = kUnknownSize;
+    std::uint64_t largeSize = kUnknownChunkSize;
     const auto readChunk = [&](SoundBodyReader& chunks) -> std::optional<Chunk> {
         const std::optional<Tag> tag = readTag(chunks);
         const std::optional<std::uint32_t> size = readU32(chunks, bigEndian);
@@ -148,13 +148,13 @@ bool chunkedContainerCut(SoundBodyReader reader) {
             return std::nullopt;
         }
         if (tagIs(tag, "ds64")) {
-            largeSize = largeDataSize(chunks).value_or(kUnknownSize);
+            largeSize = largeDataSize(chunks).value_or(kUnknownChunkSize);
         }
         if (!tagIs(tag, container->sampleData)) {
             return Chunk{*size, false};
         }
-        const std::uint64_t dataSize = *size == kUnknownSize ? largeSize : *size;
-        return Chunk{dataSize, dataSize == kUnknownSize};
+        const std::uint64_t dataSize = *size == kUnknownChunkSize ? largeSize : *size;
+        return Chunk{dataSize, dataSize == kUnknownChunkSize};
     };
     constexpr std::size_t kChunkHeader = 8;
     const std::uint64_t end = formEnd(8, readU32(formSize, bigEndian).value_or(0), reader.size());
@@ -253,7 +253,7 @@ bool auDataCut(SoundBodyReader reader) {
     if (!offset || !declared || reader.size() < kHeader || *offset > reader.size()) {
         return true;
     }
-    return *declared != kUnknownSize && *declared > reader.size() - *offset;
+    return *declared != kUnknownChunkSize && *declared > reader.size() - *offset;
 }
 
 // ---- VOC: a signature, the first block's offset, then blocks of a type and a 24-bit size ----
