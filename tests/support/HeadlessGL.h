@@ -16,11 +16,11 @@ namespace kovra::test {
 constexpr int kHeadlessGLWidth = 256;
 constexpr int kHeadlessGLHeight = 256;
 
-// Registers, once per binary however many test files ask, a global environment that builds the
+// Registers, once per binary however often it is called, a global environment that builds the
 // context (RGBA8, depth 24, stencil 8) before the first test and makes it current again before each
-// test, since a test may have made a surface of its own current meanwhile. Returns true so that a
-// test file can call it from a static initialiser:
-//     [[maybe_unused]] const bool kUsesGL = kovra::test::useHeadlessGL();
+// test, since a test may have made a surface of its own current meanwhile. Returns true so that it
+// can be called from a static initialiser: a test program whose tests draw is declared with
+// HEADLESS_GL (tests/CMakeLists.txt), which links in the one that does.
 bool useHeadlessGL();
 
 // The shared surface; valid inside tests of a binary that called useHeadlessGL.

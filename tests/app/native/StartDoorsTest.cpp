@@ -21,9 +21,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // A normal refusal comes before any frame; a run still going after this has walked through the door.
-constexpr auto kHung = 120s;
+constexpr auto kDoorsHung = 120s;
 
-std::size_t lineCount(const std::string& text) {
+std::size_t doorLineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
@@ -88,9 +88,9 @@ TEST_F(StartDoorsTest, AssetsThatAreNotTheGamesWholeAreRefusedInOneLine) {
         SCOPED_TRACE(c.name);
         const ProgramRun run = finishBy(
             start(c.name, {"--frames", "3"}, {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + c.assets.string()}),
-            after(kHung));
+            after(kDoorsHung));
         EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_EQ(lineCount(run.output), 1u) << run.output;
+        EXPECT_EQ(doorLineCount(run.output), 1u) << run.output;
         EXPECT_EQ(run.output.rfind("kovra: no assets in " + c.assets.string() + " (KOVRA_ASSETS): ", 0), 0u)
             << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
@@ -108,9 +108,9 @@ TEST_F(StartDoorsTest, AHomeThatIsNoFolderIsRefusedInOneLine) {
         SCOPED_TRACE(home);
         const ProgramRun run =
             finishBy(start("home", {"--frames", "3"}, {"KOVRA_SERVICE=off", "KOVRA_HOME=" + home.string()}),
-                     after(kHung));
+                     after(kDoorsHung));
         EXPECT_EQ(run.exitCode, 2) << run.output;
-        EXPECT_EQ(lineCount(run.output), 1u) << run.output;
+        EXPECT_EQ(doorLineCount(run.output), 1u) << run.output;
         EXPECT_EQ(run.output.rfind("kovra: KOVRA_HOME=" + home.string() + " is not a folder", 0), 0u)
             << run.output;
     }
@@ -157,7 +157,7 @@ TEST_F(StartDoorsTest, OutputsOntoTheGamesOwnFilesAreRefused) {
         options.insert(options.end(), {"--frames", "3"});
         std::vector<std::string> settings = c.settings;
         settings.insert(settings.end(), {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + assets.string()});
-        const ProgramRun run = finishBy(start(c.name, options, settings), after(kHung));
+        const ProgramRun run = finishBy(start(c.name, options, settings), after(kDoorsHung));
         EXPECT_EQ(run.exitCode, 2) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("frames="), std::string::npos) << run.output;
@@ -171,7 +171,7 @@ TEST_F(StartDoorsTest, OutputsOntoTheGamesOwnFilesAreRefused) {
 TEST_F(StartDoorsTest, AnEndAskedForDuringStartUpGoesThroughTheQuitPath) {
     const fs::path picture = folder / "started.png";
     const Started run = start("early-end", {"--screenshot", picture.string()});
-    const Deadline deadline = after(kHung);
+    const Deadline deadline = after(kDoorsHung);
     // Said as the surface is made, before the slow part of the start.
     ASSERT_TRUE(waitForOutput(run, "Headless surface", deadline)) << readAll(run.output);
     ::kill(run.pid, SIGTERM);
@@ -184,7 +184,7 @@ TEST_F(StartDoorsTest, AnEndAskedForDuringStartUpGoesThroughTheQuitPath) {
 // internet time is not fetched from the default address instead.
 TEST_F(StartDoorsTest, AServiceAddressTheGameCannotUseIsReadOnceAndSaidOnce) {
     const ProgramRun run =
-        finishBy(start("service-garbage", {"--frames", "3"}, {"KOVRA_SERVICE=garbage"}), after(kHung));
+        finishBy(start("service-garbage", {"--frames", "3"}, {"KOVRA_SERVICE=garbage"}), after(kDoorsHung));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::string said = "KOVRA_SERVICE=\"garbage\" is not a numeric host:port";
     EXPECT_EQ(run.output.find(said + " (such as 127.0.0.1:47100); staying offline"), run.output.find(said))

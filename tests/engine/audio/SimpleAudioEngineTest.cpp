@@ -16,8 +16,8 @@ namespace {
 
 namespace test = kovra::test;
 
-constexpr int kChannels = 2;
-constexpr int kChunk = 4096;
+using test::kChannels;
+using test::kChunk;
 constexpr double kMusicPitch = 440.0;
 constexpr double kEffectPitch = 1000.0;
 constexpr float kToneFloor = 0.05f;

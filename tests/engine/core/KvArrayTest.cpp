@@ -10,8 +10,8 @@
 namespace kovra {
 namespace {
 
-struct Probe : Ref {
-    ~Probe() override {
+struct ArrayProbe : Ref {
+    ~ArrayProbe() override {
         if (onDeath) {
             onDeath();
         }
@@ -23,9 +23,9 @@ class KvArrayTest : public ::testing::Test {
 protected:
     // The probes outlive the array, which still retains them until TearDown frees it.
     void TearDown() override { kvArrayFree(array); }
-    Probe a;
-    Probe b;
-    Probe c;
+    ArrayProbe a;
+    ArrayProbe b;
+    ArrayProbe c;
     _kvArray* array = nullptr;
 };
 
@@ -74,7 +74,7 @@ TEST_F(KvArrayTest, AppendRetainsAndLookupFindsTheFirstIndex) {
 // Appending to a full array grows it instead of writing past the end.
 TEST_F(KvArrayTest, AppendToAFullArrayGrows) {
     array = kvArrayNew(1);
-    for (Probe* object : {&a, &b, &c, &a, &b}) {
+    for (ArrayProbe* object : {&a, &b, &c, &a, &b}) {
         kvArrayAppendObject(array, object);
     }
     EXPECT_EQ(array->count, 5);
@@ -85,7 +85,7 @@ TEST_F(KvArrayTest, AppendToAFullArrayGrows) {
 
 TEST_F(KvArrayTest, RemoveAtIndexShiftsAndReleasesOnRequest) {
     array = kvArrayNew(0);
-    for (Probe* object : {&a, &b, &c}) {
+    for (ArrayProbe* object : {&a, &b, &c}) {
         kvArrayAppendObject(array, object);
     }
     kvArrayRemoveObjectAtIndex(array, 0, true);
@@ -102,7 +102,7 @@ TEST_F(KvArrayTest, RemoveAllCountsDownBeforeEachRelease) {
     array = kvArrayNew(0);
     std::vector<std::pair<int, ssize_t>> deaths;
     for (int tag = 1; tag <= 3; ++tag) {
-        auto* object = new Probe;
+        auto* object = new ArrayProbe;
         object->onDeath = [this, &deaths, tag] {
             deaths.emplace_back(tag, array->count);
         };
@@ -117,7 +117,7 @@ TEST_F(KvArrayTest, RemoveAllCountsDownBeforeEachRelease) {
 TEST_F(KvArrayTest, FreeReleasesTheElements) {
     array = kvArrayNew(0);
     bool died = false;
-    auto* object = new Probe;
+    auto* object = new ArrayProbe;
     object->onDeath = [&died] {
         died = true;
     };

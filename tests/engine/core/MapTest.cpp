@@ -11,9 +11,9 @@
 namespace kovra {
 namespace {
 
-struct Probe : Ref {
-    explicit Probe(int* deaths = nullptr) : deaths(deaths) {}
-    ~Probe() override {
+struct MapProbe : Ref {
+    explicit MapProbe(int* deaths = nullptr) : deaths(deaths) {}
+    ~MapProbe() override {
         if (deaths != nullptr) {
             ++*deaths;
         }
@@ -21,72 +21,72 @@ struct Probe : Ref {
     int* deaths;
 };
 
-using Probes = Map<std::string, Probe*>;
+using MapProbes = Map<std::string, MapProbe*>;
 
 // Every row starts from two probes with count 1 (held by the test) and an empty map.
 TEST(Map, ReferenceCounts) {
     struct Case {
         const char* name;
-        std::function<void(Probes&, Probe*, Probe*)> act;
+        std::function<void(MapProbes&, MapProbe*, MapProbe*)> act;
         uint32_t countA;
         uint32_t countB;
         ssize_t size;
     };
     const Case cases[] = {
-        {"insert", [](Probes& m, Probe* a, Probe*) { m.insert("k", a); }, 2, 1, 1},
-        {"insert under two keys", [](Probes& m, Probe* a, Probe*) { m.insert("k", a), m.insert("j", a); }, 3,
-         1, 2},
+        {"insert", [](MapProbes& m, MapProbe* a, MapProbe*) { m.insert("k", a); }, 2, 1, 1},
+        {"insert under two keys",
+         [](MapProbes& m, MapProbe* a, MapProbe*) { m.insert("k", a), m.insert("j", a); }, 3, 1, 2},
         {"insert under an existing key",
-         [](Probes& m, Probe* a, Probe* b) {
+         [](MapProbes& m, MapProbe* a, MapProbe* b) {
              m.insert("k", a);
              m.insert("k", b);
              EXPECT_EQ(m.at("k"), b);
          },
          1, 2, 1},
         {"insert the same object again",
-         [](Probes& m, Probe* a, Probe*) { m.insert("k", a), m.insert("k", a); }, 2, 1, 1},
+         [](MapProbes& m, MapProbe* a, MapProbe*) { m.insert("k", a), m.insert("k", a); }, 2, 1, 1},
         {"erase a key",
-         [](Probes& m, Probe* a, Probe* b) {
+         [](MapProbes& m, MapProbe* a, MapProbe* b) {
              m.insert("k", a), m.insert("j", b);
              EXPECT_EQ(m.erase("k"), 1u);
          },
          1, 2, 1},
         {"erase a missing key",
-         [](Probes& m, Probe* a, Probe*) {
+         [](MapProbes& m, MapProbe* a, MapProbe*) {
              m.insert("k", a);
              EXPECT_EQ(m.erase("missing"), 0u);
          },
          2, 1, 1},
         {"erase by iterator",
-         [](Probes& m, Probe* a, Probe* b) {
+         [](MapProbes& m, MapProbe* a, MapProbe* b) {
              m.insert("k", a), m.insert("j", b);
              m.erase(m.find("j"));
          },
          2, 1, 1},
         {"erase a list of keys",
-         [](Probes& m, Probe* a, Probe* b) {
+         [](MapProbes& m, MapProbe* a, MapProbe* b) {
              m.insert("k", a), m.insert("j", b), m.insert("i", b);
              m.erase(std::vector<std::string>{"j", "i", "missing"});
          },
          2, 1, 1},
         {"clear",
-         [](Probes& m, Probe* a, Probe* b) {
+         [](MapProbes& m, MapProbe* a, MapProbe* b) {
              m.insert("k", a), m.insert("j", b);
              m.clear();
          },
          1, 1, 0},
         {"copy assignment",
-         [](Probes& m, Probe* a, Probe* b) {
+         [](MapProbes& m, MapProbe* a, MapProbe* b) {
              m.insert("k", a);
-             Probes other;
+             MapProbes other;
              other.insert("j", b);
              m = other;
          },
          1, 2, 1},
         {"move assignment",
-         [](Probes& m, Probe* a, Probe* b) {
+         [](MapProbes& m, MapProbe* a, MapProbe* b) {
              m.insert("k", a);
-             Probes other;
+             MapProbes other;
              other.insert("j", b);
              m = std::move(other);
              EXPECT_TRUE(other.empty());
@@ -95,10 +95,10 @@ TEST(Map, ReferenceCounts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Probe a;
-        Probe b;
+        MapProbe a;
+        MapProbe b;
         {
-            Probes m;
+            MapProbes m;
             c.act(m, &a, &b);
             EXPECT_EQ(a.getReferenceCount(), c.countA);
             EXPECT_EQ(b.getReferenceCount(), c.countB);
@@ -113,8 +113,8 @@ TEST(Map, ReferenceCounts) {
 // Re-inserting the object that only the map keeps alive must not free it on the way.
 TEST(Map, InsertOfTheSameObjectKeepsTheLastReference) {
     int deaths = 0;
-    auto* object = new Probe(&deaths);
-    Probes m;
+    auto* object = new MapProbe(&deaths);
+    MapProbes m;
     m.insert("k", object);
     object->release();
     m.insert("k", object);
@@ -126,13 +126,13 @@ TEST(Map, InsertOfTheSameObjectKeepsTheLastReference) {
 }
 
 TEST(Map, CopyAndMoveConstruction) {
-    Probe a;
-    Probes original;
+    MapProbe a;
+    MapProbes original;
     original.insert("k", &a);
     {
-        Probes copy(original);
+        MapProbes copy(original);
         EXPECT_EQ(a.getReferenceCount(), 3u);
-        Probes moved(std::move(copy));
+        MapProbes moved(std::move(copy));
         EXPECT_EQ(a.getReferenceCount(), 3u);
         EXPECT_TRUE(copy.empty());
         EXPECT_EQ(moved.at("k"), &a);
@@ -141,9 +141,9 @@ TEST(Map, CopyAndMoveConstruction) {
 }
 
 TEST(Map, Reading) {
-    Probe a;
-    Probe b;
-    Probes m(8);
+    MapProbe a;
+    MapProbe b;
+    MapProbes m(8);
     m.insert("one", &a);
     m.insert("two", &b);
     m.insert("uno", &a);

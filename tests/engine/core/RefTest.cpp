@@ -6,15 +6,15 @@
 namespace kovra {
 namespace {
 
-struct Probe : Ref {
-    explicit Probe(int* deaths) : deaths(deaths) {}
-    ~Probe() override { ++*deaths; }
+struct RefProbe : Ref {
+    explicit RefProbe(int* deaths) : deaths(deaths) {}
+    ~RefProbe() override { ++*deaths; }
     int* deaths;
 };
 
 TEST(Ref, CountStartsAtOneAndTheLastReleaseDeletes) {
     int deaths = 0;
-    Ref* object = new Probe(&deaths);
+    Ref* object = new RefProbe(&deaths);
     EXPECT_EQ(object->getReferenceCount(), 1u);
     object->retain();
     EXPECT_EQ(object->getReferenceCount(), 2u);
@@ -27,36 +27,36 @@ TEST(Ref, CountStartsAtOneAndTheLastReleaseDeletes) {
 
 TEST(Ref, ExchangeRetainsTheNewcomerBeforeReleasingTheOld) {
     int deaths = 0;
-    Probe* held = new Probe(&deaths);
-    Probe* member = nullptr;
+    RefProbe* held = new RefProbe(&deaths);
+    RefProbe* member = nullptr;
     exchangeRetained(member, held);
     held->release();                  // the member's reference is now the only one
     exchangeRetained(member, member); // releasing first would free it
     EXPECT_EQ(deaths, 0);
     EXPECT_EQ(member->getReferenceCount(), 1u);
-    Probe* other = new Probe(&deaths);
+    RefProbe* other = new RefProbe(&deaths);
     exchangeRetained(member, other);
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(other->getReferenceCount(), 2u);
     other->release();
-    exchangeRetained(member, static_cast<Probe*>(nullptr));
+    exchangeRetained(member, static_cast<RefProbe*>(nullptr));
     EXPECT_EQ(deaths, 2);
     EXPECT_EQ(member, nullptr);
 }
 
 TEST(Ref, IdsIncreaseByOneAndAreNeverReused) {
     int deaths = 0;
-    Ref* first = new Probe(&deaths);
+    Ref* first = new RefProbe(&deaths);
     const uint32_t firstId = first->getObjectId();
     first->release();
-    Ref* second = new Probe(&deaths);
+    Ref* second = new RefProbe(&deaths);
     EXPECT_EQ(second->getObjectId(), firstId + 1);
     second->release();
 }
 
 TEST(Ref, StartsWithoutScriptBinding) {
     int deaths = 0;
-    Ref* object = new Probe(&deaths);
+    Ref* object = new RefProbe(&deaths);
     EXPECT_EQ(object->_scriptBindingId, 0);
     EXPECT_EQ(object->_scriptObject, nullptr);
     object->release();

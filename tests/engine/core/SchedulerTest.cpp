@@ -20,8 +20,8 @@ namespace {
 using Trace = std::vector<std::string>;
 
 // A target that writes each call into a shared trace and then runs an optional hook.
-struct Probe : Ref {
-    Probe(Trace& trace, std::string name) : trace(trace), name(std::move(name)) {}
+struct ScheduledProbe : Ref {
+    ScheduledProbe(Trace& trace, std::string name) : trace(trace), name(std::move(name)) {}
 
     void update(float) { record("", onUpdate); }
     void tick(float elapsed) {
@@ -45,13 +45,13 @@ struct Probe : Ref {
     std::function<void()> onTock;
 };
 
-const SEL_SCHEDULE kTick = schedule_selector(Probe::tick);
-const SEL_SCHEDULE kTock = schedule_selector(Probe::tock);
+const SEL_SCHEDULE kTick = schedule_selector(ScheduledProbe::tick);
+const SEL_SCHEDULE kTock = schedule_selector(ScheduledProbe::tock);
 
 class SchedulerTest : public ::testing::Test {
 protected:
-    Probe* probe(const std::string& name) {
-        probes.push_back(std::make_unique<Probe>(trace, name));
+    ScheduledProbe* probe(const std::string& name) {
+        probes.push_back(std::make_unique<ScheduledProbe>(trace, name));
         return probes.back().get();
     }
     // One update; returns what it called.
@@ -63,7 +63,7 @@ protected:
 
     test::LogCapture capture;
     Trace trace;
-    std::vector<std::unique_ptr<Probe>> probes;
+    std::vector<std::unique_ptr<ScheduledProbe>> probes;
     Scheduler scheduler;
 };
 
@@ -75,7 +75,7 @@ TEST_F(SchedulerTest, PerFrameEntriesRunByPriorityEqualOnesInArrivalOrder) {
     scheduler.scheduleUpdate(probe("zeroA"), 0, false);
     scheduler.scheduleUpdate(probe("plus2A"), 2, false);
     scheduler.scheduleUpdate(probe("minus5"), -5, false);
-    Probe* actions = probe("actions");
+    ScheduledProbe* actions = probe("actions");
     scheduler.schedulePerFrame([actions](float) { actions->update(0); }, actions, Scheduler::PRIORITY_SYSTEM,
                                false);
     scheduler.scheduleUpdate(probe("plus2B"), 2, false);
@@ -113,10 +113,10 @@ TEST_F(SchedulerTest, ReschedulingComparesWithTheEntrysOwnPriority) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scheduler local;
-        std::vector<std::unique_ptr<Probe>> targets;
-        Probe* again = nullptr;
+        std::vector<std::unique_ptr<ScheduledProbe>> targets;
+        ScheduledProbe* again = nullptr;
         for (const Entry& entry : c.entries) {
-            targets.push_back(std::make_unique<Probe>(trace, entry.name));
+            targets.push_back(std::make_unique<ScheduledProbe>(trace, entry.name));
             local.scheduleUpdate(targets.back().get(), entry.priority, false);
             if (std::string(entry.name) == c.again.name) {
                 again = targets.back().get();
@@ -130,8 +130,8 @@ TEST_F(SchedulerTest, ReschedulingComparesWithTheEntrysOwnPriority) {
 }
 
 TEST_F(SchedulerTest, ReschedulingWithTheSamePriorityOnlySetsPaused) {
-    Probe* a = probe("a");
-    Probe* b = probe("b");
+    ScheduledProbe* a = probe("a");
+    ScheduledProbe* b = probe("b");
     scheduler.scheduleUpdate(a, 1, false);
     scheduler.scheduleUpdate(b, 1, false);
     scheduler.scheduleUpdate(a, 1, true);
@@ -176,7 +176,7 @@ TEST(SchedulerTimers, FiringTable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Trace trace;
-        Probe target(trace, "t");
+        ScheduledProbe target(trace, "t");
         Scheduler scheduler;
         scheduler.schedule(kTick, &target, c.interval, c.repeat, c.delay, false);
         std::vector<int> firedAt;
@@ -194,9 +194,9 @@ TEST(SchedulerTimers, FiringTable) {
 }
 
 TEST_F(SchedulerTest, TimersRunAfterPerFrameEntriesTargetsInInsertionOrder) {
-    Probe* c = probe("c");
-    Probe* a = probe("a");
-    Probe* b = probe("b");
+    ScheduledProbe* c = probe("c");
+    ScheduledProbe* a = probe("a");
+    ScheduledProbe* b = probe("b");
     scheduler.schedule(kTick, c, 0, false);
     scheduler.schedule(kTick, a, 0, false);
     scheduler.schedule(kTock, c, 0, false);
@@ -214,7 +214,7 @@ TEST_F(SchedulerTest, TimersRunAfterPerFrameEntriesTargetsInInsertionOrder) {
 
 // Scheduling a selector twice keeps the timer and its progress and changes only the interval.
 TEST_F(SchedulerTest, SchedulingASelectorAgainOnlyChangesItsIntervalAndSaysSo) {
-    Probe* target = probe("t");
+    ScheduledProbe* target = probe("t");
     scheduler.schedule(kTick, target, 1.0f, 3, 0, false);
     scheduler.update(0.25f); // primes
     scheduler.update(0.25f);
@@ -236,7 +236,7 @@ TEST_F(SchedulerTest, SchedulingASelectorAgainOnlyChangesItsIntervalAndSaysSo) {
 }
 
 TEST_F(SchedulerTest, IsScheduledNamesTheSelector) {
-    Probe* target = probe("t");
+    ScheduledProbe* target = probe("t");
     scheduler.schedule(kTick, target, 1.0f, false);
     EXPECT_TRUE(scheduler.isScheduled(kTick, target));
     EXPECT_FALSE(scheduler.isScheduled(kTock, target));
@@ -248,7 +248,7 @@ TEST_F(SchedulerTest, IsScheduledNamesTheSelector) {
 // ---- Changes from inside callbacks ----
 
 TEST_F(SchedulerTest, UpdateThatUnschedulesItselfIsNotCalledAgainAndIsGone) {
-    Probe* self = probe("self");
+    ScheduledProbe* self = probe("self");
     scheduler.scheduleUpdate(self, 0, false);
     scheduler.scheduleUpdate(probe("after"), 0, false);
     self->onUpdate = [&] {
@@ -267,45 +267,56 @@ TEST_F(SchedulerTest, UpdateThatUnschedulesItselfIsNotCalledAgainAndIsGone) {
 TEST_F(SchedulerTest, PerFrameChangesDuringUpdate) {
     struct Case {
         const char* name;
-        std::function<void(Scheduler&, Probe& first, Probe& second, Probe& late)> act; // run by "first"
+        std::function<void(Scheduler&, ScheduledProbe& first, ScheduledProbe& second, ScheduledProbe& late)>
+            act; // run by "first"
         Trace thisFrame;
         Trace nextFrame;
     };
     const std::vector<Case> cases = {
         {"unschedule an entry not yet reached",
-         [](Scheduler& s, Probe&, Probe& second, Probe&) { s.unscheduleUpdate(&second); },
+         [](Scheduler& s, ScheduledProbe&, ScheduledProbe& second, ScheduledProbe&) {
+             s.unscheduleUpdate(&second);
+         },
          {"first"},
          {"first"}},
         {"add to a list not yet reached",
-         [](Scheduler& s, Probe&, Probe&, Probe& late) { s.scheduleUpdate(&late, 3, false); },
+         [](Scheduler& s, ScheduledProbe&, ScheduledProbe&, ScheduledProbe& late) {
+             s.scheduleUpdate(&late, 3, false);
+         },
          {"first", "second", "late"},
          {"first", "second", "late"}},
         {"add ahead of the walk",
-         [](Scheduler& s, Probe&, Probe&, Probe& late) { s.scheduleUpdate(&late, -1, false); },
+         [](Scheduler& s, ScheduledProbe&, ScheduledProbe&, ScheduledProbe& late) {
+             s.scheduleUpdate(&late, -1, false);
+         },
          {"first", "second"},
          {"late", "first", "second"}},
         {"unschedule then revive keeps the entry",
-         [](Scheduler& s, Probe&, Probe& second, Probe&) {
+         [](Scheduler& s, ScheduledProbe&, ScheduledProbe& second, ScheduledProbe&) {
              s.unscheduleUpdate(&second);
              s.scheduleUpdate(&second, 0, false);
          },
          {"first", "second"},
          {"first", "second"}},
         {"a new priority waits: the entry keeps its place",
-         [](Scheduler& s, Probe& first, Probe&, Probe&) { s.scheduleUpdate(&first, 5, false); },
+         [](Scheduler& s, ScheduledProbe& first, ScheduledProbe&, ScheduledProbe&) {
+             s.scheduleUpdate(&first, 5, false);
+         },
          {"first", "second"},
          {"first", "second"}},
         {"pause an entry not yet reached",
-         [](Scheduler& s, Probe&, Probe& second, Probe&) { s.pauseTarget(&second); },
+         [](Scheduler& s, ScheduledProbe&, ScheduledProbe& second, ScheduledProbe&) {
+             s.pauseTarget(&second);
+         },
          {"first"},
          {"first"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scheduler local;
-        Probe first(trace, "first");
-        Probe second(trace, "second");
-        Probe late(trace, "late");
+        ScheduledProbe first(trace, "first");
+        ScheduledProbe second(trace, "second");
+        ScheduledProbe late(trace, "late");
         local.scheduleUpdate(&first, 0, false);
         local.scheduleUpdate(&second, 0, false);
         bool once = true;
@@ -327,29 +338,29 @@ TEST_F(SchedulerTest, PerFrameChangesDuringUpdate) {
 TEST_F(SchedulerTest, TimerChangesDuringTheirStep) {
     struct Case {
         const char* name;
-        std::function<void(Scheduler&, Probe& a, Probe& b)> act;
+        std::function<void(Scheduler&, ScheduledProbe& a, ScheduledProbe& b)> act;
         Trace thisFrame;
         Trace nextFrames;    // the two frames after
         bool aKeepsItsEntry; // scheduling a again with paused set pauses it only when the entry is new
     };
     const std::vector<Case> cases = {
         {"unschedule itself",
-         [](Scheduler& s, Probe& a, Probe&) { s.unschedule(kTick, &a); },
+         [](Scheduler& s, ScheduledProbe& a, ScheduledProbe&) { s.unschedule(kTick, &a); },
          {"a.tick", "a.tock", "b.tick"},
          {"a.tock", "b.tick", "a.tock", "b.tick"},
          true},
         {"unschedule the next timer of its target",
-         [](Scheduler& s, Probe& a, Probe&) { s.unschedule(kTock, &a); },
+         [](Scheduler& s, ScheduledProbe& a, ScheduledProbe&) { s.unschedule(kTock, &a); },
          {"a.tick", "b.tick"},
          {"a.tick", "b.tick", "a.tick", "b.tick"},
          true},
         {"unschedule all of its target",
-         [](Scheduler& s, Probe& a, Probe&) { s.unscheduleAllForTarget(&a); },
+         [](Scheduler& s, ScheduledProbe& a, ScheduledProbe&) { s.unscheduleAllForTarget(&a); },
          {"a.tick", "b.tick"},
          {"b.tick", "b.tick"},
          false},
         {"unschedule both timers one by one",
-         [](Scheduler& s, Probe& a, Probe&) {
+         [](Scheduler& s, ScheduledProbe& a, ScheduledProbe&) {
              s.unschedule(kTock, &a);
              s.unschedule(kTick, &a);
          },
@@ -357,14 +368,18 @@ TEST_F(SchedulerTest, TimerChangesDuringTheirStep) {
          {"b.tick", "b.tick"},
          false},
         {"unschedule the next target",
-         [](Scheduler& s, Probe&, Probe& b) { s.unscheduleAllForTarget(&b); },
+         [](Scheduler& s, ScheduledProbe&, ScheduledProbe& b) { s.unscheduleAllForTarget(&b); },
          {"a.tick", "a.tock"},
          {"a.tick", "a.tock", "a.tick", "a.tock"},
          true},
-        {"unschedule all", [](Scheduler& s, Probe&, Probe&) { s.unscheduleAll(); }, {"a.tick"}, {}, false},
+        {"unschedule all",
+         [](Scheduler& s, ScheduledProbe&, ScheduledProbe&) { s.unscheduleAll(); },
+         {"a.tick"},
+         {},
+         false},
         // The new timer is primed one frame later, and its target keeps its place.
         {"unschedule all of its target, then schedule again",
-         [](Scheduler& s, Probe& a, Probe&) {
+         [](Scheduler& s, ScheduledProbe& a, ScheduledProbe&) {
              s.unscheduleAllForTarget(&a);
              s.schedule(kTick, &a, 0, false);
          },
@@ -375,8 +390,8 @@ TEST_F(SchedulerTest, TimerChangesDuringTheirStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scheduler local;
-        Probe a(trace, "a");
-        Probe b(trace, "b");
+        ScheduledProbe a(trace, "a");
+        ScheduledProbe b(trace, "b");
         local.schedule(kTick, &a, 0, false);
         local.schedule(kTock, &a, 0, false);
         local.schedule(kTick, &b, 0, false);
@@ -400,7 +415,7 @@ TEST_F(SchedulerTest, TimerChangesDuringTheirStep) {
 }
 
 TEST_F(SchedulerTest, LimitedTimerThatAlsoUnschedulesItselfInItsLastFiring) {
-    Probe* target = probe("t");
+    ScheduledProbe* target = probe("t");
     scheduler.schedule(kTick, target, 0, 0, 0, false);
     target->onTick = [&] {
         scheduler.unschedule(kTick, target);
@@ -411,8 +426,8 @@ TEST_F(SchedulerTest, LimitedTimerThatAlsoUnschedulesItselfInItsLastFiring) {
 }
 
 TEST_F(SchedulerTest, TimerScheduledDuringTheWalkIsPrimedInTheSameFrame) {
-    Probe* first = probe("first");
-    Probe* newcomer = probe("new");
+    ScheduledProbe* first = probe("first");
+    ScheduledProbe* newcomer = probe("new");
     scheduler.schedule(kTick, first, 0, false);
     first->onTick = [&] {
         scheduler.schedule(kTick, newcomer, 0, false);
@@ -423,9 +438,9 @@ TEST_F(SchedulerTest, TimerScheduledDuringTheWalkIsPrimedInTheSameFrame) {
 }
 
 TEST_F(SchedulerTest, UnscheduleAllFromAPerFrameCallback) {
-    Probe* system = probe("system");
-    Probe* first = probe("first");
-    Probe* later = probe("later");
+    ScheduledProbe* system = probe("system");
+    ScheduledProbe* first = probe("first");
+    ScheduledProbe* later = probe("later");
     scheduler.scheduleUpdate(system, Scheduler::PRIORITY_SYSTEM, false);
     scheduler.scheduleUpdate(first, 0, false);
     scheduler.scheduleUpdate(later, 4, false);
@@ -454,8 +469,8 @@ TEST_F(SchedulerTest, UnscheduleAllWithMinPriority) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minPriority);
         Scheduler local;
-        Probe system(trace, "system"), minus5(trace, "minus5"), timed(trace, "timed"), zero(trace, "zero"),
-            plus3(trace, "plus3");
+        ScheduledProbe system(trace, "system"), minus5(trace, "minus5"), timed(trace, "timed"),
+            zero(trace, "zero"), plus3(trace, "plus3");
         local.scheduleUpdate(&system, Scheduler::PRIORITY_SYSTEM, false);
         local.scheduleUpdate(&minus5, -5, false);
         local.scheduleUpdate(&timed, -5, false);
@@ -473,7 +488,7 @@ TEST_F(SchedulerTest, UnscheduleAllWithMinPriority) {
 // ---- Pausing ----
 
 TEST_F(SchedulerTest, PauseStopsTimersAndUpdatesAndResumeKeepsElapsedTime) {
-    Probe* target = probe("t");
+    ScheduledProbe* target = probe("t");
     scheduler.scheduleUpdate(target, 0, false);
     scheduler.schedule(kTick, target, 1.0f, false);
     frame();
@@ -492,7 +507,7 @@ TEST_F(SchedulerTest, PauseStopsTimersAndUpdatesAndResumeKeepsElapsedTime) {
 }
 
 TEST_F(SchedulerTest, PausedFlagOfTheFirstTimerAppliesToTheTarget) {
-    Probe* target = probe("t");
+    ScheduledProbe* target = probe("t");
     scheduler.schedule(kTick, target, 0, true);
     scheduler.schedule(kTock, target, 0, false);
     EXPECT_TRUE(scheduler.isTargetPaused(target));
@@ -504,7 +519,7 @@ TEST_F(SchedulerTest, PausedFlagOfTheFirstTimerAppliesToTheTarget) {
 // ---- Functions from other threads ----
 
 TEST_F(SchedulerTest, FunctionsFromAnotherThreadRunAfterTheTimersInOrder) {
-    Probe* target = probe("t");
+    ScheduledProbe* target = probe("t");
     scheduler.scheduleUpdate(target, 0, false);
     scheduler.schedule(kTick, target, 0, false);
     frame();
@@ -553,7 +568,7 @@ TEST_F(SchedulerTest, FunctionsPostedDuringUpdatesAllArriveInOrder) {
 // ---- Null arguments and teardown ----
 
 TEST_F(SchedulerTest, NullTargetsAndSelectorsAreIgnoredByRemoval) {
-    Probe* target = probe("t");
+    ScheduledProbe* target = probe("t");
     scheduler.schedule(kTick, target, 0, false);
     scheduler.scheduleUpdate(target, 0, false);
     scheduler.unschedule(nullptr, target);
@@ -573,7 +588,7 @@ TEST_F(SchedulerTest, SchedulingWithoutATargetIsRefused) {
 TEST(SchedulerLifetime, DestroyingTheSchedulerDropsEverything) {
     Trace trace;
     auto* scheduler = new Scheduler;
-    Probe target(trace, "t");
+    ScheduledProbe target(trace, "t");
     scheduler->schedule(kTick, &target, 0, 3, 0.5f, false);
     scheduler->scheduleUpdate(&target, 1, false);
     scheduler->performFunctionInEngineThread([] {});

@@ -11,7 +11,7 @@
 namespace kovra {
 namespace {
 
-struct Probe : Ref {};
+struct ScriptedProbe : Ref {};
 
 // What a recording engine saw; kept outside the engine so that it survives the engine's death.
 struct Record {
@@ -75,11 +75,11 @@ protected:
 TEST_F(ScriptEngineTest, WithoutAnEngineEverythingAnswersAsAbsent) {
     EXPECT_EQ(ScriptEngineManager::installedEngine(), nullptr);
     EXPECT_EQ(ScriptEngineManager::getInstance()->getScriptEngine(), nullptr);
-    Probe node;
+    ScriptedProbe node;
     EXPECT_FALSE(ScriptEngineManager::sendNodeEventToJS(&node, ScriptNodeAction::ENTER));
     EXPECT_FALSE(ScriptEngineManager::sendNodeEventToJSExtended(&node, ScriptNodeAction::ENTER));
     ScriptEngineManager::sendNodeEventToLua(&node, ScriptNodeAction::ENTER);
-    Ref* bound = new Probe();
+    Ref* bound = new ScriptedProbe();
     bound->_scriptBindingId = 3;
     bound->release();
 }
@@ -98,7 +98,7 @@ TEST_F(ScriptEngineTest, ObjectDestructionAsksTheEngineForBoundObjectsAndForJava
         SCOPED_TRACE(static_cast<int>(c.type) * 100 + c.bindingId);
         record = {};
         install(c.type);
-        Ref* object = new Probe();
+        Ref* object = new ScriptedProbe();
         object->_scriptBindingId = c.bindingId;
         object->release();
         EXPECT_EQ(record.removed, c.removed ? std::vector<Ref*>{object} : std::vector<Ref*>{});
@@ -128,7 +128,7 @@ TEST_F(ScriptEngineTest, NodeEventsHonourCalledFromScript) {
          true},
     };
     RecordingEngine* engine = install(ScriptType::JAVASCRIPT);
-    Probe node;
+    ScriptedProbe node;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         record.actions.clear();
@@ -145,7 +145,7 @@ TEST_F(ScriptEngineTest, NodeEventsHonourCalledFromScript) {
 TEST_F(ScriptEngineTest, LuaEventsAreSentWhateverTheAnswer) {
     RecordingEngine* engine = install(ScriptType::LUA);
     engine->sendResult = 0;
-    Probe node;
+    ScriptedProbe node;
     ScriptEngineManager::sendNodeEventToLua(&node, ScriptNodeAction::CLEANUP);
     EXPECT_EQ(record.actions, std::vector<int>{4});
     EXPECT_EQ(record.nodes, std::vector<void*>{&node});
@@ -170,7 +170,7 @@ TEST_F(ScriptEngineTest, ADyingEngineIsNotAskedAboutTheObjectsItReleases) {
         SCOPED_TRACE(c.name);
         record = {};
         RecordingEngine* engine = install(ScriptType::JAVASCRIPT);
-        engine->heldObject = new Probe();
+        engine->heldObject = new ScriptedProbe();
         engine->heldObject->_scriptBindingId = 1;
         c.retire();
         EXPECT_TRUE(record.destroyed);

@@ -10,25 +10,29 @@
 namespace kovra {
 namespace {
 
-struct Probe : Ref {};
+struct VectorProbe : Ref {};
 
-using Probes = Vector<Probe*>;
+using VectorProbes = Vector<VectorProbe*>;
 
 // Every row starts from two probes with count 1 (held by the test) and an empty vector.
 TEST(Vector, ReferenceCounts) {
     struct Case {
         const char* name;
-        std::function<void(Probes&, Probe*, Probe*)> act;
+        std::function<void(VectorProbes&, VectorProbe*, VectorProbe*)> act;
         uint32_t countA;
         uint32_t countB;
         std::vector<int> order; // 0 for a, 1 for b
     };
     const Case cases[] = {
-        {"pushBack", [](Probes& v, Probe* a, Probe*) { v.pushBack(a); }, 2, 1, {0}},
-        {"pushBack twice", [](Probes& v, Probe* a, Probe*) { v.pushBack(a), v.pushBack(a); }, 3, 1, {0, 0}},
+        {"pushBack", [](VectorProbes& v, VectorProbe* a, VectorProbe*) { v.pushBack(a); }, 2, 1, {0}},
+        {"pushBack twice",
+         [](VectorProbes& v, VectorProbe* a, VectorProbe*) { v.pushBack(a), v.pushBack(a); },
+         3,
+         1,
+         {0, 0}},
         {"pushBack of another vector",
-         [](Probes& v, Probe* a, Probe* b) {
-             Probes other;
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
+             VectorProbes other;
              other.pushBack(a);
              other.pushBack(b);
              v.pushBack(other);
@@ -37,7 +41,7 @@ TEST(Vector, ReferenceCounts) {
          2,
          {0, 1}},
         {"pushBack of itself",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a);
              v.pushBack(b);
              v.pushBack(v);
@@ -46,7 +50,7 @@ TEST(Vector, ReferenceCounts) {
          3,
          {0, 1, 0, 1}},
         {"insert at the front",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a);
              v.insert(0, b);
          },
@@ -54,7 +58,7 @@ TEST(Vector, ReferenceCounts) {
          2,
          {1, 0}},
         {"erase by index",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a);
              v.pushBack(b);
              EXPECT_EQ(*v.erase(0), b);
@@ -63,7 +67,7 @@ TEST(Vector, ReferenceCounts) {
          2,
          {1}},
         {"erase by iterator",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a);
              v.pushBack(b);
              const auto next = v.erase(v.find(b));
@@ -73,7 +77,7 @@ TEST(Vector, ReferenceCounts) {
          1,
          {0}},
         {"popBack",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a);
              v.pushBack(b);
              v.popBack();
@@ -82,7 +86,7 @@ TEST(Vector, ReferenceCounts) {
          1,
          {0}},
         {"eraseObject removes the first only",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a), v.pushBack(b), v.pushBack(a);
              v.eraseObject(a);
          },
@@ -90,7 +94,7 @@ TEST(Vector, ReferenceCounts) {
          2,
          {1, 0}},
         {"eraseObject removes all",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a), v.pushBack(b), v.pushBack(a);
              v.eraseObject(a, true);
          },
@@ -98,12 +102,12 @@ TEST(Vector, ReferenceCounts) {
          2,
          {1}},
         {"eraseObject of a missing object",
-         [](Probes& v, Probe* a, Probe* b) { v.pushBack(a), v.eraseObject(b); },
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) { v.pushBack(a), v.eraseObject(b); },
          2,
          1,
          {0}},
         {"clear",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a), v.pushBack(b);
              v.clear();
          },
@@ -111,7 +115,7 @@ TEST(Vector, ReferenceCounts) {
          1,
          {}},
         {"replace",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a);
              v.replace(0, b);
          },
@@ -119,7 +123,7 @@ TEST(Vector, ReferenceCounts) {
          2,
          {1}},
         {"swap",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a), v.pushBack(b), v.pushBack(b);
              v.swap(0, 1);
          },
@@ -127,7 +131,7 @@ TEST(Vector, ReferenceCounts) {
          3,
          {1, 0, 1}},
         {"reverse",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a), v.pushBack(b), v.pushBack(b);
              v.reverse();
          },
@@ -135,9 +139,9 @@ TEST(Vector, ReferenceCounts) {
          3,
          {1, 1, 0}},
         {"copy assignment",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a);
-             Probes other;
+             VectorProbes other;
              other.pushBack(b);
              v = other;
          },
@@ -145,9 +149,9 @@ TEST(Vector, ReferenceCounts) {
          2,
          {1}},
         {"move assignment",
-         [](Probes& v, Probe* a, Probe* b) {
+         [](VectorProbes& v, VectorProbe* a, VectorProbe* b) {
              v.pushBack(a);
-             Probes other;
+             VectorProbes other;
              other.pushBack(b);
              v = std::move(other);
              EXPECT_TRUE(other.empty());
@@ -158,15 +162,15 @@ TEST(Vector, ReferenceCounts) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Probe a;
-        Probe b;
+        VectorProbe a;
+        VectorProbe b;
         {
-            Probes v;
+            VectorProbes v;
             c.act(v, &a, &b);
             EXPECT_EQ(a.getReferenceCount(), c.countA);
             EXPECT_EQ(b.getReferenceCount(), c.countB);
             std::vector<int> order;
-            for (Probe* object : v) {
+            for (VectorProbe* object : v) {
                 order.push_back(object == &a ? 0 : 1);
             }
             EXPECT_EQ(order, c.order);
@@ -178,13 +182,13 @@ TEST(Vector, ReferenceCounts) {
 }
 
 TEST(Vector, CopyAndMoveConstruction) {
-    Probe a;
-    Probes original;
+    VectorProbe a;
+    VectorProbes original;
     original.pushBack(&a);
     {
-        Probes copy(original);
+        VectorProbes copy(original);
         EXPECT_EQ(a.getReferenceCount(), 3u);
-        Probes moved(std::move(copy));
+        VectorProbes moved(std::move(copy));
         EXPECT_EQ(a.getReferenceCount(), 3u);
         EXPECT_TRUE(copy.empty());
         EXPECT_EQ(moved.at(0), &a);
@@ -194,8 +198,8 @@ TEST(Vector, CopyAndMoveConstruction) {
 
 // Replacing an element by itself while the vector holds its last reference must not free it.
 TEST(Vector, ReplaceByItselfKeepsTheLastReference) {
-    auto* object = new Probe;
-    Probes v;
+    auto* object = new VectorProbe;
+    VectorProbes v;
     v.pushBack(object);
     object->release();
     v.replace(0, object);
@@ -204,10 +208,10 @@ TEST(Vector, ReplaceByItselfKeepsTheLastReference) {
 }
 
 TEST(Vector, Reading) {
-    Probe a;
-    Probe b;
-    Probe missing;
-    Probes v(4);
+    VectorProbe a;
+    VectorProbe b;
+    VectorProbe missing;
+    VectorProbes v(4);
     EXPECT_GE(v.capacity(), 4);
     EXPECT_EQ(v.front(), nullptr);
     EXPECT_EQ(v.back(), nullptr);
@@ -222,7 +226,7 @@ TEST(Vector, Reading) {
     EXPECT_TRUE(v.contains(&a));
     EXPECT_FALSE(v.contains(&missing));
     EXPECT_EQ(v.find(&missing), v.end());
-    const Probes& view = v;
+    const VectorProbes& view = v;
     EXPECT_EQ(*view.find(&b), &b);
     EXPECT_EQ(a.getReferenceCount(), 2u);
 }

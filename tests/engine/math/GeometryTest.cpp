@@ -3,6 +3,7 @@
 #include "engine/math/Mat4.h"
 #include "engine/math/Rect.h"
 #include "engine/math/Size.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 namespace kovra {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using test::kPi;
 
 void expectTransformNear(const AffineTransform& expected, const AffineTransform& actual, float tolerance) {
     EXPECT_NEAR(expected.a, actual.a, tolerance);

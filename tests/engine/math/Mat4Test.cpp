@@ -1,5 +1,6 @@
 // Mat4: layout, products, builders, inversion, transforms and decomposition; and the raw kernels.
 #include "engine/math/Mat4.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 namespace kovra {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using test::kPi;
 
 void expectMatrixNear(const Mat4& expected, const Mat4& actual, float tolerance = 1e-5f) {
     for (int i = 0; i < 16; ++i) {

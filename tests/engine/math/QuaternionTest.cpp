@@ -1,6 +1,7 @@
 // Quaternion: reading rotations out of matrices on every branch of the trace method.
 #include "engine/math/Quaternion.h"
 #include "engine/math/Mat4.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace kovra {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using test::kPi;
 
 // The rotation matrix of a unit quaternion, written out independently of the code under test.
 Mat4 matrixOf(const Quaternion& q) {

@@ -1,5 +1,6 @@
 // Vec2: normalising, tolerant comparison, angles, rotation and the derived vectors.
 #include "engine/math/Vec2.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 namespace kovra {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+using test::kPi;
 
 void expectNear(const Vec2& expected, const Vec2& actual, float tolerance = 1e-5f) {
     EXPECT_NEAR(expected.x, actual.x, tolerance);

@@ -35,7 +35,7 @@ std::array<Rgb, 16> decodeBlock(const Bytes& block) {
     return out;
 }
 
-struct BlockCase {
+struct Etc1BlockCase {
     const char* name;
     Bytes block;
     Rgb firstHalf;  // left columns, or top rows when flipped
@@ -44,7 +44,7 @@ struct BlockCase {
 };
 
 TEST(Etc1Decoder, BlocksDecodeByModeHalfAndModifier) {
-    const BlockCase cases[] = {
+    const Etc1BlockCase cases[] = {
         // 4-bit bases × 17: red 170 and 85; modifiers +8 (table 0) and +183 (table 7), clamped at 255.
         {"individual mode, index 1, clamped above",
          etc1Block(0xA5, 0x00, 0x3C, control(0, 7, false, false), allPixels(1)),
@@ -69,7 +69,7 @@ TEST(Etc1Decoder, BlocksDecodeByModeHalfAndModifier) {
          {123, 33, 0},
          false},
     };
-    for (const BlockCase& c : cases) {
+    for (const Etc1BlockCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::array<Rgb, 16> pixels = decodeBlock(c.block);
         for (int y = 0; y < 4; ++y) {

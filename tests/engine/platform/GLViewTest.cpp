@@ -18,8 +18,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 #ifdef NDEBUG
 constexpr bool kAssertionsOn = false;
 #else

@@ -12,8 +12,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 TEST(GPUInfoQuery, MesaAnswersWithoutLeavingAGLError) {
     test::LogCapture capture;
     const GPUInfo info = queryGPUInfo();

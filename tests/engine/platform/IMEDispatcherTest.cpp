@@ -11,9 +11,9 @@ namespace kovra {
 namespace {
 
 // Writes what it hears into a shared journal.
-class RecordingDelegate : public IMEDelegate {
+class RecordingImeDelegate : public IMEDelegate {
 public:
-    RecordingDelegate(std::string name, std::vector<std::string>& journal)
+    RecordingImeDelegate(std::string name, std::vector<std::string>& journal)
         : _name(std::move(name)), _journal(journal) {}
 
     void insertText(const char* text, std::size_t length) override {
@@ -35,8 +35,8 @@ protected:
 };
 
 TEST_F(IMEDispatcherTest, TextGoesToTheAttachedDelegateOnlyWithItsByteLength) {
-    RecordingDelegate first("first", journal);
-    RecordingDelegate second("second", journal);
+    RecordingImeDelegate first("first", journal);
+    RecordingImeDelegate second("second", journal);
     dispatcher->addDelegate(&first);
     dispatcher->dispatchInsertText("lost", 4);
     dispatcher->attachDelegateWithIME(&second);
@@ -52,8 +52,8 @@ TEST_F(IMEDispatcherTest, TextGoesToTheAttachedDelegateOnlyWithItsByteLength) {
 }
 
 TEST_F(IMEDispatcherTest, KeyboardNoticesReachEveryDelegateInOrder) {
-    RecordingDelegate first("first", journal);
-    RecordingDelegate second("second", journal);
+    RecordingImeDelegate first("first", journal);
+    RecordingImeDelegate second("second", journal);
     dispatcher->addDelegate(&first);
     dispatcher->addDelegate(&second);
     dispatcher->addDelegate(&first);
@@ -65,15 +65,15 @@ TEST_F(IMEDispatcherTest, KeyboardNoticesReachEveryDelegateInOrder) {
 }
 
 TEST_F(IMEDispatcherTest, ADestroyedDelegateLeavesEvenWhenAnotherRemovesItMidNotice) {
-    auto doomed = std::make_unique<RecordingDelegate>("doomed", journal);
+    auto doomed = std::make_unique<RecordingImeDelegate>("doomed", journal);
     // Removes the delegate after it while being told.
     class Remover : public IMEDelegate {
     public:
-        explicit Remover(std::unique_ptr<RecordingDelegate>& victim) : _victim(victim) {}
+        explicit Remover(std::unique_ptr<RecordingImeDelegate>& victim) : _victim(victim) {}
         void keyboardWillShow(IMEKeyboardNotificationInfo&) override { _victim.reset(); }
 
     private:
-        std::unique_ptr<RecordingDelegate>& _victim;
+        std::unique_ptr<RecordingImeDelegate>& _victim;
     } remover(doomed);
     dispatcher->addDelegate(&remover);
     dispatcher->attachDelegateWithIME(doomed.get());

@@ -44,7 +44,7 @@ Bytes decode(const Bytes& encoded, int width, int height, bool twoBit) {
     return pixels;
 }
 
-Rgba pixelAt(const Bytes& pixels, int width, int x, int y) {
+Rgba pvrtcPixelAt(const Bytes& pixels, int width, int x, int y) {
     const unsigned char* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
@@ -82,7 +82,7 @@ TEST(PvrtcDecoder, AConstantColourDecodesToItEverywhere) {
         const Bytes pixels =
             decode(uniformLevel(c.width, c.height, c.twoBit, c.block), c.width, c.height, c.twoBit);
         for (std::size_t i = 0; i < pixels.size(); i += 4) {
-            ASSERT_EQ(pixelAt(pixels, 1, static_cast<int>(i / 4), 0), c.expected) << "pixel " << i / 4;
+            ASSERT_EQ(pvrtcPixelAt(pixels, 1, static_cast<int>(i / 4), 0), c.expected) << "pixel " << i / 4;
         }
     }
 }
@@ -142,7 +142,7 @@ TEST(PvrtcDecoder, ModulationModes) {
         const Bytes pixels = decode(uniformLevel(width, height, c.twoBit, block), width, height, c.twoBit);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                ASSERT_EQ(pixelAt(pixels, width, x, y), c.expected(x, y)) << x << ", " << y;
+                ASSERT_EQ(pvrtcPixelAt(pixels, width, x, y), c.expected(x, y)) << x << ", " << y;
             }
         }
     }
@@ -161,7 +161,7 @@ TEST(PvrtcDecoder, BlocksAreStoredInTwiddledOrder) {
         for (int bx = 0; bx < 4; ++bx) {
             const int stored = (by & 1) | (bx & 1) << 1 | (bx >> 1) << 2;
             const int red = stored * 4 << 3 | stored * 4 >> 2;
-            EXPECT_EQ(pixelAt(pixels, 16, bx * 4 + 2, by * 4 + 2), (Rgba{red, 0, 0, 255}))
+            EXPECT_EQ(pvrtcPixelAt(pixels, 16, bx * 4 + 2, by * 4 + 2), (Rgba{red, 0, 0, 255}))
                 << bx << ", " << by;
         }
     }
@@ -179,7 +179,7 @@ TEST(PvrtcDecoder, ColoursAreUpscaledBilinearlyAndWrap) {
     } probes[] = {{2, 0}, {6, 255}, {4, 127}, {0, 127}, {1, 63}, {3, 63}, {5, 191}, {7, 191}};
     for (const auto& probe : probes) {
         for (int y = 0; y < 8; ++y) {
-            EXPECT_EQ(pixelAt(pixels, 8, probe.x, y), (Rgba{probe.grey, probe.grey, probe.grey, 255}))
+            EXPECT_EQ(pvrtcPixelAt(pixels, 8, probe.x, y), (Rgba{probe.grey, probe.grey, probe.grey, 255}))
                 << probe.x << ", " << y;
         }
     }

@@ -15,10 +15,8 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 // Records text and notices with the frames they carry.
-class RecordingDelegate : public IMEDelegate {
+class RecordingClientDelegate : public IMEDelegate {
 public:
     void insertText(const char* text, std::size_t length) override {
         journal.push_back("text " + std::string(text, length));
@@ -85,7 +83,7 @@ protected:
 
     GLViewImpl* view = nullptr;
     TextInputClient* client = nullptr;
-    RecordingDelegate delegate;
+    RecordingClientDelegate delegate;
 };
 
 TEST(KeyboardFrameTest, FramesAreTurnedScaledAndMovedIntoDesignUnits) {

@@ -26,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path) {
+std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -115,7 +115,7 @@ protected:
     static void writeLegacy(const std::string& entries) { writeFile(legacyPath(), legacyText(entries)); }
     static ValueMap storeFileValues() {
         ValueMap values;
-        EXPECT_TRUE(readPropertyList(readFile(storePath()), values));
+        EXPECT_TRUE(readPropertyList(readText(storePath()), values));
         return values;
     }
 
@@ -220,14 +220,14 @@ TEST_F(UserDefaultTest, ReadsConvertBetweenKindsAsThePlatformStoreDid) {
 TEST_F(UserDefaultTest, FlushReplacesTheFileInsteadOfRewritingIt) {
     store()->setIntegerForKey("c1", 1);
     ASSERT_TRUE(store()->flush());
-    const std::string before = readFile(storePath());
+    const std::string before = readText(storePath());
     const std::string oldCopy = storePath() + ".old";
     ASSERT_EQ(link(storePath().c_str(), oldCopy.c_str()), 0); // a second name for the old file
 
     store()->setIntegerForKey("c1", 2);
     ASSERT_TRUE(store()->flush());
 
-    EXPECT_EQ(readFile(oldCopy), before); // written in place, the old file would have changed
+    EXPECT_EQ(readText(oldCopy), before); // written in place, the old file would have changed
     restart();
     EXPECT_EQ(store()->getIntegerForKey("c1"), 2);
 }
@@ -235,13 +235,13 @@ TEST_F(UserDefaultTest, FlushReplacesTheFileInsteadOfRewritingIt) {
 TEST_F(UserDefaultTest, AFailedFlushLeavesTheOldFileWholeAndIsRetried) {
     store()->setIntegerForKey("c1", 1);
     ASSERT_TRUE(store()->flush());
-    const std::string before = readFile(storePath());
+    const std::string before = readText(storePath());
     store()->setStringForKey("long", kLargeText);
     {
         const FileSizeLimit diskFull(kSmallFileLimit);
         EXPECT_FALSE(store()->flush());
     }
-    EXPECT_EQ(readFile(storePath()), before);
+    EXPECT_EQ(readText(storePath()), before);
     for (const auto& entry : fs::directory_iterator(fs::path(storePath()).parent_path())) {
         EXPECT_EQ(entry.path().string().find(storePath() + ".tmp"), std::string::npos); // none left behind
     }
@@ -255,7 +255,7 @@ TEST_F(UserDefaultTest, AFailedFlushLeavesTheOldFileWholeAndIsRetried) {
 TEST_F(UserDefaultTest, AStrayTemporaryFromACrashIsIgnored) {
     store()->setIntegerForKey("c1", 1);
     ASSERT_TRUE(store()->flush());
-    const std::string half = readFile(storePath()).substr(0, 40);
+    const std::string half = readText(storePath()).substr(0, 40);
     writeFile(storePath() + ".tmp-Ab12Cd", half);
     restart();
 
@@ -271,7 +271,7 @@ TEST_F(UserDefaultTest, ACorruptStoreFileIsKeptAsideReportedOnceAndReadAsEmpty) 
     store()->setIntegerForKey("c1", 5);
     store()->setStringForKey("name", "kept");
     ASSERT_TRUE(store()->flush());
-    const std::string good = readFile(storePath());
+    const std::string good = readText(storePath());
     restart();
 
     struct Case {
@@ -300,7 +300,7 @@ TEST_F(UserDefaultTest, ACorruptStoreFileIsKeptAsideReportedOnceAndReadAsEmpty) 
         ASSERT_EQ(added.size(), 1u);
         const std::string aside = *added.begin();
         EXPECT_EQ(capture.count("kept as " + aside + ","), 1);
-        EXPECT_EQ(readFile(aside), c.text);
+        EXPECT_EQ(readText(aside), c.text);
         EXPECT_FALSE(fs::exists(storePath()));
 
         store()->setIntegerForKey("c1", 8);
@@ -328,13 +328,13 @@ TEST_F(UserDefaultTest, AnUnreadableStoreThatCannotBeSetAsideIsNotWrittenOver) {
     EXPECT_EQ(capture.count("cannot be set aside"), 1);
     store()->setIntegerForKey("c1", 8);
     EXPECT_FALSE(store()->flush());
-    EXPECT_EQ(readFile(storePath()), unreadable);
+    EXPECT_EQ(readText(storePath()), unreadable);
 
     ASSERT_TRUE(disk.setReadOnly(false));
     EXPECT_TRUE(store()->flush());
     const std::set<std::string> kept = keptAside(storePath());
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(readFile(*kept.begin()), unreadable);
+    EXPECT_EQ(readText(*kept.begin()), unreadable);
     restart();
     EXPECT_EQ(store()->getIntegerForKey("c1"), 8);
 }
@@ -348,12 +348,12 @@ TEST_F(UserDefaultTest, LegacyEntriesMoveIntoTheStoreKeyByKey) {
 
     EXPECT_EQ(store()->getIntegerForKey("c1"), 5);
     EXPECT_EQ(storeFileValues().at("c1"), Value(5)); // on disk before the entry left the file
-    std::string legacy = readFile(legacyPath());
+    std::string legacy = readText(legacyPath());
     EXPECT_EQ(legacy.find("<c1>"), std::string::npos);
     EXPECT_NE(legacy.find("<music>true</music>"), std::string::npos);
 
     EXPECT_TRUE(store()->getBoolForKey("music"));
-    legacy = readFile(legacyPath());
+    legacy = readText(legacyPath());
     EXPECT_NE(legacy.find("userDefaultRoot"), std::string::npos);
     EXPECT_EQ(legacy.find("<music>"), std::string::npos);
 
@@ -410,7 +410,7 @@ TEST_F(UserDefaultTest, AnEmptyLegacyEntryIsDroppedAndTheDefaultReturned) {
     EXPECT_EQ(store()->getIntegerForKey("k", 9), 9);
     EXPECT_EQ(store()->getStringForKey("j", "default"), "default");
 
-    const std::string legacy = readFile(legacyPath());
+    const std::string legacy = readText(legacyPath());
     EXPECT_EQ(legacy.find("<k"), std::string::npos);
     EXPECT_EQ(legacy.find("<j"), std::string::npos);
     EXPECT_NE(legacy.find("<c1>5</c1>"), std::string::npos);
@@ -424,14 +424,14 @@ TEST_F(UserDefaultTest, ALegacyFileLargerThanTheStoreCanBeIsNotRead) {
     EXPECT_EQ(store()->getIntegerForKey("c1"), 0);
     EXPECT_EQ(store()->getIntegerForKey("music"), 0);
     EXPECT_EQ(capture.count("is larger than 16384 bytes; not read"), 1);
-    EXPECT_NE(readFile(legacyPath()).find("<c1>5</c1>"), std::string::npos);
+    EXPECT_NE(readText(legacyPath()).find("<c1>5</c1>"), std::string::npos);
 }
 
 TEST_F(UserDefaultTest, WritingAKeyDropsItsLegacyEntry) {
     writeLegacy("<c1>5</c1><music>true</music>");
     store()->setIntegerForKey("c1", 9);
 
-    const std::string legacy = readFile(legacyPath());
+    const std::string legacy = readText(legacyPath());
     EXPECT_EQ(legacy.find("<c1>"), std::string::npos);
     EXPECT_NE(legacy.find("<music>true</music>"), std::string::npos);
     EXPECT_EQ(store()->getIntegerForKey("c1"), 9);
@@ -449,7 +449,7 @@ TEST_F(UserDefaultTest, AMigratedValueNeverRevertsWhenTheLegacyFileCannotBeRewri
         EXPECT_EQ(store()->getIntegerForKey("c1"), 5);
         store()->setIntegerForKey("c1", 9);
         EXPECT_TRUE(store()->flush());
-        EXPECT_NE(readFile(legacyPath()).find("<c1>5</c1>"), std::string::npos);
+        EXPECT_NE(readText(legacyPath()).find("<c1>5</c1>"), std::string::npos);
         EXPECT_EQ(store()->getIntegerForKey("c1"), 9);
         EXPECT_EQ(store()->getStringForKey("c1"), "9");
     }
@@ -467,10 +467,10 @@ TEST_F(UserDefaultTest, ALegacyEntryStaysUntilTheStoreHoldsItOnDisk) {
         const FileSizeLimit diskFull(kSmallFileLimit);
         EXPECT_EQ(store()->getIntegerForKey("c1"), 5);
     }
-    EXPECT_NE(readFile(legacyPath()).find("<c1>5</c1>"), std::string::npos);
+    EXPECT_NE(readText(legacyPath()).find("<c1>5</c1>"), std::string::npos);
     restart();
     EXPECT_EQ(store()->getIntegerForKey("c1"), 5);
-    EXPECT_EQ(readFile(legacyPath()).find("<c1>"), std::string::npos);
+    EXPECT_EQ(readText(legacyPath()).find("<c1>"), std::string::npos);
 }
 
 TEST_F(UserDefaultTest, AnUnusableLegacyFileIsReportedOnceAndLeftAlone) {
@@ -493,7 +493,7 @@ TEST_F(UserDefaultTest, AnUnusableLegacyFileIsReportedOnceAndLeftAlone) {
         EXPECT_EQ(store()->getIntegerForKey("c1"), 3);
         EXPECT_EQ(capture.count(c.message), 1);
         EXPECT_EQ(capture.lines().size(), 1u);
-        EXPECT_EQ(readFile(legacyPath()), c.text);
+        EXPECT_EQ(readText(legacyPath()), c.text);
         restart();
     }
 }

@@ -12,17 +12,16 @@
 #include "engine/renderer/Texture2D.h"
 #include "engine/renderer/TextureAtlas.h"
 #include "tests/support/HeadlessGL.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr int kSide = test::kHeadlessGLWidth;
-constexpr Color4B kRed(255, 0, 0, 255);
-constexpr Color4B kBlue(0, 0, 255, 255);
+using test::kBlue;
+using test::kRed;
 constexpr Color4B kMagenta(255, 0, 255, 255);
 
 // An atlas over a 1 × 1 white texture holding one red 10 × 10 quad at the origin, a 2D projection

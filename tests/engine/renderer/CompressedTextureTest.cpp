@@ -22,8 +22,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using test::Bytes;
 using test::concat;
 

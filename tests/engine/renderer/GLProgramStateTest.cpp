@@ -19,8 +19,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr const char* kTypesVert = "attribute vec4 a_position;\n"
                                    "attribute vec4 a_color;\n"
                                    "uniform mat4 u_m4;\n"

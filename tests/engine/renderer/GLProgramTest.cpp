@@ -24,8 +24,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 GLFunctions g_driver; // the table as the test found it
 
 // Counts the calls of one entry of the table and forwards them to the driver.

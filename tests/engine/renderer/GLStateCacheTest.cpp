@@ -16,11 +16,9 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 // ---- Recording the state calls ----
 
-GLFunctions g_driver; // the table as the test found it
+GLFunctions g_foundDriver; // the table as the test found it
 std::vector<std::string> g_calls;
 
 std::string capName(GLenum cap) {
@@ -29,52 +27,52 @@ std::string capName(GLenum cap) {
 
 void recordUseProgram(GLuint program) {
     g_calls.push_back("UseProgram " + std::to_string(program));
-    g_driver.UseProgram(program);
+    g_foundDriver.UseProgram(program);
 }
 void recordDeleteProgram(GLuint program) {
     g_calls.push_back("DeleteProgram " + std::to_string(program));
-    g_driver.DeleteProgram(program);
+    g_foundDriver.DeleteProgram(program);
 }
 void recordEnable(GLenum cap) {
     g_calls.push_back("Enable " + capName(cap));
-    g_driver.Enable(cap);
+    g_foundDriver.Enable(cap);
 }
 void recordDisable(GLenum cap) {
     g_calls.push_back("Disable " + capName(cap));
-    g_driver.Disable(cap);
+    g_foundDriver.Disable(cap);
 }
 void recordBlendFunc(GLenum sfactor, GLenum dfactor) {
     g_calls.push_back("BlendFunc " + std::to_string(sfactor) + " " + std::to_string(dfactor));
-    g_driver.BlendFunc(sfactor, dfactor);
+    g_foundDriver.BlendFunc(sfactor, dfactor);
 }
 void recordActiveTexture(GLenum texture) {
     g_calls.push_back("ActiveTexture " + std::to_string(texture - GL_TEXTURE0));
-    g_driver.ActiveTexture(texture);
+    g_foundDriver.ActiveTexture(texture);
 }
 void recordBindTexture(GLenum target, GLuint texture) {
     g_calls.push_back("BindTexture " + std::to_string(texture));
-    g_driver.BindTexture(target, texture);
+    g_foundDriver.BindTexture(target, texture);
 }
 void recordDeleteTextures(GLsizei count, const GLuint* textures) {
     g_calls.push_back("DeleteTextures " + std::to_string(textures[0]));
-    g_driver.DeleteTextures(count, textures);
+    g_foundDriver.DeleteTextures(count, textures);
 }
 void recordEnableVertexAttribArray(GLuint index) {
     g_calls.push_back("EnableVertexAttribArray " + std::to_string(index));
-    g_driver.EnableVertexAttribArray(index);
+    g_foundDriver.EnableVertexAttribArray(index);
 }
 void recordDisableVertexAttribArray(GLuint index) {
     g_calls.push_back("DisableVertexAttribArray " + std::to_string(index));
-    g_driver.DisableVertexAttribArray(index);
+    g_foundDriver.DisableVertexAttribArray(index);
 }
 void recordBindVertexArrayOES(GLuint vao) {
     g_calls.push_back("BindVertexArrayOES " + std::to_string(vao));
-    g_driver.BindVertexArrayOES(vao);
+    g_foundDriver.BindVertexArrayOES(vao);
 }
 
 GLint integerState(GLenum name) {
     GLint value = 0;
-    g_driver.GetIntegerv(name, &value);
+    g_foundDriver.GetIntegerv(name, &value);
     return value;
 }
 
@@ -90,7 +88,7 @@ struct Case {
 class GLStateCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_driver = gl();
+        g_foundDriver = gl();
         GLFunctions& table = gl();
         table.UseProgram = recordUseProgram;
         table.DeleteProgram = recordDeleteProgram;
@@ -103,15 +101,15 @@ protected:
         table.EnableVertexAttribArray = recordEnableVertexAttribArray;
         table.DisableVertexAttribArray = recordDisableVertexAttribArray;
         table.BindVertexArrayOES = recordBindVertexArrayOES;
-        g_driver.GenTextures(3, _textures);
-        g_driver.GenVertexArraysOES(1, &_vao);
+        g_foundDriver.GenTextures(3, _textures);
+        g_foundDriver.GenVertexArraysOES(1, &_vao);
     }
 
     void TearDown() override {
         resetDriverState();
-        g_driver.DeleteTextures(3, _textures);
-        g_driver.DeleteVertexArraysOES(1, &_vao);
-        gl() = g_driver;
+        g_foundDriver.DeleteTextures(3, _textures);
+        g_foundDriver.DeleteVertexArraysOES(1, &_vao);
+        gl() = g_foundDriver;
         GL::invalidateStateCache();
         Configuration::destroyInstance();
     }
@@ -135,15 +133,15 @@ protected:
     }
 
     static void resetDriverState() {
-        g_driver.UseProgram(0);
-        g_driver.Disable(GL_BLEND);
+        g_foundDriver.UseProgram(0);
+        g_foundDriver.Disable(GL_BLEND);
         for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE0}) {
-            g_driver.ActiveTexture(unit);
-            g_driver.BindTexture(GL_TEXTURE_2D, 0);
+            g_foundDriver.ActiveTexture(unit);
+            g_foundDriver.BindTexture(GL_TEXTURE_2D, 0);
         }
-        g_driver.BindVertexArrayOES(0);
+        g_foundDriver.BindVertexArrayOES(0);
         for (GLuint index = 0; index < 16; ++index) {
-            g_driver.DisableVertexAttribArray(index);
+            g_foundDriver.DisableVertexAttribArray(index);
         }
     }
 
@@ -244,7 +242,7 @@ TEST_F(GLStateCacheTest, InvalidatingForgetsTheActiveUnit) {
     const GLuint b = _textures[1];
     startCase();
     GL::bindTexture2DN(1, a);
-    g_driver.ActiveTexture(GL_TEXTURE0);
+    g_foundDriver.ActiveTexture(GL_TEXTURE0);
     GL::invalidateStateCache();
     GL::bindTexture2DN(1, b);
 
@@ -253,7 +251,7 @@ TEST_F(GLStateCacheTest, InvalidatingForgetsTheActiveUnit) {
     EXPECT_EQ(g_calls, expected);
     EXPECT_EQ(integerState(GL_ACTIVE_TEXTURE), static_cast<GLint>(GL_TEXTURE1));
     EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), static_cast<GLint>(b));
-    g_driver.ActiveTexture(GL_TEXTURE0);
+    g_foundDriver.ActiveTexture(GL_TEXTURE0);
     EXPECT_EQ(integerState(GL_TEXTURE_BINDING_2D), 0);
 }
 

@@ -20,8 +20,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 // A light as plain values.
 class TestLight : public LightSource {
 public:

@@ -31,8 +31,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 GLProgramState* stateNamed(const char* name) {
     GLProgramState* state = GLProgramState::getOrCreateWithGLProgramName(name);
     EXPECT_NE(state, nullptr) << name;

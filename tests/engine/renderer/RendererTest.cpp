@@ -16,6 +16,7 @@
 #include "engine/renderer/TrianglesCommand.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +29,12 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-constexpr int kSide = test::kHeadlessGLWidth;
-constexpr Color4B kRed(255, 0, 0, 255);
-constexpr Color4B kGreen(0, 255, 0, 255);
-constexpr Color4B kBlue(0, 0, 255, 255);
-constexpr Color4B kWhite(255, 255, 255, 255);
-constexpr Color4B kBlack(0, 0, 0, 255);
+constexpr int kRendererSide = test::kHeadlessGLWidth;
+using test::kBlack;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::kWhite;
 
 // An axis-aligned quad in pixels of the 256 × 256 surface, in the corner order tl, bl, tr, br.
 V3F_C4B_T2F_Quad quadAt(float x, float y, float width, float height, Color4B colour) {
@@ -74,7 +73,7 @@ protected:
             GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
         ASSERT_NE(programState, nullptr);
         white = makeTexture(kWhite);
-        test::usePixelProjection(kSide, kSide);
+        test::usePixelProjection(kRendererSide, kRendererSide);
         KV_GL(ClearColor(0.0f, 0.0f, 0.0f, 1.0f));
         KV_GL(Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT));
     }
@@ -99,8 +98,8 @@ protected:
         std::vector<V3F_C4B_T2F_Quad> list;
         list.reserve(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i) {
-            list.push_back(
-                quadAt(static_cast<float>(i % kSide), static_cast<float>(i / kSide), 1, 1, colour));
+            list.push_back(quadAt(static_cast<float>(i % kRendererSide),
+                                  static_cast<float>(i / kRendererSide), 1, 1, colour));
         }
         return quads(std::move(list));
     }
@@ -369,9 +368,9 @@ TEST_F(RendererTest, AQuadCommandBiggerThanABatchIsDrawnWhole) {
     EXPECT_EQ(renderer.getDrawnVertices(), 20000 * 6);
     for (const int quad : {0, 16383, 16384, 19999}) {
         SCOPED_TRACE(quad);
-        EXPECT_TRUE(samePixel(test::readPixel(quad % kSide, quad / kSide), kRed));
+        EXPECT_TRUE(samePixel(test::readPixel(quad % kRendererSide, quad / kRendererSide), kRed));
     }
-    EXPECT_TRUE(samePixel(test::readPixel(20000 % kSide, 20000 / kSide), kBlack));
+    EXPECT_TRUE(samePixel(test::readPixel(20000 % kRendererSide, 20000 / kRendererSide), kBlack));
 }
 
 TEST_F(RendererTest, ATrianglesCommandBeyondTheIndexBatchIsCutBetweenTriangles) {
@@ -439,7 +438,7 @@ TEST_F(RendererTest, WithoutVAOsTheSameFrameIsDrawn) {
         plain.addCommand(&triangles({vertices, indices, 4, 6}));
         plain.render();
         EXPECT_EQ(plain.getDrawnBatches(), 3);
-        EXPECT_TRUE(samePixel(test::readPixel(19999 % kSide, 19999 / kSide), kRed));
+        EXPECT_TRUE(samePixel(test::readPixel(19999 % kRendererSide, 19999 / kRendererSide), kRed));
         EXPECT_TRUE(samePixel(test::readPixel(20, 20), kGreen));
     }
     Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
@@ -565,8 +564,8 @@ TEST_F(RendererTest, AFrameFillingMoreThanTheOnesBeforeIsDrawnWhole) {
                     static_cast<ssize_t>(indices.size())}));
     renderFrame();
     EXPECT_EQ(renderer.getDrawnVertices(), 5000 * 6 + static_cast<ssize_t>(indices.size()));
-    EXPECT_TRUE(samePixel(test::readPixel(4999 % kSide, 4999 / kSide), kRed));
-    EXPECT_TRUE(samePixel(test::readPixel(5000 % kSide, 5000 / kSide), kBlack));
+    EXPECT_TRUE(samePixel(test::readPixel(4999 % kRendererSide, 4999 / kRendererSide), kRed));
+    EXPECT_TRUE(samePixel(test::readPixel(5000 % kRendererSide, 5000 / kRendererSide), kBlack));
     EXPECT_TRUE(samePixel(test::readPixel(20, 25), kGreen));
     EXPECT_TRUE(samePixel(test::readPixel(202, 215), kBlue));
 }

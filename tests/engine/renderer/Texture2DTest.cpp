@@ -14,6 +14,7 @@
 #include "engine/renderer/GLStateCache.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestConstants.h"
 #include "tests/support/TextureReadback.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,13 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using Bytes = std::vector<unsigned char>;
 
-constexpr Color4B kRed(255, 0, 0, 255);
-constexpr Color4B kGreen(0, 255, 0, 255);
-constexpr Color4B kBlue(0, 0, 255, 255);
-constexpr Color4B kWhite(255, 255, 255, 255);
-constexpr Color4B kBlack(0, 0, 0, 255);
+using test::kBlack;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::kWhite;
 
 // A 16-bit pixel as the converters store it, in machine byte order.
 Bytes u16(std::initializer_list<uint16_t> values) {

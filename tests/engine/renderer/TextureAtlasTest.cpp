@@ -13,6 +13,7 @@
 #include "engine/renderer/Texture2D.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +24,9 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-constexpr int kSide = test::kHeadlessGLWidth;
-constexpr Color4B kWhite(255, 255, 255, 255);
-constexpr Color4B kBlack(0, 0, 0, 255);
+constexpr int kAtlasSide = test::kHeadlessGLWidth;
+using test::kBlack;
+using test::kWhite;
 
 // A quad whose top-left x marks it in the bookkeeping tests.
 V3F_C4B_T2F_Quad marked(float marker) {
@@ -67,7 +66,7 @@ protected:
         Configuration::getInstance()->gatherGPUInfo(queryGPUInfo());
         const unsigned char white[4] = {255, 255, 255, 255};
         ASSERT_TRUE(texture->initWithData(white, 4, PixelFormat::RGBA8888, 1, 1, Size()));
-        test::usePixelProjection(kSide, kSide);
+        test::usePixelProjection(kAtlasSide, kAtlasSide);
     }
 
     void TearDown() override {

@@ -24,8 +24,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 // Records what the asynchronous callbacks were handed.
 struct Deliveries {
     TextureCache::Callback callback() {

@@ -9,8 +9,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 FontDefinition dejaVu(int size) {
     FontDefinition font;
     font._fontName = "DejaVu Sans";

@@ -13,8 +13,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 // Records the readings its accelerometer switch lets through.
 class TiltLayer : public Layer {
 public:

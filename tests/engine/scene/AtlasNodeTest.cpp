@@ -10,6 +10,7 @@
 #include "tests/engine/scene/SolidTexture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,9 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-constexpr Color4B kBlack(0, 0, 0, 255);
-constexpr Color4B kRed(255, 0, 0, 255);
-constexpr Color4B kWhite(255, 255, 255, 255);
+using test::kBlack;
+using test::kRed;
+using test::kWhite;
 
 // Shows the cell counts.
 class ProbeAtlasNode : public AtlasNode {

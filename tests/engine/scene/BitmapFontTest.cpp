@@ -27,8 +27,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using Bytes = std::vector<unsigned char>;
 
 // A header line and one character, to which each case adds or changes lines.

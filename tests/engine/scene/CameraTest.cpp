@@ -11,8 +11,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr float kSide = static_cast<float>(test::kHeadlessGLWidth);
 
 Vec3 project(const Mat4& matrix, const Vec3& point) {

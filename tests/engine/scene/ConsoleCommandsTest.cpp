@@ -28,8 +28,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 namespace fs = std::filesystem;
 
 // One phase of a touch as a listener saw it, in view coordinates.

@@ -18,8 +18,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 class DirectorRedrawTest : public test::SceneFixture {};
 
 bool isRed(Color4B pixel) {

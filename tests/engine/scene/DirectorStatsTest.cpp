@@ -23,8 +23,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 std::array<LabelAtlas*, 3> statsLabels(const Director* director) {
     return {director->getFrameRateLabel(), director->getDrawCallLabel(), director->getVertexLabel()};
 }

@@ -36,8 +36,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
@@ -60,10 +58,10 @@ public:
 };
 
 // Deleted-object probe for the frame-end drain.
-class Probe : public Ref {
+class DirectorProbe : public Ref {
 public:
-    explicit Probe(bool* deleted) : _deleted(deleted) {}
-    ~Probe() override { *_deleted = true; }
+    explicit DirectorProbe(bool* deleted) : _deleted(deleted) {}
+    ~DirectorProbe() override { *_deleted = true; }
 
 private:
     bool* _deleted;
@@ -208,7 +206,7 @@ TEST_F(DirectorTest, AfterUpdateEventCarriesTheDirector) {
 TEST_F(DirectorTest, PoolIsDrainedAfterEveryFrame) {
     bool deleted = false;
     director->startAnimation();
-    (new Probe(&deleted))->autorelease();
+    (new DirectorProbe(&deleted))->autorelease();
     frame(0.25);
     EXPECT_TRUE(deleted);
 
@@ -216,7 +214,7 @@ TEST_F(DirectorTest, PoolIsDrainedAfterEveryFrame) {
     director->getScheduler()->schedulePerFrame(
         [&](float) {
             if (!deletedInFrame) {
-                (new Probe(&deletedInFrame))->autorelease();
+                (new DirectorProbe(&deletedInFrame))->autorelease();
             }
         },
         &deletedInFrame, 0, false);

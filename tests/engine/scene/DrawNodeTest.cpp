@@ -9,6 +9,7 @@
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,10 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-constexpr Color4B kBlack(0, 0, 0, 255);
-constexpr Color4B kRed(255, 0, 0, 255);
-constexpr Color4B kGreen(0, 255, 0, 255);
-constexpr Color4B kBlue(0, 0, 255, 255);
+using test::kBlack;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
 
 const std::vector<Vec2> kTriangle = {Vec2(0, 0), Vec2(10, 0), Vec2(5, 10)};
 const std::vector<Vec2> kSquare = {Vec2(0, 0), Vec2(10, 0), Vec2(10, 10), Vec2(0, 10)};

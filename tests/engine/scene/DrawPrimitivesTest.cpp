@@ -6,6 +6,7 @@
 #include "engine/renderer/Renderer.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/HeadlessGL.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,8 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-constexpr Color4B kBlack(0, 0, 0, 255);
-constexpr Color4B kRed(255, 0, 0, 255);
+using test::kBlack;
+using test::kRed;
 
 // A cleared window in the director's 2D projection, red drawing colour and fresh statistics.
 class DrawPrimitivesTest : public test::SceneFixture {

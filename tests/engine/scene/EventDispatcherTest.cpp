@@ -28,8 +28,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using Calls = std::vector<std::string>;
 using Code = EventTouch::EventCode;
 
@@ -55,18 +53,18 @@ void sendTouches(EventDispatcher* dispatcher, Code code, const std::vector<Touch
 }
 
 // A listener of kind Base that counts its destruction and can be paused by hand, as a node would.
-template <class Base> class Probe : public Base {
+template <class Base> class ListenerProbe : public Base {
 public:
-    explicit Probe(int* deaths) : _deaths(deaths) {}
-    ~Probe() override { ++*_deaths; }
+    explicit ListenerProbe(int* deaths) : _deaths(deaths) {}
+    ~ListenerProbe() override { ++*_deaths; }
     using EventListener::setPaused;
 
 private:
     int* _deaths;
 };
 
-using TouchProbe = Probe<EventListenerTouchOneByOne>;
-using CustomProbe = Probe<EventListenerCustom>;
+using TouchProbe = ListenerProbe<EventListenerTouchOneByOne>;
+using CustomProbe = ListenerProbe<EventListenerCustom>;
 
 class EventDispatcherTest : public ::testing::Test {
 protected:

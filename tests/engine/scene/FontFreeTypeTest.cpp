@@ -19,8 +19,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr float kPageSide = FontAtlas::PAGE_SIDE;
 
 // Printable ASCII, Latin-1, some Greek, and letters with stacked accents that are taller than

@@ -11,6 +11,7 @@
 #include "tests/engine/scene/SolidTexture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,7 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-constexpr Color4B kWhite(255, 255, 255, 255);
+using test::kWhite;
 constexpr int kFullStop = '.';
 
 // The texture coordinates a quad should have for a cell of the given size in pixels.

@@ -18,8 +18,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr const char* kGridFont = "grid.fnt";
 
 // The top-left corner of the letter at an index of the laid-out text.

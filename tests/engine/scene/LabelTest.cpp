@@ -12,6 +12,7 @@
 #include "tests/engine/scene/FontFixture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestConstants.h"
 #include "tools/fontgen/BitmapFontGenerator.h"
 
 #include <gtest/gtest.h>
@@ -23,23 +24,21 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-constexpr const char* kGridFont = "grid.fnt";
-constexpr Color4B kRed(255, 0, 0, 255);
-constexpr Color4B kBlue(0, 0, 255, 255);
-constexpr Color4B kBlack(0, 0, 0, 255);
+constexpr const char* kGridFontFile = "grid.fnt";
+using test::kBlack;
+using test::kBlue;
+using test::kRed;
 constexpr const char* kMissingLetterWarning = "can't find letter definition";
 
 class LabelTest : public test::FontFixture {
 protected:
     void SetUp() override {
         FontFixture::SetUp();
-        writeGridFont(kGridFont);
+        writeGridFont(kGridFontFile);
     }
 
     static Label* gridLabel(const std::string& text) {
-        Label* label = Label::createWithBMFont(kGridFont, text);
+        Label* label = Label::createWithBMFont(kGridFontFile, text);
         EXPECT_NE(label, nullptr);
         return label;
     }
@@ -84,7 +83,7 @@ TEST_F(LabelTest, ALabelWithoutAnAtlasShowsItsTextInTheSystemFont) {
     showAt(label, 10, 10);
     EXPECT_EQ(drawCalls(), 1);
 
-    EXPECT_TRUE(label->setBMFontFilePath(kGridFont));
+    EXPECT_TRUE(label->setBMFontFilePath(kGridFontFile));
     EXPECT_EQ(label->getContentSize(), Size(20, 20));
     EXPECT_EQ(label->getChildrenCount(), 0) << "the text sprite left with the system font";
 }

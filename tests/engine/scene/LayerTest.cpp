@@ -23,8 +23,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using Journal = std::vector<std::string>;
 
 // Writes "name:what" for every handler that runs, and for its own end.

@@ -16,8 +16,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr int kLeft = 20;
 constexpr int kBottom = 20;
 

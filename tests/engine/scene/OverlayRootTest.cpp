@@ -15,8 +15,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr Color4B kSceneColour(200, 40, 40, 255);
 constexpr Color4B kOverlayColour(40, 60, 220, 255);
 

@@ -32,8 +32,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr float kStep = 0.25f;
 constexpr std::uint32_t kSeed = 20240611u;
 
@@ -157,7 +155,7 @@ Vec2 centreOf(const V3F_C4B_T2F_Quad& quad) {
     return Vec2((quad.bl.vertices.x + quad.tr.vertices.x) / 2, (quad.bl.vertices.y + quad.tr.vertices.y) / 2);
 }
 
-void expectNear(const Vec2& actual, const Vec2& expected, float tolerance = 1e-3f) {
+void expectPointNear(const Vec2& actual, const Vec2& expected, float tolerance = 1e-3f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
 }
@@ -265,10 +263,10 @@ TEST_F(ParticleTest, FirstParticleAfterOneStepFollowsTheDrawOrder) {
     const float angle = (90.0f + 45.0f * r[16]) * 0.017453292f;
     const float speed = 100.0f + 10.0f * r[17];
     const Vec2 direction(std::cos(angle) * speed, std::sin(angle) * speed - 100.0f * kStep);
-    expectNear(p.direction, direction);
-    expectNear(p.position, Vec2(born.x + direction.x * kStep, born.y + direction.y * kStep));
+    expectPointNear(p.direction, direction);
+    expectPointNear(p.position, Vec2(born.x + direction.x * kStep, born.y + direction.y * kStep));
     // The quad is centred on the particle, which is drawn where it is.
-    expectNear(centreOf(system->getQuads()[0]), p.position);
+    expectPointNear(centreOf(system->getQuads()[0]), p.position);
 }
 
 struct DrawCountCase {
@@ -424,7 +422,7 @@ TEST_F(ParticleTest, PositionTypesDecideWhatMovesAParticle) {
         system->setPosition(150, 100);
         system->update(kStep);
         ASSERT_EQ(system->getParticleCount(), 1);
-        expectNear(centreOf(system->getQuads()[0]), row.drawnInNode);
+        expectPointNear(centreOf(system->getQuads()[0]), row.drawnInNode);
     }
 }
 
@@ -761,10 +759,10 @@ TEST_F(ParticleTest, QuadCornersFollowSizeAndRotation) {
         particle.rotation = row.rotation;
         system->updateQuadWithParticle(&particle, Vec2(100, 50));
         const V3F_C4B_T2F_Quad& quad = system->getQuads()[0];
-        expectNear(Vec2(quad.bl.vertices.x, quad.bl.vertices.y), row.bl);
-        expectNear(Vec2(quad.br.vertices.x, quad.br.vertices.y), row.br);
-        expectNear(Vec2(quad.tl.vertices.x, quad.tl.vertices.y), row.tl);
-        expectNear(Vec2(quad.tr.vertices.x, quad.tr.vertices.y), row.tr);
+        expectPointNear(Vec2(quad.bl.vertices.x, quad.bl.vertices.y), row.bl);
+        expectPointNear(Vec2(quad.br.vertices.x, quad.br.vertices.y), row.br);
+        expectPointNear(Vec2(quad.tl.vertices.x, quad.tl.vertices.y), row.tl);
+        expectPointNear(Vec2(quad.tr.vertices.x, quad.tr.vertices.y), row.tr);
     }
 }
 
@@ -883,13 +881,13 @@ TEST_F(ParticleTest, BatchNodeHoldsTheQuadsWhileJoined) {
     system->setPosition(30, 40);
     system->update(kStep);
     ASSERT_EQ(system->getParticleCount(), 4);
-    expectNear(centreOf(atlas->getQuads()[2]), Vec2(30, 40)); // the node's position is added in a batch
+    expectPointNear(centreOf(atlas->getQuads()[2]), Vec2(30, 40)); // the node's position is added in a batch
     system->stopSystem();
     system->resetSystem();
     system->setEmissionRate(0.0f);
     system->update(kStep);
     EXPECT_EQ(system->getParticleCount(), 0);
-    expectNear(centreOf(atlas->getQuads()[2]), Vec2::ZERO); // the dead particles' quads are disabled
+    expectPointNear(centreOf(atlas->getQuads()[2]), Vec2::ZERO); // the dead particles' quads are disabled
 
     system->setBatchNode(nullptr);
     EXPECT_EQ(system->getQuads().size(), 4u);

@@ -17,8 +17,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using Journal = std::vector<std::string>;
 
 // Writes its name when drawn and "name:event" for its lifecycle.
@@ -49,12 +47,12 @@ private:
     Journal* _journal;
 };
 
-using RecordingNode = Recording<Node>;
+using RecordedNode = Recording<Node>;
 using RecordingProtectedNode = Recording<ProtectedNode>;
 
 class ProtectedNodeTest : public test::SceneFixture {
 protected:
-    RecordingNode* make(const std::string& name) { return RecordingNode::create(name, &journal); }
+    RecordedNode* make(const std::string& name) { return RecordedNode::create(name, &journal); }
 
     // Draws one frame of the node alone in a scene and returns what was drawn.
     Journal drawn(Node* node) {
@@ -117,7 +115,7 @@ TEST_F(ProtectedNodeTest, ACameraThatDoesNotSeeTheNodeSkipsItsWholeSubtree) {
 
 TEST_F(ProtectedNodeTest, OrdinaryChildOperationsNeitherSeeNorChangeTheProtectedList) {
     ProtectedNode* parent = ProtectedNode::create();
-    RecordingNode* part = make("part");
+    RecordedNode* part = make("part");
     parent->addProtectedChild(part, 0, 7);
     parent->addChild(make("child"), 0, 8);
 

@@ -26,11 +26,9 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 namespace fs = std::filesystem;
 
-constexpr int kSide = 64;
+constexpr int kTextureSide = 64;
 
 // The pixel at (x, y) of an RGBA or RGB image, y counted from the top row; opaque without alpha.
 Color4B pixelOf(const Image& image, int x, int y) {
@@ -184,21 +182,21 @@ TEST_F(RenderTextureTest, DrawsWhatIsVisitedBetweenBeginAndEnd) {
                                          {"window projection kept", true, 8}};
     for (const PassCase& row : cases) {
         SCOPED_TRACE(row.name);
-        RenderTexture* texture = RenderTexture::create(kSide, kSide);
+        RenderTexture* texture = RenderTexture::create(kTextureSide, kTextureSide);
         ASSERT_NE(texture, nullptr);
         texture->setKeepProjection(row.keepProjection);
         KV_GL(ClearColor(0, 0, 0, 1));
         KV_GL(Clear(GL_COLOR_BUFFER_BIT));
         const GLint screen = boundFramebuffer();
-        paint(texture, Color4F(0, 0, 1, 1), Color4B::RED, Rect(0, 0, kSide / 2, kSide));
+        paint(texture, Color4F(0, 0, 1, 1), Color4B::RED, Rect(0, 0, kTextureSide / 2, kTextureSide));
         render();
         EXPECT_EQ(boundFramebuffer(), screen);
         EXPECT_EQ(test::readPixel(8, 8), Color4B(0, 0, 0, 255));
 
         Image* image = texture->newImage();
         ASSERT_NE(image, nullptr);
-        EXPECT_EQ(image->getWidth(), kSide);
-        const int nearBottom = kSide - 4;
+        EXPECT_EQ(image->getWidth(), kTextureSide);
+        const int nearBottom = kTextureSide - 4;
         EXPECT_EQ(pixelOf(*image, row.redColumns - 2, nearBottom), Color4B(255, 0, 0, 255));
         EXPECT_EQ(pixelOf(*image, row.redColumns + 2, nearBottom), Color4B(0, 0, 255, 255));
         EXPECT_EQ(pixelOf(*image, 60, 4), Color4B(0, 0, 255, 255));
@@ -208,16 +206,17 @@ TEST_F(RenderTextureTest, DrawsWhatIsVisitedBetweenBeginAndEnd) {
 
 // The top half red: upright when flipped, upside down as the frame buffer holds it otherwise.
 TEST_F(RenderTextureTest, NewImageIsUprightWhenFlipped) {
-    RenderTexture* texture = RenderTexture::create(kSide, kSide);
+    RenderTexture* texture = RenderTexture::create(kTextureSide, kTextureSide);
     ASSERT_NE(texture, nullptr);
-    paint(texture, Color4F(0, 0, 0, 0), Color4B::RED, Rect(0, kSide / 2, kSide, kSide / 2));
+    paint(texture, Color4F(0, 0, 0, 0), Color4B::RED,
+          Rect(0, kTextureSide / 2, kTextureSide, kTextureSide / 2));
     render();
     for (const bool flip : {true, false}) {
         SCOPED_TRACE(flip);
         Image* image = texture->newImage(flip);
         ASSERT_NE(image, nullptr);
         const Color4B top = pixelOf(*image, 8, 0);
-        const Color4B bottom = pixelOf(*image, 8, kSide - 1);
+        const Color4B bottom = pixelOf(*image, 8, kTextureSide - 1);
         EXPECT_EQ(flip ? top : bottom, Color4B(255, 0, 0, 255));
         EXPECT_EQ(flip ? bottom : top, Color4B(0, 0, 0, 0));
         image->release();
@@ -241,8 +240,8 @@ TEST_F(RenderTextureTest, ClearFormsKeepTheContextsClearValues) {
     };
     for (const ClearCase& row : cases) {
         SCOPED_TRACE(row.name);
-        RenderTexture* texture =
-            RenderTexture::create(kSide, kSide, Texture2D::PixelFormat::RGBA8888, GL_DEPTH24_STENCIL8_OES);
+        RenderTexture* texture = RenderTexture::create(
+            kTextureSide, kTextureSide, Texture2D::PixelFormat::RGBA8888, GL_DEPTH24_STENCIL8_OES);
         ASSERT_NE(texture, nullptr);
         KV_GL(ClearColor(0.25f, 0.5f, 0.75f, 1.0f));
         KV_GL(ClearDepthf(0.25f));
@@ -286,13 +285,13 @@ TEST_F(RenderTextureTest, AutoDrawRendersTheChildrenAndTheSpriteShowsTheTexture)
     };
     for (const AutoDrawCase& row : cases) {
         SCOPED_TRACE(row.name);
-        RenderTexture* texture = RenderTexture::create(kSide, kSide);
+        RenderTexture* texture = RenderTexture::create(kTextureSide, kTextureSide);
         ASSERT_NE(texture, nullptr);
         texture->setAutoDraw(row.autoDraw);
         texture->setClearFlags(GL_COLOR_BUFFER_BIT);
-        texture->addChild(LayerColor::create(Color4B::GREEN, kSide, kSide));
+        texture->addChild(LayerColor::create(Color4B::GREEN, kTextureSide, kTextureSide));
         if (row.paintedByHand) {
-            paint(texture, Color4F(0, 0, 1, 1), Color4B::BLUE, Rect(0, 0, kSide, kSide));
+            paint(texture, Color4F(0, 0, 1, 1), Color4B::BLUE, Rect(0, 0, kTextureSide, kTextureSide));
         }
         Scene* scene = Scene::create();
         scene->addChild(texture);
@@ -328,9 +327,10 @@ TEST_F(RenderTextureTest, SavesAnUprightPictureIntoTheWritableFolderAtTheFrame) 
     for (const SaveCase& row : cases) {
         SCOPED_TRACE(row.name);
         reports.clear();
-        RenderTexture* texture = RenderTexture::create(kSide, kSide);
+        RenderTexture* texture = RenderTexture::create(kTextureSide, kTextureSide);
         ASSERT_NE(texture, nullptr);
-        paint(texture, Color4F(0, 0, 0, 0), Color4B::RED, Rect(0, kSide / 2, kSide, kSide / 2));
+        paint(texture, Color4F(0, 0, 0, 0), Color4B::RED,
+              Rect(0, kTextureSide / 2, kTextureSide, kTextureSide / 2));
         ASSERT_TRUE(texture->saveToFile(row.fileName, row.format, row.isRGBA, recorder()));
         const std::string path = writable + row.fileName;
         EXPECT_FALSE(fs::exists(path)); // written when the frame is rendered
@@ -344,18 +344,18 @@ TEST_F(RenderTextureTest, SavesAnUprightPictureIntoTheWritableFolderAtTheFrame) 
         Image* image = new Image();
         ASSERT_TRUE(image->initWithImageFile(path));
         EXPECT_EQ(image->getFileType(), row.written);
-        EXPECT_EQ(image->getWidth(), kSide);
+        EXPECT_EQ(image->getWidth(), kTextureSide);
         const Color4B top = pixelOf(*image, 8, 0);
         EXPECT_GT(top.r, 240);
         EXPECT_LT(top.g, 16);
-        EXPECT_EQ(pixelOf(*image, 8, kSide - 1).a, row.bottomAlpha);
+        EXPECT_EQ(pixelOf(*image, 8, kTextureSide - 1).a, row.bottomAlpha);
         image->release();
     }
 }
 
 // Nothing but the save holds the texture by the time the frame renders.
 TEST_F(RenderTextureTest, SaveKeepsTheTextureAliveUntilItRuns) {
-    RenderTexture* texture = RenderTexture::create(kSide, kSide);
+    RenderTexture* texture = RenderTexture::create(kTextureSide, kTextureSide);
     ASSERT_NE(texture, nullptr);
     texture->beginWithClear(1, 0, 0, 1);
     texture->end();
@@ -375,9 +375,9 @@ TEST_F(RenderTextureTest, SaveKeepsTheTextureAliveUntilItRuns) {
 // file or temporary is left, and the callback hears of the failure.
 TEST_F(RenderTextureTest, FailedSaveLeavesNoFileAndSaysSo) {
     fs::create_directory(writable + "taken.png");
-    RenderTexture* texture = RenderTexture::create(kSide, kSide);
+    RenderTexture* texture = RenderTexture::create(kTextureSide, kTextureSide);
     ASSERT_NE(texture, nullptr);
-    paint(texture, Color4F(0, 0, 1, 1), Color4B::RED, Rect(0, 0, kSide, kSide));
+    paint(texture, Color4F(0, 0, 1, 1), Color4B::RED, Rect(0, 0, kTextureSide, kTextureSide));
     ASSERT_TRUE(texture->saveToFile("taken.png", Image::Format::PNG, true, recorder()));
     test::LogCapture capture;
     render();
@@ -394,7 +394,7 @@ TEST_F(RenderTextureTest, NamesOutsideTheWritableFolderAreRefused) {
     const std::vector<std::string> names = {"../escape.png",           outside, "sub/picture.png",
                                             "sub\\picture.png",        "..",    "",
                                             std::string("a\0b.png", 7)};
-    RenderTexture* texture = RenderTexture::create(kSide, kSide);
+    RenderTexture* texture = RenderTexture::create(kTextureSide, kTextureSide);
     ASSERT_NE(texture, nullptr);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);

@@ -22,8 +22,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using Journal = std::vector<std::string>;
 
 std::string visitingFlag() {
@@ -83,7 +81,7 @@ TEST_F(SceneTest, FillsTheWindowFromTheOrigin) {
     EXPECT_EQ(scene->getDefaultCamera()->getParent(), scene);
 }
 
-struct PassCase {
+struct ScenePassCase {
     const char* name;
     std::function<void(Scene*, Journal*)> build;
     bool enter;
@@ -92,7 +90,7 @@ struct PassCase {
 };
 
 TEST_F(SceneTest, RendersOnePassPerCameraWithTheDefaultCameraLast) {
-    const std::vector<PassCase> cases = {
+    const std::vector<ScenePassCase> cases = {
         {"a scene that has not entered",
          [](Scene* scene, Journal* journal) { scene->addChild(PassProbe::create("a", journal, 1)); },
          false,
@@ -140,7 +138,7 @@ TEST_F(SceneTest, RendersOnePassPerCameraWithTheDefaultCameraLast) {
           "a drawn in 8", "a visited in 1", "a drawn in 1", "a visited in 4", "a drawn in 4",
           "a visited in 8", "a drawn in 8", "a visited in 1", "a drawn in 1"}},
     };
-    for (const PassCase& row : cases) {
+    for (const ScenePassCase& row : cases) {
         SCOPED_TRACE(row.name);
         Journal journal;
         Scene* scene = Scene::create();

@@ -28,8 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr int kNoMetadata = -1;
 
 // A sheet dictionary; kNoMetadata leaves "metadata" out.

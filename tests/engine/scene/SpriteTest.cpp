@@ -13,6 +13,7 @@
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,18 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-constexpr Color4B kRed(255, 0, 0, 255);
-constexpr Color4B kGreen(0, 255, 0, 255);
-constexpr Color4B kBlue(0, 0, 255, 255);
-constexpr Color4B kWhite(255, 255, 255, 255);
-constexpr Color4B kBlack(0, 0, 0, 255);
-constexpr int kSide = 64;
+using test::kBlack;
+using test::kBlue;
+using test::kGreen;
+using test::kRed;
+using test::kWhite;
+constexpr int kSpriteSide = 64;
 
 // Texture coordinates in 64ths of the texture, corners in the order bl, br, tl, tr.
 using Corners = std::array<Tex2F, 4>;
 
 Tex2F t64(float u, float v) {
-    return Tex2F(u / kSide, v / kSide);
+    return Tex2F(u / kSpriteSide, v / kSpriteSide);
 }
 
 Corners cornersOf(const V3F_C4B_T2F_Quad& quad) {
@@ -64,17 +63,17 @@ protected:
     // and white below.
     Texture2D* quadrantTexture(bool premultiplied = false) {
         std::vector<unsigned char> pixels;
-        for (int y = 0; y < kSide; ++y) {
-            for (int x = 0; x < kSide; ++x) {
-                const bool top = y < kSide / 2;
-                const bool left = x < kSide / 2;
+        for (int y = 0; y < kSpriteSide; ++y) {
+            for (int x = 0; x < kSpriteSide; ++x) {
+                const bool top = y < kSpriteSide / 2;
+                const bool left = x < kSpriteSide / 2;
                 const Color4B colour = top ? (left ? kRed : kGreen) : (left ? kBlue : kWhite);
                 pixels.insert(pixels.end(), {colour.r, colour.g, colour.b, colour.a});
             }
         }
         auto* image = new Image();
-        EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), kSide, kSide,
-                                           8, premultiplied));
+        EXPECT_TRUE(image->initWithRawData(pixels.data(), static_cast<ssize_t>(pixels.size()), kSpriteSide,
+                                           kSpriteSide, 8, premultiplied));
         auto* texture = new Texture2D();
         EXPECT_TRUE(texture->initWithImage(image));
         image->release();
@@ -366,7 +365,7 @@ TEST_F(SpriteTest, TheShownFrameComesBackInPixels) {
 
 // ---- Drawing ----
 
-struct Probe {
+struct SpriteProbe {
     int x;
     int y;
     Color4B colour;
@@ -375,7 +374,7 @@ struct Probe {
 struct PixelCase {
     const char* name;
     std::function<Sprite*(Texture2D*)> make;
-    std::vector<Probe> probes;
+    std::vector<SpriteProbe> probes;
 };
 
 // The sprite's content (64 × 64) is centred on the 256 × 256 window: x and y from 96 to 160.
@@ -416,7 +415,7 @@ TEST_F(SpriteTest, DrawsTheRightPartOfTheTextureTheRightWayUp) {
             frame();
         }
         EXPECT_EQ(renderer()->getDrawnBatches(), 1);
-        for (const Probe& probe : row.probes) {
+        for (const SpriteProbe& probe : row.probes) {
             EXPECT_EQ(test::readPixel(probe.x, probe.y), probe.colour) << "at " << probe.x << ", " << probe.y;
         }
     }

@@ -17,11 +17,9 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr const char* kFace = "DejaVu Sans";
-constexpr int kLeft = 20;
-constexpr int kBottom = 20;
+constexpr int kTextLeft = 20;
+constexpr int kTextBottom = 20;
 
 // The size the font service gives the text at the pixel size.
 Size serviceSize(const char* text, int size) {
@@ -45,14 +43,14 @@ protected:
         return created;
     }
 
-    void showAtCorner(Label* shown) { showWithCornerAt(shown, kLeft, kBottom); }
+    void showAtCorner(Label* shown) { showWithCornerAt(shown, kTextLeft, kTextBottom); }
 
     // How many window pixels in the label's box (and `margin` around it) pass the test.
     static int countPixels(Label* shown, int margin, const std::function<bool(const Color4B&)>& test) {
         const Size size = shown->getContentSize();
         int count = 0;
-        for (int y = kBottom - margin; y < kBottom + static_cast<int>(size.height) + margin; ++y) {
-            for (int x = kLeft - margin; x < kLeft + static_cast<int>(size.width) + margin; ++x) {
+        for (int y = kTextBottom - margin; y < kTextBottom + static_cast<int>(size.height) + margin; ++y) {
+            for (int x = kTextLeft - margin; x < kTextLeft + static_cast<int>(size.width) + margin; ++x) {
                 count += test(test::readPixel(x, y)) ? 1 : 0;
             }
         }
@@ -92,11 +90,11 @@ TEST_F(SystemFontLabelTest, DimensionsMakeTheBoxAndAlignTheTextInIt) {
     showAtCorner(text);
     int left = 0;
     int bottomRight = 0;
-    for (int y = kBottom; y < kBottom + 60; ++y) {
-        for (int x = kLeft; x < kLeft + 120; ++x) {
+    for (int y = kTextBottom; y < kTextBottom + 60; ++y) {
+        for (int x = kTextLeft; x < kTextLeft + 120; ++x) {
             const bool ink = lit(test::readPixel(x, y));
-            left += ink && x < kLeft + 60 ? 1 : 0;
-            bottomRight += ink && x >= kLeft + 60 && y < kBottom + 30 ? 1 : 0;
+            left += ink && x < kTextLeft + 60 ? 1 : 0;
+            bottomRight += ink && x >= kTextLeft + 60 && y < kTextBottom + 30 ? 1 : 0;
         }
     }
     EXPECT_EQ(left, 0);

@@ -19,8 +19,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 // What a button's listener saw of a touch it claimed.
 struct Hit {
     std::string button;
@@ -114,7 +112,7 @@ protected:
     std::vector<Hit> hits;
 };
 
-void expectNear(const Vec2& actual, const Vec2& expected) {
+void expectHitNear(const Vec2& actual, const Vec2& expected) {
     EXPECT_NEAR(actual.x, expected.x, 1e-3f);
     EXPECT_NEAR(actual.y, expected.y, 1e-3f);
 }
@@ -168,8 +166,8 @@ TEST_F(TouchEndToEndTest, EachTouchReachesTheTopmostButtonUnderItInWorldCoordina
         ASSERT_EQ(seen.size(), 2u) << "began and ended, to one button only";
         for (const Hit& hit : seen) {
             EXPECT_EQ(hit.button, row.button);
-            expectNear(hit.world, row.world);
-            expectNear(hit.local, row.local);
+            expectHitNear(hit.world, row.world);
+            expectHitNear(hit.local, row.local);
         }
         EXPECT_EQ(seen[0].phase, "began");
         EXPECT_EQ(seen[1].phase, "ended");
@@ -191,7 +189,7 @@ TEST_F(TouchEndToEndTest, ATouchFallsThroughToTheButtonBelowOnceTheTopOneLeaves)
     tap({overBoth});
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].button, "back");
-    expectNear(hits[0].local, Vec2(80, 40));
+    expectHitNear(hits[0].local, Vec2(80, 40));
 }
 
 } // namespace

@@ -33,8 +33,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr int kTextureWidth = 256;
 constexpr int kTextureHeight = 128;
 

@@ -14,7 +14,7 @@ namespace {
 
 using test::Figure;
 
-constexpr float kEpsilon = 1e-3f;
+constexpr float kIkEpsilon = 1e-3f;
 
 // A two-bone arm at the origin: "upper" on root, "lower" 10 along it (length 10), a "target" bone
 // on root and a "hand" below lower. The constraint turns upper and lower toward the target.
@@ -56,8 +56,8 @@ TEST(IkConstraint, TwoBones) {
         SCOPED_TRACE(c.name);
         Figure figure(createArmData(c.targetX, c.targetY, c.bend, c.mix));
         skSkeleton_updateWorldTransform(figure.skeleton);
-        EXPECT_NEAR(figure.bone("upper")->rotationIK, c.upperRotation, kEpsilon);
-        EXPECT_NEAR(figure.bone("lower")->rotationIK, c.lowerRotation, kEpsilon);
+        EXPECT_NEAR(figure.bone("upper")->rotationIK, c.upperRotation, kIkEpsilon);
+        EXPECT_NEAR(figure.bone("lower")->rotationIK, c.lowerRotation, kIkEpsilon);
     }
 }
 
@@ -100,8 +100,8 @@ TEST(IkConstraint, ZeroLengthChildTakesTheFallback) {
     Figure figure(data);
     figure.bone("upper")->rotation = 10.0f;
     skSkeleton_updateWorldTransform(figure.skeleton);
-    EXPECT_NEAR(figure.bone("upper")->rotationIK, 10.0f, kEpsilon);
-    EXPECT_NEAR(figure.bone("lower")->rotationIK, 45.0f - 10.0f, kEpsilon);
+    EXPECT_NEAR(figure.bone("upper")->rotationIK, 10.0f, kIkEpsilon);
+    EXPECT_NEAR(figure.bone("lower")->rotationIK, 45.0f - 10.0f, kIkEpsilon);
 }
 
 TEST(IkConstraint, OneBone) {
@@ -127,7 +127,7 @@ TEST(IkConstraint, OneBone) {
         Figure figure(data);
         figure.bone("target")->y = 10.0f;
         skSkeleton_updateWorldTransform(figure.skeleton);
-        EXPECT_NEAR(figure.bone("upper")->rotationIK, c.rotationIK, kEpsilon);
+        EXPECT_NEAR(figure.bone("upper")->rotationIK, c.rotationIK, kIkEpsilon);
         EXPECT_FLOAT_EQ(figure.bone("upper")->rotation, 0.0f);
     }
 }
@@ -153,8 +153,8 @@ TEST(IkConstraint, BoneBelowTheChainFollowsTheSolvedPose) {
     skSkeleton_updateWorldTransform(figure.skeleton);
     // lower points up from (10, 0) after the constraint, so hand sits at its tip.
     const skBone* hand = figure.bone("hand");
-    EXPECT_NEAR(hand->worldX, 10.0f, kEpsilon);
-    EXPECT_NEAR(hand->worldY, 10.0f, kEpsilon);
+    EXPECT_NEAR(hand->worldX, 10.0f, kIkEpsilon);
+    EXPECT_NEAR(hand->worldY, 10.0f, kIkEpsilon);
 }
 
 TEST(IkConstraint, SetBonesToSetupPoseRestoresMixAndBend) {

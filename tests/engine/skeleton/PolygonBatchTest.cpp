@@ -10,6 +10,7 @@
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/engine/scene/SolidTexture.h"
 #include "tests/support/HeadlessGL.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ namespace {
 
 using skel::PolygonBatch;
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-constexpr Color4B kWhite(255, 255, 255, 255);
+using test::kWhite;
 const std::vector<float> kQuad = {0, 0, 10, 0, 10, 10, 0, 10};
 const std::vector<int> kQuadTriangles = {0, 1, 2, 2, 3, 0};
 

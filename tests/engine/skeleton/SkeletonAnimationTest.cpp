@@ -29,8 +29,6 @@ using skel::AnimationListeners;
 using skel::SkeletonAnimation;
 using Trace = std::vector<std::string>;
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 // "walk" (1 s) moves the arm from x 0 to 40 and fires "step" (int 7) at 0.5 s; "wave" (2 s) turns it.
 const char* const kAnimatedJson = R"({
  "bones": [{"name": "root"}, {"name": "arm", "parent": "root", "length": 10}],

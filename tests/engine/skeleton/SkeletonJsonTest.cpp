@@ -47,7 +47,7 @@ void disposeFakeTexture(skAtlasPage* page) {
     page->rendererObject = nullptr;
 }
 
-const char* const kAtlasText =
+const char* const kJsonAtlasText =
     "skeleton.png\nformat: RGBA8888\nfilter: Linear,Linear\nrepeat: none\n"
     "torso\n rotate: false\n xy: 0, 0\n size: 16, 8\n orig: 16, 8\n offset: 0, 0\n index: -1\n"
     "cape\n rotate: true\n xy: 16, 0\n size: 8, 8\n orig: 8, 8\n offset: 0, 0\n index: -1\n"
@@ -106,12 +106,12 @@ constexpr float kScale = 2.0f;
 
 using DataHandle = std::unique_ptr<skSkeletonData, void (*)(skSkeletonData*)>;
 
-// An atlas over kAtlasText and a reader over it, both disposed at the end.
+// An atlas over kJsonAtlasText and a reader over it, both disposed at the end.
 class SkeletonJsonTest : public ::testing::Test {
 protected:
     void SetUp() override {
         _previousHooks = setSkeletonTextureHooks({createFakeTexture, disposeFakeTexture});
-        _atlas = skAtlas_create(kAtlasText, static_cast<int>(std::strlen(kAtlasText)), "", nullptr);
+        _atlas = skAtlas_create(kJsonAtlasText, static_cast<int>(std::strlen(kJsonAtlasText)), "", nullptr);
         ASSERT_NE(_atlas, nullptr);
         _json = skSkeletonJson_create(_atlas);
     }

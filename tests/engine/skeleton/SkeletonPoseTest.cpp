@@ -23,7 +23,7 @@ namespace {
 
 using test::Figure;
 
-constexpr float kEpsilon = 1e-4f;
+constexpr float kPoseEpsilon = 1e-4f;
 
 // ---- Runtime helpers ------------------------------------------------------------------------
 
@@ -196,13 +196,13 @@ TEST(SkeletonPose, WorldTransforms) {
         c.pose(figure);
         skSkeleton_updateWorldTransform(figure.skeleton);
         const skBone* bone = figure.bone(c.bone);
-        EXPECT_NEAR(bone->worldX, c.expected.worldX, kEpsilon);
-        EXPECT_NEAR(bone->worldY, c.expected.worldY, kEpsilon);
-        EXPECT_NEAR(bone->m00, c.expected.m00, kEpsilon);
-        EXPECT_NEAR(bone->m01, c.expected.m01, kEpsilon);
-        EXPECT_NEAR(bone->m10, c.expected.m10, kEpsilon);
-        EXPECT_NEAR(bone->m11, c.expected.m11, kEpsilon);
-        EXPECT_NEAR(bone->worldRotation, c.expected.worldRotation, kEpsilon);
+        EXPECT_NEAR(bone->worldX, c.expected.worldX, kPoseEpsilon);
+        EXPECT_NEAR(bone->worldY, c.expected.worldY, kPoseEpsilon);
+        EXPECT_NEAR(bone->m00, c.expected.m00, kPoseEpsilon);
+        EXPECT_NEAR(bone->m01, c.expected.m01, kPoseEpsilon);
+        EXPECT_NEAR(bone->m10, c.expected.m10, kPoseEpsilon);
+        EXPECT_NEAR(bone->m11, c.expected.m11, kPoseEpsilon);
+        EXPECT_NEAR(bone->worldRotation, c.expected.worldRotation, kPoseEpsilon);
     }
 }
 
@@ -236,8 +236,8 @@ TEST(SkeletonPose, WorldToLocalInvertsLocalToWorld) {
         float localX;
         float localY;
         skBone_worldToLocal(upper, worldX, worldY, &localX, &localY);
-        EXPECT_NEAR(localX, 3.0f, kEpsilon);
-        EXPECT_NEAR(localY, -7.0f, kEpsilon);
+        EXPECT_NEAR(localX, 3.0f, kPoseEpsilon);
+        EXPECT_NEAR(localY, -7.0f, kPoseEpsilon);
     }
 }
 
@@ -358,7 +358,7 @@ TEST(RegionAttachment, OffsetsFollowStrippingAndRotation) {
         region->regionOffsetY = 10;
         skRegionAttachment_updateOffset(region);
         for (int i = 0; i < 8; ++i) {
-            EXPECT_NEAR(region->offset[i], c.offset[i], kEpsilon) << i;
+            EXPECT_NEAR(region->offset[i], c.offset[i], kPoseEpsilon) << i;
         }
         skAttachment_dispose(&region->super);
     }
@@ -382,7 +382,7 @@ TEST(RegionAttachment, MissingRegionSizeGivesFiniteCorners) {
         skRegionAttachment_updateOffset(region);
         const float expected[8] = {-20, -10, -20, 10, 20, 10, 20, -10};
         for (int i = 0; i < 8; ++i) {
-            EXPECT_NEAR(region->offset[i], expected[i], kEpsilon) << i;
+            EXPECT_NEAR(region->offset[i], expected[i], kPoseEpsilon) << i;
         }
         skAttachment_dispose(&region->super);
     }
@@ -417,7 +417,7 @@ TEST(RegionAttachment, WorldVerticesFollowTheBoneAndSkeletonPosition) {
     skRegionAttachment_computeWorldVertices(hand, figure.bone("upper"), vertices);
     const float expected[8] = {120, 215, 110, 215, 110, 225, 120, 225};
     for (int i = 0; i < 8; ++i) {
-        EXPECT_NEAR(vertices[i], expected[i], kEpsilon) << i;
+        EXPECT_NEAR(vertices[i], expected[i], kPoseEpsilon) << i;
     }
     EXPECT_EQ(skAttachment_getWorldVerticesCount(&hand->super), 8);
 }
@@ -472,7 +472,7 @@ TEST(MeshAttachment, DeformIsUsedOnlyWithTheSameCount) {
         skSkeleton_updateWorldTransform(figure.skeleton);
         float world[4];
         skMeshAttachment_computeWorldVertices(mesh, arm, world);
-        EXPECT_NEAR(world[0], c.firstX, kEpsilon);
+        EXPECT_NEAR(world[0], c.firstX, kPoseEpsilon);
     }
 }
 
@@ -549,10 +549,10 @@ TEST(SkinnedMeshAttachment, WorldVertices) {
         float world[6];
         skSkinnedMeshAttachment_computeWorldVertices(mesh, arm, world);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_NEAR(world[i], c.expected[i] + (i % 2 == 0 ? 100.0f : 50.0f), kEpsilon) << i;
+            EXPECT_NEAR(world[i], c.expected[i] + (i % 2 == 0 ? 100.0f : 50.0f), kPoseEpsilon) << i;
         }
-        EXPECT_NEAR(world[4], 100.0f, kEpsilon);
-        EXPECT_NEAR(world[5], 50.0f, kEpsilon);
+        EXPECT_NEAR(world[4], 100.0f, kPoseEpsilon);
+        EXPECT_NEAR(world[5], 50.0f, kPoseEpsilon);
     }
 }
 
@@ -568,9 +568,9 @@ TEST(SkinnedMeshAttachment, TruncatedArraysAreNotOverrun) {
     skSkeleton_updateWorldTransform(figure.skeleton);
     std::vector<float> world(6, -1.0f);
     skSkinnedMeshAttachment_computeWorldVertices(mesh, arm, world.data());
-    EXPECT_NEAR(world[0], 0.5f * 10.0f, kEpsilon);
-    EXPECT_NEAR(world[2], 0.0f, kEpsilon);
-    EXPECT_NEAR(world[4], 0.0f, kEpsilon);
+    EXPECT_NEAR(world[0], 0.5f * 10.0f, kPoseEpsilon);
+    EXPECT_NEAR(world[2], 0.0f, kPoseEpsilon);
+    EXPECT_NEAR(world[4], 0.0f, kPoseEpsilon);
 }
 
 } // namespace

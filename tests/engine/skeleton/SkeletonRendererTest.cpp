@@ -13,6 +13,7 @@
 #include "tests/engine/skeleton/SkeletonNodeFixture.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TestConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,9 @@ namespace {
 
 using skel::SkeletonRenderer;
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-constexpr Color4B kBlack(0, 0, 0, 255);
-constexpr Color4B kRed(255, 0, 0, 255);
-constexpr Color4B kGreen(0, 255, 0, 255);
+using test::kBlack;
+using test::kGreen;
+using test::kRed;
 
 // The root carries "body" (a 40 × 40 region, red or green); "arm" at (60, 0) carries "hand" (a
 // 20 × 20 green region). The skin "alt" shows the green picture under the name "red".

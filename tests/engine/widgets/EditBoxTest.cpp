@@ -32,8 +32,6 @@ namespace {
 
 using ui::EditBox;
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr int kViewSide = 256;
 const Color4B kBoxColour(40, 60, 120, 255);
 

@@ -18,8 +18,6 @@
 namespace kovra::ui {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using Direction = Widget::FocusDirection;
 
 // Opens the finder that chooses the child the focus enters.

@@ -18,8 +18,6 @@
 namespace kovra::ui {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 class LayoutTest : public test::WidgetFixture {
 protected:
     // A widget of that size with its anchor at its centre.

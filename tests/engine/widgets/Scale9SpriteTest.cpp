@@ -17,8 +17,6 @@
 namespace kovra::ui {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using Slice = Scale9Sprite::Slice;
 
 void expectRect(const Rect& actual, const Rect& expected) {

@@ -16,10 +16,8 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using experimental::ui::VideoPlayer;
-using Event = VideoPlayer::EventType;
+using PlayerEvent = VideoPlayer::EventType;
 
 bool isBlueAt(int x, int y) {
     return test::isClipBlue(test::readPixel(x, y));
@@ -47,7 +45,7 @@ protected:
         player->setContentSize(Size(100, 80));
         player->setAnchorPoint(Vec2::ZERO);
         player->setPosition(Vec2(20, 20));
-        player->addEventListener([this](Ref* sender, Event event) {
+        player->addEventListener([this](Ref* sender, PlayerEvent event) {
             EXPECT_EQ(sender, players.empty() ? nullptr : players.back());
             events.push_back(event);
         });
@@ -59,7 +57,7 @@ protected:
     test::LogCapture capture;
     test::TempAssetRoot assets{"kovra-video-player"};
     std::vector<VideoPlayer*> players;
-    std::vector<Event> events;
+    std::vector<PlayerEvent> events;
 };
 
 TEST_F(VideoPlayerTest, AClipPlaysOverTheWidgetsBoxAndTheListenerHearsItsEnd) {
@@ -76,7 +74,7 @@ TEST_F(VideoPlayerTest, AClipPlaysOverTheWidgetsBoxAndTheListenerHearsItsEnd) {
     EXPECT_FALSE(isBlueAt(75, 37));
 
     ASSERT_TRUE(runUntil([this] { return events.size() == 2; }));
-    EXPECT_EQ(events, (std::vector<Event>{Event::PLAYING, Event::COMPLETED}));
+    EXPECT_EQ(events, (std::vector<PlayerEvent>{PlayerEvent::PLAYING, PlayerEvent::COMPLETED}));
     EXPECT_FALSE(player->isPlaying());
 }
 
@@ -117,7 +115,8 @@ TEST_F(VideoPlayerTest, PauseResumeAndStopAreHeardOnceEachAndNothingPlaysWithout
     player->pause();
     player->resume();
     player->stop();
-    EXPECT_EQ(events, (std::vector<Event>{Event::PLAYING, Event::PAUSED, Event::PLAYING, Event::STOPPED}));
+    EXPECT_EQ(events, (std::vector<PlayerEvent>{PlayerEvent::PLAYING, PlayerEvent::PAUSED,
+                                                PlayerEvent::PLAYING, PlayerEvent::STOPPED}));
 
     // Leaving and entering the scene pause and resume the node, not the movie.
     player->play();
@@ -138,8 +137,8 @@ TEST_F(VideoPlayerTest, PauseResumeAndStopAreHeardOnceEachAndNothingPlaysWithout
 
 TEST_F(VideoPlayerTest, AListenerMayRemoveThePlayer) {
     VideoPlayer* player = addPlayer();
-    player->addEventListener([](Ref* sender, Event event) {
-        if (event == Event::COMPLETED) {
+    player->addEventListener([](Ref* sender, PlayerEvent event) {
+        if (event == PlayerEvent::COMPLETED) {
             static_cast<Node*>(sender)->removeFromParent();
         }
     });

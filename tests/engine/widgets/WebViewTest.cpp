@@ -16,8 +16,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using experimental::ui::WebView;
 
 class QuietApplication : public Application {

@@ -20,8 +20,6 @@
 namespace kovra::ui {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using Trace = std::vector<std::string>;
 
 const char* phaseName(Widget::TouchEventType type) {

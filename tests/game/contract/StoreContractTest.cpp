@@ -1,4 +1,4 @@
-// What the save data relies on of the key-value store: typed values with their defaults, an integer
+// What the save data relies on of the key-value userDefaults: typed values with their defaults, an integer
 // read as its decimal text, the 32-bit pattern of unsigned values kept, and values kept across a
 // restart.
 #include "engine/platform/UserDefault.h"
@@ -13,7 +13,7 @@
 namespace kovra::test {
 namespace {
 
-UserDefault& store() {
+UserDefault& userDefaults() {
     return *UserDefault::getInstance();
 }
 
@@ -34,33 +34,33 @@ TEST(StoreContract, Conversions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        store().setIntegerForKey("st1", c.integer);
-        EXPECT_EQ(store().getIntegerForKey("st1"), c.integer);
-        EXPECT_EQ(store().getStringForKey("st1"), c.text);
+        userDefaults().setIntegerForKey("st1", c.integer);
+        EXPECT_EQ(userDefaults().getIntegerForKey("st1"), c.integer);
+        EXPECT_EQ(userDefaults().getStringForKey("st1"), c.text);
     }
-    EXPECT_EQ(static_cast<std::uint32_t>(store().getIntegerForKey("st1")), 4000000000u);
+    EXPECT_EQ(static_cast<std::uint32_t>(userDefaults().getIntegerForKey("st1")), 4000000000u);
 
-    EXPECT_EQ(store().getIntegerForKey("absent"), 0);
-    EXPECT_EQ(store().getIntegerForKey("absent", 9), 9);
-    EXPECT_FALSE(store().getBoolForKey("absent"));
-    EXPECT_TRUE(store().getBoolForKey("absent", true));
-    EXPECT_EQ(store().getStringForKey("absent"), "");
-    store().setStringForKey("st2", "1700000000");
-    EXPECT_EQ(store().getStringForKey("st2"), "1700000000");
-    store().setBoolForKey("music", false);
-    EXPECT_FALSE(store().getBoolForKey("music", true));
+    EXPECT_EQ(userDefaults().getIntegerForKey("absent"), 0);
+    EXPECT_EQ(userDefaults().getIntegerForKey("absent", 9), 9);
+    EXPECT_FALSE(userDefaults().getBoolForKey("absent"));
+    EXPECT_TRUE(userDefaults().getBoolForKey("absent", true));
+    EXPECT_EQ(userDefaults().getStringForKey("absent"), "");
+    userDefaults().setStringForKey("st2", "1700000000");
+    EXPECT_EQ(userDefaults().getStringForKey("st2"), "1700000000");
+    userDefaults().setBoolForKey("music", false);
+    EXPECT_FALSE(userDefaults().getBoolForKey("music", true));
 }
 
 TEST(StoreContract, FlushedValuesSurviveARestart) {
     GameHarness game;
-    store().setIntegerForKey("c1", 42);
-    store().setBoolForKey("sfx", false);
-    store().setStringForKey("st3", "12");
-    ASSERT_TRUE(store().flush());
+    userDefaults().setIntegerForKey("c1", 42);
+    userDefaults().setBoolForKey("sfx", false);
+    userDefaults().setStringForKey("st3", "12");
+    ASSERT_TRUE(userDefaults().flush());
     game.restart();
-    EXPECT_EQ(store().getIntegerForKey("c1"), 42);
-    EXPECT_FALSE(store().getBoolForKey("sfx", true));
-    EXPECT_EQ(store().getStringForKey("st3"), "12");
+    EXPECT_EQ(userDefaults().getIntegerForKey("c1"), 42);
+    EXPECT_FALSE(userDefaults().getBoolForKey("sfx", true));
+    EXPECT_EQ(userDefaults().getStringForKey("st3"), "12");
 }
 
 } // namespace

@@ -44,7 +44,7 @@ ino_t inodeOf(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-int stored(const char* key) {
+int storedInteger(const char* key) {
     return UserDefault::getInstance()->getIntegerForKey(key, 0);
 }
 
@@ -234,7 +234,7 @@ TEST_F(GameOverTest, TheLinesReadTheRoundsResult) {
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(text(value), std::to_string(row.score));
         EXPECT_EQ(round->bestScore, std::stoi(row.best));
-        EXPECT_EQ(stored("s1"), std::stoi(row.best));
+        EXPECT_EQ(storedInteger("s1"), std::stoi(row.best));
         EXPECT_EQ(game.app().checkIntegrity(false), true) << "the save stays signed";
         bool bestShown = false;
         bool reactionShown = false;
@@ -339,17 +339,17 @@ TEST_F(GameOverTest, StatisticsByTheWayTheRoundWasLost) {
         }
         startWithRounds(4);
         launched = true;
-        const int kills = stored("l1");
-        const int misses = stored("l4");
-        const int shots = stored("l5");
+        const int kills = storedInteger("l1");
+        const int misses = storedInteger("l4");
+        const int shots = storedInteger("l5");
         round->kills = 7;
         round->failedByMisses = byMisses;
         endRound();
-        EXPECT_EQ(stored("l1"), kills + 7);
-        EXPECT_EQ(stored("l2"), 5);
-        EXPECT_EQ(stored("l3"), 0);
-        EXPECT_EQ(stored("l4"), misses + (byMisses ? 1 : 0));
-        EXPECT_EQ(stored("l5"), shots + (byMisses ? 0 : 1));
+        EXPECT_EQ(storedInteger("l1"), kills + 7);
+        EXPECT_EQ(storedInteger("l2"), 5);
+        EXPECT_EQ(storedInteger("l3"), 0);
+        EXPECT_EQ(storedInteger("l4"), misses + (byMisses ? 1 : 0));
+        EXPECT_EQ(storedInteger("l5"), shots + (byMisses ? 0 : 1));
         EXPECT_EQ(game.app().roundsSinceMenu, 1);
     }
 }
@@ -366,7 +366,7 @@ TEST_F(GameOverTest, TwoShotsInOneFrameEndTheRoundOnce) {
     game.advance(0.5f);
     EXPECT_EQ(service->reportedScores, std::vector<std::int64_t>{30});
     EXPECT_EQ(service->scores.subjects, std::vector<std::string>{"kLeaderboardKVWB2Pistols"});
-    EXPECT_EQ(stored("l2"), 5);
+    EXPECT_EQ(storedInteger("l2"), 5);
     EXPECT_EQ(game.app().roundsSinceMenu, 1);
     int titles = 0;
     for (Node* child : round->getChildren()) {
@@ -502,7 +502,7 @@ TEST_F(GameOverTest, TheRoundPopupsAtGameOver) {
         }
         if (row.roundsBefore == 2) {
             EXPECT_TRUE(game.app().bonusRoundDue);
-            EXPECT_NE(stored("st1"), 0) << "the time of the first bonus round is stored";
+            EXPECT_NE(storedInteger("st1"), 0) << "the time of the first bonus round is storedInteger";
         }
         if (row.roundsBefore == 10) {
             EXPECT_TRUE(UserDefault::getInstance()->getBoolForKey("shareRemind", false));

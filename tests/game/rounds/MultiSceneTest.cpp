@@ -241,7 +241,7 @@ TEST_F(MatchSceneTest, AMatchHostedFromTheMatchPagePlaysFromLobbyToTheSettledRes
 
 // ---- The lobby ----
 
-struct LayoutCase {
+struct FigureLayoutCase {
     int figures;
     float aspect;
     std::vector<std::pair<float, float>> spots; // (x, y) as (offset from the middle in B, height share)
@@ -250,10 +250,10 @@ struct LayoutCase {
     float spread = 0.0f; // how far apart neighbours stand for their names, in B
 };
 
-class LobbyLayoutTable : public testing::TestWithParam<LayoutCase> {};
+class LobbyLayoutTable : public testing::TestWithParam<FigureLayoutCase> {};
 
 TEST_P(LobbyLayoutTable, FiguresStandWhereTheirCountAndTheScreenSay) {
-    const LayoutCase& c = GetParam();
+    const FigureLayoutCase& c = GetParam();
     const float w = 1000.0f;
     const float h = 600.0f;
     const float b = 400.0f;
@@ -266,8 +266,8 @@ TEST_P(LobbyLayoutTable, FiguresStandWhereTheirCountAndTheScreenSay) {
     }
 }
 
-std::vector<LayoutCase> layoutCases() {
-    std::vector<LayoutCase> cases;
+std::vector<FigureLayoutCase> layoutCases() {
+    std::vector<FigureLayoutCase> cases;
     for (const float aspect : {1.333f, 1.5f, 1.775f}) {
         cases.push_back({1, aspect, {{0.0f, 0.5f}}, {true}});
         cases.push_back({2, aspect, {{-0.4f, 0.5f}, {0.4f, 0.5f}}, {true, true}});
@@ -322,7 +322,7 @@ std::vector<LayoutCase> layoutCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lobby, LobbyLayoutTable, testing::ValuesIn(layoutCases()),
-                         [](const testing::TestParamInfo<LayoutCase>& info) {
+                         [](const testing::TestParamInfo<FigureLayoutCase>& info) {
                              return std::to_string(info.param.figures) + "Figures" +
                                     std::to_string(static_cast<int>(info.param.aspect * 1000)) +
                                     (info.param.reach > 0.0f ? "Reaching" : "") +

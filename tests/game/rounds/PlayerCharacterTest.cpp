@@ -23,7 +23,7 @@
 namespace kovra::test {
 namespace {
 
-constexpr float kSlack = 1e-3f;
+constexpr float kCharacterSlack = 1e-3f;
 
 class PlayerTest : public RoundTest {
 protected:
@@ -170,7 +170,8 @@ TEST_F(PlayerTest, AfterImagesTakeTurnsAndFade) {
         EXPECT_LE(shown, 2);
         EXPECT_NEAR(copy->getOpacity(), 90, 8);
         const int faded = framesUntil([copy] { return copy->getOpacity() == 0; });
-        EXPECT_NEAR(static_cast<float>(faded) * kFrameStep, kAfterImageFadeSeconds, 2 * kFrameStep + kSlack);
+        EXPECT_NEAR(static_cast<float>(faded) * kFrameStep, kAfterImageFadeSeconds,
+                    2 * kFrameStep + kCharacterSlack);
         left = poseName(poses[k]) + "Shotgun";
     }
 }
@@ -261,7 +262,8 @@ TEST_F(PlayerTest, ABeamWithNoEnemyEndsAtTheTapPoint) {
         EXPECT_FLOAT_EQ(beam->getRotation(), beamRotation(muzzle, c.end));
         EXPECT_EQ(beam->getAnchorPoint(), Vec2::ANCHOR_MIDDLE_LEFT);
         const int gone = framesUntil([beam] { return beam->getParent() == nullptr; });
-        EXPECT_NEAR(static_cast<float>(gone) * kFrameStep, kFigureBeamSeconds, 2 * kFrameStep + kSlack);
+        EXPECT_NEAR(static_cast<float>(gone) * kFrameStep, kFigureBeamSeconds,
+                    2 * kFrameStep + kCharacterSlack);
         EXPECT_TRUE(beam->getPosition().fuzzyEquals(c.end, 0.01f));
         beam->release();
         for (char letter : std::string("ABCDEF")) {
@@ -342,7 +344,7 @@ TEST_F(PlayerTest, AnUziDeathMakesFiveMirroredParticles) {
     EXPECT_EQ(particlesFrom(figure, "uziE.plist"), 5);
     for (std::size_t i = 1; i < madeAt.size(); ++i) {
         EXPECT_NEAR(static_cast<float>(madeAt[i] - madeAt[i - 1]) * kFrameStep, kUziParticleInterval,
-                    2 * kFrameStep + kSlack);
+                    2 * kFrameStep + kCharacterSlack);
     }
     for (std::size_t i = 0; i < 5; ++i) {
         const Vec2 bone = *bonePoint(figure->figure, "particle" + std::to_string(i + 1));

@@ -50,12 +50,12 @@ ShootButton* showButton(GameHarness& game, const std::string& file) {
 }
 
 // Part of the frame, in its pixels from the top left.
-struct Area {
+struct WordArea {
     int left, right, top, bottom;
 };
 
 // Where the word's region shows its letters: inside the band, clear of its outline.
-Area bandInside(const ShootButton* button, float inset) {
+WordArea bandInside(const ShootButton* button, float inset) {
     const skSlot* slot = button->findSlot(std::string(kButtonWordSlot));
     const auto* region = reinterpret_cast<const skRegionAttachment*>(slot->attachment);
     float corners[8];
@@ -71,7 +71,7 @@ Area bandInside(const ShootButton* button, float inset) {
 // The rows from the first to the last that cross the letters' strokes broadly: the ends of a round
 // letter (C, O, S) overshoot the capitals' lines and the tail of a Q hangs under them, each by a few
 // pixels of one letter.
-int letterRows(const std::vector<unsigned char>& frame, int frameWidth, const Area& area) {
+int letterRows(const std::vector<unsigned char>& frame, int frameWidth, const WordArea& area) {
     std::vector<int> letterPixels;
     for (int y = area.top; y < area.bottom; ++y) {
         int count = 0;
@@ -128,9 +128,9 @@ TEST_F(ButtonWordCapitalsTest, TheBadgesCapitalsAreTheRowsItsLettersCoverOnTheSc
     badge->setPosition(std::round(frame.width / 2), std::round(frame.height / 2));
     game.runNode(badge);
     const Rect box = badge->getBoundingBox();
-    const Area inside{static_cast<int>(box.getMinX()), static_cast<int>(box.getMaxX()),
-                      static_cast<int>(frame.height - box.getMaxY()),
-                      static_cast<int>(frame.height - box.getMinY())};
+    const WordArea inside{static_cast<int>(box.getMinX()), static_cast<int>(box.getMaxX()),
+                          static_cast<int>(frame.height - box.getMaxY()),
+                          static_cast<int>(frame.height - box.getMinY())};
     const float capitals = wordSize(badge, kNewBadgeFrame).capitals;
     EXPECT_GT(capitals, 15.0f);
     EXPECT_NEAR(static_cast<float>(letterRows(game.frame(), kFrame.width, inside)), capitals, kRowsTolerance);

@@ -23,13 +23,13 @@
 namespace kovra::test {
 namespace {
 
-using Kind = GameServiceError::Kind;
+using ErrorKind = GameServiceError::Kind;
 
 constexpr const char* kUziPro = "kAchKVWB2UziPro";
 constexpr const char* kPistolPro = "kAchKVWB2PistolPro";
 constexpr const char* kBuy1 = "kAchKVWB2Buy1";
-constexpr const char* kUzis = "kLeaderboardKVWB2Uzis";
-constexpr const char* kLazorz = "kLeaderboardKVWB2Lazorz";
+constexpr const char* kUzisBoard = "kLeaderboardKVWB2Uzis";
+constexpr const char* kLazorzBoard = "kLeaderboardKVWB2Lazorz";
 
 // A round's play layer that counts the wrapper's calls.
 class RecordingPlayLayer : public GameScene {
@@ -196,11 +196,12 @@ TEST_F(GameCenterIosTest, ReportsWithoutAnIdentifierOrAPercentAreNotSentOrCached
 TEST_F(GameCenterIosTest, SignedInAReportIsSentAndOnlyATransportFailureIsCached) {
     signIn();
     struct Case {
-        std::optional<Kind> failure;
+        std::optional<ErrorKind> failure;
         bool cachedAfter;
     };
-    const Case cases[] = {{std::nullopt, false},        {Kind::Rejected, false},   {Kind::Timeout, true},
-                          {Kind::ConnectionLost, true}, {Kind::NotSignedIn, true}, {Kind::Refused, true}};
+    const Case cases[] = {{std::nullopt, false},          {ErrorKind::Rejected, false},
+                          {ErrorKind::Timeout, true},     {ErrorKind::ConnectionLost, true},
+                          {ErrorKind::NotSignedIn, true}, {ErrorKind::Refused, true}};
     for (const Case& c : cases) {
         AchievementCache(cachePath()).clear();
         wrapper().postAchievement(kUziPro, 100);
@@ -244,11 +245,11 @@ TEST_F(GameCenterIosTest, ASignInResendsTheCacheOnceAndKeepsWhatWasNotAcknowledg
 
     wrapper().postAchievement(kBuy1, 75);
     ASSERT_EQ(service->achievements.waiting(), 4u);
-    service->achievements.fail(3, Kind::ConnectionLost, "connection lost");
+    service->achievements.fail(3, ErrorKind::ConnectionLost, "connection lost");
     game.step();
     service->achievements.answer(0, {kBuy1, 50, false});
-    service->achievements.fail(0, Kind::Rejected, "UNKNOWN_ID");
-    service->achievements.fail(0, Kind::ConnectionLost, "connection lost");
+    service->achievements.fail(0, ErrorKind::Rejected, "UNKNOWN_ID");
+    service->achievements.fail(0, ErrorKind::ConnectionLost, "connection lost");
     game.step();
     EXPECT_FALSE(wrapper().isResendingAchievements());
     EXPECT_EQ(cached(), (AchievementCache::Entries{{kBuy1, 75}, {kUziPro, 100}}))
@@ -315,15 +316,15 @@ TEST_F(GameCenterIosTest, APlantedScoresFileIsNeverPosted) {
 // ---- Scores ----
 
 TEST_F(GameCenterIosTest, ScoresAreReportedWhenSignedInAndOtherwiseOnlyLogged) {
-    wrapper().postScore(kUzis, 1200);
+    wrapper().postScore(kUzisBoard, 1200);
     EXPECT_EQ(game.logs().count("[GameCenter] postScore for kLeaderboardKVWB2Uzis failed: not signed in"), 1);
     EXPECT_EQ(game.logs().count("the score 1200 for kLeaderboardKVWB2Uzis is dropped"), 1);
     signIn();
-    wrapper().postScore(kUzis, 1200);
-    wrapper().postScore(kLazorz, 0);
-    EXPECT_EQ(service->scores.subjects, (std::vector<std::string>{kUzis, kLazorz}));
+    wrapper().postScore(kUzisBoard, 1200);
+    wrapper().postScore(kLazorzBoard, 0);
+    EXPECT_EQ(service->scores.subjects, (std::vector<std::string>{kUzisBoard, kLazorzBoard}));
     EXPECT_EQ(service->reportedScores, (std::vector<std::int64_t>{1200, 0}));
-    service->scores.fail(0, Kind::Timeout, "TIMEOUT");
+    service->scores.fail(0, ErrorKind::Timeout, "TIMEOUT");
     service->scores.answer(0, {});
     game.step();
     EXPECT_EQ(game.logs().count("[GameCenter] postScore for kLeaderboardKVWB2Uzis failed: TIMEOUT"), 1);
@@ -339,7 +340,7 @@ TEST_F(GameCenterIosTest, TheRankDataMovesThroughItsStates) {
     EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{0, std::nullopt}));
     wrapper().clearCurrentRankData();
     EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{-1, "null"}));
-    EXPECT_EQ(wrapper().getRankForLeaderboardName(kUzis), "SIGN IN");
+    EXPECT_EQ(wrapper().getRankForLeaderboardName(kUzisBoard), "SIGN IN");
     EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{-1, "null"})) << "untouched";
     EXPECT_TRUE(service->ranks.subjects.empty());
 
@@ -348,16 +349,16 @@ TEST_F(GameCenterIosTest, TheRankDataMovesThroughItsStates) {
         std::optional<std::int32_t> rank; // nullopt: the lookup fails
         GameCenterIos::RankData expected;
     };
-    const Case cases[] = {{3, {3, kUzis}}, {0, {0, "ERROR"}}, {std::nullopt, {0, "ERROR"}}};
+    const Case cases[] = {{3, {3, kUzisBoard}}, {0, {0, "ERROR"}}, {std::nullopt, {0, "ERROR"}}};
     for (const Case& c : cases) {
         wrapper().clearCurrentRankData();
-        EXPECT_EQ(wrapper().getRankForLeaderboardName(kUzis), "SEARCHING");
+        EXPECT_EQ(wrapper().getRankForLeaderboardName(kUzisBoard), "SEARCHING");
         game.step();
         EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{-1, "null"}));
         if (c.rank) {
-            service->ranks.answer(0, {kUzis, *c.rank, 500, 9});
+            service->ranks.answer(0, {kUzisBoard, *c.rank, 500, 9});
         } else {
-            service->ranks.fail(0, Kind::ConnectionLost, "connection lost");
+            service->ranks.fail(0, ErrorKind::ConnectionLost, "connection lost");
         }
         game.step();
         EXPECT_EQ(wrapper().getCurrentRankData(), c.expected);
@@ -368,20 +369,20 @@ TEST_F(GameCenterIosTest, TheRankDataMovesThroughItsStates) {
 TEST_F(GameCenterIosTest, OnlyTheLatestLookupsAnswerIsKept) {
     signIn();
     wrapper().clearCurrentRankData();
-    wrapper().getRankForLeaderboardName(kLazorz);
+    wrapper().getRankForLeaderboardName(kLazorzBoard);
     wrapper().clearCurrentRankData();
-    wrapper().getRankForLeaderboardName(kUzis);
-    service->ranks.answer(1, {kUzis, 7, 900, 20});
+    wrapper().getRankForLeaderboardName(kUzisBoard);
+    service->ranks.answer(1, {kUzisBoard, 7, 900, 20});
     game.step();
-    EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{7, kUzis}));
-    service->ranks.answer(0, {kLazorz, 2, 2000, 20});
+    EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{7, kUzisBoard}));
+    service->ranks.answer(0, {kLazorzBoard, 2, 2000, 20});
     game.step();
-    EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{7, kUzis}))
+    EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{7, kUzisBoard}))
         << "the older answer came last";
 
-    wrapper().getRankForLeaderboardName(kLazorz);
+    wrapper().getRankForLeaderboardName(kLazorzBoard);
     wrapper().clearCurrentRankData();
-    service->ranks.answer(0, {kLazorz, 2, 2000, 20});
+    service->ranks.answer(0, {kLazorzBoard, 2, 2000, 20});
     game.step();
     EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{-1, "null"}))
         << "a clear forgets the lookup that was out";
@@ -390,13 +391,13 @@ TEST_F(GameCenterIosTest, OnlyTheLatestLookupsAnswerIsKept) {
 TEST_F(GameCenterIosTest, ALookupWithoutAnAnswerEndsInAnErrorOnTheGamesClock) {
     signIn();
     wrapper().clearCurrentRankData();
-    wrapper().getRankForLeaderboardName(kUzis);
+    wrapper().getRankForLeaderboardName(kUzisBoard);
     game.advance(GameCenterIos::kRankTimeoutSeconds - 0.5f);
     EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{-1, "null"}));
     game.advance(0.6f);
     EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{0, "ERROR"}));
     EXPECT_EQ(game.logs().count("the rank lookup had no answer within 10 s"), 1);
-    service->ranks.answer(0, {kUzis, 4, 100, 5});
+    service->ranks.answer(0, {kUzisBoard, 4, 100, 5});
     game.step();
     EXPECT_EQ(wrapper().getCurrentRankData(), (GameCenterIos::RankData{0, "ERROR"}))
         << "a late answer is ignored";
@@ -412,12 +413,12 @@ TEST(GameCenterIosRankLine, ShowsOnlyThisBoardsAnswerOrAnError) {
         {{0, std::nullopt}, std::nullopt}, // nothing looked up yet
         {{-1, "null"}, std::nullopt},      // cleared, waiting
         {{0, "ERROR"}, "ERROR"},           // failed, no score, or no answer in time
-        {{12, kUzis}, "12"},               // this board's answer
-        {{3, kLazorz}, std::nullopt},      // another board's answer
+        {{12, kUzisBoard}, "12"},          // this board's answer
+        {{3, kLazorzBoard}, std::nullopt}, // another board's answer
         {{1, "ERROR"}, std::nullopt},      // not the failure marker
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GameCenterIos::rankLineText(c.data, kUzis), c.shown)
+        EXPECT_EQ(GameCenterIos::rankLineText(c.data, kUzisBoard), c.shown)
             << c.data.first << " " << c.data.second.value_or("(none)");
     }
 }
@@ -430,7 +431,7 @@ TEST(GameCenterIosAlone, WithoutTheGameEverythingIsSignedOutAndQuiet) {
     EXPECT_EQ(wrapper, GameCenterIos::shared());
     EXPECT_FALSE(wrapper->isLoggedIn());
     EXPECT_FALSE(wrapper->showScores());
-    EXPECT_EQ(wrapper->getRankForLeaderboardName(kUzis), "SIGN IN");
+    EXPECT_EQ(wrapper->getRankForLeaderboardName(kUzisBoard), "SIGN IN");
     wrapper->login();
     EXPECT_EQ(logs.count("[GameCenter] login failed: there is no game service"), 1);
     GameCenterIos::destroyInstance();

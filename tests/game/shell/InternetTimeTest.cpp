@@ -11,7 +11,7 @@
 namespace kovra::test {
 namespace {
 
-constexpr std::int64_t kMarch5 = 1709647629; // 2024-03-05 14:07:09 UTC
+constexpr std::int64_t kMarch5Epoch = 1709647629; // 2024-03-05 14:07:09 UTC
 
 struct ParseRow {
     const char* reply;
@@ -20,9 +20,9 @@ struct ParseRow {
 
 TEST(InternetTimeTest, RepliesParseAsUtcWithTheOffsetsRemoved) {
     const ParseRow rows[] = {
-        {"2024-03-05T14:07:09+00:00", kMarch5},
-        {"2024-03-05T14:07:09+01:00", kMarch5},
-        {"2024-03-05 14:07:09", kMarch5},
+        {"2024-03-05T14:07:09+00:00", kMarch5Epoch},
+        {"2024-03-05T14:07:09+01:00", kMarch5Epoch},
+        {"2024-03-05 14:07:09", kMarch5Epoch},
         {"2024-03-05T23:59:59+00:00", 1709683199},
         {"1970-01-01T00:00:00+00:00", 0},
         {"2024-03-05T14:07:09.250+00:00", 0},
@@ -62,7 +62,7 @@ TEST_F(InternetTimeRequestTest, ARequestGetsTheServicesTimePathAndDeliversOnTheM
     fetch.answer("2024-03-05T14:07:09+00:00");
     EXPECT_TRUE(results.empty()) << "not inside the answer";
     drain();
-    EXPECT_EQ(results, std::vector<std::int64_t>{kMarch5});
+    EXPECT_EQ(results, std::vector<std::int64_t>{kMarch5Epoch});
     EXPECT_FALSE(internet.inFlight(InternetTime::Kind::Save));
 }
 

@@ -125,7 +125,7 @@ constexpr int kBulkTimeoutMs = 60000;
 
 // Players signed in, 32 from an address (as many a service of 300 or more seats takes from one, and
 // as many new players as it lets an address make): their HELLOs, then their sign-ins, all in flight at once.
-std::vector<std::unique_ptr<TestClient>> signedInPlayers(std::uint16_t port, int count) {
+std::vector<std::unique_ptr<TestClient>> signedInClients(std::uint16_t port, int count) {
     std::vector<std::unique_ptr<TestClient>> players;
     for (int i = 0; i < count; ++i) {
         players.push_back(std::make_unique<TestClient>(
@@ -219,7 +219,7 @@ struct StoppedFullService {
     StoppedFullService(int seats, const char* writeThreads)
         : program(folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads,
                                     "--sign-in-deadline-ms", std::to_string(kBulkTimeoutMs)})),
-          port(waitForPort(folder.port)), seated(signedInPlayers(port, seats)) {
+          port(waitForPort(folder.port)), seated(signedInClients(port, seats)) {
         program.stop();
     }
     void resume() { program.signal(SIGCONT); }

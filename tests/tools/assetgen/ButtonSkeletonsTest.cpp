@@ -35,8 +35,6 @@
 namespace kovra::assetgen {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using skel::SkeletonAnimation;
 
 using Transform = std::array<float, 6>;

@@ -29,8 +29,6 @@
 namespace kovra::assetgen {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using skel::SkeletonAnimation;
 
 std::vector<SkeletonFile> enemyFiles() {

@@ -4,6 +4,7 @@
 // place on a drawn figure, and the same bytes on every run.
 #include "tools/assetgen/FigureSkeletons.h"
 
+#include "tests/support/TestConstants.h"
 #include "tools/assetgen/AssetManifest.h"
 #include "tools/assetgen/FigureGeometry.h"
 
@@ -36,9 +37,7 @@ namespace {
 using skel::SkeletonAnimation;
 namespace geometry = assetgen::figure;
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-constexpr float kPi = 3.14159265f;
+using test::kPi;
 
 // The gun each weapon shows.
 struct WeaponCase {

@@ -34,8 +34,6 @@ using assetgen::kFontNames;
 using assetgen::kResolutions;
 using assetgen::writeFontAssets;
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr std::string_view kMainFont = kFontNames[0];
 constexpr std::string_view kOverlayFont = kFontNames[1];
 constexpr std::string_view kPriceFont = kFontNames[2];

@@ -27,8 +27,6 @@
 namespace kovra::assetgen {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 namespace fs = std::filesystem;
 
 const fs::path kRoot = KOVRA_GENERATED_ASSETS;

@@ -24,8 +24,6 @@
 namespace kovra::assetgen {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using skel::SkeletonAnimation;
 
 const SkeletonFile& fileOfKind(SkeletonKind kind) {

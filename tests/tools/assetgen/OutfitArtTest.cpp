@@ -31,8 +31,6 @@
 namespace kovra::assetgen {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using figure::kHeadRadius;
 
 constexpr int kIconSide = 120;

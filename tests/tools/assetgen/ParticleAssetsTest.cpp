@@ -4,6 +4,7 @@
 // on every run.
 #include "tools/assetgen/ParticleAssets.h"
 
+#include "tests/support/TestConstants.h"
 #include "tools/assetgen/AssetManifest.h"
 #include "tools/assetgen/AssetWriter.h"
 
@@ -33,11 +34,9 @@ using assetgen::expectSameFiles;
 using assetgen::particleListNames;
 using assetgen::writeParticleAssets;
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr std::uint32_t kSeed = 1234u;
-constexpr float kPi = 3.14159265f;
+using test::kPi;
 
 std::string listFile(std::string_view name) {
     return std::string(name) + ".plist";

@@ -22,8 +22,6 @@
 namespace kovra::assetgen {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 SkeletonDef armDef() {
     SkeletonDef def;
     def.addBone({.name = "root"});

@@ -13,9 +13,7 @@
 namespace kovra::assetgen {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-Bitmap solid(int width, int height, uint32_t colour) {
+Bitmap solidBitmap(int width, int height, uint32_t colour) {
     Bitmap bitmap(width, height);
     bitmap.clear(Rgba::hex(colour));
     return bitmap;
@@ -26,7 +24,7 @@ const std::vector<std::tuple<std::string, int, int>> kRegions{
 
 void addRegions(RegionSet& set) {
     for (const auto& [name, width, height] : kRegions) {
-        set.add(name, solid(width, height, 0xFF8000));
+        set.add(name, solidBitmap(width, height, 0xFF8000));
     }
 }
 

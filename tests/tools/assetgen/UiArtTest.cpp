@@ -25,8 +25,6 @@
 namespace kovra::assetgen {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 // ---- Fixtures ----------------------------------------------------------------------------------
 
 // Drawn once for the file: drawing is the slow part.

@@ -18,14 +18,14 @@ using namespace std::chrono_literals;
 constexpr std::time_t kJan31Of2025 = 1738326896; // 2025-01-31T12:34:56Z: long past
 constexpr std::time_t kJan31Of2035 = 2053859696; // 2035-01-31T12:34:56Z: still to come
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readNotes(const std::filesystem::path& path) {
     std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-bool drainUntil(const std::function<bool()>& done) {
+bool drainNotificationsUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 1000 && !done(); ++i) {
         MainThreadQueue::shared().drain();
         std::this_thread::sleep_for(5ms);
@@ -54,7 +54,7 @@ TEST_F(LocalNotificationsTest, PendingRemindersAreListedOnDiskUntilCancelled) {
     notifications->schedule({{3600, "Your 'Double Coins Round' is ready!", "shotgunReload"},
                              {3600 + 172800, "Don't forget your 'Double Coins Round'!", "shotgunReload"}});
     EXPECT_TRUE(notifications->hasPending());
-    EXPECT_EQ(readFile(reminders()),
+    EXPECT_EQ(readNotes(reminders()),
               "{\"reminders\":[{\"at\":\"2035-01-31T13:34:56Z\",\"text\":\"Your 'Double Coins "
               "Round' is ready!\"},{\"at\":\"2035-02-02T13:34:56Z\",\"text\":\"Don't forget "
               "your 'Double Coins Round'!\"}]}\n");
@@ -67,7 +67,7 @@ TEST_F(LocalNotificationsTest, TheFileChannelIsAlwaysPermittedAndWritesEachDueRe
     auto notifications = make(std::make_unique<FileNotificationChannel>(log().string()), kJan31Of2025);
     std::optional<bool> answer;
     notifications->requestPermission([&answer](bool allowed) { answer = allowed; });
-    ASSERT_TRUE(drainUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(drainNotificationsUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(*answer);
     EXPECT_TRUE(notifications->permitted());
     std::vector<std::string> heard;
@@ -75,15 +75,15 @@ TEST_F(LocalNotificationsTest, TheFileChannelIsAlwaysPermittedAndWritesEachDueRe
         [&heard](const Reminder& reminder) { heard.push_back(reminder.text); });
     // Set from a "now" long past, the reminder is due at once.
     notifications->schedule({{0, "now", ""}});
-    ASSERT_TRUE(drainUntil([&] { return !heard.empty(); }));
-    EXPECT_NE(readFile(log()).find("Z now\n"), std::string::npos);
+    ASSERT_TRUE(drainNotificationsUntil([&] { return !heard.empty(); }));
+    EXPECT_NE(readNotes(log()).find("Z now\n"), std::string::npos);
 }
 
 TEST_F(LocalNotificationsTest, TheDeniedChannelIsNeverPermittedAndSaysWhy) {
     auto notifications = make(std::make_unique<DeniedNotificationChannel>());
     std::optional<bool> answer;
     notifications->checkPermission([&answer](bool allowed) { answer = allowed; });
-    ASSERT_TRUE(drainUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(drainNotificationsUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
     EXPECT_FALSE(notifications->permitted());
     EXPECT_EQ(notifications->unavailableReason(),

@@ -18,7 +18,7 @@
 namespace kovra::test {
 namespace {
 
-constexpr const char* kPistols = "kLeaderboardKVWB2Pistols";
+constexpr const char* kPistolsBoard = "kLeaderboardKVWB2Pistols";
 
 void type(const std::string& text) {
     IMEDispatcher::sharedDispatcher()->dispatchInsertText(text.data(), text.size());
@@ -96,9 +96,9 @@ TEST_F(GameServiceViewsTest, TheDashboardShowsThePlayerAndRenamesThemOnTheServic
     ASSERT_TRUE(waitUntil([&] { return !dashboard->isRenaming(); }));
     EXPECT_EQ(dashboard->getTexts().at(0), "Signed in as Zed!");
 
-    wrapper().postScore(kPistols, 700);
+    wrapper().postScore(kPistolsBoard, 700);
     std::optional<GameServiceResult<std::vector<BoardRow>>> rows;
-    service().topScores(kPistols, 10, [&](const auto& result) { rows = result; });
+    service().topScores(kPistolsBoard, 10, [&](const auto& result) { rows = result; });
     ASSERT_TRUE(waitUntil([&] { return rows.has_value(); }));
     ASSERT_TRUE(rows->ok());
     EXPECT_EQ(rows->value->at(0).alias, "Zed!") << "the service keeps the new name";
@@ -134,9 +134,9 @@ TEST_F(GameServiceViewsTest, AchievementsShowTheirPercentsAndCompletedOnesInGree
 
 TEST_F(GameServiceViewsTest, TheLeaderboardShowsTheBestAndThePlayersOwnRowInYellow) {
     ASSERT_TRUE(launchSignedIn("Alpha"));
-    otherPlayerScores("Bravo", kPistols, 1500);
-    otherPlayerScores("Charlie", kPistols, 300);
-    wrapper().postScore(kPistols, 900);
+    otherPlayerScores("Bravo", kPistolsBoard, 1500);
+    otherPlayerScores("Charlie", kPistolsBoard, 300);
+    wrapper().postScore(kPistolsBoard, 900);
     ASSERT_TRUE(wrapper().showScores());
     auto* view = shownWhenLoaded<LeaderboardView>();
     ASSERT_NE(view, nullptr);
@@ -180,12 +180,12 @@ TEST_P(LeaderboardLayoutTest, RowsAreTallEnoughToReadAndApart) {
     ASSERT_TRUE(launchSignedIn("Alpha"));
     const float pixelsPerPoint =
         static_cast<float>(GetParam().height) / Director::getInstance()->getVisibleSize().height;
-    wrapper().postScore(kPistols, 47);
+    wrapper().postScore(kPistolsBoard, 47);
     int scored = 0;
     for (const int others : {1, 9}) {
         SCOPED_TRACE(others);
         for (; scored < others; ++scored) {
-            otherPlayerScores("Player" + std::to_string(scored), kPistols, 1000 + 10 * scored);
+            otherPlayerScores("Player" + std::to_string(scored), kPistolsBoard, 1000 + 10 * scored);
         }
         ASSERT_TRUE(wrapper().showScores());
         auto* view = shownWhenLoaded<LeaderboardView>();

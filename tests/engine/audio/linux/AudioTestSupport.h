@@ -35,6 +35,10 @@ namespace kovra::test {
 inline constexpr int kAifcFormat = SF_FORMAT_AIFF | SF_FORMAT_PCM_16 | SF_ENDIAN_LITTLE;
 inline constexpr int kCafFormat = SF_FORMAT_CAF | SF_FORMAT_PCM_16;
 inline constexpr int kRate = 44100;
+// The loopback device renders stereo; tests read it back in chunks of kChunk frames of kFrame seconds.
+inline constexpr int kChannels = 2;
+inline constexpr int kChunk = 4096;
+inline constexpr double kFrame = 1.0 / kRate;
 // Above this a rendered stretch holds sound; below kSilence it is silent.
 inline constexpr float kEnergyFloor = 0.05f;
 inline constexpr float kSilence = 1e-4f;

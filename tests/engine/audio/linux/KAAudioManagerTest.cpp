@@ -10,9 +10,9 @@
 namespace kovra {
 namespace {
 
-constexpr int kChannels = 2;
-constexpr int kChunk = 4096;
-constexpr double kFrame = 1.0 / test::kRate;
+using test::kChannels;
+using test::kChunk;
+using test::kFrame;
 const std::string kTitle = "music/title.aifc";
 const std::string kStore = "music/store.aifc";
 

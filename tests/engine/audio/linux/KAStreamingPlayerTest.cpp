@@ -22,9 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kChannels = 2; // the loopback device renders stereo
-constexpr int kChunk = 4096;
-constexpr double kFrame = 1.0 / test::kRate;
+using test::kChannels;
+using test::kChunk;
+using test::kFrame;
 
 struct DelegateLog : KAStreamingPlayerDelegate {
     void audioPlayerDidFinishPlaying(KAStreamingPlayer*, bool successfully) override {

@@ -22,14 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kChannels = 2;
+constexpr int kToneChannels = 2;
 constexpr int kFrames = test::kRate; // one second
 
 using Bytes = std::vector<unsigned char>;
 
 // A tone under noise, interleaved: no coder shrinks it to little more than its headers, so half of
 // a compressed file still holds sound.
-std::vector<short> noisyTone(int silentFrames, int channels = kChannels) {
+std::vector<short> noisyTone(int silentFrames, int channels = kToneChannels) {
     std::minstd_rand noise(7);
     std::uniform_int_distribution<int> noiseLevel(-1000, 1000);
     std::vector<short> samples(static_cast<size_t>(kFrames) * channels);
@@ -41,7 +41,7 @@ std::vector<short> noisyTone(int silentFrames, int channels = kChannels) {
     return samples;
 }
 
-void writeNoisyTone(const std::string& path, int format, int silentFrames = 0, int channels = kChannels) {
+void writeNoisyTone(const std::string& path, int format, int silentFrames = 0, int channels = kToneChannels) {
     SF_INFO info{};
     info.samplerate = test::kRate;
     info.channels = channels;
@@ -99,7 +99,7 @@ Bytes soxVoc(const std::vector<short>& samples, int channels) {
 }
 
 void writeSoxVoc(const std::string& path) {
-    test::writeBytes(path, soxVoc(noisyTone(0), kChannels));
+    test::writeBytes(path, soxVoc(noisyTone(0), kToneChannels));
 }
 
 // Drops the first frame of an MPEG-1 layer III stream, which holds libsndfile's Xing tag: without
@@ -122,7 +122,7 @@ void writeMp3WithoutXingTag(const std::string& path) {
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr);
     sf_close(file);
-    ASSERT_GT(info.frames, static_cast<sf_count_t>(decodeAll(path).size() / kChannels))
+    ASSERT_GT(info.frames, static_cast<sf_count_t>(decodeAll(path).size() / kToneChannels))
         << "the estimate should exceed what decodes";
 }
 
@@ -401,7 +401,7 @@ void inWave(Bytes& bytes) {
     Bytes wave = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     putLittle(wave, 30, 4);
     for (const auto& [value, size] : std::initializer_list<std::pair<uint32_t, int>>{{0x55, 2},
-                                                                                     {kChannels, 2},
+                                                                                     {kToneChannels, 2},
                                                                                      {test::kRate, 4},
                                                                                      {16000, 4},
                                                                                      {1, 2},
@@ -490,7 +490,7 @@ void cutInsideTrailingListHeader(Bytes& bytes) {
 
 using Maker = std::function<void(const std::string& path)>;
 
-Maker written(int format, int channels = kChannels) {
+Maker written(int format, int channels = kToneChannels) {
     return [format, channels](const std::string& path) {
         writeNoisyTone(path, format, 0, channels);
     };
@@ -527,7 +527,7 @@ Maker damaged(Maker make, Damage damage) {
     };
 }
 
-void cutAtHalf(Bytes& bytes) {
+void cutFileAtHalf(Bytes& bytes) {
     bytes.resize(bytes.size() / 2);
 }
 
@@ -557,7 +557,7 @@ struct SoundFile {
     Samples samples = Samples::Tone;
     int wholeFrames = kFrames; // of a whole file; 0 where only decoding tells (an MP3's own delay)
     int rate = test::kRate;
-    int channels = kChannels;
+    int channels = kToneChannels;
     bool musicPlays = true; // a cut file that lost a header may leave nothing to play
     std::string refusal;    // what the line of a refused file says
 };
@@ -585,7 +585,7 @@ std::vector<SoundFile> containerFiles() {
                          .verdict = Verdict::Whole,
                          .samples = samples});
         files.push_back({.name = std::string("cut.") + extension,
-                         .make = damaged(written(format), cutAtHalf),
+                         .make = damaged(written(format), cutFileAtHalf),
                          .verdict = Verdict::Cut});
     }
     return files;
@@ -760,7 +760,7 @@ std::vector<SoundFile> lengthFiles() {
          .wholeFrames = 0,
          .channels = 1},
         {.name = "cut.gsm.w64",
-         .make = damaged(written(SF_FORMAT_W64 | SF_FORMAT_GSM610, 1), cutAtHalf),
+         .make = damaged(written(SF_FORMAT_W64 | SF_FORMAT_GSM610, 1), cutFileAtHalf),
          .verdict = Verdict::Cut,
          .channels = 1},
     };
@@ -770,7 +770,7 @@ std::vector<SoundFile> lengthFiles() {
 std::vector<SoundFile> vocFiles() {
     return {
         {.name = "sox.voc", .make = writeSoxVoc, .verdict = Verdict::Whole},
-        {.name = "cut.sox.voc", .make = damaged(writeSoxVoc, cutAtHalf), .verdict = Verdict::Cut},
+        {.name = "cut.sox.voc", .make = damaged(writeSoxVoc, cutFileAtHalf), .verdict = Verdict::Cut},
         // Its last samples, 1 and 2, read as a sound block of 512 bytes where the stated size ends.
         {.name = "sox-quiet-ending.voc",
          .make = copied("sox-quiet-ending.voc"),
@@ -857,7 +857,7 @@ std::vector<SoundFile> taggedFiles() {
          .samples = Samples::Counted,
          .wholeFrames = 0},
         {.name = "cut.ffmpeg-mp3-in-riff.wave",
-         .make = damaged(written(kMp3), withTags({inWave, cutAtHalf})),
+         .make = damaged(written(kMp3), withTags({inWave, cutFileAtHalf})),
          .verdict = Verdict::Cut},
         // Bytes of any value before the first frame, as a broken download or another program leaves.
         {.name = "other-bytes-before.mp3",
@@ -891,7 +891,7 @@ std::vector<SoundFile> taggedFiles() {
          .verdict = Verdict::Refused,
          .refusal = "not a sound file the engine reads"},
         {.name = "cut.zero-bytes-before.mp3",
-         .make = damaged(written(kMp3), withTags({cutAtHalf, prepended(Bytes(500, 0))})),
+         .make = damaged(written(kMp3), withTags({cutFileAtHalf, prepended(Bytes(500, 0))})),
          .verdict = Verdict::Cut},
         // libsndfile would take it for MPEG audio and hand it to a libmpg123 that writes notes.
         {.name = "mpeg-frame-then-zeros.mp3",
@@ -907,8 +907,8 @@ std::vector<SoundFile> taggedFiles() {
                          withTags({prepended(id3v2Tag(3, false)), prepended(id3v2Tag(4, false))})),
          .verdict = Verdict::Whole},
         {.name = "cut.two-id3v2-tags.flac",
-         .make = damaged(written(kFlac),
-                         withTags({cutAtHalf, prepended(id3v2Tag(3, false)), prepended(id3v2Tag(4, false))})),
+         .make = damaged(written(kFlac), withTags({cutFileAtHalf, prepended(id3v2Tag(3, false)),
+                                                   prepended(id3v2Tag(4, false))})),
          .verdict = Verdict::Cut},
     };
 }
@@ -924,14 +924,14 @@ std::vector<SoundFile> unjudgedFiles() {
     };
     std::vector<SoundFile> files;
     for (const auto& [extension, format] : kinds) {
-        const Maker make = written(format, format == (SF_FORMAT_XI | SF_FORMAT_DPCM_16) ? 1 : kChannels);
+        const Maker make = written(format, format == (SF_FORMAT_XI | SF_FORMAT_DPCM_16) ? 1 : kToneChannels);
         const std::string refusal = "which the engine does not read";
         files.push_back({.name = std::string("whole.") + extension,
                          .make = make,
                          .verdict = Verdict::Refused,
                          .refusal = refusal});
         files.push_back({.name = std::string("cut.") + extension,
-                         .make = damaged(make, cutAtHalf),
+                         .make = damaged(make, cutFileAtHalf),
                          .verdict = Verdict::Refused,
                          .refusal = refusal});
     }
@@ -1100,7 +1100,7 @@ TEST_P(SoundFileFormatsTest, MusicLastsAsLongAsWhatTheFileHolds) {
     constexpr int kHeard = 16384;
     ASSERT_TRUE(player.play());
     const std::vector<float> samples = _device->render(kHeard);
-    EXPECT_GT(test::rms(samples, kChannels, 0, kHeard), test::kEnergyFloor);
+    EXPECT_GT(test::rms(samples, kToneChannels, 0, kHeard), test::kEnergyFloor);
 }
 
 // Music set to the middle of a file plays from there, whether or not its decoder can seek in place.
@@ -1118,7 +1118,7 @@ TEST_P(SoundFileFormatsTest, MusicPlaysOnFromAPointItSeeksTo) {
     ASSERT_TRUE(test::settled(&player));
     ASSERT_TRUE(player.play());
     const std::vector<float> samples = _device->render(2048);
-    EXPECT_GT(test::rms(samples, kChannels, 0, 2048), test::kEnergyFloor);
+    EXPECT_GT(test::rms(samples, kToneChannels, 0, 2048), test::kEnergyFloor);
     EXPECT_NEAR(player.currentTime(), duration / 2, 0.1);
     EXPECT_DOUBLE_EQ(player.duration(), duration);
 }

@@ -14,8 +14,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 using Target = EglHeadlessSurface::Target;
 
 const Target kTargets[] = {Target::Automatic, Target::Pbuffer, Target::OffscreenFramebuffer};
@@ -232,15 +230,15 @@ TEST_F(EglHeadlessSurfaceTest, SharedContextIsCurrentWhenATestStarts) {
 // ---- Factory ----
 
 // Sets an environment variable for the scope, or removes it when given null.
-class ScopedEnvironment {
+class ScopedVariable {
 public:
-    ScopedEnvironment(const char* name, const char* value) : _name(name) {
+    ScopedVariable(const char* name, const char* value) : _name(name) {
         if (const char* old = std::getenv(name)) {
             _old = old;
         }
         set(value);
     }
-    ~ScopedEnvironment() { set(_old ? _old->c_str() : nullptr); }
+    ~ScopedVariable() { set(_old ? _old->c_str() : nullptr); }
 
 private:
     void set(const char* value) const {
@@ -256,8 +254,8 @@ private:
 };
 
 TEST_F(EglHeadlessSurfaceTest, FactoryChoosesHeadlessWhenAskedOrWithoutDisplay) {
-    const ScopedEnvironment display("DISPLAY", nullptr);
-    const ScopedEnvironment wayland("WAYLAND_DISPLAY", "");
+    const ScopedVariable display("DISPLAY", nullptr);
+    const ScopedVariable wayland("WAYLAND_DISPLAY", "");
     struct Case {
         bool headless;
         const char* logged;

@@ -13,8 +13,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 class RunLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -13,7 +13,7 @@
 namespace kovra {
 namespace {
 
-class RecordingListener : public NativeSurfaceListener {
+class RecordingTextListener : public NativeSurfaceListener {
 public:
     void touchesBegan(int count, const intptr_t[], const float[], const float[]) override {
         journal.push_back("touch");
@@ -52,7 +52,7 @@ SDL_Event keyEvent(SDL_Keycode key) {
 }
 
 TEST(SdlTextInputTest, TextEventsBecomeTextAfterTheTouchesBeforeThem) {
-    RecordingListener listener;
+    RecordingTextListener listener;
     TouchBatch touches(listener);
     touches.add(TouchPhase::Began, 1, Vec2(1, 1));
     EXPECT_TRUE(
@@ -62,7 +62,7 @@ TEST(SdlTextInputTest, TextEventsBecomeTextAfterTheTouchesBeforeThem) {
 }
 
 TEST(SdlTextInputTest, BackspaceAndReturnCountOnlyWhileTextInputIsOnAndStayKeyPresses) {
-    RecordingListener listener;
+    RecordingTextListener listener;
     TouchBatch touches(listener);
     for (SDL_Keycode key : {SDLK_BACKSPACE, SDLK_RETURN, SDLK_a}) {
         EXPECT_FALSE(forwardTextInputEvent(keyEvent(key), false, touches, listener));

@@ -15,8 +15,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 class CountingListener : public NativeSurfaceListener {
 public:
     void touchesBegan(int, const intptr_t[], const float[], const float[]) override { ++touches; }

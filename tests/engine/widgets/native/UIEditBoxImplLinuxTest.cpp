@@ -17,8 +17,6 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
 // The edit box's implementation, reading the field's text; the journal records what it hears.
 class RecordingOwner : public EditBoxImplOwner, public ui::EditBoxDelegate {
 public:

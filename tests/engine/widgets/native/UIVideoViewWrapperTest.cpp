@@ -16,9 +16,7 @@
 namespace kovra {
 namespace {
 
-[[maybe_unused]] const bool kUsesGL = test::useHeadlessGL();
-
-class RecordingOwner : public VideoPlayerOwner {
+class RecordingVideoOwner : public VideoPlayerOwner {
 public:
     void onPlayEvent(int event) override { events.push_back(event); }
     std::vector<int> events;
@@ -40,7 +38,7 @@ protected:
 
     test::LogCapture capture;
     test::TempAssetRoot assets{"kovra-video-view"};
-    RecordingOwner owner;
+    RecordingVideoOwner owner;
 };
 
 TEST_F(UIVideoViewWrapperTest, AClipPlaysIntoTheFrameAndTheOwnerHearsOfItsEnd) {
