@@ -10,6 +10,18 @@ namespace kovra::limits {
 constexpr int kMaxImageSide = 16384;
 // Largest number of bytes one inflate (zlib, gzip, KVZ) may produce.
 constexpr std::size_t kMaxInflatedSize = std::size_t{256} << 20;
+// Most times deflate can expand its input (a 258-byte match in two bits), so a stream that must
+// unpack to more than this many bytes per byte it holds is known to be short before it is inflated.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// Most pixels an image file may decode to per byte it holds, for the formats whose decoders make a
+// picture from far fewer bytes than it needs (JPEG pads a scan that ends early with nothing, and its
+// arithmetic coding pads by design) or whose codes can be almost free. Each is a few times the
+// flattest picture the format's own encoders write at the largest side: JPEG 341 a byte
+// (progressive, arithmetic-coded, 4:2:0; 512 for any Huffman-coded grey file), WebP 26,038 (lossless
+// by libwebp), TIFF 5,447 (CCITT group 4, one bit a pixel).
+constexpr std::uint64_t kMaxJpegPixelsPerByte = 2048;
+constexpr std::uint64_t kMaxWebpPixelsPerByte = 65536;
+constexpr std::uint64_t kMaxTiffPixelsPerByte = 16384;
 // Largest uncompressed zip entry read whole.
 constexpr std::size_t kMaxZipEntrySize = std::size_t{256} << 20;
 // Largest file read whole into memory.

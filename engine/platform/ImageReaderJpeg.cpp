@@ -5,6 +5,7 @@
 #include "engine/platform/JpegLibrary.h"
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 
 #include <jerror.h>
@@ -31,9 +32,11 @@ JpegErrors& errorsOf(j_common_ptr info) {
     std::longjmp(errorsOf(info).jump, 1);
 }
 
-// The library pads data that ends early with an end marker and only warns; note it to fail.
+// The library pads a scan whose data ends early, at the end of the file or at a marker, and only
+// warns; note it to fail.
 void onJpegMessage(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
         errorsOf(info).inputEnded = true;
     }
 }
@@ -55,6 +58,11 @@ void inksToRgb(const JSAMPLE* inks, unsigned char* rgb, int width, bool inverted
             rgb[channel] = static_cast<unsigned char>(ink * black / 255);
         }
     }
+}
+
+bool refuseCutShort(const JpegFunctions& jpeg, jpeg_decompress_struct& decoder, DecodedImage& out) {
+    jpeg.jpeg_destroy_decompress(&decoder);
+    return out.refuse("the data ends before the picture is whole");
 }
 
 } // namespace
@@ -84,6 +92,13 @@ bool readJpeg(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     decoder.progress = &progress;
     jpeg->jpeg_mem_src(&decoder, bytes, static_cast<unsigned long>(size));
     jpeg->jpeg_read_header(&decoder, TRUE);
+    // Before the library sets aside anything for the picture: arithmetic-coded scans and ones cut
+    // short are padded, so the file's size is what bounds the pixels.
+    if (!out.paidFor(static_cast<uint64_t>(decoder.image_width) * decoder.image_height, "pixels", size,
+                     limits::kMaxJpegPixelsPerByte)) {
+        jpeg->jpeg_destroy_decompress(&decoder);
+        return false;
+    }
     const bool grey = decoder.jpeg_color_space == JCS_GRAYSCALE;
     // libjpeg turns YCCK into CMYK but CMYK into nothing else: the inks are converted here.
     const bool inks = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
@@ -91,7 +106,11 @@ bool readJpeg(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     if (decoder.image_width > limits::kMaxImageSide || decoder.image_height > limits::kMaxImageSide) {
         onJpegError(reinterpret_cast<j_common_ptr>(&decoder));
     }
+    // A file of several scans is read whole here.
     jpeg->jpeg_start_decompress(&decoder);
+    if (errors.inputEnded) {
+        return refuseCutShort(*jpeg, decoder, out);
+    }
     const auto width = static_cast<int>(decoder.output_width);
     const auto height = static_cast<int>(decoder.output_height);
     const int components = inks ? 3 : decoder.output_components;
@@ -106,8 +125,11 @@ bool readJpeg(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     while (decoder.output_scanline < decoder.output_height) {
         JSAMPROW row = out.data + decoder.output_scanline * stride;
         JSAMPROW target = inks ? inkRow[0] : row;
-        if (jpeg->jpeg_read_scanlines(&decoder, &target, 1) != 1 || errors.inputEnded) {
+        if (jpeg->jpeg_read_scanlines(&decoder, &target, 1) != 1) {
             onJpegError(reinterpret_cast<j_common_ptr>(&decoder));
+        }
+        if (errors.inputEnded) {
+            return refuseCutShort(*jpeg, decoder, out);
         }
         if (inks) {
             inksToRgb(target, row, width, decoder.saw_Adobe_marker);
