@@ -35,6 +35,11 @@ constexpr std::size_t kMaxSettingsFileSize = std::size_t{16} << 10;
 constexpr std::size_t kMaxStoreFileSize = std::size_t{16} << 10;
 // Deepest nesting of JSON values and property-list containers.
 constexpr int kMaxNestingDepth = 256;
+// Most a binary property list may spread to per byte of its file: each value counts one, and each
+// byte of its string or data one more, again at every reference to it (a file may share one object
+// among many references). A file without shared objects spreads to less than its size; writers share
+// equal strings and numbers.
+constexpr std::uint64_t kMaxPropertyListSpreadPerByte = 16;
 // Most particles one particle system may hold.
 constexpr int kMaxParticles = 16383;
 // Lowest sample rate of a sound file, in hertz: sounds are recorded at a few thousand at the least
