@@ -40,6 +40,10 @@ constexpr int kMaxNestingDepth = 256;
 // among many references). A file without shared objects spreads to less than its size; writers share
 // equal strings and numbers.
 constexpr std::uint64_t kMaxPropertyListSpreadPerByte = 16;
+// Most bytes a skeleton's animation frames may copy per byte of its file beyond their own text (a
+// deform frame copies its mesh's vertices whole; the game's skeletons copy none): a frame of 12 bytes
+// may copy a mesh of 12,288 vertex floats.
+constexpr std::uint64_t kMaxSkeletonFrameBytesPerByte = 4096;
 // Most particles one particle system may hold.
 constexpr int kMaxParticles = 16383;
 // Lowest sample rate of a sound file, in hertz: sounds are recorded at a few thousand at the least
