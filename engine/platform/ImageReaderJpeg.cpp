@@ -16,12 +16,19 @@ namespace {
 // A progressive file may carry thousands of tiny scans, each a pass over the whole image; more
 // than this is taken as an attack on the decoding time.
 constexpr int kMaxScans = 500;
+// Nor may its scans pass over the picture's blocks more often than this all told: the encoders'
+// progressions pass 6 (grey) to 10 times (colour), and a scan that repeats over data already whole
+// costs a few bytes, a few hundred of them tens of seconds.
+constexpr uint64_t kMaxPasses = 32;
 
-// The library's error manager, with the jump back to readJpeg and what its warnings told.
+// The library's error manager, with the jump back to readJpeg and what its warnings told, and the
+// blocks the scans may still pass over.
 struct JpegErrors {
     jpeg_error_mgr manager; // first: the library hands back a pointer to it
     std::jmp_buf jump;
     bool inputEnded;
+    uint64_t blockVisitsLeft;
+    int chargedScan;
 };
 
 JpegErrors& errorsOf(j_common_ptr info) {
@@ -43,9 +50,38 @@ void onJpegMessage(j_common_ptr info, int level) {
 
 void onJpegOutput(j_common_ptr) {}
 
+uint64_t blocksOf(const jpeg_component_info& component) {
+    return static_cast<uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+}
+
+uint64_t blocksOfPicture(const jpeg_decompress_struct& decoder) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < decoder.num_components; ++i) {
+        blocks += blocksOf(decoder.comp_info[i]);
+    }
+    return blocks;
+}
+
+// Called before each step of reading; a scan's blocks are charged once, when it has begun.
 void onJpegProgress(j_common_ptr info) {
-    if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxScans) {
+    if (!info->is_decompressor) {
+        return;
+    }
+    const auto* decoder = reinterpret_cast<j_decompress_ptr>(info);
+    JpegErrors& errors = errorsOf(info);
+    if (decoder->input_scan_number > kMaxScans) {
         onJpegError(info);
+    }
+    if (decoder->input_scan_number == errors.chargedScan) {
+        return;
+    }
+    errors.chargedScan = decoder->input_scan_number;
+    for (int i = 0; i < decoder->comps_in_scan; ++i) {
+        const uint64_t blocks = blocksOf(*decoder->cur_comp_info[i]);
+        if (blocks > errors.blockVisitsLeft) {
+            onJpegError(info);
+        }
+        errors.blockVisitsLeft -= blocks;
     }
 }
 
@@ -99,6 +135,7 @@ bool readJpeg(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
         jpeg->jpeg_destroy_decompress(&decoder);
         return false;
     }
+    errors.blockVisitsLeft = kMaxPasses * blocksOfPicture(decoder);
     const bool grey = decoder.jpeg_color_space == JCS_GRAYSCALE;
     // libjpeg turns YCCK into CMYK but CMYK into nothing else: the inks are converted here.
     const bool inks = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;

@@ -689,21 +689,28 @@ TEST_F(ImageWithFolder, SidesAboveTheLargestSideAreRefused) {
     }
 }
 
-// A progressive file that repeats its last scan hundreds of times would make every scan a pass
-// over the whole image; decoding gives up instead.
+// A progressive file that repeats its last scan over and over would make every scan a pass over the
+// whole image, each paid for by a few bytes: decoding gives up past 500 scans, or past 32 passes over
+// the picture's blocks all told. The file as written, 10 scans, still reads.
 TEST(ImageDecoding, JpegWithTooManyScansFails) {
     const Bytes file = writeJpeg(64, 64, 3, uniformPixels(64 * 64, {200, 100, 50}), JpegCoding::Progressive);
     const Bytes startOfScan = {0xFF, 0xDA};
     const auto lastScan = std::find_end(file.begin(), file.end() - 2, startOfScan.begin(), startOfScan.end());
-    Bytes repeated(file.begin(), file.end() - 2);
-    for (int i = 0; i < 600; ++i) {
-        repeated.insert(repeated.end(), lastScan, file.end() - 2);
+    const auto repeatingTheLastScan = [&](int times) {
+        Bytes repeated(file.begin(), file.end() - 2);
+        for (int i = 0; i < times; ++i) {
+            repeated.insert(repeated.end(), lastScan, file.end() - 2);
+        }
+        repeated.insert(repeated.end(), {0xFF, 0xD9});
+        return repeated;
+    };
+    EXPECT_TRUE(decodeFile(repeatingTheLastScan(0)).ok);
+    for (const int times : {100, 600}) {
+        SCOPED_TRACE(times);
+        test::LogCapture capture;
+        EXPECT_FALSE(decodeFile(repeatingTheLastScan(times)).ok);
+        EXPECT_EQ(capture.count("cannot decode image data as JPEG"), 1);
     }
-    repeated.insert(repeated.end(), {0xFF, 0xD9});
-
-    test::LogCapture capture;
-    EXPECT_FALSE(decodeFile(repeated).ok);
-    EXPECT_EQ(capture.count("cannot decode image data as JPEG"), 1);
 }
 
 // A scan whose data ends at a marker before the picture is whole is data cut short, however the
