@@ -182,21 +182,43 @@ void timeSamples() {
     }
 }
 
+// The file with its last scan repeated: each repeat a pass over the picture for a few bytes.
+Bytes withLastScanRepeated(const Bytes& file, int times) {
+    const Bytes startOfScan = {0xFF, 0xDA};
+    const auto lastScan = std::find_end(file.begin(), file.end() - 2, startOfScan.begin(), startOfScan.end());
+    Bytes repeated(file.begin(), file.end() - 2);
+    for (int i = 0; i < times; ++i) {
+        repeated.insert(repeated.end(), lastScan, file.end() - 2);
+    }
+    repeated.insert(repeated.end(), {0xFF, 0xD9});
+    return repeated;
+}
+
+void printFlatRow(const char* picture, const Bytes& file, int side, const char* bound) {
+    printRow(picture, file, static_cast<uint64_t>(side) * static_cast<uint64_t>(side), bound);
+}
+
 void timeFlatPictures(int side) {
-    const uint64_t pixels = static_cast<uint64_t>(side) * side;
+    // A progressive picture's coefficients are held whole, within the cap of any unpacked data, which
+    // 8192 a side fits; WebP's sides stop at 16383.
+    const int progressiveSide = std::min(side, 8192);
     const int webpSide = std::min(side, 16383);
-    const uint64_t webpPixels = static_cast<uint64_t>(webpSide) * webpSide;
-    printRow("JPEG grey, fitted tables", flatJpeg(side, 1, JpegCoding::Fitted), pixels, "2048 a byte");
-    printRow("JPEG grey, progressive", flatJpeg(side, 1, JpegCoding::Progressive), pixels, "2048 a byte");
-    printRow("JPEG 4:2:0, progressive", flatJpeg(side, 3, JpegCoding::Progressive), pixels, "2048 a byte");
-    printRow("JPEG 4:2:0, arithmetic progressive", flatJpeg(side, 3, JpegCoding::ArithmeticProgressive),
-             pixels, "2048 a byte");
-    printRow("PNG 1-bit grey", flatPng(side, PNG_COLOR_TYPE_GRAY, 1, 1), pixels, "rows 1032 a byte");
-    printRow("PNG 8-bit RGBA", flatPng(side, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4), pixels, "rows 1032 a byte");
-    printRow("WebP lossless", flatWebp(webpSide, true), webpPixels, "65536 a byte");
-    printRow("WebP lossy", flatWebp(webpSide, false), webpPixels, "65536 a byte");
-    printRow("TIFF bilevel, group 4", flatTiff(side, 1, COMPRESSION_CCITTFAX4), pixels, "16384 a byte");
-    printRow("TIFF grey, deflated", flatTiff(side, 8, COMPRESSION_ADOBE_DEFLATE), pixels, "16384 a byte");
+    printFlatRow("JPEG grey, fitted tables", flatJpeg(side, 1, JpegCoding::Fitted), side, "2048 a byte");
+    const Bytes progressiveGrey = flatJpeg(progressiveSide, 1, JpegCoding::Progressive);
+    printFlatRow("JPEG grey, progressive", progressiveGrey, progressiveSide, "2048 a byte");
+    printFlatRow("JPEG grey, progressive, last scan 490 times more",
+                 withLastScanRepeated(progressiveGrey, 490), progressiveSide, "32 passes");
+    printFlatRow("JPEG 4:2:0, progressive", flatJpeg(progressiveSide, 3, JpegCoding::Progressive),
+                 progressiveSide, "2048 a byte");
+    printFlatRow("JPEG 4:2:0, arithmetic progressive",
+                 flatJpeg(progressiveSide, 3, JpegCoding::ArithmeticProgressive), progressiveSide,
+                 "2048 a byte");
+    printFlatRow("PNG 1-bit grey", flatPng(side, PNG_COLOR_TYPE_GRAY, 1, 1), side, "rows 1032 a byte");
+    printFlatRow("PNG 8-bit RGBA", flatPng(side, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4), side, "rows 1032 a byte");
+    printFlatRow("WebP lossless", flatWebp(webpSide, true), webpSide, "65536 a byte");
+    printFlatRow("WebP lossy", flatWebp(webpSide, false), webpSide, "65536 a byte");
+    printFlatRow("TIFF bilevel, group 4", flatTiff(side, 1, COMPRESSION_CCITTFAX4), side, "16384 a byte");
+    printFlatRow("TIFF grey, deflated", flatTiff(side, 8, COMPRESSION_ADOBE_DEFLATE), side, "16384 a byte");
 }
 
 } // namespace
