@@ -16,9 +16,11 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 // Most pixels an image file may decode to per byte it holds, for the formats whose decoders make a
 // picture from far fewer bytes than it needs (JPEG pads a scan that ends early with nothing, and its
 // arithmetic coding pads by design) or whose codes can be almost free. Each is a few times the
-// flattest picture the format's own encoders write at the largest side: JPEG 341 a byte
-// (progressive, arithmetic-coded, 4:2:0; 512 for any Huffman-coded grey file), WebP 26,038 (lossless
-// by libwebp), TIFF 5,447 (CCITT group 4, one bit a pixel).
+// flattest picture the format's encoders write at the largest side: JPEG 341 a byte (progressive,
+// arithmetic-coded, 4:2:0; a Huffman-coded file cannot pass 512), WebP 26,038 (lossless, by libwebp),
+// TIFF 5,448 (CCITT group 4, one bit a pixel). A flat arithmetic-coded JPEG in a single scan holds a
+// few hundred bytes at any size, which cannot be told from a scan cut short: past the bound it is
+// refused.
 constexpr std::uint64_t kMaxJpegPixelsPerByte = 2048;
 constexpr std::uint64_t kMaxWebpPixelsPerByte = 65536;
 constexpr std::uint64_t kMaxTiffPixelsPerByte = 16384;
