@@ -17,9 +17,10 @@ constexpr std::uint64_t kMaxDeflateRatio = 1032;
 // picture from far fewer bytes than it needs (JPEG pads a scan that ends early with nothing, and its
 // arithmetic coding pads by design) or whose codes can be almost free. Each is a few times the
 // flattest picture the format's encoders write at the largest side: JPEG 341 a byte (progressive,
-// arithmetic-coded, 4:2:0; a grey Huffman-coded file of a bit a block, 512), WebP 26,038 (lossless, by
-// libwebp), TIFF 5,448 (CCITT group 4, one bit a pixel). A flat arithmetic-coded JPEG in a single scan holds
-// a few hundred bytes at any size, which cannot be told from a scan cut short: past the bound it is refused.
+// arithmetic-coded, 4:2:0; a grey Huffman-coded file of a bit a block, 512), WebP 26,038
+// (lossless, by libwebp), TIFF 5,448 (CCITT group 4, one bit a pixel). A flat arithmetic-coded JPEG
+// in a single scan holds a few hundred bytes at any size, which cannot be told from a scan cut
+// short: past the bound it is refused.
 constexpr std::uint64_t kMaxJpegPixelsPerByte = 2048;
 constexpr std::uint64_t kMaxWebpPixelsPerByte = 65536;
 constexpr std::uint64_t kMaxTiffPixelsPerByte = 16384;
