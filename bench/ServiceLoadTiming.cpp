@@ -18,7 +18,7 @@
 //   flooders= ping_p50_ms= ping_p99_ms= score_p50_ms= score_p99_ms= unanswered= svc_cpu_pct= load1=
 // --seat-flood: connections that never sign in flood the service (default options), each opened again
 // the moment it ends: 4, 20 and 70 times the seats from an address each, and 20 times from addresses
-// at their share of the waiting room; or, with --flood-size N, N connections from an address each, or
+// of 16 connections each; or, with --flood-size N, N connections from an address each, or
 // from --flood-addresses A. --flood-mode silent (the default: they never send a byte), hello-leave
 // (HELLO at connect, closed 2.9 s after HELLO_OK) or reset (reset the moment they are made). With
 // --rotate-sources N, each connection the flood opens comes from the next of N loopback addresses in
@@ -503,7 +503,8 @@ struct Settings {
 };
 
 int relayRun(const Settings& settings) {
-    // Signing 10,000 clients in takes longer than a player is given.
+    // Signing 10,000 clients in takes longer than a player is given; a room as large as 10,000 seats
+    // would not fit beside them in a hard limit of 20,000 open files, and none is needed.
     std::vector<std::string> options = {"--bench-limits",
                                         "--fill-window-ms",
                                         "0",
@@ -512,7 +513,9 @@ int relayRun(const Settings& settings) {
                                         "--silent-timeout-ms",
                                         "120000",
                                         "--max-sessions",
-                                        std::to_string(settings.clients)};
+                                        std::to_string(settings.clients),
+                                        "--max-waiting",
+                                        "1024"};
     if (settings.writeThreads >= 0) {
         options.insert(options.end(), {"--write-threads", std::to_string(settings.writeThreads)});
     }
@@ -680,17 +683,12 @@ int floodRun(double seconds) {
     ServiceProcess service({});
     std::vector<Connection> flooders;
     flooders.reserve(kFloodAddresses * kFloodersPerAddress);
-    // No more at a time from one address than the service lets sign in at once.
-    const int step = RateLimits{}.notSignedInPerAddress;
-    for (int first = 0; first < kFloodersPerAddress; first += step) {
-        const std::size_t signedIn = flooders.size();
-        for (int address = 0; address < kFloodAddresses; ++address) {
-            for (int i = first; i < std::min(first + step, kFloodersPerAddress); ++i) {
-                flooders.push_back(connectFrom("127.0.0." + std::to_string(2 + address), service.port()));
-            }
+    for (int address = 0; address < kFloodAddresses; ++address) {
+        for (int i = 0; i < kFloodersPerAddress; ++i) {
+            flooders.push_back(connectFrom("127.0.0." + std::to_string(2 + address), service.port()));
         }
-        signInAll(std::span(flooders).subspan(signedIn));
     }
+    signInAll(flooders);
     Connection player = connectFrom("127.0.0.1", service.port());
     signInAll(std::span(&player, 1));
     Bystander bystander(std::move(player));
@@ -844,8 +842,8 @@ void seatFlood(const std::string& shape, const std::vector<FloodClient::Source>&
 }
 
 // Without a flood size, floods of 4, 20 and 70 times the default seats from an address each (70, not
-// 100: a process may seldom open 25,600 descriptors), and of 20 times from addresses at their share of
-// the waiting room; with one, that many connections from one address each or from `floodAddresses`.
+// 100: a process may seldom open 25,600 descriptors), and of 20 times from addresses of 16 connections
+// each; with one, that many connections from one address each or from `floodAddresses`.
 int seatFloodRun(const Settings& settings) {
     if (settings.floodSize > 0) {
         const int addresses = settings.floodAddresses > 0 ? settings.floodAddresses : settings.floodSize;
@@ -859,9 +857,9 @@ int seatFloodRun(const Settings& settings) {
         seatFlood(std::to_string(times * kSeats) + "/" + std::to_string(times * kSeats),
                   floodFrom(times * kSeats, times * kSeats), settings);
     }
-    const int share = RateLimits{}.notSignedInPerAddress;
-    seatFlood(std::to_string(20 * kSeats) + "/" + std::to_string(20 * kSeats / share),
-              floodFrom(20 * kSeats, 20 * kSeats / share), settings);
+    constexpr int kEach = 16;
+    seatFlood(std::to_string(20 * kSeats) + "/" + std::to_string(20 * kSeats / kEach),
+              floodFrom(20 * kSeats, 20 * kSeats / kEach), settings);
     return 0;
 }
 

@@ -175,27 +175,32 @@ int Server::open() {
     return 0;
 }
 
-// Raises the soft limit on open descriptors to the hard one; false when the seats and a room of one
-// cannot fit. The room has what the descriptors leave beside the seats taken, up to its bound.
+// Raises the soft limit on open descriptors to the hard one; false when that cannot hold the seats and
+// a waiting room as large as them (or as --max-waiting, when smaller) beside them: a crowd arriving at
+// a full service as another leaves then waits whole for the seats freed. The room has what the
+// descriptors leave beside the seats taken, up to its bound.
 bool Server::fitDescriptors() {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
     getrlimit(RLIMIT_NOFILE, &files);
-    const std::size_t needed =
-        _config.maxSessions + kDescriptorsBesideSessions + 2 * static_cast<std::size_t>(_config.writeThreads);
+    const std::size_t beside =
+        kDescriptorsBesideSessions + 2 * static_cast<std::size_t>(_config.writeThreads);
+    const std::size_t smallestRoom = std::min(_config.maxSessions, _config.maxWaiting);
+    const std::size_t needed = _config.maxSessions + smallestRoom + beside;
     const std::size_t limit =
         files.rlim_cur == RLIM_INFINITY ? SIZE_MAX : static_cast<std::size_t>(files.rlim_cur);
-    if (limit <= needed) {
-        sayNotStarted("--max-sessions %zu needs more than %zu open files, but this process may open only %zu "
-                      "(ulimit -n); lower --max-sessions or raise the hard limit",
-                      _config.maxSessions, needed, limit);
+    if (limit < needed) {
+        sayNotStarted(
+            "%zu seats and a waiting room of %zu beside them need an open-file limit of %zu, but this "
+            "process may open only %zu (ulimit -n); raise the hard limit to %zu or lower "
+            "--max-sessions",
+            _config.maxSessions, smallestRoom, needed, limit, needed);
         return false;
     }
-    _sessionDescriptors = limit - needed + _config.maxSessions;
-    _room = WaitingRoom({static_cast<std::size_t>(_config.limits.notSignedInPerAddress),
-                         static_cast<std::size_t>(_config.limits.notSignedInPerSite)});
+    _sessionDescriptors = limit - beside;
+    _room = WaitingRoom(static_cast<std::size_t>(_config.limits.notSignedInPerSite));
     return true;
 }
 

@@ -85,7 +85,7 @@ private:
 
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
-    bool outOfDescriptors();
+    bool descriptorFreed();
     void place(int fd, const PeerAddress& peer);
     std::size_t roomSize() const;
     void admit(int fd, const PeerAddress& peer);
@@ -99,7 +99,7 @@ private:
     bool seatFreeFor(const Session& session) const;
     void seat(Session& session, const Session::SeatAwaited& signIn);
     void seatAwaiting();
-    Session* idlestOfBusiest(const std::string& newcomerSource);
+    Session* idlestOfBusiest(const SourceKey& newcomerSource);
 
     // ---- Reading (ServerSessions.cpp) ----
     void serve(Session& session);

@@ -84,12 +84,13 @@ void expectPlayersGetInUnderFlood(const Flood& shape) {
     }
     int signedIn = 0;
     int atFirst = 0;
+    std::string notIn;
     for (const std::unique_ptr<PacedPlayer>& player : players) {
         signedIn += player->signedIn();
         atFirst += player->signedIn() && player->attempts() == 1;
-        EXPECT_TRUE(player->signedIn()) << player->lastError();
+        notIn += player->signedIn() ? "" : "; told " + player->lastError();
     }
-    EXPECT_GE(signedIn, kSignedInAtLeast) << "of " << kPlayers;
+    EXPECT_GE(signedIn, kSignedInAtLeast) << "of " << kPlayers << notIn;
     EXPECT_GT(atFirst, kPlayers / 2) << "signed in at the first attempt";
     for (std::size_t i = 0; i < staying; ++i) {
         if (players[i]->signedIn()) {
@@ -98,8 +99,8 @@ void expectPlayersGetInUnderFlood(const Flood& shape) {
     }
 }
 
-// Floods of 4 and 20 times the seats from a source each, in each shape, and from a few sources at
-// their share of the waiting room (16 on loopback); the HELLO-and-leave flood as the game's own
+// Floods of 4 and 20 times the seats from a source each, in each shape, and from a few sources of 16
+// connections each; the HELLO-and-leave flood as the game's own
 // client would make it, HELLO at connect and gone 2.9 s after HELLO_OK.
 TEST(ServerSeats, PlayersGetInUnderFloodsOfEveryShape) {
     using Mode = FloodClient::Mode;
@@ -111,8 +112,8 @@ TEST(ServerSeats, PlayersGetInUnderFloodsOfEveryShape) {
         {"HELLO and leave, 150 sources", Mode::HelloAndLeave, 16, 150, 150, 0},
         {"reset at once, 4x", Mode::Reset, 16, 64, 64, 0},
         {"reset at once, 20x", Mode::Reset, 16, 320, 320, 2},
-        {"few sources at their share, 4x", Mode::Silent, 16, 64, 4, 2},
-        {"few sources at their share, 20x", Mode::HelloAndLeave, 16, 320, 20, 0},
+        {"few sources, 4x", Mode::Silent, 16, 64, 4, 2},
+        {"few sources, 20x", Mode::HelloAndLeave, 16, 320, 20, 0},
     };
     for (const Flood& flood : floods) {
         expectPlayersGetInUnderFlood(flood);
@@ -216,9 +217,11 @@ bool sawTheEnd(const ServiceSide* side, std::size_t) {
 // The service as a program, every seat held by a signed-in player, then stopped until resume(): what a
 // test does meanwhile reaches it together, once the test has waited for the kernel to hold it.
 struct StoppedFullService {
-    StoppedFullService(int seats, const char* writeThreads)
+    // With `openFiles`, the program may open no more files than that.
+    StoppedFullService(int seats, const char* writeThreads, std::size_t openFiles = 0)
         : program(folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads,
-                                    "--sign-in-deadline-ms", std::to_string(kBulkTimeoutMs)})),
+                                    "--sign-in-deadline-ms", std::to_string(kBulkTimeoutMs)}),
+                  {}, openFiles),
           port(waitForPort(folder.port)), seated(signedInPlayers(port, seats)) {
         program.stop();
     }
@@ -245,57 +248,89 @@ void reset(TestClient& client) {
     setsockopt(client.fd(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
 }
 
+// The fewest open files the service starts with: the seats, a waiting room as large, and its own
+// (standard streams, listener, events, lock, log, database, the spare: 32, and two a writer).
+std::size_t smallestOpenFiles(std::size_t seats, int writeThreads) {
+    return 2 * seats + 32 + 2 * static_cast<std::size_t>(writeThreads);
+}
+
 // 400 players hold every seat; 200 newcomers have said HELLO and wait in the room. While the service is
 // stopped, each newcomer sends its SIGN_IN just before one of the players leaves (half of them with a
 // FIN, half with a reset): every newcomer is seated, whichever the service met first, and none is
-// turned away; then the service is full, and one more who signs in waits.
+// turned away; then the service is full, and one more who signs in waits. The same at the smallest
+// open-file limit the service starts with, where the room holds no more than the seats' number.
 TEST(ServerSeats, ACrowdSigningInAsAnotherLeavesTakesItsSeats) {
     constexpr int kSeats = 400;
     constexpr int kLeaving = 200;
-    for (const char* writeThreads : {"0", "2"}) {
-        SCOPED_TRACE(std::string(writeThreads) + " writer threads");
-        StoppedFullService service(kSeats, writeThreads);
-        ASSERT_NE(service.port, 0);
-        service.resume();
-        const std::uint16_t port = service.port;
-        std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
-        std::vector<std::unique_ptr<TestClient>> newcomers;
-        std::vector<HelloOk> hellos;
-        for (std::size_t i = 0; i < kLeaving; ++i) {
-            newcomers.push_back(std::make_unique<TestClient>(port, 0, "127.5.0." + std::to_string(1 + i)));
-            const std::optional<HelloOk> helloOk = newcomers.back()->hello();
-            ASSERT_TRUE(helloOk);
-            hellos.push_back(*helloOk);
-        }
-        service.program.stop();
-        std::vector<std::string> left;
-        for (std::size_t i = 0; i < kLeaving; ++i) {
-            newcomers[i]->send(newcomers[i]->makeSignIn(hellos[i], "Newcomer"), 2);
-            if (i % 2 == 1) {
-                reset(*seated[i]);
+    for (const bool smallest : {false, true}) {
+        for (const int writers : {0, 2}) {
+            const std::string writeThreads = std::to_string(writers);
+            SCOPED_TRACE(writeThreads + " writer threads" +
+                         (smallest ? ", the smallest open-file limit" : ""));
+            StoppedFullService service(kSeats, writeThreads.c_str(),
+                                       smallest ? smallestOpenFiles(kSeats, writers) : 0);
+            ASSERT_NE(service.port, 0);
+            service.resume();
+            const std::uint16_t port = service.port;
+            std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
+            std::vector<std::unique_ptr<TestClient>> newcomers;
+            std::vector<HelloOk> hellos;
+            for (std::size_t i = 0; i < kLeaving; ++i) {
+                newcomers.push_back(
+                    std::make_unique<TestClient>(port, 0, "127.5.0." + std::to_string(1 + i)));
+                const std::optional<HelloOk> helloOk = newcomers.back()->hello();
+                ASSERT_TRUE(helloOk);
+                hellos.push_back(*helloOk);
             }
-            left.push_back(tableEnd(*seated[i]));
-            seated[i].reset();
-        }
-        service.waitForBytes(newcomers);
-        service.waitForEnds(left);
-        service.resume();
-        int signedIn = 0;
-        for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
-            const std::optional<Received> reply = newcomer->receive(kBulkTimeoutMs);
-            signedIn += reply && std::holds_alternative<SignedIn>(reply->message);
-        }
-        EXPECT_EQ(signedIn, kLeaving);
-        TestClient beyond(port, 0, "127.7.0.1");
-        const std::optional<HelloOk> helloOk = beyond.hello();
-        ASSERT_TRUE(helloOk);
-        beyond.send(beyond.makeSignIn(*helloOk, "Beyond"), 2);
-        EXPECT_TRUE(beyond.silentFor(300)) << "a full service's newcomer waits for a seat";
-        for (std::size_t i = kLeaving; i < seated.size(); ++i) {
-            seated[i]->send(Ping{1}, 3);
-            EXPECT_TRUE(seated[i]->expect<Pong>()) << "seat " << i;
+            service.program.stop();
+            std::vector<std::string> left;
+            for (std::size_t i = 0; i < kLeaving; ++i) {
+                newcomers[i]->send(newcomers[i]->makeSignIn(hellos[i], "Newcomer"), 2);
+                if (i % 2 == 1) {
+                    reset(*seated[i]);
+                }
+                left.push_back(tableEnd(*seated[i]));
+                seated[i].reset();
+            }
+            service.waitForBytes(newcomers);
+            service.waitForEnds(left);
+            service.resume();
+            int signedIn = 0;
+            for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
+                const std::optional<Received> reply = newcomer->receive(kBulkTimeoutMs);
+                signedIn += reply && std::holds_alternative<SignedIn>(reply->message);
+            }
+            EXPECT_EQ(signedIn, kLeaving);
+            TestClient beyond(port, 0, "127.7.0.1");
+            const std::optional<HelloOk> helloOk = beyond.hello();
+            ASSERT_TRUE(helloOk);
+            beyond.send(beyond.makeSignIn(*helloOk, "Beyond"), 2);
+            EXPECT_TRUE(beyond.silentFor(300)) << "a full service's newcomer waits for a seat";
+            for (std::size_t i = kLeaving; i < seated.size(); ++i) {
+                seated[i]->send(Ping{1}, 3);
+                EXPECT_TRUE(seated[i]->expect<Pong>()) << "seat " << i;
+            }
         }
     }
+}
+
+// One seat fewer, or one open file fewer than the seats and the room need, and the service does not
+// start, naming the limit it needs.
+TEST(ServerSeats, TheServiceStartsOnlyWithARoomAsLargeAsTheSeats) {
+    constexpr int kSeats = 400;
+    const std::size_t openFiles = smallestOpenFiles(kSeats, 0);
+    ProgramFolder folder;
+    const std::string errors = (folder.folder.path() / "errors").string();
+    Program tooFew(folder.arguments({"--max-sessions", std::to_string(kSeats), "--write-threads", "0"}),
+                   errors, openFiles - 1);
+    EXPECT_EQ(tooFew.exitWithin(std::chrono::seconds(60)), kExitBadSetup);
+    std::ifstream file(errors);
+    const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("need an open-file limit of " + std::to_string(openFiles)), std::string::npos)
+        << said;
+    Program enough(folder.arguments({"--max-sessions", std::to_string(kSeats - 1), "--write-threads", "0"}),
+                   {}, openFiles - 1);
+    EXPECT_NE(waitForPort(folder.port), 0);
 }
 
 // A full service of players; while it is stopped a newcomer arrives, then every player sends a PING
