@@ -238,12 +238,12 @@ TEST(ServerSignIn, ConnectionsThatDieBeforeSigningInCostTheirAddressNothing) {
 }
 
 // A device behind a player's address floods it with connections that say HELLO and stay until the
-// deadline closes them, ten a second on the service's clock, which moves only with them; the player's
-// round trip lets three of them arrive before its HELLO and three more before its SIGN_IN. The player
-// signs in within three attempts.
+// deadline closes them, a hundred a second on the service's clock, which moves only with them; the
+// player's round trip of 150 ms lets fifteen of them arrive before its HELLO and fifteen more before
+// its SIGN_IN. The player signs in within three attempts.
 TEST(ServerSignIn, APlayerBehindItsAddressesFloodSignsInWithinThreeAttempts) {
-    constexpr std::int64_t kBetweenMs = 100;
-    constexpr int kPerRoundTrip = 3;
+    constexpr std::int64_t kBetweenMs = 10;
+    constexpr int kPerRoundTrip = 15;
     constexpr int kAttempts = 3;
     const SteppedClock clock(SteppedClock::Flow::Frozen);
     ServerConfig config = RunningServer::quickConfig();
@@ -261,7 +261,7 @@ TEST(ServerSignIn, APlayerBehindItsAddressesFloodSignsInWithinThreeAttempts) {
             }
         }
     };
-    floodFor(static_cast<int>(2 * config.signInDeadlineMs / kBetweenMs));
+    floodFor(static_cast<int>(config.signInDeadlineMs / kBetweenMs));
     int attempts = 0;
     bool signedIn = false;
     std::string told;
