@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -131,12 +130,6 @@ void Server::readUnread() {
 }
 
 void Server::admit(int fd, const PeerAddress& peer) {
-    // Replies and relayed frames are small and must not wait for the peer's delayed ACK.
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (_config.socketSendBuffer > 0) {
-        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &_config.socketSendBuffer, sizeof _config.socketSendBuffer);
-    }
     Session& session = _sessions.open();
     session.fd = fd;
     session.address = peer.text;
