@@ -932,8 +932,14 @@ DoorFigures measureDoor(const std::function<double()>& cpu, const kovra::bench::
             listenOverflows() - overflowsBefore};
 }
 
-constexpr std::size_t kMostFloodHeld = 17000; // of the driver's 20,000 descriptors
 constexpr double kConnectsPerFloodThread = 10000;
+
+// What the flood may hold of the driver's descriptors: all but a few thousand for the players.
+std::size_t mostFloodHeld() {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    return static_cast<std::size_t>(files.rlim_cur) - 3000;
+}
 
 kovra::bench::PacedFlood::Mode pacedMode(const std::string& name) {
     using Mode = kovra::bench::PacedFlood::Mode;
@@ -943,8 +949,8 @@ kovra::bench::PacedFlood::Mode pacedMode(const std::string& name) {
     return name == "silent" ? Mode::Silent : Mode::Reset;
 }
 
-// At each pace, the bare loop that accepts and closes, then the service (default options) under the
-// same flood from 2,000 sources, or from the one address every player comes from, while players arrive.
+// At each pace, the bare loop that accepts and closes, then the service under the same flood from
+// 2,000 sources, or from the one address every player comes from, while players arrive.
 int doorRun(const Settings& settings) {
     const std::vector<double> paces = settings.floodRate > 0 ? std::vector<double>{settings.floodRate}
                                                              : std::vector<double>{5000, 10000, 20000, 40000};
@@ -961,16 +967,20 @@ int doorRun(const Settings& settings) {
         {
             kovra::bench::AcceptFloor accepting;
             kovra::bench::PacedFlood flood(accepting.port(), manySources, pace, mode, threads,
-                                           kMostFloodHeld);
+                                           mostFloodHeld());
             std::this_thread::sleep_for(std::chrono::seconds(1));
             floor = measureDoor(
                 [&] { return accepting.cpuSeconds(); }, flood,
                 [&] { std::this_thread::sleep_for(std::chrono::duration<double>(settings.seconds)); });
         }
         for (const bool fromPlayers : {false, true}) {
-            ServiceProcess service({});
+            // A silent flood holds as many connections as the room, and needs more to come back at its
+            // pace: a room of the default 16,384 would leave it none under a hard limit of 20,000.
+            ServiceProcess service(mode == kovra::bench::PacedFlood::Mode::Silent
+                                       ? std::vector<std::string>{"--max-waiting", "4096"}
+                                       : std::vector<std::string>{});
             kovra::bench::PacedFlood flood(service.port(), fromPlayers ? ownSource : manySources, pace, mode,
-                                           threads, kMostFloodHeld);
+                                           threads, mostFloodHeld());
             std::this_thread::sleep_for(std::chrono::seconds(1));
             DoorFigures door;
             Players players;

@@ -110,10 +110,14 @@ std::size_t Server::roomSize() const {
     return std::min(_config.maxWaiting, _sessionDescriptors - _seated);
 }
 
-// One that has sent nothing is closed without a word: it has shown no sign of reading one, and a
-// reply would cost more than the close.
+// One that has sent nothing is closed without a word, to it or to the log: it has shown no sign of
+// reading one, it is what a flood is made of, and a reply or a line would cost more than the close.
 void Server::giveAway(Session& session, const char* told) {
-    if (session.mode != SessionMode::Http && !session.heardNothing()) {
+    if (session.heardNothing()) {
+        close(session, nullptr);
+        return;
+    }
+    if (session.mode != SessionMode::Http) {
         replyError(session, 0, ErrorCode::ServerFull, told);
     }
     close(session, session.player ? "its seat went to a newcomer" : "its place went to a newcomer");
