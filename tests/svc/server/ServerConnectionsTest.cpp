@@ -307,7 +307,10 @@ TEST(ServerConnections, EveryAddressTiedForTheMostIsSearchedForAnIdleSeat) {
 // told why, or, when it has never sent a byte, only closed: no address's newcomer is refused, and the
 // other addresses keep their places.
 TEST(ServerConnections, ANewcomerToAFullRoomTakesAPlaceOfTheAddressHoldingTheMost) {
+    // The clock stands still: no deadline closes a connection however slowly the test runs.
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
     ServerConfig config = RunningServer::quickConfig();
+    config.clock = clock.function();
     config.maxWaiting = 8;
     RunningServer server(config);
     const auto expectPlaceGivenAway = [](TestClient& client) {

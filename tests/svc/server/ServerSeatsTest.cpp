@@ -62,6 +62,9 @@ void expectPlayersGetInUnderFlood(const Flood& shape) {
     ServerConfig config = RunningServer::quickConfig();
     config.maxSessions = shape.seats;
     config.writeThreads = shape.writeThreads;
+    // The players who stay say nothing until the end, which a slow machine may put past the time a
+    // seated player may stay silent: only the flood is to take a seat here.
+    config.silentTimeoutMs = 600000;
     RunningServer server(config);
     const std::vector<FloodClient::Source> sources = floodFrom(1, shape.connections, shape.sources);
     FloodClient flood(server.port(), sources, 60s, shape.mode);
