@@ -507,9 +507,12 @@ struct Settings {
     double floodRate = 0; // the door run's connects a second; 0: several
 };
 
+// The relay run's waiting room: a room as large as 10,000 seats would not fit beside them in a hard
+// limit of 20,000 open files, and the clients sign in a room's worth at a time.
+constexpr int kRelayWaiting = 1024;
+
 int relayRun(const Settings& settings) {
-    // Signing 10,000 clients in takes longer than a player is given; a room as large as 10,000 seats
-    // would not fit beside them in a hard limit of 20,000 open files, and none is needed.
+    // Signing 10,000 clients in takes longer than a player is given.
     std::vector<std::string> options = {"--bench-limits",
                                         "--fill-window-ms",
                                         "0",
@@ -520,17 +523,20 @@ int relayRun(const Settings& settings) {
                                         "--max-sessions",
                                         std::to_string(settings.clients),
                                         "--max-waiting",
-                                        "1024"};
+                                        std::to_string(kRelayWaiting)};
     if (settings.writeThreads >= 0) {
         options.insert(options.end(), {"--write-threads", std::to_string(settings.writeThreads)});
     }
     ServiceProcess service(options);
     std::vector<Connection> clients;
     clients.reserve(static_cast<std::size_t>(settings.clients));
-    for (int i = 0; i < settings.clients; ++i) {
-        clients.push_back(connectFrom("127.0.0.1", service.port()));
+    // In batches the waiting room holds, each signed in before the next connects.
+    for (int first = 0; first < settings.clients; first += kRelayWaiting) {
+        for (int i = first; i < std::min(first + kRelayWaiting, settings.clients); ++i) {
+            clients.push_back(connectFrom("127.0.0.1", service.port()));
+        }
+        signInAll(std::span(clients).subspan(static_cast<std::size_t>(first)));
     }
-    signInAll(clients);
     matchAll(clients);
 
     const std::size_t matches = clients.size() / kMaxMatchPlayers;
