@@ -81,11 +81,12 @@ private:
     bool prepareDataDir();
     int lockDataDir();
     int listen();
+    bool setForEachConnection(int fd) const;
     void writePortFile();
 
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
-    bool outOfDescriptors();
+    bool descriptorFreed();
     void place(int fd, const PeerAddress& peer);
     std::size_t roomSize() const;
     void admit(int fd, const PeerAddress& peer);
@@ -99,7 +100,7 @@ private:
     bool seatFreeFor(const Session& session) const;
     void seat(Session& session, const Session::SeatAwaited& signIn);
     void seatAwaiting();
-    Session* idlestOfBusiest(const std::string& newcomerSource);
+    Session* idlestOfBusiest(const SourceKey& newcomerSource);
 
     // ---- Reading (ServerSessions.cpp) ----
     void serve(Session& session);
@@ -128,6 +129,7 @@ private:
     void awaitDescriptors(bool on);
     void updateListener();
     void tick();
+    void sweep(std::int64_t now);
     void close(Session& session, const char* reason);
     void reap();
     void release(Session& session);
@@ -189,6 +191,7 @@ private:
     std::int64_t _idleSinceMs = 0;
     std::int64_t _lastHousekeepingMs = 0;
     std::int64_t _lastTickMs = 0;
+    std::int64_t _lastSweepMs = 0;
     std::string _deadlineText; // what a connection closed by the sign-in deadline is told
 };
 

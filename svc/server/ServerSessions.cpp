@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -66,7 +65,7 @@ void Server::acceptAll() {
         if (fd < 0 && (errno == EINTR || errno == ECONNABORTED)) {
             continue;
         }
-        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && outOfDescriptors()) {
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && descriptorFreed()) {
             continue;
         }
         if (fd < 0) {
@@ -76,9 +75,9 @@ void Server::acceptAll() {
     }
 }
 
-// True when a descriptor is free again for the next newcomer. Sessions closed this turn give theirs
-// back at once; those the writers still hold are awaited, the listener left alone meanwhile.
-bool Server::outOfDescriptors() {
+// Out of descriptors: true when one is free again for the next newcomer. Sessions closed this turn
+// give theirs back at once; those the writers still hold are awaited, the listener left alone meanwhile.
+bool Server::descriptorFreed() {
     if (!_closing.empty()) {
         reap();
         return _writers == nullptr;
@@ -91,14 +90,14 @@ bool Server::outOfDescriptors() {
     return refuseWithSpare();
 }
 
-// A newcomer over its source's share, its site's or the room's takes the place of the longest-waiting
-// connection there, once the connections taken and never read yet have been read: those that have
-// already ended make room by themselves.
+// A newcomer to a full room, or over its site's share, takes the place of the connection the room
+// names (see WaitingRoom.h), once the connections taken and never read yet have been read: those that
+// have already ended make room by themselves.
 void Server::place(int fd, const PeerAddress& peer) {
-    std::optional<SessionId> leaving = _room.placeFor(peer.source, peer.site, roomSize());
+    std::optional<SessionId> leaving = _room.leaverFor(peer.source, peer.site, roomSize());
     if (leaving && !_unread.empty()) {
         readUnread();
-        leaving = _room.placeFor(peer.source, peer.site, roomSize());
+        leaving = _room.leaverFor(peer.source, peer.site, roomSize());
     }
     if (leaving) {
         giveAway(*_sessions.find(*leaving), kBusy);
@@ -111,7 +110,13 @@ std::size_t Server::roomSize() const {
     return std::min(_config.maxWaiting, _sessionDescriptors - _seated);
 }
 
+// One that has sent nothing is closed without a word, to it or to the log: it has shown no sign of
+// reading one, it is what a flood is made of, and a reply or a line would cost more than the close.
 void Server::giveAway(Session& session, const char* told) {
+    if (session.heardNothing()) {
+        close(session, nullptr);
+        return;
+    }
     if (session.mode != SessionMode::Http) {
         replyError(session, 0, ErrorCode::ServerFull, told);
     }
@@ -129,16 +134,11 @@ void Server::readUnread() {
 }
 
 void Server::admit(int fd, const PeerAddress& peer) {
-    // Replies and relayed frames are small and must not wait for the peer's delayed ACK.
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (_config.socketSendBuffer > 0) {
-        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &_config.socketSendBuffer, sizeof _config.socketSendBuffer);
-    }
     Session& session = _sessions.open();
     session.fd = fd;
     session.address = peer.text;
     session.source = peer.source;
+    session.site = peer.site;
     session.openedMs = session.lastHeardMs = session.lastActiveMs = nowMs();
     session.requests =
         TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session.openedMs);
@@ -150,7 +150,7 @@ void Server::admit(int fd, const PeerAddress& peer) {
     }
     epoll_event event{kReadEvents | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
-    _addresses.connected(peer.source);
+    _addresses.connected(peer.source, peer.site);
     _room.enter(session.id, peer.source, peer.site);
     _unread.push_back(session.id);
     if (_config.insecureLan) {
@@ -234,7 +234,7 @@ void Server::seatAwaiting() {
 // newcomer from an address with at least two fewer (so that seats never move back and forth between
 // two addresses); only one that has been idle (nothing but PING and PONG) past the floor, and neither
 // plays in a match nor waits for one.
-Session* Server::idlestOfBusiest(const std::string& newcomerSource) {
+Session* Server::idlestOfBusiest(const SourceKey& newcomerSource) {
     const int most = _addresses.mostSeats();
     if (_addresses.seats(newcomerSource) + 2 > most) {
         return nullptr;

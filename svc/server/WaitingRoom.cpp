@@ -1,30 +1,37 @@
-// The waiting room's order and its shares.
+// The waiting room's order, its sources by the places they hold, and the sites' shares.
 #include "svc/server/WaitingRoom.h"
 
 namespace kovra::svc {
 
-std::optional<SessionId> WaitingRoom::placeFor(const std::string& source, const std::string& site,
-                                               std::size_t room) const {
-    if (const Members* ofSource = membersOf(source);
-        ofSource != nullptr && ofSource->size() >= _shares.perSource) {
-        return ofSource->front();
+std::optional<SessionId> WaitingRoom::leaverFor(const SourceKey& source, const SourceKey& site,
+                                                std::size_t room) const {
+    if (const auto ofSite = site ? _sites.find(site) : _sites.end();
+        ofSite != _sites.end() && ofSite->second.size() >= _perSite) {
+        return ofSite->second.front();
     }
-    if (const Members* ofSite = site.empty() ? nullptr : membersOf(site);
-        ofSite != nullptr && ofSite->size() >= _shares.perSite) {
-        return ofSite->front();
+    if (_entries.empty() || _entries.size() < room) {
+        return std::nullopt;
     }
-    if (!_order.empty() && _order.size() >= room) {
-        return _order.front().id;
+    if (placesOf(source) + 1 > _most) {
+        return _sources.at(source).members.front();
     }
-    return std::nullopt;
+    return _bySize[_most].first->members.front();
 }
 
-void WaitingRoom::enter(SessionId id, const std::string& source, const std::string& site) {
-    _order.push_back(Entry{id, source, site, join(source, id), {}});
-    if (!site.empty()) {
-        _order.back().inSite = join(site, id);
+void WaitingRoom::enter(SessionId id, const SourceKey& source, const SourceKey& site) {
+    Source& group = _sources[source];
+    if (!group.members.empty()) {
+        unlink(group);
     }
-    _entries[id] = std::prev(_order.end());
+    group.members.push_back(id);
+    link(group);
+    Entry entry{source, site, std::prev(group.members.end()), {}};
+    if (site) {
+        Members& ofSite = _sites[site];
+        ofSite.push_back(id);
+        entry.inSite = std::prev(ofSite.end());
+    }
+    _entries[id] = entry;
 }
 
 void WaitingRoom::leave(SessionId id) {
@@ -32,31 +39,54 @@ void WaitingRoom::leave(SessionId id) {
     if (found == _entries.end()) {
         return;
     }
-    const std::list<Entry>::iterator entry = found->second;
-    part(entry->source, entry->inSource);
-    if (!entry->site.empty()) {
-        part(entry->site, entry->inSite);
+    const Entry& entry = found->second;
+    const auto source = _sources.find(entry.source);
+    unlink(source->second);
+    source->second.members.erase(entry.inSource);
+    if (source->second.members.empty()) {
+        _sources.erase(source);
+    } else {
+        link(source->second);
     }
-    _order.erase(entry);
+    if (entry.site) {
+        const auto site = _sites.find(entry.site);
+        site->second.erase(entry.inSite);
+        if (site->second.empty()) {
+            _sites.erase(site);
+        }
+    }
     _entries.erase(found);
 }
 
-const WaitingRoom::Members* WaitingRoom::membersOf(const std::string& group) const {
-    const auto found = _groups.find(group);
-    return found != _groups.end() ? &found->second : nullptr;
+std::size_t WaitingRoom::placesOf(const SourceKey& source) const {
+    const auto found = _sources.find(source);
+    return found != _sources.end() ? found->second.members.size() : 0;
 }
 
-WaitingRoom::Members::iterator WaitingRoom::join(const std::string& group, SessionId id) {
-    Members& members = _groups[group];
-    members.push_back(id);
-    return std::prev(members.end());
+// Last among those holding as many places as it now does.
+void WaitingRoom::link(Source& source) {
+    const std::size_t places = source.members.size();
+    if (_bySize.size() <= places) {
+        _bySize.resize(places + 1);
+    }
+    Bucket& bucket = _bySize[places];
+    source.before = bucket.last;
+    source.after = nullptr;
+    (bucket.last != nullptr ? bucket.last->after : bucket.first) = &source;
+    bucket.last = &source;
+    _most = std::max(_most, places);
 }
 
-void WaitingRoom::part(const std::string& group, Members::iterator member) {
-    const auto found = _groups.find(group);
-    found->second.erase(member);
-    if (found->second.empty()) {
-        _groups.erase(found);
+// A source's places change by one at a time, so when the last of those holding the most leaves their
+// rank, the most is one less.
+void WaitingRoom::unlink(Source& source) {
+    const std::size_t places = source.members.size();
+    Bucket& bucket = _bySize[places];
+    (source.before != nullptr ? source.before->after : bucket.first) = source.after;
+    (source.after != nullptr ? source.after->before : bucket.last) = source.before;
+    source.before = source.after = nullptr;
+    while (_most > 0 && _bySize[_most].first == nullptr) {
+        --_most;
     }
 }
 

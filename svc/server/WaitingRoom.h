@@ -1,63 +1,75 @@
 // The connections that hold no seat: those that have not signed in, and those signed in that wait
-// for a seat. The room is bounded, and so is each source's share of it and each site's: a newcomer
-// over a bound takes the place of the longest-waiting connection of its own source, else of its
-// site, else of the whole room, whatever that one has sent. Every connection then gets about the
-// room's size over the rate of arrivals to sign in, whatever a flood does, and a flood shares its
-// address's room with a player behind it rather than holding it. A source's or a site's entry lives
-// only while it has a connection in the room.
+// for a seat. The room is bounded. While it has a place, every newcomer takes one, whatever its source
+// holds; once it is full, a newcomer takes the place of the longest-waiting connection of the source
+// holding the most places (its own, when it would hold the most itself). A flood from one address then
+// pushes out its own connections, and a player behind that address keeps its place as long as the
+// flood's others last, not a share of them; a flood from many sources thins the largest first. An IPv6
+// site (a /48: see PeerAddress.h) holds a bounded share at any time: a newcomer over it takes the
+// site's longest-waiting place. A source's or a site's entry lives only while it has a connection here.
 #pragma once
 
+#include "svc/server/PeerAddress.h"
 #include "svc/server/SessionId.h"
 
 #include <cstddef>
 #include <list>
 #include <optional>
-#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kovra::svc {
 
 class WaitingRoom {
 public:
-    struct Shares {
-        std::size_t perSource = 0;
-        std::size_t perSite = 0;
-    };
-
     WaitingRoom() = default;
-    explicit WaitingRoom(Shares shares) : _shares(shares) {}
+    explicit WaitingRoom(std::size_t perSite) : _perSite(perSite) {}
+    WaitingRoom(const WaitingRoom&) = delete;
+    WaitingRoom& operator=(const WaitingRoom&) = delete;
+    WaitingRoom(WaitingRoom&&) = default;
+    WaitingRoom& operator=(WaitingRoom&&) = default;
 
-    // The connection that must leave for a newcomer from the source and site (empty: none) to enter a
-    // room of that size; none when there is a place for it.
-    std::optional<SessionId> placeFor(const std::string& source, const std::string& site,
-                                      std::size_t room) const;
-    void enter(SessionId id, const std::string& source, const std::string& site);
+    // The connection that must leave for a newcomer from the source and site (none for IPv4) to enter
+    // a room of that size; none when there is a place for it.
+    std::optional<SessionId> leaverFor(const SourceKey& source, const SourceKey& site,
+                                       std::size_t room) const;
+    void enter(SessionId id, const SourceKey& source, const SourceKey& site);
     // Does nothing for a connection not in the room.
     void leave(SessionId id);
 
-    std::size_t size() const { return _order.size(); }
+    std::size_t size() const { return _entries.size(); }
     // Sources and sites with a connection in the room.
-    std::size_t groups() const { return _groups.size(); }
+    std::size_t groups() const { return _sources.size() + _sites.size(); }
 
 private:
     using Members = std::list<SessionId>; // oldest first
+    // A source's places, linked among the sources holding as many (see _bySize).
+    struct Source {
+        Members members;
+        Source* before = nullptr;
+        Source* after = nullptr;
+    };
+    struct Bucket {
+        Source* first = nullptr; // the one that came to hold this many first
+        Source* last = nullptr;
+    };
     struct Entry {
-        SessionId id = 0;
-        std::string source;
-        std::string site;
+        SourceKey source;
+        SourceKey site;
         Members::iterator inSource;
         Members::iterator inSite;
     };
 
-    const Members* membersOf(const std::string& group) const;
-    Members::iterator join(const std::string& group, SessionId id);
-    void part(const std::string& group, Members::iterator member);
+    std::size_t placesOf(const SourceKey& source) const;
+    void link(Source& source);
+    void unlink(Source& source);
 
-    Shares _shares{};
-    std::list<Entry> _order; // oldest first
-    std::unordered_map<SessionId, std::list<Entry>::iterator> _entries;
-    // Sources and sites share one map: a site's key ends in "/48", which no source's does.
-    std::unordered_map<std::string, Members> _groups;
+    std::size_t _perSite = 0;
+    std::unordered_map<SessionId, Entry> _entries;
+    std::unordered_map<SourceKey, Source, SourceKeyHash> _sources;
+    std::unordered_map<SourceKey, Members, SourceKeyHash> _sites;
+    // The sources by the places they hold: _bySize[n] those holding n, in the order they came to.
+    std::vector<Bucket> _bySize;
+    std::size_t _most = 0; // the most places a source holds
 };
 
 } // namespace kovra::svc

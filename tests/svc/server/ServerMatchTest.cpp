@@ -396,7 +396,7 @@ void closeWithTheLastBytesSeen(const Writing& writing) {
         std::unique_ptr<TestClient> own = c.member ? nullptr : std::make_unique<TestClient>(server.port());
         TestClient& closer = c.member ? *players[0].client : *own;
         closer.sendLast(c.last(closer, found->matchId));
-        EXPECT_TRUE(closer.closedWithin(2000)) << "the service closed its end";
+        EXPECT_TRUE(closer.closedWithin()) << "the service closed its end";
         if (c.member) {
             EXPECT_TRUE(hearsOfDeparture(*players[1].client, found->selfHandle)) << "the match is told";
         }
@@ -495,7 +495,7 @@ TEST(ServerMatch, ReliableFloodOverTheLimitIsRefusedThenClosed) {
     EXPECT_EQ(sender.expectError(), ErrorCode::RateLimited);
     sender.send(MatchData{id, {3}}, 5);
     sender.send(MatchData{id, {3}}, 6);
-    EXPECT_TRUE(sender.closedWithin(2000)) << "the third refusal within ten seconds ends it";
+    EXPECT_TRUE(sender.closedWithin()) << "the third refusal within ten seconds ends it";
 }
 
 } // namespace

@@ -26,9 +26,15 @@ namespace kovra::svc::test {
 // The program's process, killed when the test is done with it.
 class Program {
 public:
-    // Its standard error, with the log, goes to `errors` when a file is named; else it is quiet.
-    explicit Program(std::vector<std::string> arguments, const std::string& errors = {}) {
+    // Its standard error, with the log, goes to `errors` when a file is named; else it is quiet. With
+    // `openFiles`, it may open no more than that many files (soft and hard limit).
+    explicit Program(std::vector<std::string> arguments, const std::string& errors = {},
+                     std::size_t openFiles = 0) {
         arguments.insert(arguments.begin(), KOVRA_SVC_PROGRAM);
+        if (openFiles > 0) {
+            arguments.insert(arguments.begin(), {kLimitProgram, "--nofile=" + std::to_string(openFiles) +
+                                                                    ":" + std::to_string(openFiles)});
+        }
         if (errors.empty()) {
             arguments.push_back("--quiet");
         }
@@ -42,7 +48,7 @@ public:
         if (!errors.empty()) {
             posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
-        EXPECT_EQ(posix_spawn(&_pid, KOVRA_SVC_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Program() {
@@ -78,6 +84,9 @@ public:
     }
 
 private:
+    // util-linux's, which sets the limits and runs the program in its own process.
+    static constexpr const char* kLimitProgram = "/usr/bin/prlimit";
+
     bool stopped() const {
         std::error_code error;
         for (const auto& task :

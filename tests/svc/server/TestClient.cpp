@@ -169,7 +169,7 @@ void expectNoSeatFreed(TestClient& client, const SteppedClock& clock, const Serv
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ErrorCode::ServerFull);
     EXPECT_EQ(error->detail, "server full");
-    EXPECT_TRUE(client.closedWithin(2000));
+    EXPECT_TRUE(client.closedWithin());
 }
 
 int linesWith(const std::string& path, const std::string& text) {

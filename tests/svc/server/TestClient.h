@@ -18,6 +18,10 @@
 
 namespace kovra::svc::test {
 
+// How long a test waits for what must come: long enough that a machine-wide stall only slows it, as a
+// test that would hang on a fault must fail instead. What must not come is waited for a given time.
+inline constexpr int kPatienceMs = 60000;
+
 struct Received {
     MessageType type{};
     std::uint8_t flags = 0;
@@ -43,9 +47,9 @@ public:
     // frame and closes at once can; the socket stays open for reading.
     void sendLast(const std::vector<std::uint8_t>& bytes);
     // The next frame, or null when none came in time or the server closed the connection.
-    std::optional<Received> receive(int timeoutMs = 3000);
+    std::optional<Received> receive(int timeoutMs = kPatienceMs);
     // The next frame, which must be of that type (a test failure otherwise).
-    template <class Message> std::optional<Message> expect(int timeoutMs = 3000) {
+    template <class Message> std::optional<Message> expect(int timeoutMs = kPatienceMs) {
         std::optional<Received> received = receive(timeoutMs);
         if (!received) {
             ADD_FAILURE() << "no " << messageTypeName(Message::kType) << " arrived";
@@ -59,9 +63,9 @@ public:
         return std::nullopt;
     }
     // The code of the ERROR that must come next.
-    ErrorCode expectError(int timeoutMs = 3000);
+    ErrorCode expectError(int timeoutMs = kPatienceMs);
     // True when the server closes the connection within the time (frames before it are skipped).
-    bool closedWithin(int timeoutMs);
+    bool closedWithin(int timeoutMs = kPatienceMs);
     // Nothing arrives within the time.
     bool silentFor(int timeoutMs);
 
