@@ -9,7 +9,7 @@
 namespace kovra::svc {
 namespace {
 
-std::string text(int family, const void* address) {
+std::string addressText(int family, const void* address) {
     char text[INET6_ADDRSTRLEN] = "?";
     inet_ntop(family, address, text, sizeof text);
     return text;
@@ -32,7 +32,7 @@ std::size_t SourceKeyHash::operator()(const SourceKey& key) const noexcept {
 std::string sourceText(const SourceKey& key) {
     if (key.prefix == SourceKey::kIPv4) {
         const std::uint32_t address = htonl(static_cast<std::uint32_t>(key.bits));
-        return text(AF_INET, &address);
+        return addressText(AF_INET, &address);
     }
     if (key.prefix == 0) {
         return {};
@@ -41,28 +41,38 @@ std::string sourceText(const SourceKey& key) {
     for (int i = 0; i < 8; ++i) {
         address.s6_addr[i] = static_cast<std::uint8_t>(key.bits >> (56 - 8 * i));
     }
-    return text(AF_INET6, &address) + "/" + std::to_string(key.prefix);
+    return addressText(AF_INET6, &address) + "/" + std::to_string(key.prefix);
+}
+
+std::string PeerAddress::text() const {
+    return family == AF_INET || family == AF_INET6 ? addressText(family, bytes.data()) : "?";
 }
 
 PeerAddress peerAddress(const sockaddr_storage& peer) {
+    PeerAddress made;
+    made.family = peer.ss_family;
     if (peer.ss_family == AF_INET) {
         const in_addr& address = reinterpret_cast<const sockaddr_in&>(peer).sin_addr;
-        return {text(AF_INET, &address), ipv4(reinterpret_cast<const std::uint8_t*>(&address)), {}};
+        std::memcpy(made.bytes.data(), &address, sizeof address);
+        made.source = ipv4(made.bytes.data());
+        return made;
     }
     if (peer.ss_family != AF_INET6) {
-        return {"?", {}, {}};
+        return made;
     }
     const in6_addr& address = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+    std::memcpy(made.bytes.data(), &address, sizeof address);
     if (IN6_IS_ADDR_V4MAPPED(&address)) {
-        return {text(AF_INET6, &address), ipv4(&address.s6_addr[12]), {}};
+        made.source = ipv4(&address.s6_addr[12]);
+        return made;
     }
     std::uint64_t network = 0;
     for (int i = 0; i < 8; ++i) {
         network = (network << 8) | address.s6_addr[i];
     }
-    return {text(AF_INET6, &address),
-            {network, SourceKey::kIPv6Source},
-            {network & ~std::uint64_t{0xFFFF}, SourceKey::kIPv6Site}};
+    made.source = {network, SourceKey::kIPv6Source};
+    made.site = {network & ~std::uint64_t{0xFFFF}, SourceKey::kIPv6Site};
+    return made;
 }
 
 } // namespace kovra::svc

@@ -1,4 +1,4 @@
-// Who a connection comes from: its address as text, for the log, its source, the unit the service's
+// Who a connection comes from: its address, for the log, its source, the unit the service's
 // per-address bounds count by, and its site. An IPv4 source is one address; an IPv6 source is the
 // /64 its address is in, as one host or one home network is given a whole /64 and may pick any
 // address in it, and its site the /48 around it, as one site is given a whole /48 (65,536 sources).
@@ -7,6 +7,7 @@
 
 #include <sys/socket.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,9 +35,13 @@ struct SourceKeyHash {
 std::string sourceText(const SourceKey& key);
 
 struct PeerAddress {
-    std::string text; // "192.0.2.7", "2001:db8::1"
     SourceKey source; // an IPv4-mapped IPv6 address counts as its IPv4 one
     SourceKey site;   // none for IPv4
+    sa_family_t family = AF_UNSPEC;
+    std::array<std::uint8_t, 16> bytes{}; // the whole address, 4 or 16 of them
+
+    // "192.0.2.7", "2001:db8::1": made only for the lines that name it, not for every connection.
+    std::string text() const;
 };
 
 PeerAddress peerAddress(const sockaddr_storage& peer);

@@ -487,7 +487,7 @@ void Server::close(Session& session, const char* reason) {
     if (session.player) {
         --_seated;
     }
-    _addresses.disconnected(session.source, session.player.has_value(), nowMs());
+    _addresses.disconnected(session.peer.source, session.player.has_value(), nowMs());
     if (const auto mine =
             session.player ? _sessionOfPlayer.find(session.player->pid) : _sessionOfPlayer.end();
         mine != _sessionOfPlayer.end() && mine->second == session.id) {
@@ -495,7 +495,7 @@ void Server::close(Session& session, const char* reason) {
     }
     if (reason != nullptr) {
         _log.write("closed %s%s from %s: %s", session.player ? "code=" : "",
-                   session.player ? session.player->code.c_str() : "", session.address.c_str(), reason);
+                   session.player ? session.player->code.c_str() : "", session.peer.text().c_str(), reason);
     }
 }
 

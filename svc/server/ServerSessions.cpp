@@ -136,9 +136,7 @@ void Server::readUnread() {
 void Server::admit(int fd, const PeerAddress& peer) {
     Session& session = _sessions.open();
     session.fd = fd;
-    session.address = peer.text;
-    session.source = peer.source;
-    session.site = peer.site;
+    session.peer = peer;
     session.openedMs = session.lastHeardMs = session.lastActiveMs = nowMs();
     session.requests =
         TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session.openedMs);
@@ -154,7 +152,7 @@ void Server::admit(int fd, const PeerAddress& peer) {
     _room.enter(session.id, peer.source, peer.site);
     _unread.push_back(session.id);
     if (_config.insecureLan) {
-        _log.write("warning: unencrypted connection from %s", peer.text.c_str());
+        _log.write("warning: unencrypted connection from %s", peer.text().c_str());
     }
 }
 
@@ -176,7 +174,7 @@ bool Server::refuseWithSpare() {
     PeerAddress peer;
     const int fd = acceptFrom(_listenFd, peer);
     if (fd >= 0) {
-        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "out of descriptors");
+        refuse(fd, peer.text(), Error{ErrorCode::ServerFull, kFull}, "out of descriptors");
     }
     _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (_spareFd < 0) {
@@ -191,7 +189,7 @@ bool Server::refuseWithSpare() {
 // waits in the room for one until its deadline.
 void Server::seatOrAwait(Session& session, const Session::SeatAwaited& signIn) {
     if (!seatFreeFor(session) && _seated >= _config.maxSessions) {
-        if (Session* idle = idlestOfBusiest(session.source)) {
+        if (Session* idle = idlestOfBusiest(session.peer.source)) {
             giveAway(*idle, kIdleTooLong);
         }
     }
@@ -204,13 +202,13 @@ void Server::seatOrAwait(Session& session, const Session::SeatAwaited& signIn) {
 }
 
 bool Server::seatFreeFor(const Session& session) const {
-    return _seated < _config.maxSessions && _addresses.seatFor(session.source);
+    return _seated < _config.maxSessions && _addresses.seatFor(session.peer.source);
 }
 
 void Server::seat(Session& session, const Session::SeatAwaited& signIn) {
     _room.leave(session.id);
     ++_seated;
-    _addresses.seated(session.source);
+    _addresses.seated(session.peer.source);
     session.seatAwaited.reset();
     signedIn(session, signIn);
 }
@@ -244,7 +242,7 @@ Session* Server::idlestOfBusiest(const SourceKey& newcomerSource) {
     _sessions.forEach([&](Session& session) {
         if (!session.closing && session.player && session.lastActiveMs <= idleSince &&
             (idle == nullptr || session.lastActiveMs < idle->lastActiveMs) &&
-            _addresses.seats(session.source) == most && !_matchmaker.involves(session.id)) {
+            _addresses.seats(session.peer.source) == most && !_matchmaker.involves(session.id)) {
             idle = &session;
         }
     });
@@ -389,7 +387,7 @@ void Server::takeHttp(Session& session) {
         answerHttp(session, headTooLargeResponse(), "HTTP request too large");
         return;
     }
-    const std::string answer = _addresses.takeTimeRequest(session.source, nowMs())
+    const std::string answer = _addresses.takeTimeRequest(session.peer.source, nowMs())
                                    ? answerRequest(session.httpHead, std::time(nullptr))
                                    : tooManyRequestsResponse();
     answerHttp(session, answer, nullptr);

@@ -25,9 +25,7 @@ enum class SessionMode {
 struct Session {
     SessionId id = 0;
     int fd = -1;
-    std::string address; // for the log
-    SourceKey source;    // what the per-source limits count it under (see PeerAddress.h)
-    SourceKey site;
+    PeerAddress peer; // its source is what the per-source limits count it under
     SessionMode mode = SessionMode::Opening;
     FrameDecoder decoder;
     std::string httpHead;

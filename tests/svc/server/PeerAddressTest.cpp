@@ -54,7 +54,7 @@ TEST(PeerAddress, IPv4CountsByAddressAndIPv6ByItsSlash64InItsSlash48) {
                   v4 ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in&>(address).sin_addr)
                      : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6&>(address).sin6_addr),
                   text, sizeof text);
-        EXPECT_EQ(peer.text, text) << "the log keeps the whole address";
+        EXPECT_EQ(peer.text(), text) << "the log keeps the whole address";
     }
 }
 
