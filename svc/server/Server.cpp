@@ -417,10 +417,6 @@ void Server::tick() {
         sweep(now);
     }
     resumeWaiting();
-    std::erase_if(_unread, [&](SessionId id) {
-        const Session* session = _sessions.find(id);
-        return session == nullptr || session->servedInTurn != 0;
-    });
     _matchmaker.tick(now);
     if (!_listening && _spareFd < 0) {
         _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -52,6 +52,9 @@ public:
     static constexpr int kFramesPerTurn = 64;
     // Connections taken from the backlog in one turn at most: as many as it holds (SOMAXCONN).
     static constexpr int kAcceptsPerTurn = 4096;
+    // Newcomers taken before any of them is placed, so that one look at the loop's events finds those
+    // among them that have already ended.
+    static constexpr std::size_t kAcceptBatch = 64;
 
     explicit Server(ServerConfig config);
     ~Server() override;
@@ -86,13 +89,13 @@ private:
 
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
+    bool takeBatch(int& tried);
     bool descriptorFreed();
-    void place(int fd, const PeerAddress& peer);
+    bool place(SessionId id, bool othersUnseen);
     std::size_t roomSize() const;
-    void admit(int fd, const PeerAddress& peer);
+    SessionId admit(int fd, const PeerAddress& peer);
     void refuse(int fd, const std::string& address, const Error& told, const char* why);
     bool refuseWithSpare();
-    void readUnread();
     void giveAway(Session& session, const char* told);
 
     // ---- Seats (ServerSessions.cpp) ----
@@ -169,7 +172,7 @@ private:
     std::vector<SessionId> _toFlush;   // sessions with frames queued this turn
     std::vector<SessionId> _leftovers; // sessions with whole frames left by their budget, for the next turn
     std::vector<SessionId> _waiting;   // sessions waiting for request tokens
-    std::vector<SessionId> _unread;    // sessions taken and perhaps never served yet
+    std::vector<SessionId> _newcomers; // the batch taken from the backlog, to be placed
     WaitingRoom _room;
     std::size_t _sessionDescriptors = 0; // for the seated and the waiting together
     std::size_t _seated = 0;

@@ -52,27 +52,52 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 
 // Takes what waits in the backlog, whatever the seats' state: the kernel's queue never stands full
 // while the service could decide. What came ready beyond the turn's batch of events is served first,
-// so that a waiting connection's SIGN_IN is read before a newcomer could take its place. Out of
-// descriptors, it waits for the writers to close those they hold, or refuses the newcomer with the
-// spare descriptor.
+// so that a waiting connection's SIGN_IN is read before a newcomer could take its place. Newcomers are
+// taken a batch at a time, then placed in turn (see place).
 void Server::acceptAll() {
     if (_moreReady) {
         serveReady();
     }
-    for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
-        PeerAddress peer;
-        const int fd = acceptFrom(_listenFd, peer);
-        if (fd < 0 && (errno == EINTR || errno == ECONNABORTED)) {
-            continue;
+    // A newcomer of an earlier batch that no look at the events has covered since it was taken.
+    bool unseen = false;
+    for (int tried = 0; tried < kAcceptsPerTurn;) {
+        const bool backlogDone = takeBatch(tried);
+        bool looked = false;
+        for (std::size_t i = 0; i < _newcomers.size(); ++i) {
+            looked |= place(_newcomers[i], !looked && (unseen || i > 0));
         }
-        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && descriptorFreed()) {
-            continue;
-        }
-        if (fd < 0) {
+        unseen = !looked && (unseen || !_newcomers.empty());
+        if (backlogDone) {
             break;
         }
-        place(fd, peer);
     }
+}
+
+// Takes up to a batch of newcomers into sessions the loop watches; true when the backlog is empty or
+// cannot be taken now. Out of descriptors, the batch is placed first, as the places it takes free the
+// descriptors of those it replaces; then it waits for the writers to close those they hold, or refuses
+// the newcomer with the spare descriptor.
+bool Server::takeBatch(int& tried) {
+    _newcomers.clear();
+    while (_newcomers.size() < kAcceptBatch) {
+        if (tried++ >= kAcceptsPerTurn) {
+            return true;
+        }
+        PeerAddress peer;
+        const int fd = acceptFrom(_listenFd, peer);
+        if (fd >= 0) {
+            _newcomers.push_back(admit(fd, peer));
+        } else if (errno == EINTR || errno == ECONNABORTED) {
+            continue;
+        } else if (errno != EMFILE && errno != ENFILE) {
+            return true;
+        } else if (!_newcomers.empty()) {
+            return false;
+        } else if (!descriptorFreed()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Out of descriptors: true when one is free again for the next newcomer. Sessions closed this turn
@@ -90,19 +115,32 @@ bool Server::descriptorFreed() {
     return refuseWithSpare();
 }
 
-// A newcomer to a full room, or over its site's share, takes the place of the connection the room
-// names (see WaitingRoom.h), once the connections taken and never read yet have been read: those that
-// have already ended make room by themselves.
-void Server::place(int fd, const PeerAddress& peer) {
+// A newcomer takes a place in the room, that of the connection the room names (see WaitingRoom.h)
+// when it is full or the newcomer's site is over its share. Before it takes another's place, the
+// newcomers taken before it that no epoll_wait has reported on since (`othersUnseen`) are looked at,
+// with one look at the loop's events for all of its batch rather than a read each: those that have
+// already ended make room by themselves. Those taken earlier had their events in the turn's wait. True
+// when it looked.
+bool Server::place(SessionId id, bool othersUnseen) {
+    Session* session = _sessions.find(id);
+    if (session == nullptr || session->closing) {
+        return false;
+    }
+    const PeerAddress& peer = session->peer;
     std::optional<SessionId> leaving = _room.leaverFor(peer.source, peer.site, roomSize());
-    if (leaving && !_unread.empty()) {
-        readUnread();
+    const bool look = leaving && othersUnseen;
+    if (look) {
+        serveReady();
+        if (session->closing) {
+            return true;
+        }
         leaving = _room.leaverFor(peer.source, peer.site, roomSize());
     }
     if (leaving) {
         giveAway(*_sessions.find(*leaving), kBusy);
     }
-    admit(fd, peer);
+    _room.enter(id, peer.source, peer.site);
+    return look;
 }
 
 // Its bound, or the descriptors the seated leave when they are fewer.
@@ -123,17 +161,8 @@ void Server::giveAway(Session& session, const char* told) {
     close(session, session.player ? "its seat went to a newcomer" : "its place went to a newcomer");
 }
 
-void Server::readUnread() {
-    std::vector<SessionId> unread;
-    unread.swap(_unread);
-    for (SessionId id : unread) {
-        if (Session* session = _sessions.find(id); session != nullptr && session->servedInTurn == 0) {
-            serve(*session);
-        }
-    }
-}
-
-void Server::admit(int fd, const PeerAddress& peer) {
+// A session for the newcomer, watched by the loop but not placed yet.
+SessionId Server::admit(int fd, const PeerAddress& peer) {
     Session& session = _sessions.open();
     session.fd = fd;
     session.peer = peer;
@@ -149,11 +178,10 @@ void Server::admit(int fd, const PeerAddress& peer) {
     epoll_event event{kReadEvents | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
     _addresses.connected(peer.source, peer.site);
-    _room.enter(session.id, peer.source, peer.site);
-    _unread.push_back(session.id);
     if (_config.insecureLan) {
         _log.write("warning: unencrypted connection from %s", peer.text().c_str());
     }
+    return session.id;
 }
 
 void Server::refuse(int fd, const std::string& address, const Error& told, const char* why) {
