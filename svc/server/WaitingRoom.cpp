@@ -6,66 +6,90 @@ namespace kovra::svc {
 std::optional<SessionId> WaitingRoom::leaverFor(const SourceKey& source, const SourceKey& site,
                                                 std::size_t room) const {
     if (const auto ofSite = site ? _sites.find(site) : _sites.end();
-        ofSite != _sites.end() && ofSite->second.size() >= _perSite) {
-        return ofSite->second.front();
+        ofSite != _sites.end() && ofSite->second.places.count >= _perSite) {
+        return oldestOf(ofSite->second.places);
     }
-    if (_entries.empty() || _entries.size() < room) {
+    if (_size == 0 || _size < room) {
         return std::nullopt;
     }
     if (placesOf(source) + 1 > _most) {
-        return _sources.at(source).members.front();
+        return oldestOf(_sources.at(source).places);
     }
-    return _bySize[_most].first->members.front();
+    return oldestOf(_bySize[_most].first->places);
 }
 
 void WaitingRoom::enter(SessionId id, const SourceKey& source, const SourceKey& site) {
-    Source& group = _sources[source];
-    if (!group.members.empty()) {
+    const std::uint32_t slot = slotOf(id);
+    if (_entries.size() <= slot) {
+        _entries.resize(slot + 1);
+    }
+    Entry& entry = _entries[slot];
+    entry.id = id;
+    Source& group = _sources.try_emplace(source, Source{source, {}, nullptr, nullptr}).first->second;
+    if (group.places.count > 0) {
         unlink(group);
     }
-    group.members.push_back(id);
+    entry.source = &group;
+    append(group.places, slot, &Entry::inSource);
     link(group);
-    Entry entry{source, site, std::prev(group.members.end()), {}};
+    entry.site = nullptr;
     if (site) {
-        Members& ofSite = _sites[site];
-        ofSite.push_back(id);
-        entry.inSite = std::prev(ofSite.end());
+        Site& ofSite = _sites.try_emplace(site, Site{site, {}}).first->second;
+        entry.site = &ofSite;
+        append(ofSite.places, slot, &Entry::inSite);
     }
-    _entries[id] = entry;
+    ++_size;
 }
 
 void WaitingRoom::leave(SessionId id) {
-    const auto found = _entries.find(id);
-    if (found == _entries.end()) {
+    const std::uint32_t slot = slotOf(id);
+    if (slot >= _entries.size() || _entries[slot].id != id) {
         return;
     }
-    const Entry& entry = found->second;
-    const auto source = _sources.find(entry.source);
-    unlink(source->second);
-    source->second.members.erase(entry.inSource);
-    if (source->second.members.empty()) {
-        _sources.erase(source);
+    Entry& entry = _entries[slot];
+    Source& source = *entry.source;
+    unlink(source);
+    remove(source.places, slot, &Entry::inSource);
+    if (source.places.count == 0) {
+        _sources.erase(source.key);
     } else {
-        link(source->second);
+        link(source);
     }
-    if (entry.site) {
-        const auto site = _sites.find(entry.site);
-        site->second.erase(entry.inSite);
-        if (site->second.empty()) {
-            _sites.erase(site);
+    if (Site* site = entry.site) {
+        remove(site->places, slot, &Entry::inSite);
+        if (site->places.count == 0) {
+            _sites.erase(site->key);
         }
     }
-    _entries.erase(found);
+    entry = Entry{};
+    --_size;
 }
 
 std::size_t WaitingRoom::placesOf(const SourceKey& source) const {
     const auto found = _sources.find(source);
-    return found != _sources.end() ? found->second.members.size() : 0;
+    return found != _sources.end() ? found->second.places.count : 0;
+}
+
+void WaitingRoom::append(Line& line, std::uint32_t slot, Links Entry::*links) {
+    Links& own = _entries[slot].*links;
+    own.before = line.last;
+    own.after = kNone;
+    (line.last != kNone ? (_entries[line.last].*links).after : line.first) = slot;
+    line.last = slot;
+    ++line.count;
+}
+
+void WaitingRoom::remove(Line& line, std::uint32_t slot, Links Entry::*links) {
+    Links& own = _entries[slot].*links;
+    (own.before != kNone ? (_entries[own.before].*links).after : line.first) = own.after;
+    (own.after != kNone ? (_entries[own.after].*links).before : line.last) = own.before;
+    own = Links{};
+    --line.count;
 }
 
 // Last among those holding as many places as it now does.
 void WaitingRoom::link(Source& source) {
-    const std::size_t places = source.members.size();
+    const std::size_t places = source.places.count;
     if (_bySize.size() <= places) {
         _bySize.resize(places + 1);
     }
@@ -80,7 +104,7 @@ void WaitingRoom::link(Source& source) {
 // A source's places change by one at a time, so when the last of those holding the most leaves their
 // rank, the most is one less.
 void WaitingRoom::unlink(Source& source) {
-    const std::size_t places = source.members.size();
+    const std::size_t places = source.places.count;
     Bucket& bucket = _bySize[places];
     (source.before != nullptr ? source.before->after : bucket.first) = source.after;
     (source.after != nullptr ? source.after->before : bucket.last) = source.before;

@@ -6,13 +6,17 @@
 // flood's others last, not a share of them; a flood from many sources thins the largest first. An IPv6
 // site (a /48: see PeerAddress.h) holds a bounded share at any time: a newcomer over it takes the
 // site's longest-waiting place. A source's or a site's entry lives only while it has a connection here.
+//
+// A place is an entry indexed by its session's slot, linked into its source's line and its site's, so
+// that taking one allocates only for a source or site new to the room, and giving one up looks
+// nothing up.
 #pragma once
 
 #include "svc/server/PeerAddress.h"
 #include "svc/server/SessionId.h"
 
 #include <cstddef>
-#include <list>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -32,41 +36,64 @@ public:
     // a room of that size; none when there is a place for it.
     std::optional<SessionId> leaverFor(const SourceKey& source, const SourceKey& site,
                                        std::size_t room) const;
+    // Once for an id, after its slot's last session has left.
     void enter(SessionId id, const SourceKey& source, const SourceKey& site);
     // Does nothing for a connection not in the room.
     void leave(SessionId id);
 
-    std::size_t size() const { return _entries.size(); }
+    std::size_t size() const { return _size; }
     // Sources and sites with a connection in the room.
     std::size_t groups() const { return _sources.size() + _sites.size(); }
 
 private:
-    using Members = std::list<SessionId>; // oldest first
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    // Places in the order they were taken, linked through the entries by slot.
+    struct Line {
+        std::uint32_t first = kNone;
+        std::uint32_t last = kNone;
+        std::size_t count = 0;
+    };
+    struct Links {
+        std::uint32_t before = kNone;
+        std::uint32_t after = kNone;
+    };
     // A source's places, linked among the sources holding as many (see _bySize).
     struct Source {
-        Members members;
+        SourceKey key;
+        Line places;
         Source* before = nullptr;
         Source* after = nullptr;
+    };
+    struct Site {
+        SourceKey key;
+        Line places;
+    };
+    struct Entry {
+        SessionId id = 0; // 0: the slot holds no place
+        Source* source = nullptr;
+        Site* site = nullptr; // null for IPv4
+        Links inSource;
+        Links inSite;
     };
     struct Bucket {
         Source* first = nullptr; // the one that came to hold this many first
         Source* last = nullptr;
     };
-    struct Entry {
-        SourceKey source;
-        SourceKey site;
-        Members::iterator inSource;
-        Members::iterator inSite;
-    };
 
     std::size_t placesOf(const SourceKey& source) const;
+    SessionId oldestOf(const Line& line) const { return _entries[line.first].id; }
+    void append(Line& line, std::uint32_t slot, Links Entry::*links);
+    void remove(Line& line, std::uint32_t slot, Links Entry::*links);
     void link(Source& source);
     void unlink(Source& source);
 
     std::size_t _perSite = 0;
-    std::unordered_map<SessionId, Entry> _entries;
+    std::vector<Entry> _entries; // by slot
+    std::size_t _size = 0;
+    // Node-based, so that the entries' pointers stay put.
     std::unordered_map<SourceKey, Source, SourceKeyHash> _sources;
-    std::unordered_map<SourceKey, Members, SourceKeyHash> _sites;
+    std::unordered_map<SourceKey, Site, SourceKeyHash> _sites;
     // The sources by the places they hold: _bySize[n] those holding n, in the order they came to.
     std::vector<Bucket> _bySize;
     std::size_t _most = 0; // the most places a source holds
