@@ -29,18 +29,15 @@ AddressLimits::State& AddressLimits::stateOf(const SourceKey& source, const Sour
     return found->second;
 }
 
-void AddressLimits::connected(const SourceKey& source, const SourceKey& site) {
+AddressLimits::Hold AddressLimits::connected(const SourceKey& source, const SourceKey& site) {
     State& state = stateOf(source, site);
     ++state.connections;
     recall(state);
+    return &state;
 }
 
-void AddressLimits::disconnected(const SourceKey& source, bool wasSeated, std::int64_t nowMs) {
-    const auto found = _states.find(source);
-    if (found == _states.end()) {
-        return;
-    }
-    State& state = found->second;
+void AddressLimits::disconnected(Hold hold, bool wasSeated, std::int64_t nowMs) {
+    State& state = *hold;
     state.connections = std::max(0, state.connections - 1);
     if (wasSeated) {
         state.seats = std::max(0, state.seats - 1);
@@ -50,7 +47,7 @@ void AddressLimits::disconnected(const SourceKey& source, bool wasSeated, std::i
     }
     dropExpired(state, nowMs);
     if (state.forgettable(nowMs)) {
-        _states.erase(found);
+        _states.erase(state.source);
     } else {
         remember(state);
     }

@@ -24,6 +24,8 @@
 namespace kovra::svc {
 
 class AddressLimits {
+    struct State;
+
 public:
     static constexpr std::size_t kMostRemembered = 65536;
     // A sixteenth of them, as a site may hold a sixteenth of the waiting room.
@@ -34,9 +36,13 @@ public:
     AddressLimits(const AddressLimits&) = delete;
     AddressLimits& operator=(const AddressLimits&) = delete;
 
+    // A connection's hold on its source's state, which lives while the source has a connection: the
+    // connection's end finds it without a look-up.
+    using Hold = State*;
+
     // `site` is the source's IPv6 /48, none for IPv4.
-    void connected(const SourceKey& source, const SourceKey& site);
-    void disconnected(const SourceKey& source, bool wasSeated, std::int64_t nowMs);
+    Hold connected(const SourceKey& source, const SourceKey& site);
+    void disconnected(Hold hold, bool wasSeated, std::int64_t nowMs);
     // Whether the source may take one more seat.
     bool seatFor(const SourceKey& source) const;
     void seated(const SourceKey& source);
@@ -72,7 +78,6 @@ private:
         PublicKey key;
         Failures failures;
     };
-    struct State;
     // A list through the states, oldest first, of the sources remembered.
     struct Links {
         State* older = nullptr;

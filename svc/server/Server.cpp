@@ -483,7 +483,7 @@ void Server::close(Session& session, const char* reason) {
     if (session.player) {
         --_seated;
     }
-    _addresses.disconnected(session.peer.source, session.player.has_value(), nowMs());
+    _addresses.disconnected(session.sourceState, session.player.has_value(), nowMs());
     if (const auto mine =
             session.player ? _sessionOfPlayer.find(session.player->pid) : _sessionOfPlayer.end();
         mine != _sessionOfPlayer.end() && mine->second == session.id) {

@@ -177,7 +177,7 @@ SessionId Server::admit(int fd, const PeerAddress& peer) {
     }
     epoll_event event{kReadEvents | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
-    _addresses.connected(peer.source, peer.site);
+    session.sourceState = _addresses.connected(peer.source, peer.site);
     if (_config.insecureLan) {
         _log.write("warning: unencrypted connection from %s", peer.text().c_str());
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "svc/proto/Frame.h"
+#include "svc/server/AddressLimits.h"
 #include "svc/server/Matchmaker.h"
 #include "svc/server/PeerAddress.h"
 #include "svc/server/SocketWriters.h"
@@ -26,6 +27,7 @@ struct Session {
     SessionId id = 0;
     int fd = -1;
     PeerAddress peer; // its source is what the per-source limits count it under
+    AddressLimits::Hold sourceState = nullptr;
     SessionMode mode = SessionMode::Opening;
     FrameDecoder decoder;
     std::string httpHead;

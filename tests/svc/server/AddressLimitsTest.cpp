@@ -31,9 +31,9 @@ const SourceKey kSite{0x20010db800010000ull, SourceKey::kIPv6Site};
 // A source that connects, does what it is given, and leaves.
 template <class Visit>
 void visit(AddressLimits& limits, const SourceKey& source, Visit&& doing, const SourceKey& site = {}) {
-    limits.connected(source, site);
+    const AddressLimits::Hold hold = limits.connected(source, site);
     doing();
-    limits.disconnected(source, false, kNowMs);
+    limits.disconnected(hold, false, kNowMs);
 }
 
 // A source made its hour's registrations, then comes and goes far more often than the sources
@@ -52,12 +52,12 @@ TEST(AddressLimits, ASourceIsRememberedOnceHoweverOftenItLeaves) {
         visit(limits, source, [] {});
     }
     EXPECT_EQ(limits.remembered(), 1u);
-    limits.connected(source, {});
+    const AddressLimits::Hold hold = limits.connected(source, {});
     EXPECT_FALSE(limits.takeRegistration(source, kNowMs)) << "its registrations are still there";
     EXPECT_FALSE(limits.takeRegistration(source, kNowMs + kHourMs)) << "for the hour";
     const std::int64_t later = kNowMs + kHourMs + 1;
     EXPECT_TRUE(limits.takeRegistration(source, later)) << "and no longer";
-    limits.disconnected(source, false, later);
+    limits.disconnected(hold, false, later);
     for (std::size_t i = 1; i <= AddressLimits::kMostRemembered; ++i) {
         const SourceKey other = ipv4Numbered(i);
         visit(limits, other, [&] { limits.takeRegistration(other, later); });
