@@ -31,7 +31,6 @@ namespace kovra::svc {
 namespace {
 
 constexpr std::int64_t kHousekeepingMs = 60000;
-constexpr int kBusyTickMs = 50;
 // Deadlines of seconds need no finer grain, and a sweep costs a look at every session.
 constexpr int kSweepMs = 250;
 constexpr int kIdleTickMs = 250;
@@ -292,7 +291,7 @@ int Server::run() {
         ++_turn;
         std::vector<SessionId> leftovers;
         leftovers.swap(_leftovers);
-        const int wait = !leftovers.empty() ? 0 : _sessions.empty() ? kIdleTickMs : kBusyTickMs;
+        const int wait = !leftovers.empty() ? 0 : _sessions.empty() ? kIdleTickMs : kTickMs;
         const int count = epoll_wait(_epollFd, events, kMaxEvents, wait);
         _moreReady = count == kMaxEvents;
         bool newcomers = false;
@@ -301,7 +300,7 @@ int Server::run() {
         }
         serve(leftovers);
         // Timers need no finer grain than the tick, and a sweep costs a look at every session.
-        if (nowMs() - _lastTickMs >= kBusyTickMs) {
+        if (nowMs() - _lastTickMs >= kTickMs) {
             tick();
         }
         reap();

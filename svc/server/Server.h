@@ -49,6 +49,8 @@ enum ExitCode : int {
 
 class Server final : private MatchOutput {
 public:
+    // The loop's timers run at most this often, and it wakes at least this often while it has sessions.
+    static constexpr int kTickMs = 50;
     static constexpr int kFramesPerTurn = 64;
     // Connections taken from the backlog in one turn at most: as many as it holds (SOMAXCONN).
     static constexpr int kAcceptsPerTurn = 4096;

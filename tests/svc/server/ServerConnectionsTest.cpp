@@ -486,7 +486,8 @@ TEST(ServerConnections, AResetFloodFromManySourcesLeavesNoStateBehind) {
     std::size_t most = 0;
     resetFromSources(server.port(), kSources, [&] { most = std::max(most, server.sourcesHeld()); });
     EXPECT_LE(most, bound);
-    for (int i = 0; i < 1000 && server.sourcesHeld() > 0; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (server.sourcesHeld() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(server.sourcesHeld(), 0u);

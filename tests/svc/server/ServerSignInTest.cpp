@@ -173,26 +173,33 @@ TEST(ServerSignIn, AFrameLargerThanASignInBeforeSigningInClosesTheConnection) {
     EXPECT_TRUE(player.expect<Pong>());
 }
 
+// On a clock that moves only with the test: a slow machine neither brings a deadline early nor keeps
+// what must come after it waiting.
 TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
-    ServerConfig config = RunningServer::quickConfig();
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    ServerConfig config = onClock(RunningServer::quickConfig(), clock);
     config.signInDeadlineMs = 300;
     config.silentTimeoutMs = 1000;
     RunningServer server(config);
+    TestClient talking(server.port());
+    ASSERT_TRUE(talking.signInAs("Talker"));
     TestClient idle(server.port());
-    const std::optional<Error> told = idle.expect<Error>(2000);
+    // A PING answered: the service has taken the idle connection before the clock jumps.
+    talking.send(Ping{1}, 3);
+    ASSERT_TRUE(talking.expect<Pong>());
+    clock.advance(config.signInDeadlineMs);
+    const std::optional<Error> told = idle.expect<Error>();
     ASSERT_TRUE(told) << "no sign-in within the deadline, and told why";
     EXPECT_EQ(told->code, ErrorCode::Timeout);
     EXPECT_EQ(told->detail, "closed: no sign-in within 300 ms of connecting");
     EXPECT_TRUE(idle.closedWithin());
 
-    TestClient talking(server.port());
-    ASSERT_TRUE(talking.signInAs("Talker"));
     TestClient silent(server.port());
     ASSERT_TRUE(silent.signInAs("Silent"));
     for (int i = 0; i < 10; ++i) {
         talking.send(Ping{static_cast<std::uint32_t>(i)}, 3);
         ASSERT_TRUE(talking.expect<Pong>());
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        clock.advance(150);
     }
     EXPECT_TRUE(silent.closedWithin());
     talking.send(Ping{99}, 3);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/support/TemporaryFolder.h"
+#include "tests/svc/server/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ public:
     }
 
     // The exit code once it has ended within the time, else -1.
-    int exitWithin(std::chrono::milliseconds limit) {
+    int exitWithin(std::chrono::milliseconds limit = std::chrono::milliseconds(kPatienceMs)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
@@ -77,7 +78,8 @@ public:
     // ready meanwhile.
     void stop() {
         signal(SIGSTOP);
-        for (int i = 0; i < 1000 && !stopped(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (!stopped() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_TRUE(stopped()) << "the service did not stop";
@@ -106,7 +108,8 @@ private:
 
 // The port from the port file, once the program has written it.
 inline std::uint16_t waitForPort(const std::string& portFile) {
-    for (int i = 0; i < 200; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream file(portFile);
         std::string text;
         if (std::getline(file, text) && text.rfind("127.0.0.1:", 0) == 0) {

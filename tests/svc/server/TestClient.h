@@ -7,6 +7,7 @@
 #include "svc/proto/SignInProof.h"
 #include "svc/server/Server.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/svc/server/Patience.h"
 
 #include <atomic>
 #include <functional>
@@ -17,10 +18,6 @@
 #include <vector>
 
 namespace kovra::svc::test {
-
-// How long a test waits for what must come: long enough that a machine-wide stall only slows it, as a
-// test that would hang on a fault must fail instead. What must not come is waited for a given time.
-inline constexpr int kPatienceMs = 60000;
 
 struct Received {
     MessageType type{};
@@ -107,6 +104,14 @@ private:
     Flow _flow;
     std::shared_ptr<std::atomic<std::int64_t>> _offsetMs = std::make_shared<std::atomic<std::int64_t>>(0);
 };
+
+// Moves a frozen clock on by `ms`, a tick of the service at a time, each seen by a turn of its loop:
+// the witness's PING is answered after that turn's timers have run. What that time brings has then
+// been sent, however slowly the machine runs; the witness must expect nothing else meanwhile.
+void passTime(const SteppedClock& clock, TestClient& witness, std::int64_t ms);
+
+// The config with the clock.
+ServerConfig onClock(ServerConfig config, const SteppedClock& clock);
 
 // A newcomer to a full service signs in and waits for a seat; none frees by its deadline, which the
 // test's clock jumps to, and it is told the service is full.
