@@ -30,6 +30,17 @@
 //   svc_cpu_us_per_connect= load1=
 // (the time to sign in runs from the first attempt; the service's CPU is over the players' arrivals,
 // its resident memory before the flood, at its most and at the players' end).
+// --door: connects at a steady pace (5, 10, 20 and 40 thousand a second, or --flood-rate R; one flood
+// thread per 10,000 a second, or --flood-threads T), silent or reset (--flood-mode), from 2,000 sources
+// or from the players' own address, against the service (a room of 4,096 against a silent flood) while
+// players arrive as in the seat flood, and beside it the kernel's floors under the same flood: a loop
+// that accepts and closes (before and after the service; their mean is the floor), and one that holds
+// as many connections as the service's room. For each it prints
+//   door pace= mode= from= connects_per_s= players= signed_in= at_first= sign_in_p50_ms= sign_in_p95_ms=
+//   svc_cpu_pct= svc_us_per_connect= overflows= svc_over_floor= floor_us_per_connect= (before, after)
+//   floor_connects_per_s= floor_overflows= holding_us_per_connect= holding_overflows= load1=
+// (CPU per connection made, the service's all threads, the floors' their one thread; overflows are
+// the kernel's ListenOverflows over the window).
 // --tiny: a few clients for a second (CI).
 #include "bench/AcceptFloor.h"
 #include "bench/PacedFlood.h"
@@ -505,6 +516,7 @@ struct Settings {
     int rotatingSources = 0; // the addresses the flood's connections come from in turn; 0: their own
     bool door = false;
     double floodRate = 0; // the door run's connects a second; 0: several
+    int floodThreads = 0; // the door run's flood threads; 0: one for each 10,000 a second
 };
 
 // The relay run's waiting room: a room as large as 10,000 seats would not fit beside them in a hard
@@ -955,12 +967,30 @@ kovra::bench::PacedFlood::Mode pacedMode(const std::string& name) {
     return name == "silent" ? Mode::Silent : Mode::Reset;
 }
 
-// At each pace, the bare loop that accepts and closes, then the service under the same flood from
-// 2,000 sources, or from the one address every player comes from, while players arrive.
+// A floor's figures under the paced flood: the accepting thread's CPU over the window.
+DoorFigures measureFloor(const std::vector<std::uint32_t>& sources, double pace,
+                         kovra::bench::PacedFlood::Mode mode, int threads, std::size_t held, double seconds) {
+    kovra::bench::AcceptFloor accepting(held);
+    kovra::bench::PacedFlood flood(accepting.port(), sources, pace, mode, threads, mostFloodHeld());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return measureDoor([&] { return accepting.cpuSeconds(); }, flood,
+                       [&] { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
+}
+
+// At each pace: the bare loop that accepts and closes, the loop that holds a room as large as the
+// service's, the service under the same flood from 2,000 sources and from the one address every
+// player comes from while players arrive, and the bare loop again: the floor is the two bare runs'
+// mean, so that the machine's load drifting over the run weighs on both sides alike.
 int doorRun(const Settings& settings) {
     const std::vector<double> paces = settings.floodRate > 0 ? std::vector<double>{settings.floodRate}
                                                              : std::vector<double>{5000, 10000, 20000, 40000};
     const kovra::bench::PacedFlood::Mode mode = pacedMode(settings.floodMode);
+    // A silent flood holds as many connections as the room, and needs more to come back at its pace: a
+    // room of the default 16,384 would leave it none under a hard limit of 20,000.
+    const bool silent = mode == kovra::bench::PacedFlood::Mode::Silent;
+    const std::size_t room = silent ? 4096 : ServerConfig{}.maxWaiting;
+    const std::vector<std::string> options =
+        silent ? std::vector<std::string>{"--max-waiting", std::to_string(room)} : std::vector<std::string>{};
     std::vector<std::uint32_t> manySources;
     for (std::uint32_t i = 0; i < 2000; ++i) {
         manySources.push_back((127u << 24) | (1u << 16) | (i / 250) << 8 | (1 + i % 250));
@@ -968,37 +998,28 @@ int doorRun(const Settings& settings) {
     const std::string playersAddress = "127.4.0.1";
     const std::vector<std::uint32_t> ownSource = {(127u << 24) | (4u << 16) | 1u};
     for (const double pace : paces) {
-        const int threads = static_cast<int>(std::ceil(pace / kConnectsPerFloodThread));
-        DoorFigures floor;
-        {
-            kovra::bench::AcceptFloor accepting;
-            kovra::bench::PacedFlood flood(accepting.port(), manySources, pace, mode, threads,
-                                           mostFloodHeld());
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            floor = measureDoor(
-                [&] { return accepting.cpuSeconds(); }, flood,
-                [&] { std::this_thread::sleep_for(std::chrono::duration<double>(settings.seconds)); });
-        }
+        const int threads = settings.floodThreads > 0
+                                ? settings.floodThreads
+                                : static_cast<int>(std::ceil(pace / kConnectsPerFloodThread));
+        const DoorFigures before = measureFloor(manySources, pace, mode, threads, 0, settings.seconds);
+        const DoorFigures holding = measureFloor(manySources, pace, mode, threads, room, settings.seconds);
+        std::vector<std::string> lines;
+        std::vector<double> doorUs;
         for (const bool fromPlayers : {false, true}) {
-            // A silent flood holds as many connections as the room, and needs more to come back at its
-            // pace: a room of the default 16,384 would leave it none under a hard limit of 20,000.
-            ServiceProcess service(mode == kovra::bench::PacedFlood::Mode::Silent
-                                       ? std::vector<std::string>{"--max-waiting", "4096"}
-                                       : std::vector<std::string>{});
+            ServiceProcess service(options);
             kovra::bench::PacedFlood flood(service.port(), fromPlayers ? ownSource : manySources, pace, mode,
                                            threads, mostFloodHeld());
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            DoorFigures door;
             Players players;
-            door = measureDoor([&] { return service.cpuSeconds(); }, flood,
-                               [&] {
-                                   players = arrivePlayers(
-                                       service.port(), settings.seconds,
-                                       fromPlayers ? std::function<std::string(std::size_t)>(
-                                                         [&](std::size_t) { return playersAddress; })
-                                                   : ownAddress,
-                                       [] {});
-                               });
+            const DoorFigures door = measureDoor(
+                [&] { return service.cpuSeconds(); }, flood,
+                [&] {
+                    players = arrivePlayers(service.port(), settings.seconds,
+                                            fromPlayers ? std::function<std::string(std::size_t)>(
+                                                              [&](std::size_t) { return playersAddress; })
+                                                        : ownAddress,
+                                            [] {});
+                });
             std::vector<float> signInMs;
             int atFirst = 0;
             for (const std::unique_ptr<PacedPlayer>& player : players) {
@@ -1007,18 +1028,30 @@ int doorRun(const Settings& settings) {
                     atFirst += player->attempts() == 1;
                 }
             }
-            std::printf(
-                "door pace=%.0f mode=%s from=%s connects_per_s=%.0f players=%zu signed_in=%zu at_first=%d "
-                "sign_in_p50_ms=%.0f sign_in_p95_ms=%.0f svc_cpu_pct=%.0f svc_us_per_connect=%.1f "
-                "floor_us_per_connect=%.1f floor_connects_per_s=%.0f overflows=%llu floor_overflows=%llu "
-                "load1=%.1f\n",
-                pace, settings.floodMode.c_str(), fromPlayers ? "the-players-address" : "2000-sources",
-                door.connectsPerS, players.size(), signInMs.size(), atFirst, percentile(signInMs, 0.5),
-                percentile(signInMs, 0.95), door.cpuPct, door.cpuUsPerConnect, floor.cpuUsPerConnect,
-                floor.connectsPerS, static_cast<unsigned long long>(door.overflows),
-                static_cast<unsigned long long>(floor.overflows), loadAverage());
-            std::fflush(stdout);
+            char line[768];
+            std::snprintf(line, sizeof line,
+                          "door pace=%.0f mode=%s from=%s connects_per_s=%.0f players=%zu signed_in=%zu "
+                          "at_first=%d sign_in_p50_ms=%.0f sign_in_p95_ms=%.0f svc_cpu_pct=%.0f "
+                          "svc_us_per_connect=%.1f",
+                          pace, settings.floodMode.c_str(),
+                          fromPlayers ? "the-players-address" : "2000-sources", door.connectsPerS,
+                          players.size(), signInMs.size(), atFirst, percentile(signInMs, 0.5),
+                          percentile(signInMs, 0.95), door.cpuPct, door.cpuUsPerConnect);
+            lines.push_back(std::string(line) + " overflows=" + std::to_string(door.overflows));
+            doorUs.push_back(door.cpuUsPerConnect);
         }
+        const DoorFigures after = measureFloor(manySources, pace, mode, threads, 0, settings.seconds);
+        const double floorUs = (before.cpuUsPerConnect + after.cpuUsPerConnect) / 2;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::printf(
+                "%s svc_over_floor=%.2f floor_us_per_connect=%.1f (%.1f, %.1f) floor_connects_per_s=%.0f "
+                "floor_overflows=%llu holding_us_per_connect=%.1f holding_overflows=%llu load1=%.1f\n",
+                lines[i].c_str(), floorUs > 0 ? doorUs[i] / floorUs : 0.0, floorUs, before.cpuUsPerConnect,
+                after.cpuUsPerConnect, before.connectsPerS,
+                static_cast<unsigned long long>(before.overflows + after.overflows), holding.cpuUsPerConnect,
+                static_cast<unsigned long long>(holding.overflows), loadAverage());
+        }
+        std::fflush(stdout);
     }
     return 0;
 }
@@ -1040,6 +1073,7 @@ Settings readArguments(const std::vector<std::string>& arguments) {
         {"--flood-size", &Settings::floodSize},
         {"--flood-addresses", &Settings::floodAddresses},
         {"--rotate-sources", &Settings::rotatingSources},
+        {"--flood-threads", &Settings::floodThreads},
     };
     const std::map<std::string, double Settings::*> reals = {
         {"--rate", &Settings::rate},
