@@ -967,11 +967,14 @@ kovra::bench::PacedFlood::Mode pacedMode(const std::string& name) {
     return name == "silent" ? Mode::Silent : Mode::Reset;
 }
 
-// A floor's figures under the paced flood: the accepting thread's CPU over the window.
+// A floor's figures under the paced flood: the accepting thread's CPU over the window. What the floor
+// holds of a silent flood is this process's descriptors too.
 DoorFigures measureFloor(const std::vector<std::uint32_t>& sources, double pace,
                          kovra::bench::PacedFlood::Mode mode, int threads, std::size_t held, double seconds) {
     kovra::bench::AcceptFloor accepting(held);
-    kovra::bench::PacedFlood flood(accepting.port(), sources, pace, mode, threads, mostFloodHeld());
+    const std::size_t floorHolds = mode == kovra::bench::PacedFlood::Mode::Silent ? held : 0;
+    kovra::bench::PacedFlood flood(accepting.port(), sources, pace, mode, threads,
+                                   mostFloodHeld() - floorHolds);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     return measureDoor([&] { return accepting.cpuSeconds(); }, flood,
                        [&] { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
