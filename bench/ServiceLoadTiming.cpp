@@ -37,12 +37,15 @@
 // that accepts and closes (before and after the service; their mean is the floor), and one that holds
 // as many connections as the service's room. For each it prints
 //   door pace= mode= from= connects_per_s= players= signed_in= at_first= sign_in_p50_ms= sign_in_p95_ms=
-//   svc_cpu_pct= svc_us_per_connect= overflows= svc_over_floor= floor_us_per_connect= (before, after)
-//   floor_connects_per_s= floor_overflows= holding_us_per_connect= holding_overflows= load1=
-// (CPU per connection made, the service's all threads, the floors' their one thread; overflows are
-// the kernel's ListenOverflows over the window).
+//   svc_cpu_pct= svc_us_per_connect= drops= overflows= svc_over_floor= floor_us_per_connect= (before,
+//   after) floor_connects_per_s= floor_drops= floor_overflows= holding_us_per_connect= holding_drops=
+//   holding_overflows= load1=
+// (CPU per connection made, the service's all threads, the floors' their one thread; drops are what
+// that listener dropped with its queue full, overflows the machine's ListenOverflows, every
+// listener's, over the window).
 // --tiny: a few clients for a second (CI).
 #include "bench/AcceptFloor.h"
+#include "bench/ListenerDrops.h"
 #include "bench/PacedFlood.h"
 #include "bench/ProcessMemory.h"
 #include "svc/proto/Frame.h"
@@ -926,20 +929,24 @@ std::uint64_t listenOverflows() {
     return 0;
 }
 
-// A paced flood's figures over a window: connects made a second, CPU per connect, SYNs dropped.
+// A paced flood's figures over a window: connects made a second, CPU per connect, connections the
+// listener on `port` dropped, and the machine's listen-queue overflows (every listener's).
 struct DoorFigures {
     double connectsPerS = 0;
     double cpuPct = 0;
     double cpuUsPerConnect = 0;
+    std::uint64_t drops = 0;
     std::uint64_t overflows = 0;
 };
 
-// Reads the CPU (`cpu`, in seconds so far) and the connects before and after the window `during` runs.
+// Reads the CPU (`cpu`, in seconds so far), the connects and the drops before and after the window
+// `during` runs.
 template <class During>
-DoorFigures measureDoor(const std::function<double()>& cpu, const kovra::bench::PacedFlood& flood,
-                        During&& during) {
+DoorFigures measureDoor(const std::function<double()>& cpu, std::uint16_t port,
+                        const kovra::bench::PacedFlood& flood, During&& during) {
     const double cpuBefore = cpu();
     const std::uint64_t madeBefore = flood.made();
+    const std::uint64_t dropsBefore = kovra::bench::listenerDrops(port);
     const std::uint64_t overflowsBefore = listenOverflows();
     const auto start = Clock::now();
     during();
@@ -947,7 +954,7 @@ DoorFigures measureDoor(const std::function<double()>& cpu, const kovra::bench::
     const double used = cpu() - cpuBefore;
     const double made = static_cast<double>(flood.made() - madeBefore);
     return {made / elapsed, used / elapsed * 100, made > 0 ? used * 1e6 / made : 0.0,
-            listenOverflows() - overflowsBefore};
+            kovra::bench::listenerDrops(port) - dropsBefore, listenOverflows() - overflowsBefore};
 }
 
 constexpr double kConnectsPerFloodThread = 10000;
@@ -976,7 +983,7 @@ DoorFigures measureFloor(const std::vector<std::uint32_t>& sources, double pace,
     kovra::bench::PacedFlood flood(accepting.port(), sources, pace, mode, threads,
                                    mostFloodHeld() - floorHolds);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    return measureDoor([&] { return accepting.cpuSeconds(); }, flood,
+    return measureDoor([&] { return accepting.cpuSeconds(); }, accepting.port(), flood,
                        [&] { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
 }
 
@@ -1015,7 +1022,7 @@ int doorRun(const Settings& settings) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
             Players players;
             const DoorFigures door = measureDoor(
-                [&] { return service.cpuSeconds(); }, flood,
+                [&] { return service.cpuSeconds(); }, service.port(), flood,
                 [&] {
                     players = arrivePlayers(service.port(), settings.seconds,
                                             fromPlayers ? std::function<std::string(std::size_t)>(
@@ -1040,7 +1047,8 @@ int doorRun(const Settings& settings) {
                           fromPlayers ? "the-players-address" : "2000-sources", door.connectsPerS,
                           players.size(), signInMs.size(), atFirst, percentile(signInMs, 0.5),
                           percentile(signInMs, 0.95), door.cpuPct, door.cpuUsPerConnect);
-            lines.push_back(std::string(line) + " overflows=" + std::to_string(door.overflows));
+            lines.push_back(std::string(line) + " drops=" + std::to_string(door.drops) +
+                            " overflows=" + std::to_string(door.overflows));
             doorUs.push_back(door.cpuUsPerConnect);
         }
         const DoorFigures after = measureFloor(manySources, pace, mode, threads, 0, settings.seconds);
@@ -1048,10 +1056,13 @@ int doorRun(const Settings& settings) {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::printf(
                 "%s svc_over_floor=%.2f floor_us_per_connect=%.1f (%.1f, %.1f) floor_connects_per_s=%.0f "
-                "floor_overflows=%llu holding_us_per_connect=%.1f holding_overflows=%llu load1=%.1f\n",
+                "floor_drops=%llu floor_overflows=%llu holding_us_per_connect=%.1f holding_drops=%llu "
+                "holding_overflows=%llu load1=%.1f\n",
                 lines[i].c_str(), floorUs > 0 ? doorUs[i] / floorUs : 0.0, floorUs, before.cpuUsPerConnect,
                 after.cpuUsPerConnect, before.connectsPerS,
+                static_cast<unsigned long long>(before.drops + after.drops),
                 static_cast<unsigned long long>(before.overflows + after.overflows), holding.cpuUsPerConnect,
+                static_cast<unsigned long long>(holding.drops),
                 static_cast<unsigned long long>(holding.overflows), loadAverage());
         }
         std::fflush(stdout);
