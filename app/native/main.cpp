@@ -96,6 +96,12 @@ int main(int argc, char** argv) {
         std::fputs(kovra::hostHelp(), stdout);
         return 0;
     }
+    // A frame the game is not laid out for is no mistyped option: the usage would not help, the nearest
+    // frame does.
+    if (const std::string refusal = kovra::frameRefusal(*options); !refusal.empty()) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return 2;
+    }
     // The host's own file layer: it knows where the assets and the home are.
     const auto& files = dynamic_cast<const kovra::FileUtilsLinux&>(*kovra::FileUtils::getInstance());
     if (!assetsFound(files, *options)) {
