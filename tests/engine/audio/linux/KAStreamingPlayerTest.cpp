@@ -490,24 +490,49 @@ TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingPlaysWhatIsLeftAndSaysSo) {
 }
 
 // The file loses its end while it plays, and play goes on from past the cut: the end found is where
-// the file now ends, not the position asked for.
+// the file now ends, not the position asked for. The MP3 is 28.3 s of `lame -b 128`, cut to half its
+// bytes, which hold 623,279 frames as mpg123 counts them.
 TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingAndSoughtPastTheCutTellsWhereItEnds) {
-    const std::string path = music("cut-then-sought.aifc", {.frames = 2 * test::kRate});
-    KAStreamingPlayer player(path, _device.get());
-    ASSERT_TRUE(test::settled(&player));
-    ASSERT_TRUE(player.play());
-    render(kChunk);
-    fs::resize_file(path, aifcSizeKeeping(test::readBytes(path), test::kRate)); // one second left
-    test::LogCapture capture;
-    DelegateLog delegate;
-    player.setDelegate(&delegate);
-    player.setCurrentTime(1.5);
-    EXPECT_TRUE(test::waitFor([&] {
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;
+        std::function<size_t(const std::vector<unsigned char>&)> cutSize;
+        double seekTo; // of the duration
+        int64_t heldFrames;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"aifc", [&] { return music("cut-then-sought.aifc", {.frames = 2 * test::kRate}); },
+         [](const std::vector<unsigned char>& bytes) { return aifcSizeKeeping(bytes, test::kRate); }, 0.75,
+         test::kRate, "it plays the 1.000 s it holds"},
+        {"mp3",
+         [&] {
+             const std::string path = _assets.path("music/cut-then-sought.mp3");
+             fs::copy_file(std::string(KOVRA_SOUND_FIXTURES) + "/lame-cbr-128k.mp3", path);
+             return path;
+         },
+         [](const std::vector<unsigned char>& bytes) { return bytes.size() / 2; }, 0.75, 623279,
+         "it plays the 14.133 s it holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make();
+        KAStreamingPlayer player(path, _device.get());
+        ASSERT_TRUE(test::settled(&player));
+        ASSERT_TRUE(player.play());
         render(kChunk);
-        return delegate.finished > 0;
-    }));
-    EXPECT_EQ(capture.count("it plays the 1.000 s it holds"), 1);
-    EXPECT_DOUBLE_EQ(player.duration(), 1.0);
+        fs::resize_file(path, c.cutSize(test::readBytes(path)));
+        test::LogCapture capture;
+        DelegateLog delegate;
+        player.setDelegate(&delegate);
+        player.setCurrentTime(player.duration() * c.seekTo);
+        EXPECT_TRUE(test::waitFor([&] {
+            render(kChunk);
+            return delegate.finished > 0;
+        }));
+        EXPECT_EQ(capture.count(c.said), 1);
+        EXPECT_DOUBLE_EQ(player.duration(), static_cast<double>(c.heldFrames) / test::kRate);
+    }
 }
 
 // ---- The worker ----
