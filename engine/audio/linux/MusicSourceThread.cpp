@@ -129,6 +129,7 @@ bool MusicSourceThread::run(Task& task) {
         return false;
     }
     _running = true;
+    _process = ::getpid();
     return true;
 }
 
@@ -165,7 +166,6 @@ void MusicSourceThread::loop() {
     t_current = this;
     const bool entered = _enterMusicContext();
     std::unique_lock lock(_mutex);
-    _process = ::getpid();
     for (;;) {
         runTasks(lock, entered);
         if (!entered || (_clients.empty() && !linger(lock))) {
