@@ -9,15 +9,16 @@
 
 namespace kovra {
 
-// Jobs wait in one line. A job is a slice of work: it answers whether it has more to do, and then
-// takes its place at the end of the line again, so that a long judge or seek of one track does not
-// hold up another track's buffers. Threads start as jobs come, up to kMaxThreads, and each one ends
-// as soon as it finds the line empty: none is left once music stops. Never destroyed (jobs may
-// still run while statics are being destroyed at exit).
+// Jobs wait in one line. A job does one step (a player's: judge its file, reach a position, decode a
+// buffer), answers whether it has more to do, and then takes its place at the end of the line again,
+// so that tracks take turns; a long step (judging a long file) holds one thread, and the other serves
+// the rest. Threads start as jobs come, up to kMaxThreads, and each one ends as soon as it finds the
+// line empty: none is left once music stops. Never destroyed (jobs may still run while statics are
+// being destroyed at exit).
 class MusicDecodePool {
 public:
     static constexpr std::size_t kMaxThreads = 2;
-    // Does a slice of work; true while there is more.
+    // Does a step of work; true while there is more.
     using Job = std::function<bool()>;
 
     static MusicDecodePool& shared();
