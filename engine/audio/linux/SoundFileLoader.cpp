@@ -25,6 +25,9 @@ namespace {
 
 // Decoded PCM of one effect never needs more than this.
 constexpr std::uint64_t kMaxPcmBytes = limits::kMaxInflatedSize;
+// Each MP3 file of a stream of several takes a decoder of its own to judge, on the caller: a
+// thousand take seconds.
+constexpr std::size_t kMostMpegFiles = 16;
 constexpr int64_t kChunkFrames = 4096;
 
 // ---- Decoding ----
@@ -242,7 +245,7 @@ Decoded decodeConverted(SoundDecoder& decoder, const SoundFile& source) {
 using Decoder = Decoded (*)(SoundDecoder&, const SoundFile&);
 
 Decoded decodeBytes(std::vector<unsigned char> bytes, Decoder decode) {
-    SoundFile::Opening opening = SoundFile::open(SoundSource::inMemory(std::move(bytes)));
+    SoundFile::Opening opening = SoundFile::open(SoundSource::inMemory(std::move(bytes)), kMostMpegFiles);
     if (opening.length == DeclaredLength::Cut) {
         return fail("truncated: it ends before its headers say it does");
     }
