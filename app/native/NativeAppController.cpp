@@ -202,8 +202,10 @@ int NativeAppController::run() {
     if (_options.frames > 0) {
         printFrameRate(frames, std::chrono::steady_clock::now() - start);
     }
-    // An output asked for and not written fails a run that would otherwise have succeeded.
-    return !outputsWritten && exitCode.value_or(0) == 0 ? 1 : exitCode.value_or(0);
+    // An output asked for and not written, or a file of the game's own found broken (named as it was
+    // read), fails a run that would otherwise have succeeded.
+    const bool failed = !outputsWritten || FileUtils::brokenInstallNamed();
+    return failed && exitCode.value_or(0) == 0 ? 1 : exitCode.value_or(0);
 }
 
 } // namespace kovra

@@ -194,6 +194,18 @@ bool FileUtilsLinux::isUnderAssetRoot(const std::string& path) const {
     return !_assetRoot.empty() && path.starts_with(_assetRoot) && path.find("/../") == std::string::npos;
 }
 
+// A root without a list (one a test makes) has nothing to compare with; a list that cannot be used is
+// refused at the program's start, before anything is read.
+std::string FileUtilsLinux::installMismatch(const std::string& path, const unsigned char* bytes,
+                                            std::size_t size) const {
+    std::call_once(_manifestRead, [this] {
+        std::string error;
+        _manifest = InstallManifest::read(_assetRoot, error);
+    });
+    return _manifest ? _manifest->mismatch(std::string_view(path).substr(_assetRoot.size()), bytes, size)
+                     : std::string();
+}
+
 std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
                                                                const std::string& filename) const {
     const std::string path = underAssetRoot(folderPath(directory) + filename);

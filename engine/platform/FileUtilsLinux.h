@@ -2,7 +2,10 @@
 #pragma once
 
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/InstallManifest.h"
 
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace kovra {
@@ -35,6 +38,9 @@ protected:
     bool isFileExistInternal(const std::string& filename) const override;
     bool isDirectoryExistInternal(const std::string& dirPath) const override;
     bool isUnderAssetRoot(const std::string& path) const override;
+    // Against the asset root's list of files (InstallManifest), read at the first file read whole.
+    std::string installMismatch(const std::string& path, const unsigned char* bytes,
+                                std::size_t size) const override;
     std::string getFullPathForDirectoryAndFilename(const std::string& directory,
                                                    const std::string& filename) const override;
 
@@ -46,6 +52,9 @@ private:
     bool _assetRootNamed = false; // KOVRA_ASSETS gave it
     std::string _writablePath;
     std::string _cachesPath;
+    // Files are read whole on the texture loader's thread too.
+    mutable std::once_flag _manifestRead;
+    mutable std::optional<InstallManifest> _manifest; // none: a root without a usable list
 };
 
 } // namespace kovra

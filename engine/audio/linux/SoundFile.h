@@ -34,9 +34,6 @@ public:
     // channels at a rate the engine plays, and samples where its length is trusted. The decoders read
     // the source as they go: a file on disk stays open as long as the SoundFile.
     static Opening open(std::unique_ptr<SoundSource> source);
-    // The whole of a regular file within the engine's limit on files read into memory (a FIFO is
-    // never waited on); none when it cannot be.
-    static std::optional<std::vector<unsigned char>> read(const std::string& path);
 
     // A fresh decoder at the start of the file; null only where the library failed for want of
     // memory.
