@@ -128,18 +128,29 @@ std::string FileUtilsLinux::assetRootProblem() const {
         return "cannot find its own folder to look for its assets beside it: set KOVRA_ASSETS=DIR to the "
                "assets folder the build wrote beside the program";
     }
-    const std::string why = whyNoAssetsIn(_assetRoot.substr(0, _assetRoot.size() - 1));
+    const std::string why = whyNoAssetsIn(assetFolder());
     return why.empty() ? why : assetsProblem(why);
 }
 
+std::string FileUtilsLinux::assetFolder() const {
+    return _assetRoot.size() > 1 ? _assetRoot.substr(0, _assetRoot.size() - 1) : _assetRoot;
+}
+
 std::string FileUtilsLinux::assetsProblem(const std::string& why) const {
-    const std::string folder = _assetRoot.substr(0, _assetRoot.size() - 1);
+    const std::string folder = assetFolder();
     if (_assetRootNamed) {
         return "no assets in " + folder + " (KOVRA_ASSETS): " + why +
                "; set KOVRA_ASSETS to the assets folder the build wrote beside the program";
     }
     return "no assets in " + folder + ", beside the program: " + why +
            "; copy the assets folder the build wrote there, or set KOVRA_ASSETS=DIR to it";
+}
+
+std::string FileUtilsLinux::damagedAssetsProblem(const std::string& why) const {
+    const std::string folder = assetFolder();
+    return "the assets in " + folder + (_assetRootNamed ? " (KOVRA_ASSETS)" : ", beside the program,") +
+           " are damaged: " + why + "; write them again with the build's tools/assetgen/assetgen " + folder +
+           ", or copy a whole assets folder there";
 }
 
 // A home that is no folder would keep nothing of a whole evening's play: the program stops instead.

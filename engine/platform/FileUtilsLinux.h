@@ -30,6 +30,9 @@ public:
     // The same words around another reason the root holds no game assets ("hd/s1.png is empty"); the
     // root is not empty.
     std::string assetsProblem(const std::string& why) const;
+    // Words that name the root around a reason its files are not the ones the install wrote ("hd/s1.png
+    // is 12 bytes, not the 24 the install wrote"), and say how to have them whole again.
+    std::string damagedAssetsProblem(const std::string& why) const;
     // Why the writable folder is no folder and cannot be made one (KOVRA_HOME names a file, a device or a
     // FIFO), in words that name it; empty when it is a folder, made if it was missing.
     std::string homeProblem() const;
@@ -47,6 +50,8 @@ protected:
 private:
     // The path itself when absolute, else under the asset root; empty when there is no root.
     std::string underAssetRoot(const std::string& path) const;
+    // The asset root as a folder is named: without its trailing "/", unless it is "/".
+    std::string assetFolder() const;
 
     std::string _assetRoot;
     bool _assetRootNamed = false; // KOVRA_ASSETS gave it

@@ -7,7 +7,13 @@
 
 #include <xxhash.h>
 
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
 #include <charconv>
+#include <limits>
+#include <memory>
 
 namespace kovra {
 namespace {
@@ -112,6 +118,32 @@ std::string parseEntry(std::string_view line,
     return {};
 }
 
+// The size and checksum of the open file's bytes, read through in pieces; nothing when a read fails
+// (`error` says why).
+std::optional<InstallManifest::Entry> measureOpenFile(int fd, int& error) {
+    const std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
+                                                                                XXH3_freeState);
+    XXH3_64bits_reset(state.get());
+    InstallManifest::Entry measured;
+    std::array<unsigned char, 64 * 1024> piece;
+    for (;;) {
+        const ssize_t got = ::read(fd, piece.data(), piece.size());
+        if (got == 0) {
+            break;
+        }
+        if (got < 0 && errno != EINTR) {
+            error = errno;
+            return std::nullopt;
+        }
+        if (got > 0) {
+            measured.size += static_cast<std::uint64_t>(got);
+            XXH3_64bits_update(state.get(), piece.data(), static_cast<std::size_t>(got));
+        }
+    }
+    measured.checksum = XXH3_64bits_digest(state.get());
+    return measured;
+}
+
 } // namespace
 
 void InstallManifest::add(const std::string& path, const void* bytes, std::size_t size) {
@@ -170,15 +202,40 @@ std::optional<InstallManifest> InstallManifest::read(const std::string& root, st
 }
 
 std::string InstallManifest::mismatch(std::string_view path, const void* bytes, std::size_t size) const {
+    return _entries.contains(path) ? measuredMismatch(path, Entry{size, checksumOf(bytes, size)}) : "";
+}
+
+std::string InstallManifest::sizeMismatch(std::string_view path, std::uint64_t size) const {
     const auto found = _entries.find(path);
-    if (found == _entries.end()) {
+    if (found == _entries.end() || size == found->second.size) {
         return {};
     }
-    if (size != found->second.size) {
-        return "is " + std::to_string(size) + " bytes, not the " + std::to_string(found->second.size) +
-               " the install wrote";
+    return "is " + std::to_string(size) + " bytes, not the " + std::to_string(found->second.size) +
+           " the install wrote";
+}
+
+std::string InstallManifest::fileMismatch(std::string_view path, const std::string& fullPath) const {
+    OpenedFile file = openBoundedFile(fullPath, std::numeric_limits<std::size_t>::max());
+    if (file.outcome == FileReadOutcome::Missing) {
+        return "is missing";
     }
-    return checksumOf(bytes, size) == found->second.checksum ? "" : "does not match its checksum";
+    if (file.outcome != FileReadOutcome::Read) {
+        return refusalReason(file.outcome, file.error, 0);
+    }
+    int error = 0;
+    const std::optional<Entry> measured = measureOpenFile(file.fd, error);
+    ::close(file.fd);
+    return measured ? measuredMismatch(path, *measured) : refusalReason(FileReadOutcome::Failed, error, 0);
+}
+
+std::string InstallManifest::measuredMismatch(std::string_view path, const Entry& measured) const {
+    if (std::string why = sizeMismatch(path, measured.size); !why.empty()) {
+        return why;
+    }
+    const auto found = _entries.find(path);
+    return found == _entries.end() || measured.checksum == found->second.checksum
+               ? ""
+               : "does not match its checksum";
 }
 
 std::uint64_t InstallManifest::checksumOf(const void* bytes, std::size_t size) {

@@ -43,10 +43,17 @@ public:
     // not the 20 the install wrote", "does not match its checksum"); empty when they are, or when the
     // path is not listed.
     std::string mismatch(std::string_view path, const void* bytes, std::size_t size) const;
+    // The same for a size alone (from a stat).
+    std::string sizeMismatch(std::string_view path, std::uint64_t size) const;
+    // The same for the file at `fullPath`, listed as `path`, read through in pieces (nothing of it is
+    // held); also why it is missing or cannot be read.
+    std::string fileMismatch(std::string_view path, const std::string& fullPath) const;
 
     static std::uint64_t checksumOf(const void* bytes, std::size_t size);
 
 private:
+    std::string measuredMismatch(std::string_view path, const Entry& measured) const;
+
     std::map<std::string, Entry, std::less<>> _entries;
 };
 

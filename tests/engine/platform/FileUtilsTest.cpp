@@ -444,7 +444,7 @@ TEST_F(FileUtilsTest, GameFilesOtherThanTheInstallWroteAreNamedOnceAndNotRead) {
         ASSERT_EQ(capture.lines().size(), 1u);
         EXPECT_EQ(capture.count(_assets + c.request + " " + c.logged), 1) << capture.lines()[0];
     }
-    EXPECT_TRUE(_files->brokenInstallNamed());
+    EXPECT_TRUE(FileUtils::brokenInstallNamed());
 }
 
 // A file larger than the read limit is refused from its size, before anything is allocated. The
@@ -673,6 +673,21 @@ TEST_F(FileUtilsTest, UserFolders) {
         EXPECT_TRUE(fs::is_directory(expand(c.writable))) << "made when asked for";
         EXPECT_TRUE(fs::is_directory(expand(c.caches)));
     }
+}
+
+// The asset root is named as the folder it is, the file system's root included.
+TEST_F(FileUtilsTest, TheAssetRootIsNamedAsItsFolder) {
+    const auto problem = [] {
+        return dynamic_cast<FileUtilsLinux&>(*FileUtils::getInstance()).assetsProblem("why");
+    };
+    EXPECT_EQ(
+        problem().rfind("no assets in " + _assets.substr(0, _assets.size() - 1) + " (KOVRA_ASSETS): why;", 0),
+        0u)
+        << problem();
+    SavedEnvironment::set("KOVRA_ASSETS", "/");
+    rebuild();
+    EXPECT_EQ(problem().rfind("no assets in / (KOVRA_ASSETS): why;", 0), 0u) << problem();
+    EXPECT_EQ(dynamic_cast<FileUtilsLinux&>(*_files).assetRootProblem(), "");
 }
 
 TEST_F(FileUtilsTest, AssetRoot) {

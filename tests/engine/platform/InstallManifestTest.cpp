@@ -60,10 +60,34 @@ TEST(InstallManifestTest, BytesOtherThanTheInstallWroteAreToldApart) {
         {"common/HelloWorld.png", "", ""},
         {"sd/s1.png", "anything", ""}, // not listed: nothing to compare with
     };
+    test::TemporaryFolder folder("kovra-manifest");
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.path) + " " + c.bytes);
         EXPECT_EQ(manifest.mismatch(c.path, c.bytes.data(), c.bytes.size()), c.said);
+        // Read through from a file, in pieces, as the start-up check reads the title page's files.
+        const std::filesystem::path file = folder.path() / "file";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        EXPECT_EQ(manifest.fileMismatch(c.path, file.string()), c.said);
     }
+    EXPECT_EQ(manifest.fileMismatch("hd/s1.png", (folder.path() / "none").string()), "is missing");
+    EXPECT_EQ(manifest.fileMismatch("hd/s1.png", folder.path().string()), "is a folder");
+}
+
+// A file larger than the pieces it is read in is measured whole.
+TEST(InstallManifestTest, AFileReadInPiecesIsMeasuredWhole) {
+    std::string bytes(300 * 1024, 'a');
+    for (std::size_t at = 0; at < bytes.size(); at += 4099) {
+        bytes[at] = static_cast<char>(at);
+    }
+    InstallManifest manifest;
+    manifest.add("music/title.aifc", bytes.data(), bytes.size());
+    test::TemporaryFolder folder("kovra-manifest");
+    const std::filesystem::path file = folder.path() / "title.aifc";
+    std::ofstream(file, std::ios::binary) << bytes;
+    EXPECT_EQ(manifest.fileMismatch("music/title.aifc", file.string()), "");
+    bytes[200 * 1024] = '!';
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(manifest.fileMismatch("music/title.aifc", file.string()), "does not match its checksum");
 }
 
 // Whatever is cut off its end or changed in it, the list is refused whole rather than read in part.
