@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,16 +183,74 @@ TEST_F(StartDoorsTest, AnEndAskedForDuringStartUpGoesThroughTheQuitPath) {
     EXPECT_EQ(readAll(picture).rfind("\x89PNG", 0), 0u) << ended.output;
 }
 
-// A game service address the game cannot use is read once, said once, and leaves the game offline: the
-// internet time is not fetched from the default address instead.
+// A listening socket on 127.0.0.1 that nothing accepts from: a connection made to it waits in its queue.
+class UntouchedListener {
+public:
+    UntouchedListener() {
+        _socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (_socket < 0 || ::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(_socket, 16) != 0 ||
+            ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no loopback listener";
+            return;
+        }
+        _port = ntohs(address.sin_port);
+    }
+    ~UntouchedListener() {
+        if (_socket >= 0) {
+            ::close(_socket);
+        }
+    }
+    UntouchedListener(const UntouchedListener&) = delete;
+    UntouchedListener& operator=(const UntouchedListener&) = delete;
+
+    int port() const { return _port; }
+    // Whether a connection came (and waits to be accepted).
+    bool connected() const {
+        const int connection = ::accept(_socket, nullptr, nullptr);
+        if (connection < 0) {
+            return false;
+        }
+        ::close(connection);
+        return true;
+    }
+
+private:
+    int _socket = -1;
+    int _port = 0;
+};
+
+// A game service address the game cannot use, a tls:// one among them (TLS is not built in), is read
+// once, said once, and leaves the game offline: the internet time is fetched neither from the default
+// address instead nor from the address over https, and no host is looked up.
 TEST_F(StartDoorsTest, AServiceAddressTheGameCannotUseIsReadOnceAndSaidOnce) {
-    const ProgramRun run =
-        finishBy(start("service-garbage", {"--frames", "3"}, {"KOVRA_SERVICE=garbage"}), after(kHung));
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    const std::string said = "KOVRA_SERVICE=\"garbage\" is not a numeric host:port";
-    EXPECT_EQ(run.output.find(said + " (such as 127.0.0.1:47100); staying offline"), run.output.find(said))
-        << run.output;
-    EXPECT_EQ(run.output.find("is taken"), std::string::npos) << run.output;
+    const UntouchedListener listener;
+    const std::string loopbackTls = "tls://127.0.0.1:" + std::to_string(listener.port());
+    struct Case {
+        std::string address;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"garbage", "is not a numeric host:port (such as 127.0.0.1:47100)"},
+        {loopbackTls, "is not host:port (TLS is not built in)"},
+        {"tls://garbage", "is not host:port (TLS is not built in)"},
+        {"tls://", "is not host:port (TLS is not built in)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const ProgramRun run =
+            finishBy(start("service", {"--frames", "3"}, {"KOVRA_SERVICE=" + c.address}), after(kHung));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::string said = "KOVRA_SERVICE=\"" + c.address + "\" " + c.said;
+        EXPECT_NE(run.output.find(said + "; staying offline"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(said + "; staying offline"), run.output.find(said)) << run.output;
+        EXPECT_EQ(run.output.find("is taken"), std::string::npos) << run.output;
+        EXPECT_FALSE(listener.connected());
+    }
 }
 
 } // namespace
