@@ -14,8 +14,9 @@ namespace kovra {
 //   asset root       $KOVRA_ASSETS, else the "assets" folder next to the executable
 //   writable folder  $KOVRA_HOME/data/, else $XDG_DATA_HOME/kovra/, else ~/.local/share/kovra/
 //   caches folder    $KOVRA_HOME/cache/, else $XDG_CACHE_HOME/kovra/, else ~/.cache/kovra/
-// Relative values are taken against the working directory at that moment. Relative names are
-// looked up under the asset root only.
+// where ~ is $HOME, else the user's home in the password file; with neither, the user's folders are
+// empty and homeProblem says so. Relative values are taken against the working directory at that
+// moment. Relative names are looked up under the asset root only.
 class FileUtilsLinux : public FileUtils {
 public:
     FileUtilsLinux();
@@ -34,7 +35,8 @@ public:
     // is 12 bytes, not the 24 the install wrote"), and say how to have them whole again.
     std::string damagedAssetsProblem(const std::string& why) const;
     // Why the writable folder is no folder and cannot be made one (KOVRA_HOME names a file, a device or a
-    // FIFO), in words that name it; empty when it is a folder, made if it was missing.
+    // FIFO; a folder on the way cannot be made, and why), or why there is none (no home folder to put it
+    // under), in words that name it; empty when it is a folder, made if it was missing.
     std::string homeProblem() const;
 
 protected:

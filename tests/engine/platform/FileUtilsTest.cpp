@@ -14,8 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -673,6 +675,20 @@ TEST_F(FileUtilsTest, UserFolders) {
         EXPECT_TRUE(fs::is_directory(expand(c.writable))) << "made when asked for";
         EXPECT_TRUE(fs::is_directory(expand(c.caches)));
     }
+}
+
+// A home whose folder cannot be made is named with the reason its making failed, not with that of the
+// look that followed it (which finds nothing, whatever stopped the making). /sys takes no new folder.
+TEST_F(FileUtilsTest, AHomeThatCannotBeMadeIsNamedWithWhyItsMakingFailed) {
+    const std::string home = "/sys/kovra-home-" + std::to_string(::getpid());
+    ASSERT_NE(::mkdir(home.c_str(), 0755), 0);
+    const int refused = errno;
+    ASSERT_NE(refused, ENOENT);
+    SavedEnvironment::set("KOVRA_HOME", home);
+    rebuild();
+    EXPECT_EQ(dynamic_cast<FileUtilsLinux&>(*_files).homeProblem(),
+              "KOVRA_HOME=" + home + ": its home " + home +
+                  "/data/ cannot be made: " + std::strerror(refused));
 }
 
 // The asset root is named as the folder it is, the file system's root included.
