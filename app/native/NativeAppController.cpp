@@ -96,8 +96,6 @@ void runWorkWhileStopped() {
 }
 
 int NativeAppController::run() {
-    // Before the slow start-up: an end asked for meanwhile ends the run through its quit path too.
-    RunLoop::installSignalHandlers();
     std::optional<TouchReplay> replay;
     if (!_options.replayTouches.empty()) {
         std::string error;

@@ -14,6 +14,7 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/FileUtilsLinux.h"
 #include "engine/platform/linux/Allocator.h"
+#include "engine/platform/linux/RunLoop.h"
 #include "game/shell/AppDelegate.h"
 
 #include <memory>
@@ -75,6 +76,9 @@ bool assetsFound(const kovra::FileUtilsLinux& files, const kovra::HostOptions& o
 } // namespace
 
 int main(int argc, char** argv) {
+    // First: an end asked for while the program starts (its checks, its home, the slow start-up) ends it
+    // through its quit path once started, rather than killing it.
+    kovra::RunLoop::installSignalHandlers();
     // Before any GL call: large per-frame buffers must not go back to the kernel every frame.
     kovra::tuneAllocatorForFrames();
     // Before any thread: it sets the environment.

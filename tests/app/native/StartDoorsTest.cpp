@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kovra::test {
@@ -198,17 +200,39 @@ TEST_F(StartDoorsTest, OutputsOntoTheGamesOwnFilesAreRefused) {
 }
 
 // An end asked for while the game still starts (seconds on a busy machine) ends it as any other: through
-// its quit path, with the screenshot of its first frame and the run's own exit code.
+// its quit path, with the screenshot of its first frame and the run's own exit code; from as early as it
+// holds its home, before its slow start-up, as well as when its surface is made.
 TEST_F(StartDoorsTest, AnEndAskedForDuringStartUpGoesThroughTheQuitPath) {
-    const fs::path picture = folder / "started.png";
-    const Started run = start("early-end", {"--screenshot", picture.string()});
-    const Deadline deadline = after(kHung);
-    // Said as the surface is made, before the slow part of the start.
-    ASSERT_TRUE(waitForOutput(run, "Headless surface", deadline)) << readAll(run.output);
-    ::kill(run.pid, SIGTERM);
-    const ProgramRun ended = finishBy(run, deadline);
-    EXPECT_EQ(ended.exitCode, 0) << ended.output;
-    EXPECT_EQ(readAll(picture).rfind("\x89PNG", 0), 0u) << ended.output;
+    struct Case {
+        const char* name;
+        std::function<bool(const Started&, Deadline)> reached;
+    };
+    const Case cases[] = {
+        {"home-held",
+         [this](const Started& run, Deadline deadline) {
+             while (!fs::exists(lockFileOf("home-held")) && running(run) &&
+                    std::chrono::steady_clock::now() < deadline) {
+                 std::this_thread::sleep_for(1ms);
+             }
+             return fs::exists(lockFileOf("home-held"));
+         }},
+        // Said as the surface is made, before the slow part of the start.
+        {"surface-made",
+         [](const Started& run, Deadline deadline) {
+             return waitForOutput(run, "Headless surface", deadline);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path picture = folder / (std::string(c.name) + ".png");
+        const Started run = start(c.name, {"--screenshot", picture.string()});
+        const Deadline deadline = after(kHung);
+        ASSERT_TRUE(c.reached(run, deadline)) << readAll(run.output);
+        ::kill(run.pid, SIGTERM);
+        const ProgramRun ended = finishBy(run, deadline);
+        EXPECT_EQ(ended.exitCode, 0) << ended.output;
+        EXPECT_EQ(readAll(picture).rfind("\x89PNG", 0), 0u) << ended.output;
+    }
 }
 
 // A listening socket on 127.0.0.1 that nothing accepts from: a connection made to it waits in its queue.
