@@ -284,10 +284,11 @@ const char* hostHelp() {
            "\"director end\" end it, writing the save out (a signal ignored when it starts stays ignored).\n"
            "\n"
            "Exit codes: 0 done; 1 failure (also no assets, or not all the title page reads, where the\n"
-           "program looks for them, a screenshot, touches recording or test driver's result that could not\n"
-           "be written, or a console that could not listen); 2 bad command line, touches file or test\n"
-           "driver script, a KOVRA_HOME that is no folder, or outputs that would replace a file not of\n"
-           "their kind, the game's own files or each other; 3 a test driver's wait ran out;\n"
+           "program looks for them, assets cut short or garbled, found at the start or when read, a\n"
+           "screenshot, touches recording or test driver's result that could not be written, or a console\n"
+           "that could not listen); 2 bad command line, touches file or test driver script, a KOVRA_HOME\n"
+           "that is no folder, no home to be found (set KOVRA_HOME), or outputs that would replace a file\n"
+           "not of their kind, the game's own files or each other; 3 a test driver's wait ran out;\n"
            "4 another game is running from the same home.\n";
 }
 

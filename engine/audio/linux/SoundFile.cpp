@@ -5,7 +5,6 @@
 #include "engine/audio/linux/SoundFileBody.h"
 #include "engine/core/Limits.h"
 #include "engine/core/StringUtils.h"
-#include "engine/platform/RegularFile.h"
 
 #include <sndfile.h>
 
@@ -261,20 +260,6 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source,
     std::unique_ptr<SoundFile> file(
         new SoundFile(std::move(source), judged.body, judged.kind, judged.length, seekable, judged.parts));
     return {std::move(file), std::move(opened.decoder), judged.length, {}};
-}
-
-std::optional<std::vector<unsigned char>> SoundFile::read(const std::string& path) {
-    OpenedFile file = openBoundedFile(path, limits::kMaxFileReadSize);
-    if (file.outcome != FileReadOutcome::Read) {
-        return std::nullopt;
-    }
-    std::vector<unsigned char> bytes(file.size);
-    const long long read = readOpenedFile(file, bytes.data());
-    if (read < 0) {
-        return std::nullopt;
-    }
-    bytes.resize(static_cast<std::size_t>(read));
-    return bytes;
 }
 
 std::unique_ptr<SoundDecoder> SoundFile::reopen() const {

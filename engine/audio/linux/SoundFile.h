@@ -37,9 +37,6 @@ public:
     // `mostMpegFiles`, MPEG audio of more files back to back is refused, naming the bound: each file
     // takes a decoder of its own to judge.
     static Opening open(std::unique_ptr<SoundSource> source, std::optional<std::size_t> mostMpegFiles = {});
-    // The whole of a regular file within the engine's limit on files read into memory (a FIFO is
-    // never waited on); none when it cannot be.
-    static std::optional<std::vector<unsigned char>> read(const std::string& path);
 
     // A fresh decoder at the start of the file; null only where the library failed for want of
     // memory.

@@ -275,13 +275,16 @@ void tellUnusable(const std::string& path, const std::string& why) {
     log("Sound file %s %s", path.c_str(), why.c_str());
 }
 
+// Read through the file layer's one whole-file read, which names a file of the game's own that is not
+// what the install wrote.
 std::optional<KAAudioData> loadFile(const std::string& path, Decoder decode) {
-    std::optional<std::vector<unsigned char>> bytes = SoundFile::read(path);
-    if (!bytes) {
+    const FileUtils* files = FileUtils::getInstance();
+    const Data bytes = files != nullptr ? files->getDataFromFile(path) : Data();
+    if (bytes.isNull()) {
         tellUnusable(path, "cannot be read");
         return std::nullopt;
     }
-    Decoded decoded = decodeBytes(std::move(*bytes), decode);
+    Decoded decoded = decodeMemory(bytes.getBytes(), static_cast<std::size_t>(bytes.getSize()), decode);
     if (!decoded.data) {
         tellUnusable(path, "cannot be loaded: " + decoded.failure);
     }

@@ -224,6 +224,7 @@ TEST_F(ProgramRunTest, AProgramWithoutItsAssetsSaysWhereItLookedBeforeAnyFrame) 
         {"dev-zero", "/dev/zero", "/dev/zero (KOVRA_ASSETS): it is not a folder"},
         {"an-empty-folder", (folder / "empty").string(),
          (folder / "empty").string() + " (KOVRA_ASSETS): it is empty"},
+        {"the-file-systems-root", "/", "no assets in / (KOVRA_ASSETS): s1.png is in none of its folders"},
     };
     program = alone / "kovra";
     for (const Case& c : cases) {
