@@ -35,6 +35,12 @@ constexpr std::size_t kMaxSettingsFileSize = std::size_t{16} << 10;
 // under 5 KiB, and a larger file is none of its own (it is set aside, never read whole and written
 // back at every save).
 constexpr std::size_t kMaxStoreFileSize = std::size_t{16} << 10;
+// Largest entry (its key and value as the file holds them) of a key the program owns in that file: its
+// values are numbers and flags of a few dozen bytes, so that however many it writes and whatever a hand
+// edit put in them, they stay far within the file's bound.
+constexpr std::size_t kMaxOwnStoreEntrySize = 128;
+// Largest list of an install's files: a line of a few dozen bytes per file (an install has 224).
+constexpr std::size_t kMaxInstallManifestSize = std::size_t{1} << 20;
 // Deepest nesting of JSON values and property-list containers.
 constexpr int kMaxNestingDepth = 256;
 // Most a binary property list may spread to per byte of its file: each value counts one, and each

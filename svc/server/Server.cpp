@@ -3,6 +3,7 @@
 #include "svc/server/Server.h"
 
 #include "engine/platform/AtomicFile.h"
+#include "svc/proto/DataFolder.h"
 #include "svc/proto/Endpoint.h"
 #include "svc/server/SqliteStore.h"
 #include "svc/server/TimeRequest.h"
@@ -59,14 +60,6 @@ __attribute__((format(printf, 1, 2))) void sayNotStarted(const char* format, ...
     std::fprintf(stderr, "kovra-svc: %s%s\n", text, kNotStarted);
 }
 
-std::string defaultDataDir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string base =
-        xdg != nullptr && *xdg != '\0' ? xdg : std::string(home != nullptr ? home : ".") + "/.local/share";
-    return base + "/kovra2-svc";
-}
-
 // Creates the folder and any missing parents with mode 0700; errno tells why not.
 bool makeFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
@@ -95,7 +88,7 @@ Server::Server(ServerConfig config)
       _matchmaker(*this, MatchmakerSettings{_config.fillWindowMs, _config.matchTimeoutMs,
                                             std::max(_config.maxOpenMatches, _config.maxSessions)}) {
     if (_config.dataDir.empty()) {
-        _config.dataDir = defaultDataDir();
+        _config.dataDir = defaultDataFolder();
     }
     if (!_config.clock) {
         _config.clock = ServerLog::steadyMs;
@@ -207,6 +200,11 @@ bool Server::fitDescriptors() {
 }
 
 bool Server::prepareDataDir() {
+    if (_config.dataDir.empty()) {
+        sayNotStarted("no data folder: HOME is not set and the password file names no home for this user; "
+                      "give --data FOLDER");
+        return false;
+    }
     struct stat folder {};
     if (!makeFolders(_config.dataDir) || ::stat(_config.dataDir.c_str(), &folder) != 0) {
         sayNotStarted("cannot make the data folder %s: %s", _config.dataDir.c_str(), std::strerror(errno));
