@@ -6,25 +6,34 @@
 // has played there first (as the game's music has before any track it starts). Then what the calling
 // thread pays for each of five tracks in turn (the player made, play, the player destroyed) on the
 // default device and on the loopback device, and for ending a long GSM 6.10 WAV while its worker
-// still judges it.
+// still judges it. Last, what ended tracks leave behind, each in a process of its own: how long the
+// GSM WAV's file is still read once its track ended, and the threads music keeps meanwhile; the most
+// threads at once over 1,000 tracks started, sought and stopped, and how long until none is left; and
+// the errors 1,000 track ends leave on the effects' context, and the effects then lost.
 //
 //   MusicStreamTiming [--tiny]    (KOVRA_ASSETS: the game's tracks are timed too when it is set)
 #include "bench/ProcessMemory.h"
+#include "engine/audio/linux/KASoundEngine.h"
 #include "engine/audio/linux/KAStreamingPlayer.h"
 #include "engine/audio/linux/OpenALDevice.h"
+#include "engine/audio/linux/SoundSource.h"
 #include "engine/platform/linux/Allocator.h"
 
+#include <AL/al.h>
 #include <sndfile.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -227,6 +236,148 @@ bool timeTurnsAlone(const char* deviceName, bool loopback, const std::string& tr
            WEXITSTATUS(status) == 0;
 }
 
+// ---- What ended tracks leave behind ----
+
+int threadCount() {
+    return static_cast<int>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+
+// Milliseconds from `since` until the condition holds, looked at every millisecond; -1 after a minute.
+template <class Condition> double millisecondsUntil(Clock::time_point since, Condition holds) {
+    while (!holds()) {
+        if (Clock::now() - since > std::chrono::minutes(1)) {
+            return -1.0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return millisecondsSince(since);
+}
+
+// A file that says when it is closed: nothing reads it any more.
+class WatchedSource : public kovra::SoundSource {
+public:
+    WatchedSource(std::unique_ptr<kovra::SoundSource> file, std::atomic<bool>& closed)
+        : _file(std::move(file)), _closed(closed) {}
+    ~WatchedSource() override { _closed = true; }
+    WatchedSource(const WatchedSource&) = delete;
+    WatchedSource& operator=(const WatchedSource&) = delete;
+
+    int64_t size() const override { return _file->size(); }
+    int64_t read(int64_t offset, void* out, int64_t count) const override {
+        return _file->read(offset, out, count);
+    }
+
+private:
+    std::unique_ptr<kovra::SoundSource> _file;
+    std::atomic<bool>& _closed;
+};
+
+void printFigure(const char* name, double value) {
+    std::printf("| %s | %.1f |\n", name, value);
+}
+
+// The GSM WAV ended 100 ms after its start, while its file is judged.
+void timeLongDecodeEnded(const std::string& gsmTrack, kovra::OpenALDevice& device) {
+    const int before = threadCount();
+    std::atomic<bool> closed{false};
+    auto player = std::make_unique<kovra::KAStreamingPlayer>(
+        std::make_unique<WatchedSource>(kovra::SoundSource::openFile(gsmTrack), closed), gsmTrack, &device);
+    player->play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    player.reset();
+    const Clock::time_point ended = Clock::now();
+    printFigure("gsm_threads_at_end=", threadCount() - before);
+    printFigure("gsm_read_after_end_ms=", millisecondsUntil(ended, [&closed] { return closed.load(); }));
+    printFigure("gsm_threads_gone_ms=",
+                millisecondsUntil(ended, [before] { return threadCount() <= before; }));
+}
+
+// Tracks started, sought and stopped as fast as the calling thread goes.
+void timeTrackChanges(const std::string& track, kovra::OpenALDevice& device, int changes) {
+    const int before = threadCount();
+    int most = 0;
+    const Clock::time_point start = Clock::now();
+    for (int change = 0; change < changes; ++change) {
+        kovra::KAStreamingPlayer player(track, &device);
+        player.play();
+        player.setCurrentTime(0.05);
+        player.stop();
+        most = std::max(most, threadCount() - before);
+    }
+    const double loopsMs = millisecondsSince(start);
+    const Clock::time_point ended = Clock::now();
+    printFigure("loops_ms=", loopsMs);
+    printFigure("loops_most_threads=", most);
+    printFigure("loops_threads_gone_ms=",
+                millisecondsUntil(ended, [before] { return threadCount() <= before; }));
+}
+
+// Tracks played and ended beside the sound engine, whose context is current, each followed by an
+// effect loaded and played.
+void countEffectsContextErrors(const std::string& track, int ends) {
+    auto* engine = new kovra::KASoundEngine([] { return kovra::OpenALDevice::openLoopback(); });
+    kovra::OpenALDevice& device = *engine->openALContext();
+    const std::vector<short> effect(1024, 8000);
+    int errors = 0;
+    int lost = 0;
+    for (int end = 0; end < ends; ++end) {
+        {
+            kovra::KAStreamingPlayer player(track, &device);
+            player.play();
+            waitUntilLoaded(player);
+            device.render(256);
+        }
+        errors += alGetError() != AL_NO_ERROR ? 1 : 0;
+        const bool loaded = engine->loadBufferFromData(
+            0, effect.data(), AL_FORMAT_MONO16, static_cast<int>(effect.size() * sizeof(short)), kRate);
+        const unsigned int played = engine->playSound(0, 0, 1.0f, 0.0f, 1.0f, false);
+        lost +=
+            loaded && played != kovra::KA_SOUND_SILENCED && played != kovra::KA_SOURCE_UNAVAILABLE ? 0 : 1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    errors += alGetError() != AL_NO_ERROR ? 1 : 0;
+    printFigure("effects_context_errors=", errors);
+    printFigure("effects_lost=", lost);
+    engine->release();
+}
+
+// Each in a process of its own, so that what one leaves does not count in the next.
+bool inProcessOfItsOwn(const std::function<void()>& work) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        work();
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
+bool timeWhatEndsLeave(const std::string& track, const std::string& gsmTrack) {
+    constexpr int kChanges = 1000;
+    std::printf("\n| figure | value |\n");
+    std::printf("|---|---|\n");
+    const auto onLoopback = [](const std::function<void(kovra::OpenALDevice&)>& work) {
+        return [work] {
+            std::unique_ptr<kovra::OpenALDevice> device = kovra::OpenALDevice::openLoopback();
+            if (!device || !device->makeCurrent()) {
+                std::fprintf(stderr, "no OpenAL loopback device\n");
+                ::_exit(1);
+            }
+            work(*device);
+        };
+    };
+    bool timed = inProcessOfItsOwn(
+        onLoopback([&](kovra::OpenALDevice& device) { timeLongDecodeEnded(gsmTrack, device); }));
+    timed = inProcessOfItsOwn(onLoopback(
+                [&](kovra::OpenALDevice& device) { timeTrackChanges(track, device, kChanges); })) &&
+            timed;
+    return inProcessOfItsOwn([&] { countEffectsContextErrors(track, kChanges); }) && timed;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +434,11 @@ int main(int argc, char** argv) {
         status =
             timeTurnsAlone(loopback ? "loopback" : "default", loopback, turnTrack, gsmTrack) ? status : 1;
     }
+    const std::string shortTrack = (folder / "short.wav").string();
+    status = writeSound(shortTrack, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate / 10) &&
+                     timeWhatEndsLeave(shortTrack, gsmTrack)
+                 ? status
+                 : 1;
     fs::remove_all(folder);
     return status;
 }

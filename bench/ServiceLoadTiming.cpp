@@ -18,7 +18,7 @@
 //   flooders= ping_p50_ms= ping_p99_ms= score_p50_ms= score_p99_ms= unanswered= svc_cpu_pct= load1=
 // --seat-flood: connections that never sign in flood the service (default options), each opened again
 // the moment it ends: 4, 20 and 70 times the seats from an address each, and 20 times from addresses
-// at their share of the waiting room; or, with --flood-size N, N connections from an address each, or
+// of 16 connections each; or, with --flood-size N, N connections from an address each, or
 // from --flood-addresses A. --flood-mode silent (the default: they never send a byte), hello-leave
 // (HELLO at connect, closed 2.9 s after HELLO_OK) or reset (reset the moment they are made). With
 // --rotate-sources N, each connection the flood opens comes from the next of N loopback addresses in
@@ -30,7 +30,23 @@
 //   svc_cpu_us_per_connect= load1=
 // (the time to sign in runs from the first attempt; the service's CPU is over the players' arrivals,
 // its resident memory before the flood, at its most and at the players' end).
+// --door: connects at a steady pace (5, 10, 20 and 40 thousand a second, or --flood-rate R; one flood
+// thread per 10,000 a second, or --flood-threads T), silent or reset (--flood-mode), from 2,000 sources
+// or from the players' own address, against the service (a room of 4,096 against a silent flood) while
+// players arrive as in the seat flood, and beside it the kernel's floors under the same flood: a loop
+// that accepts and closes (before and after the service; their mean is the floor), and one that holds
+// as many connections as the service's room. For each it prints
+//   door pace= mode= from= connects_per_s= players= signed_in= at_first= sign_in_p50_ms= sign_in_p95_ms=
+//   svc_cpu_pct= svc_us_per_connect= drops= overflows= svc_over_floor= floor_us_per_connect= (before,
+//   after) floor_connects_per_s= floor_drops= floor_overflows= holding_us_per_connect= holding_drops=
+//   holding_overflows= load1=
+// (CPU per connection made, the service's all threads, the floors' their one thread; drops are what
+// that listener dropped with its queue full, overflows the machine's ListenOverflows, every
+// listener's, over the window).
 // --tiny: a few clients for a second (CI).
+#include "bench/AcceptFloor.h"
+#include "bench/ListenerDrops.h"
+#include "bench/PacedFlood.h"
 #include "bench/ProcessMemory.h"
 #include "svc/proto/Frame.h"
 #include "svc/proto/SignInProof.h"
@@ -54,6 +70,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -500,7 +517,14 @@ struct Settings {
     int floodAddresses = 0; // the addresses they come from; 0: one each
     std::string floodMode = "silent";
     int rotatingSources = 0; // the addresses the flood's connections come from in turn; 0: their own
+    bool door = false;
+    double floodRate = 0; // the door run's connects a second; 0: several
+    int floodThreads = 0; // the door run's flood threads; 0: one for each 10,000 a second
 };
+
+// The relay run's waiting room: a room as large as 10,000 seats would not fit beside them in a hard
+// limit of 20,000 open files, and the clients sign in a room's worth at a time.
+constexpr int kRelayWaiting = 1024;
 
 int relayRun(const Settings& settings) {
     // Signing 10,000 clients in takes longer than a player is given.
@@ -512,17 +536,22 @@ int relayRun(const Settings& settings) {
                                         "--silent-timeout-ms",
                                         "120000",
                                         "--max-sessions",
-                                        std::to_string(settings.clients)};
+                                        std::to_string(settings.clients),
+                                        "--max-waiting",
+                                        std::to_string(kRelayWaiting)};
     if (settings.writeThreads >= 0) {
         options.insert(options.end(), {"--write-threads", std::to_string(settings.writeThreads)});
     }
     ServiceProcess service(options);
     std::vector<Connection> clients;
     clients.reserve(static_cast<std::size_t>(settings.clients));
-    for (int i = 0; i < settings.clients; ++i) {
-        clients.push_back(connectFrom("127.0.0.1", service.port()));
+    // In batches the waiting room holds, each signed in before the next connects.
+    for (int first = 0; first < settings.clients; first += kRelayWaiting) {
+        for (int i = first; i < std::min(first + kRelayWaiting, settings.clients); ++i) {
+            clients.push_back(connectFrom("127.0.0.1", service.port()));
+        }
+        signInAll(std::span(clients).subspan(static_cast<std::size_t>(first)));
     }
-    signInAll(clients);
     matchAll(clients);
 
     const std::size_t matches = clients.size() / kMaxMatchPlayers;
@@ -680,17 +709,12 @@ int floodRun(double seconds) {
     ServiceProcess service({});
     std::vector<Connection> flooders;
     flooders.reserve(kFloodAddresses * kFloodersPerAddress);
-    // No more at a time from one address than the service lets sign in at once.
-    const int step = RateLimits{}.notSignedInPerAddress;
-    for (int first = 0; first < kFloodersPerAddress; first += step) {
-        const std::size_t signedIn = flooders.size();
-        for (int address = 0; address < kFloodAddresses; ++address) {
-            for (int i = first; i < std::min(first + step, kFloodersPerAddress); ++i) {
-                flooders.push_back(connectFrom("127.0.0." + std::to_string(2 + address), service.port()));
-            }
+    for (int address = 0; address < kFloodAddresses; ++address) {
+        for (int i = 0; i < kFloodersPerAddress; ++i) {
+            flooders.push_back(connectFrom("127.0.0." + std::to_string(2 + address), service.port()));
         }
-        signInAll(std::span(flooders).subspan(signedIn));
     }
+    signInAll(flooders);
     Connection player = connectFrom("127.0.0.1", service.port());
     signInAll(std::span(&player, 1));
     Bystander bystander(std::move(player));
@@ -798,9 +822,42 @@ FloodClient::Mode floodMode(const std::string& name) {
     return modes.at(name);
 }
 
+// A player arrives every 100 ms for the seconds, with a round trip of 50 or 150 ms in turn, from the
+// address `from` gives its number, and signs in as the game's client does (kAttempts at most); they
+// come back once they have all signed in or given up.
+using Players = std::vector<std::unique_ptr<PacedPlayer>>;
+Players arrivePlayers(std::uint16_t port, double seconds, const std::function<std::string(std::size_t)>& from,
+                      const std::function<void()>& arrived) {
+    const auto start = Clock::now();
+    const auto end =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    Players players;
+    std::vector<std::thread> arrivals;
+    for (auto next = start; next < end; next += std::chrono::milliseconds(100)) {
+        std::this_thread::sleep_until(next);
+        const std::size_t index = players.size();
+        players.push_back(
+            std::make_unique<PacedPlayer>(port, from(index), kRoundTrips[index % std::size(kRoundTrips)]));
+        arrivals.emplace_back([player = players.back().get()] {
+            if (player->signIn(kAttempts)) {
+                player->hangUp();
+            }
+        });
+    }
+    arrived();
+    for (std::thread& arrival : arrivals) {
+        arrival.join();
+    }
+    return players;
+}
+
+// Each player from a loopback address of its own.
+std::string ownAddress(std::size_t index) {
+    return "127.3." + std::to_string(index / 250) + "." + std::to_string(1 + index % 250);
+}
+
 // Connections that never sign in flood the service (its default options) and come back the moment
-// they end; meanwhile a player arrives every 100 ms, with a round trip of 50 or 150 ms in turn, and
-// signs in as the game's client does (kAttempts at most).
+// they end; meanwhile players arrive (see arrivePlayers).
 void seatFlood(const std::string& shape, const std::vector<FloodClient::Source>& sources,
                const Settings& settings) {
     const double seconds = settings.seconds;
@@ -812,31 +869,14 @@ void seatFlood(const std::string& shape, const std::vector<FloodClient::Source>&
     const double cpuBefore = service.cpuSeconds();
     const std::uint64_t openedBefore = flood.opened();
     const auto start = Clock::now();
-    const auto end =
-        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    std::vector<std::unique_ptr<PacedPlayer>> players;
-    std::vector<std::thread> arrivals;
-    for (auto next = start; next < end; next += std::chrono::milliseconds(100)) {
-        std::this_thread::sleep_until(next);
-        const std::size_t index = players.size();
-        players.push_back(std::make_unique<PacedPlayer>(
-            service.port(), "127.3." + std::to_string(index / 250) + "." + std::to_string(1 + index % 250),
-            kRoundTrips[index % std::size(kRoundTrips)]));
-        arrivals.emplace_back([player = players.back().get()] {
-            if (player->signIn(kAttempts)) {
-                player->hangUp();
-            }
-        });
-    }
-    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    const double cpu = service.cpuSeconds() - cpuBefore;
-    const double connects = static_cast<double>(flood.opened() - openedBefore);
-    const ServiceFigures figures{cpu / elapsed * 100,      rssStartMb,
-                                 service.peakResidentMb(), service.residentMb(),
-                                 connects / elapsed,       connects > 0 ? cpu * 1e6 / connects : 0.0};
-    for (std::thread& arrival : arrivals) {
-        arrival.join();
-    }
+    ServiceFigures figures;
+    const Players players = arrivePlayers(service.port(), seconds, ownAddress, [&] {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const double cpu = service.cpuSeconds() - cpuBefore;
+        const double connects = static_cast<double>(flood.opened() - openedBefore);
+        figures = {cpu / elapsed * 100,  rssStartMb,         service.peakResidentMb(),
+                   service.residentMb(), connects / elapsed, connects > 0 ? cpu * 1e6 / connects : 0.0};
+    });
     flood.stop();
     for (std::size_t first = 0; first < std::size(kRoundTrips); ++first) {
         printPlayers(shape, settings.floodMode, kRoundTrips[first], players, first, figures);
@@ -844,8 +884,8 @@ void seatFlood(const std::string& shape, const std::vector<FloodClient::Source>&
 }
 
 // Without a flood size, floods of 4, 20 and 70 times the default seats from an address each (70, not
-// 100: a process may seldom open 25,600 descriptors), and of 20 times from addresses at their share of
-// the waiting room; with one, that many connections from one address each or from `floodAddresses`.
+// 100: a process may seldom open 25,600 descriptors), and of 20 times from addresses of 16 connections
+// each; with one, that many connections from one address each or from `floodAddresses`.
 int seatFloodRun(const Settings& settings) {
     if (settings.floodSize > 0) {
         const int addresses = settings.floodAddresses > 0 ? settings.floodAddresses : settings.floodSize;
@@ -859,9 +899,174 @@ int seatFloodRun(const Settings& settings) {
         seatFlood(std::to_string(times * kSeats) + "/" + std::to_string(times * kSeats),
                   floodFrom(times * kSeats, times * kSeats), settings);
     }
-    const int share = RateLimits{}.notSignedInPerAddress;
-    seatFlood(std::to_string(20 * kSeats) + "/" + std::to_string(20 * kSeats / share),
-              floodFrom(20 * kSeats, 20 * kSeats / share), settings);
+    constexpr int kEach = 16;
+    seatFlood(std::to_string(20 * kSeats) + "/" + std::to_string(20 * kSeats / kEach),
+              floodFrom(20 * kSeats, 20 * kSeats / kEach), settings);
+    return 0;
+}
+
+// ---- The door run ----
+
+// The kernel's count of connections dropped because a listen queue was full, so far.
+std::uint64_t listenOverflows() {
+    std::ifstream table("/proc/net/netstat");
+    std::string names;
+    std::string values;
+    while (std::getline(table, names) && std::getline(table, values)) {
+        if (names.rfind("TcpExt:", 0) != 0) {
+            continue;
+        }
+        std::istringstream name(names);
+        std::istringstream value(values);
+        std::string field;
+        std::string number;
+        while (name >> field && value >> number) {
+            if (field == "ListenOverflows") {
+                return std::stoull(number);
+            }
+        }
+    }
+    return 0;
+}
+
+// A paced flood's figures over a window: connects made a second, CPU per connect, connections the
+// listener on `port` dropped, and the machine's listen-queue overflows (every listener's).
+struct DoorFigures {
+    double connectsPerS = 0;
+    double cpuPct = 0;
+    double cpuUsPerConnect = 0;
+    std::uint64_t drops = 0;
+    std::uint64_t overflows = 0;
+};
+
+// Reads the CPU (`cpu`, in seconds so far), the connects and the drops before and after the window
+// `during` runs.
+template <class During>
+DoorFigures measureDoor(const std::function<double()>& cpu, std::uint16_t port,
+                        const kovra::bench::PacedFlood& flood, During&& during) {
+    const double cpuBefore = cpu();
+    const std::uint64_t madeBefore = flood.made();
+    const std::uint64_t dropsBefore = kovra::bench::listenerDrops(port);
+    const std::uint64_t overflowsBefore = listenOverflows();
+    const auto start = Clock::now();
+    during();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    const double used = cpu() - cpuBefore;
+    const double made = static_cast<double>(flood.made() - madeBefore);
+    return {made / elapsed, used / elapsed * 100, made > 0 ? used * 1e6 / made : 0.0,
+            kovra::bench::listenerDrops(port) - dropsBefore, listenOverflows() - overflowsBefore};
+}
+
+constexpr double kConnectsPerFloodThread = 10000;
+
+// What the flood may hold of the driver's descriptors: all but a few thousand for the players.
+std::size_t mostFloodHeld() {
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    return static_cast<std::size_t>(files.rlim_cur) - 3000;
+}
+
+kovra::bench::PacedFlood::Mode pacedMode(const std::string& name) {
+    using Mode = kovra::bench::PacedFlood::Mode;
+    if (name != "silent" && name != "reset") {
+        fail("--door takes --flood-mode silent or reset");
+    }
+    return name == "silent" ? Mode::Silent : Mode::Reset;
+}
+
+// A floor's figures under the paced flood: the accepting thread's CPU over the window. What the floor
+// holds of a silent flood is this process's descriptors too.
+DoorFigures measureFloor(const std::vector<std::uint32_t>& sources, double pace,
+                         kovra::bench::PacedFlood::Mode mode, int threads, std::size_t held, double seconds) {
+    kovra::bench::AcceptFloor accepting(held);
+    const std::size_t floorHolds = mode == kovra::bench::PacedFlood::Mode::Silent ? held : 0;
+    kovra::bench::PacedFlood flood(accepting.port(), sources, pace, mode, threads,
+                                   mostFloodHeld() - floorHolds);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    return measureDoor([&] { return accepting.cpuSeconds(); }, accepting.port(), flood,
+                       [&] { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
+}
+
+// At each pace: the bare loop that accepts and closes, the loop that holds a room as large as the
+// service's, the service under the same flood from 2,000 sources and from the one address every
+// player comes from while players arrive, and the bare loop again: the floor is the two bare runs'
+// mean, so that the machine's load drifting over the run weighs on both sides alike.
+int doorRun(const Settings& settings) {
+    const std::vector<double> paces = settings.floodRate > 0 ? std::vector<double>{settings.floodRate}
+                                                             : std::vector<double>{5000, 10000, 20000, 40000};
+    const kovra::bench::PacedFlood::Mode mode = pacedMode(settings.floodMode);
+    // A silent flood holds as many connections as the room, and needs more to come back at its pace: a
+    // room of the default 16,384 would leave it none under a hard limit of 20,000.
+    const bool silent = mode == kovra::bench::PacedFlood::Mode::Silent;
+    const std::size_t room = silent ? 4096 : ServerConfig{}.maxWaiting;
+    const std::vector<std::string> options =
+        silent ? std::vector<std::string>{"--max-waiting", std::to_string(room)} : std::vector<std::string>{};
+    std::vector<std::uint32_t> manySources;
+    for (std::uint32_t i = 0; i < 2000; ++i) {
+        manySources.push_back((127u << 24) | (1u << 16) | (i / 250) << 8 | (1 + i % 250));
+    }
+    const std::string playersAddress = "127.4.0.1";
+    const std::vector<std::uint32_t> ownSource = {(127u << 24) | (4u << 16) | 1u};
+    for (const double pace : paces) {
+        const int threads = settings.floodThreads > 0
+                                ? settings.floodThreads
+                                : static_cast<int>(std::ceil(pace / kConnectsPerFloodThread));
+        const DoorFigures before = measureFloor(manySources, pace, mode, threads, 0, settings.seconds);
+        const DoorFigures holding = measureFloor(manySources, pace, mode, threads, room, settings.seconds);
+        std::vector<std::string> lines;
+        std::vector<double> doorUs;
+        for (const bool fromPlayers : {false, true}) {
+            ServiceProcess service(options);
+            kovra::bench::PacedFlood flood(service.port(), fromPlayers ? ownSource : manySources, pace, mode,
+                                           threads, mostFloodHeld());
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            Players players;
+            const DoorFigures door = measureDoor(
+                [&] { return service.cpuSeconds(); }, service.port(), flood,
+                [&] {
+                    players = arrivePlayers(service.port(), settings.seconds,
+                                            fromPlayers ? std::function<std::string(std::size_t)>(
+                                                              [&](std::size_t) { return playersAddress; })
+                                                        : ownAddress,
+                                            [] {});
+                });
+            std::vector<float> signInMs;
+            int atFirst = 0;
+            for (const std::unique_ptr<PacedPlayer>& player : players) {
+                if (player->signedIn()) {
+                    signInMs.push_back(static_cast<float>(player->signInMs()));
+                    atFirst += player->attempts() == 1;
+                }
+            }
+            char line[768];
+            std::snprintf(line, sizeof line,
+                          "door pace=%.0f mode=%s from=%s connects_per_s=%.0f players=%zu signed_in=%zu "
+                          "at_first=%d sign_in_p50_ms=%.0f sign_in_p95_ms=%.0f svc_cpu_pct=%.0f "
+                          "svc_us_per_connect=%.1f",
+                          pace, settings.floodMode.c_str(),
+                          fromPlayers ? "the-players-address" : "2000-sources", door.connectsPerS,
+                          players.size(), signInMs.size(), atFirst, percentile(signInMs, 0.5),
+                          percentile(signInMs, 0.95), door.cpuPct, door.cpuUsPerConnect);
+            lines.push_back(std::string(line) + " drops=" + std::to_string(door.drops) +
+                            " overflows=" + std::to_string(door.overflows));
+            doorUs.push_back(door.cpuUsPerConnect);
+        }
+        const DoorFigures after = measureFloor(manySources, pace, mode, threads, 0, settings.seconds);
+        const double floorUs = (before.cpuUsPerConnect + after.cpuUsPerConnect) / 2;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::printf(
+                "%s svc_over_floor=%.2f floor_us_per_connect=%.1f (%.1f, %.1f) floor_connects_per_s=%.0f "
+                "floor_drops=%llu floor_overflows=%llu holding_us_per_connect=%.1f holding_drops=%llu "
+                "holding_overflows=%llu load1=%.1f\n",
+                lines[i].c_str(), floorUs > 0 ? doorUs[i] / floorUs : 0.0, floorUs, before.cpuUsPerConnect,
+                after.cpuUsPerConnect, before.connectsPerS,
+                static_cast<unsigned long long>(before.drops + after.drops),
+                static_cast<unsigned long long>(before.overflows + after.overflows), holding.cpuUsPerConnect,
+                static_cast<unsigned long long>(holding.drops),
+                static_cast<unsigned long long>(holding.overflows), loadAverage());
+        }
+        std::fflush(stdout);
+    }
     return 0;
 }
 
@@ -882,9 +1087,11 @@ Settings readArguments(const std::vector<std::string>& arguments) {
         {"--flood-size", &Settings::floodSize},
         {"--flood-addresses", &Settings::floodAddresses},
         {"--rotate-sources", &Settings::rotatingSources},
+        {"--flood-threads", &Settings::floodThreads},
     };
     const std::map<std::string, double Settings::*> reals = {
         {"--rate", &Settings::rate},
+        {"--flood-rate", &Settings::floodRate},
         {"--seconds", &Settings::seconds},
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -899,6 +1106,8 @@ Settings readArguments(const std::vector<std::string>& arguments) {
             settings.flood = true;
         } else if (name == "--seat-flood") {
             settings.seatFlood = true;
+        } else if (name == "--door") {
+            settings.door = true;
         } else if (name == "--flood-mode" && valued) {
             settings.floodMode = arguments[++i];
         } else if (name == "--lockstep") {
@@ -931,6 +1140,9 @@ int main(int argc, char** argv) {
         const Settings settings = readArguments(std::vector<std::string>(argv + 1, argv + argc));
         if (settings.seatFlood) {
             return seatFloodRun(settings);
+        }
+        if (settings.door) {
+            return doorRun(settings);
         }
         return settings.flood ? floodRun(settings.seconds) : relayRun(settings);
     } catch (const std::exception& error) {

@@ -1,18 +1,20 @@
 // Start-up of the game against its floor, headless at 1136×640, each a whole process timed from
 // outside: from just before the process is spawned to its first drawn frame, and the CPU time of all
 // its threads to that frame. The game runs with every preload, a fresh home, no service and null
-// audio; the floor (StartupFloor beside this program) makes the same EGL context, compiles one
-// program, decodes and uploads the images of the game's first screen and draws one quad, in series,
-// with the allocator as it comes; the tuned floor is the same with the allocator tuned as the game
-// tunes it; the bare context is the floor without images. The four take turns after a warm-up, so
-// that all see the same load; prints one line per run, then the medians and the game's ratios to the
-// floor and to the tuned floor.
+// audio, after the program's check of its assets against the install's list; the floor (StartupFloor beside
+// this program) makes the same EGL context, compiles one program, decodes and uploads the images of the
+// game's first screen and draws one quad, in series, with the allocator as it comes; the tuned floor is the
+// same with the allocator tuned as the game tunes it; the bare context is the floor without images. The four
+// take turns after a warm-up, so that all see the same load; prints one line per run, then the medians and
+// the game's ratios to the floor and to the tuned floor.
 // --tiny measures each once without a warm-up. The asset tree comes from KOVRA_ASSETS.
 #include "app/native/AppController.h"
+#include "app/native/AssetFilesCheck.h"
 #include "app/native/NativeAppController.h"
 #include "bench/FirstFrameReport.h"
 #include "engine/core/EventCustom.h"
 #include "engine/core/EventListenerCustom.h"
+#include "engine/platform/FileUtilsLinux.h"
 #include "engine/platform/GLFunctions.h"
 #include "engine/platform/linux/Allocator.h"
 #include "engine/scene/Director.h"
@@ -62,6 +64,10 @@ int runGame() {
     ::setenv("KOVRA_SERVICE", "off", 1);
     ::setenv("ALSOFT_DRIVERS", "null", 0);
     HostOptions options;
+    const auto& files = dynamic_cast<const FileUtilsLinux&>(*FileUtils::getInstance());
+    if (!gameAssetsProblem(files, options.width, options.height).empty()) {
+        return 1;
+    }
     options.headless = true;
     options.fixedStep = true;
     options.frames = 2; // the first frame after the scene starts is skipped by design

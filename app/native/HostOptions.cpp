@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace kovra {
 namespace {
@@ -113,28 +116,68 @@ const ValueOption* findValueOption(const std::string& argument) {
     return nullptr;
 }
 
-std::string sizeName(const HostOptions& options) {
-    return "--size " + std::to_string(options.width) + "x" + std::to_string(options.height);
+std::string frameName(long long width, long long height) {
+    return std::to_string(width) + "x" + std::to_string(height);
 }
 
 // The frames every screen is laid out whole on, as the layout check visits them: the small art's
 // height, or the large art's from where it fits (made for 640, it runs off a lower frame) up to the
 // largest frames any art is made for; from 4:3 to 16:9, to a whole pixel either way.
-constexpr int kSmallArtHeight = 320;
-constexpr int kLeastLargeArtHeight = 480;
-constexpr int kMostHeight = 1536;
-constexpr int kLeastWidth = 480;
-constexpr int kMostWidth = 2208;
+constexpr long long kSmallArtHeight = 320;
+constexpr long long kLeastLargeArtHeight = 480;
+constexpr long long kMostHeight = 1536;
+constexpr long long kLeastWidth = 480;
+constexpr long long kMostWidth = 2208;
+constexpr double kNarrowestShape = 4.0 / 3.0;
+constexpr double kWidestShape = 16.0 / 9.0;
 constexpr const char* kLaidOutFrames =
     "from 4:3 to 16:9, 480 to 2208 pixels wide, and 320 or 480 to 1536 high";
+// A frame is of the shape asked for when its width over its height is within this share of it.
+constexpr double kSameShape = 0.01;
+// In choosing the nearest frame, a shape held to the pixel counts this many times as much as a height
+// as near: a common frame that holds the shape is preferred to an odd one a pixel nearer in height.
+constexpr double kShapeWeight = 2.0;
 
-bool isLaidOutFrame(long width, long height) {
+// The least and most widths laid out at that height; the least past the most where there are none.
+std::pair<long long, long long> laidOutWidths(long long height) {
     const bool heightLaidOut =
         height == kSmallArtHeight || (height >= kLeastLargeArtHeight && height <= kMostHeight);
-    const bool notNarrowerThanFourThirds = 3 * width >= 4 * height - 3;
-    const bool notWiderThanSixteenNinths = 9 * width <= 16 * height + 9;
-    return heightLaidOut && width >= kLeastWidth && width <= kMostWidth && notNarrowerThanFourThirds &&
-           notWiderThanSixteenNinths;
+    if (!heightLaidOut) {
+        return {1, 0};
+    }
+    // Not narrower than 4:3 nor wider than 16:9, to a whole pixel either way.
+    return {std::max(kLeastWidth, (4 * height - 3 + 2) / 3), std::min(kMostWidth, (16 * height + 9) / 9)};
+}
+
+bool isLaidOutFrame(long long width, long long height) {
+    const auto [least, most] = laidOutWidths(height);
+    return width >= least && width <= most;
+}
+
+// The laid-out frame nearest the asked one among those of its shape: a portrait frame turned on its
+// side, its shape brought within 4:3 to 16:9. The art is chosen by the height, so the frame is the one
+// of the nearest height (by ratio) that holds the shape, at the width that holds it best.
+std::pair<long long, long long> nearestLaidOutFrame(long long width, long long height) {
+    const double across = static_cast<double>(std::max(width, height));
+    const double up = static_cast<double>(std::min(width, height));
+    const double shape = std::clamp(across / up, kNarrowestShape, kWidestShape);
+    std::pair<long long, long long> nearest{0, 0};
+    double nearestCost = 0.0;
+    for (long long h = kSmallArtHeight; h <= kMostHeight;
+         h = h == kSmallArtHeight ? kLeastLargeArtHeight : h + 1) {
+        const auto [least, most] = laidOutWidths(h);
+        const long long w = std::clamp(std::llround(shape * static_cast<double>(h)), least, most);
+        const double shapeError = std::abs(std::log(static_cast<double>(w) / static_cast<double>(h) / shape));
+        if (shapeError > std::log1p(kSameShape)) {
+            continue;
+        }
+        const double cost = std::abs(std::log(static_cast<double>(h) / up)) + kShapeWeight * shapeError;
+        if (nearest.first == 0 || cost < nearestCost) {
+            nearest = {w, h};
+            nearestCost = cost;
+        }
+    }
+    return nearest;
 }
 
 } // namespace
@@ -182,16 +225,23 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
         error = "--record-touches and --touches cannot be used together";
         return std::nullopt;
     }
+    return options;
+}
+
+std::string frameRefusal(const HostOptions& options) {
+    if (isLaidOutFrame(options.width, options.height)) {
+        return "";
+    }
+    const std::string asked = "--size " + frameName(options.width, options.height);
+    const auto [width, height] = nearestLaidOutFrame(options.width, options.height);
+    const std::string nearest = "--size " + frameName(width, height);
     // The pages are laid out across the screen: a portrait frame cuts them and lays them over each other.
     if (options.height > options.width) {
-        error = sizeName(options) + " is taller than wide: the game is laid out for landscape frames";
-        return std::nullopt;
+        return asked + " is taller than wide: the game is laid out for landscape frames; on its side, the " +
+               "nearest it takes is " + nearest;
     }
-    if (!isLaidOutFrame(options.width, options.height)) {
-        error = sizeName(options) + " is not a frame the game is laid out for: " + kLaidOutFrames;
-        return std::nullopt;
-    }
-    return options;
+    return asked + " is not a frame the game is laid out for (" + kLaidOutFrames + "); the nearest of its " +
+           "shape is " + nearest;
 }
 
 const char* hostUsage() {
@@ -210,7 +260,8 @@ const char* hostHelp() {
            "  --frames N               stop after N frames and print the measured frame rate\n"
            "  --size WIDTHxHEIGHT      window size in pixels (default 1136x640); the height picks the art.\n"
            "                           The game is laid out for frames from 4:3 to 16:9, 480 to 2208\n"
-           "                           pixels wide, and 320 or 480 to 1536 high; others are refused\n"
+           "                           pixels wide, and 320 or 480 to 1536 high; others are refused,\n"
+           "                           naming the nearest of their shape\n"
            "  --screenshot FILE.png    save the last drawn frame as PNG (a file already there is replaced\n"
            "                           only when it is a PNG picture or empty)\n"
            "  --demo [engine|widgets]  the engine's demo scene (default), or the widget page\n"
@@ -233,10 +284,11 @@ const char* hostHelp() {
            "\"director end\" end it, writing the save out (a signal ignored when it starts stays ignored).\n"
            "\n"
            "Exit codes: 0 done; 1 failure (also no assets, or not all the title page reads, where the\n"
-           "program looks for them, a screenshot, touches recording or test driver's result that could not\n"
-           "be written, or a console that could not listen); 2 bad command line, touches file or test\n"
-           "driver script, a KOVRA_HOME that is no folder, or outputs that would replace a file not of\n"
-           "their kind, the game's own files or each other; 3 a test driver's wait ran out;\n"
+           "program looks for them, assets cut short or garbled, found at the start or when read, a\n"
+           "screenshot, touches recording or test driver's result that could not be written, or a console\n"
+           "that could not listen); 2 bad command line, touches file or test driver script, a KOVRA_HOME\n"
+           "that is no folder, no home to be found (set KOVRA_HOME), or outputs that would replace a file\n"
+           "not of their kind, the game's own files or each other; 3 a test driver's wait ran out;\n"
            "4 another game is running from the same home.\n";
 }
 

@@ -28,12 +28,15 @@ struct HostOptions {
 
 // Reads "--headless", "--frames N", "--size WxH", "--screenshot FILE", "--demo [PAGE]" (the engine
 // page when no page follows), "--demo-game PAGE", "--fixed-dt", "--seed N", "--record-touches FILE",
-// "--touches FILE",
-// "--console PORT", "--console-address ADDRESS" and "--help" or "-h" (which ends the reading); on a
-// bad option, options that do not go together or a size the game is not laid out for (landscape from
-// 4:3 to 16:9, 480 to 2208 pixels wide, 320 or 480 to 1536 high), returns nothing and fills the error. Only
-// the command line is read: the files it names are looked at when the run starts.
+// "--touches FILE", "--console PORT", "--console-address ADDRESS" and "--help" or "-h" (which ends the
+// reading); on a bad option or options that do not go together, returns nothing and fills the error.
+// Only the command line is read: the files it names are looked at when the run starts.
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);
+
+// Empty when the game is laid out for the frame asked for (landscape from 4:3 to 16:9, 480 to 2208
+// pixels wide, 320 or 480 to 1536 high); else one line saying why not and naming the nearest frame it
+// is laid out for of the same shape (a portrait frame's turned on its side), for the player to pick.
+std::string frameRefusal(const HostOptions& options);
 
 // One line naming every option, for the usage message.
 const char* hostUsage();

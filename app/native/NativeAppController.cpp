@@ -96,8 +96,6 @@ void runWorkWhileStopped() {
 }
 
 int NativeAppController::run() {
-    // Before the slow start-up: an end asked for meanwhile ends the run through its quit path too.
-    RunLoop::installSignalHandlers();
     std::optional<TouchReplay> replay;
     if (!_options.replayTouches.empty()) {
         std::string error;
@@ -202,8 +200,10 @@ int NativeAppController::run() {
     if (_options.frames > 0) {
         printFrameRate(frames, std::chrono::steady_clock::now() - start);
     }
-    // An output asked for and not written fails a run that would otherwise have succeeded.
-    return !outputsWritten && exitCode.value_or(0) == 0 ? 1 : exitCode.value_or(0);
+    // An output asked for and not written, or a file of the game's own found broken (named as it was
+    // read), fails a run that would otherwise have succeeded.
+    const bool failed = !outputsWritten || FileUtils::brokenInstallNamed();
+    return failed && exitCode.value_or(0) == 0 ? 1 : exitCode.value_or(0);
 }
 
 } // namespace kovra

@@ -25,7 +25,6 @@ constexpr std::array<std::string_view, 14> kSettingNames{
 };
 
 constexpr std::string_view kHousePrefix = "house:";
-constexpr std::string_view kTlsScheme = "tls://";
 constexpr double kDefaultVideoSeconds = 15.0;
 constexpr double kLongestVideoSeconds = 600.0;
 constexpr int kVideoProviders = 3;
@@ -144,9 +143,8 @@ std::string PlatformConfig::serviceEndpoint() const {
         return std::string(kDefaultServiceEndpoint);
     }
     // Read as the game service's client reads it, which says once why a value it cannot use leaves
-    // the game offline: the time is then not fetched either.
-    if (endpoint != "off" && !startsWith(endpoint, kTlsScheme) &&
-        !svc::serviceAddressProblem(endpoint).empty()) {
+    // the game offline: the time is then not fetched either, nor its host looked up.
+    if (endpoint != "off" && !svc::serviceAddressProblem(endpoint).empty()) {
         return "off";
     }
     return endpoint;
@@ -163,13 +161,7 @@ std::string PlatformConfig::timeUrl() const {
         log("KOVRA_TIME_URL=%s is not an http or https address or off; the service's is taken", url->c_str());
     }
     const std::string endpoint = serviceEndpoint();
-    if (endpoint == "off") {
-        return {};
-    }
-    if (startsWith(endpoint, kTlsScheme)) {
-        return "https://" + endpoint.substr(kTlsScheme.size());
-    }
-    return "http://" + endpoint;
+    return endpoint == "off" ? std::string() : "http://" + endpoint;
 }
 
 PlatformConfig::Ads PlatformConfig::ads() const {

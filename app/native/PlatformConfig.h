@@ -35,10 +35,11 @@ public:
     // Any setting by name (empty when unset): the settings of the game-service client live here too.
     std::string value(std::string_view name) const;
 
-    // "host:port", "tls://host:port", or "off" (also for a value the game service's client cannot use).
+    // "host:port", or "off" (also for a value the game service's client cannot use, a tls:// address
+    // among them: TLS is not built in).
     std::string serviceEndpoint() const;
     // The internet time service's base URL; empty when there is none. By default the game service's
-    // endpoint over http (https for a tls:// endpoint).
+    // endpoint over http.
     std::string timeUrl() const;
     Ads ads() const;
     // The house rewarded-video providers that are ready ("house:0,2" makes only 0 and 2 ready).

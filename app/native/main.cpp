@@ -14,9 +14,8 @@
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/FileUtilsLinux.h"
 #include "engine/platform/linux/Allocator.h"
+#include "engine/platform/linux/RunLoop.h"
 #include "game/shell/AppDelegate.h"
-#include "game/shell/FirstScreenAssets.h"
-#include "game/shell/ResolutionChoice.h"
 
 #include <memory>
 #include <optional>
@@ -61,17 +60,13 @@ int runGame(const kovra::HostOptions& options) {
     return exitCode == 0 && driver && driver->resultFailed() ? 1 : exitCode;
 }
 
-// Where the program finds no assets, or not the files the game's first screen reads, it would run to a
-// black window or a title without buttons; said before anything starts.
+// Where the program finds no assets, not the files the game's first screen reads, or files that are not
+// the ones the install wrote, it would run to a black window or a title without buttons; said before
+// anything starts.
 bool assetsFound(const kovra::FileUtilsLinux& files, const kovra::HostOptions& options) {
-    std::string problem = files.assetRootProblem();
-    if (problem.empty() && options.demo.empty()) {
-        const ResolutionChoice choice =
-            chooseResolution(static_cast<float>(options.width), static_cast<float>(options.height));
-        const std::string missing =
-            kovra::assetFilesProblem(files.getAssetRoot(), searchPathsFor(choice), firstScreenFiles());
-        problem = missing.empty() ? missing : files.assetsProblem(missing);
-    }
+    const std::string problem = options.demo.empty()
+                                    ? kovra::gameAssetsProblem(files, options.width, options.height)
+                                    : files.assetRootProblem();
     if (!problem.empty()) {
         std::fprintf(stderr, "kovra: %s\n", problem.c_str());
     }
@@ -81,6 +76,9 @@ bool assetsFound(const kovra::FileUtilsLinux& files, const kovra::HostOptions& o
 } // namespace
 
 int main(int argc, char** argv) {
+    // First: an end asked for while the program starts (its checks, its home, the slow start-up) ends it
+    // through its quit path once started, rather than killing it.
+    kovra::RunLoop::installSignalHandlers();
     // Before any GL call: large per-frame buffers must not go back to the kernel every frame.
     kovra::tuneAllocatorForFrames();
     // Before any thread: it sets the environment.
@@ -95,6 +93,12 @@ int main(int argc, char** argv) {
     if (options->help) {
         std::fputs(kovra::hostHelp(), stdout);
         return 0;
+    }
+    // A frame the game is not laid out for is no mistyped option: the usage would not help, the nearest
+    // frame does.
+    if (const std::string refusal = kovra::frameRefusal(*options); !refusal.empty()) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return 2;
     }
     // The host's own file layer: it knows where the assets and the home are.
     const auto& files = dynamic_cast<const kovra::FileUtilsLinux&>(*kovra::FileUtils::getInstance());

@@ -10,6 +10,20 @@ namespace kovra::limits {
 constexpr int kMaxImageSide = 16384;
 // Largest number of bytes one inflate (zlib, gzip, KVZ) may produce.
 constexpr std::size_t kMaxInflatedSize = std::size_t{256} << 20;
+// Most times deflate can expand its input (a 258-byte match in two bits), so a stream that must
+// unpack to more than this many bytes per byte it holds is known to be short before it is inflated.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// Most pixels an image file may decode to per byte it holds, for the formats whose decoders make a
+// picture from far fewer bytes than it needs (JPEG pads a scan that ends early with nothing, and its
+// arithmetic coding pads by design) or whose codes can be almost free. Each is a few times the
+// flattest picture the format's encoders write at the largest side: JPEG 341 a byte (progressive,
+// arithmetic-coded, 4:2:0; a grey Huffman-coded file of a bit a block, 512), WebP 26,038
+// (lossless, by libwebp), TIFF 5,448 (CCITT group 4, one bit a pixel). A flat arithmetic-coded JPEG
+// in a single scan holds a few hundred bytes at any size, which cannot be told from a scan cut
+// short: past the bound it is refused.
+constexpr std::uint64_t kMaxJpegPixelsPerByte = 2048;
+constexpr std::uint64_t kMaxWebpPixelsPerByte = 65536;
+constexpr std::uint64_t kMaxTiffPixelsPerByte = 16384;
 // Largest uncompressed zip entry read whole.
 constexpr std::size_t kMaxZipEntrySize = std::size_t{256} << 20;
 // Largest file read whole into memory.
@@ -21,8 +35,23 @@ constexpr std::size_t kMaxSettingsFileSize = std::size_t{16} << 10;
 // under 5 KiB, and a larger file is none of its own (it is set aside, never read whole and written
 // back at every save).
 constexpr std::size_t kMaxStoreFileSize = std::size_t{16} << 10;
+// Largest entry (its key and value as the file holds them) of a key the program owns in that file: its
+// values are numbers and flags of a few dozen bytes, so that however many it writes and whatever a hand
+// edit put in them, they stay far within the file's bound.
+constexpr std::size_t kMaxOwnStoreEntrySize = 128;
+// Largest list of an install's files: a line of a few dozen bytes per file (an install has 224).
+constexpr std::size_t kMaxInstallManifestSize = std::size_t{1} << 20;
 // Deepest nesting of JSON values and property-list containers.
 constexpr int kMaxNestingDepth = 256;
+// Most a binary property list may spread to per byte of its file: each value counts one, and each
+// byte of its string or data one more, again at every reference to it (a file may share one object
+// among many references). A file without shared objects spreads to less than its size; writers share
+// equal strings and numbers.
+constexpr std::uint64_t kMaxPropertyListSpreadPerByte = 16;
+// Most bytes a skeleton's animation frames may copy per byte of its file beyond their own text (a
+// deform frame copies its mesh's vertices whole; the game's skeletons copy none): a frame of 12 bytes
+// may copy a mesh of 12,288 vertex floats.
+constexpr std::uint64_t kMaxSkeletonFrameBytesPerByte = 4096;
 // Most particles one particle system may hold.
 constexpr int kMaxParticles = 16383;
 // Lowest sample rate of a sound file, in hertz: sounds are recorded at a few thousand at the least

@@ -27,7 +27,9 @@ constexpr std::size_t kTrailerSize = 32;
 // one level per nesting, so a file nested a few hundred thousand levels deep, which a megabyte
 // holds, would overflow the stack; and it asserts (ending the program) on a dictionary key that
 // holds a NUL. The walk measures the depth from the offset table and the object references,
-// without recursing deeper than the limit, and looks at every key.
+// without recursing deeper than the limit, and looks at every key. libplist also reads an object
+// anew at every reference to it, so a few hundred bytes of arrays that each refer twice to the next
+// would spread into billions of values; the walk adds up that spread too.
 class ShapeCheck {
 public:
     explicit ShapeCheck(std::string_view bytes)
@@ -38,11 +40,16 @@ public:
             return false;
         }
         _depthBelow.assign(static_cast<std::size_t>(_objectCount), kUnknown);
-        return depthBelow(_topObject, 0).has_value();
+        _spread.assign(static_cast<std::size_t>(_objectCount), 0);
+        return depthBelow(_topObject, 0).has_value() &&
+               _spread[static_cast<std::size_t>(_topObject)] / limits::kMaxPropertyListSpreadPerByte < _size;
     }
 
 private:
     static constexpr int kUnknown = -1;
+    // Where a spread stops being added up: far past any bound, and no sum of two passes 64 bits.
+    static constexpr std::uint64_t kSpreadCeiling = std::uint64_t{1} << 62;
+    static constexpr unsigned kData = 0x4;
     static constexpr unsigned kAsciiString = 0x5;
     static constexpr unsigned kUtf16String = 0x6;
     static constexpr unsigned kArray = 0xA;
@@ -159,11 +166,27 @@ private:
         return known;
     }
 
+    // The object's value counts one, and each byte of its string or data one more.
+    static std::uint64_t ownSpread(const Header& header) {
+        switch (header.kind) {
+        case kData:
+        case kAsciiString:
+            return 1 + std::min(header.count, kSpreadCeiling);
+        case kUtf16String:
+            return 1 + std::min(header.count, kSpreadCeiling / 2) * 2;
+        default:
+            return 1;
+        }
+    }
+
+    // Also notes the object's spread: its own, and its children's at every reference.
     std::optional<int> measure(std::uint64_t object, int level) {
         const std::optional<Header> header = headerOf(object);
         if (!header) {
             return std::nullopt;
         }
+        std::uint64_t& spread = _spread[static_cast<std::size_t>(object)];
+        spread = ownSpread(*header);
         if (header->kind != kArray && header->kind != kSet && header->kind != kDictionary) {
             return 0;
         }
@@ -184,6 +207,7 @@ private:
                 return std::nullopt;
             }
             deepest = std::max(deepest, *below);
+            spread = std::min(spread + _spread[static_cast<std::size_t>(*child)], kSpreadCeiling);
         }
         return deepest + 1;
     }
@@ -195,7 +219,8 @@ private:
     std::uint64_t _objectCount = 0;
     std::uint64_t _topObject = 0;
     std::uint64_t _offsetTable = 0;
-    std::vector<int> _depthBelow; // per object, kUnknown until measured
+    std::vector<int> _depthBelow;       // per object, kUnknown until measured
+    std::vector<std::uint64_t> _spread; // per object, once measured
 };
 
 // ---- Conversion ----

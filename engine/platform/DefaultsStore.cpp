@@ -43,6 +43,12 @@ std::string realToText(double value) {
     return std::string(buffer, result.ptr);
 }
 
+// The bytes the key and its value take in the file.
+std::size_t entrySize(const std::string& key, const Value& value) {
+    static const std::size_t frame = writePropertyList(ValueMap()).size();
+    return writePropertyList(ValueMap{{key, value}}).size() - frame;
+}
+
 bool isNumber(Value::Type type) {
     return type == Value::Type::BYTE || type == Value::Type::INTEGER || type == Value::Type::FLOAT ||
            type == Value::Type::DOUBLE || type == Value::Type::BOOLEAN;
@@ -94,12 +100,39 @@ bool DefaultsStore::hasValue(const std::string& key) const {
 }
 
 void DefaultsStore::setValue(const std::string& key, Value value) {
+    if (const std::size_t size = isOwn(key) ? entrySize(key, value) : 0;
+        size > limits::kMaxOwnStoreEntrySize) {
+        log("DefaultsStore: %s would take %zu bytes, more than one of the program's own may (%zu); the value "
+            "is not kept",
+            key.c_str(), size, limits::kMaxOwnStoreEntrySize);
+        return;
+    }
     const auto found = _values.find(key);
     if (found != _values.end() && found->second == value) {
         return;
     }
     _values[key] = std::move(value);
     _dirty = true;
+}
+
+void DefaultsStore::setOwnKeys(OwnKeys isOwnKey) {
+    _isOwnKey = isOwnKey;
+    leaveOutOverlongOwnValues();
+}
+
+void DefaultsStore::leaveOutOverlongOwnValues() {
+    for (auto entry = _values.begin(); entry != _values.end();) {
+        const std::size_t size = entrySize(entry->first, entry->second);
+        if (!isOwn(entry->first) || size <= limits::kMaxOwnStoreEntrySize) {
+            ++entry;
+            continue;
+        }
+        log("DefaultsStore: %s in %s takes %zu bytes, more than one of the program's own may (%zu); it is "
+            "left out",
+            entry->first.c_str(), _path.c_str(), size, limits::kMaxOwnStoreEntrySize);
+        entry = _values.erase(entry);
+        _dirty = true;
+    }
 }
 
 bool DefaultsStore::flush() {
@@ -118,30 +151,32 @@ bool DefaultsStore::flush() {
 
 // The file is read only within limits::kMaxStoreFileSize, so what is written stays within it: else the
 // next start would set the whole file aside. Keys not the program's own (another version's, a hand
-// edit's) are left out, the largest first, until it fits; the program's own are all kept.
+// edit's) are left out, the largest first, until it fits; the program's own are all kept, each within
+// its own bound.
 std::string DefaultsStore::textWithinBound() {
     constexpr std::size_t kLargest = limits::kMaxStoreFileSize;
     std::string text = writePropertyList(_values);
     if (text.size() <= kLargest) {
         return text;
     }
-    const std::size_t frame = writePropertyList(ValueMap()).size();
     std::vector<std::pair<std::size_t, std::string>> others; // an entry's bytes in the file, its key
     for (const auto& [key, value] : _values) {
-        if (_isOwnKey == nullptr || !_isOwnKey(key)) {
-            others.emplace_back(writePropertyList(ValueMap{{key, value}}).size() - frame, key);
+        if (!isOwn(key)) {
+            others.emplace_back(entrySize(key, value), key);
         }
     }
     std::sort(others.begin(), others.end(), std::greater<>());
     std::size_t size = text.size();
     std::size_t leftOut = 0;
+    std::size_t bytesLeftOut = 0;
     for (auto entry = others.begin(); entry != others.end() && size > kLargest; ++entry, ++leftOut) {
         _values.erase(entry->second);
         size -= std::min(size, entry->first);
+        bytesLeftOut += entry->first;
     }
-    log("DefaultsStore: keys the program does not know (%zu) are left out of %s, which would otherwise "
-        "pass its bound of %zu bytes",
-        leftOut, _path.c_str(), kLargest);
+    log("DefaultsStore: keys the program does not know are left out of %s, %zu of them (%zu bytes), as it "
+        "would otherwise pass its bound of %zu bytes",
+        _path.c_str(), leftOut, bytesLeftOut, kLargest);
     return writePropertyList(_values);
 }
 

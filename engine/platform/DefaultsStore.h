@@ -25,13 +25,17 @@ public:
     // Whether the key holds something the reads above convert.
     bool hasValue(const std::string& key) const;
 
-    // Kept in memory until the next flush.
+    // Kept in memory until the next flush. A value of a key of the program's own that would take more
+    // than limits::kMaxOwnStoreEntrySize in the file is refused, with a log line.
     void setValue(const std::string& key, Value value);
 
     // Whether a key is the program's own; null: none is.
     using OwnKeys = bool (*)(const std::string& key);
-    // Keys of the program's own are never left out of the file (see flush).
-    void setOwnKeys(OwnKeys isOwnKey) { _isOwnKey = isOwnKey; }
+    // Keys of the program's own are never left out of the file for want of room (see flush). Each of
+    // their values is bounded instead: one read from the file (a hand edit's) that takes more than
+    // limits::kMaxOwnStoreEntrySize there is left out now, with a log line naming it, and the key reads
+    // as absent.
+    void setOwnKeys(OwnKeys isOwnKey);
 
     // Writes every value to a temporary file beside the store and renames it over the old one,
     // so a crash leaves either the old file or the new one whole. Nothing is written when no value
@@ -54,6 +58,9 @@ public:
 
 private:
     const Value* find(const std::string& key) const;
+    bool isOwn(const std::string& key) const { return _isOwnKey != nullptr && _isOwnKey(key); }
+    // Leaves out the values of the program's own that pass their bound.
+    void leaveOutOverlongOwnValues();
     // The values' text, within the file's bound; drops the keys it leaves out.
     std::string textWithinBound();
     void load();

@@ -159,6 +159,7 @@ bool canOpenDirectory(const std::string& path) {
 
 FileUtils* FileUtils::s_sharedFileUtils = nullptr;
 bool FileUtils::s_popupNotify = true;
+std::atomic<bool> FileUtils::s_brokenInstallNamed{false};
 
 // ---- Lifetime ----
 
@@ -371,7 +372,20 @@ unsigned char* FileUtils::readResolvedFile(const std::string& filename, std::siz
     }
     std::string problem;
     unsigned char* bytes = readFileBytes(fullPath, extra, size, problem);
-    if (!problem.empty() && isUnderAssetRoot(fullPath)) {
+    if (!isUnderAssetRoot(fullPath)) {
+        return bytes;
+    }
+    // A file garbled or cut to other bytes than the install wrote is not handed to a decoder, which
+    // might make a page without its buttons of it.
+    if (problem.empty() && bytes != nullptr) {
+        problem = installMismatch(fullPath, bytes, size);
+        if (!problem.empty()) {
+            std::free(bytes);
+            bytes = nullptr;
+            size = 0;
+        }
+    }
+    if (!problem.empty()) {
         nameBrokenInstall(fullPath, problem);
     }
     return bytes;
@@ -381,7 +395,16 @@ void FileUtils::nameBrokenInstall(const std::string& path, const std::string& wh
     const std::lock_guard lock(_brokenNamedMutex);
     if (_brokenNamed.insert(path).second) {
         log("The game's own file %s %s; the install is broken", path.c_str(), why.c_str());
+        s_brokenInstallNamed = true;
     }
+}
+
+bool FileUtils::brokenInstallNamed() {
+    return s_brokenInstallNamed;
+}
+
+std::string FileUtils::installMismatch(const std::string&, const unsigned char*, std::size_t) const {
+    return {};
 }
 
 bool FileUtils::isUnderAssetRoot(const std::string&) const {

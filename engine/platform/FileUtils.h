@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -54,10 +55,14 @@ public:
     virtual unsigned char* getFileDataFromZip(const std::string& zipFilePath, const std::string& filename,
                                               ssize_t* size) const;
 
-    // Names a file of the game's own that is there but cannot be used (unreadable, empty, cut short) as
-    // a broken install, in one line per file for the life of the file layer: the install bounds them.
-    // Whole-file reads of paths under the asset root name theirs; any thread.
+    // Names a file of the game's own that is there but cannot be used (unreadable, empty, cut short,
+    // not the bytes the install wrote) as a broken install, in one line per file for the life of the
+    // file layer: the install bounds them. Whole-file reads of paths under the asset root name theirs;
+    // any thread.
     void nameBrokenInstall(const std::string& path, const std::string& why) const;
+    // Whether any file layer of the process named a file so (the director's end drops the layer): a run
+    // that met one did not play the game whole.
+    static bool brokenInstallNamed();
     // Whether the absolute path is one of the game's own files (under the asset root).
     virtual bool isUnderAssetRoot(const std::string& path) const;
 
@@ -132,6 +137,10 @@ protected:
     // The lookup dictionary's replacement for the name, or the name itself.
     virtual std::string getNewFilename(const std::string& filename) const;
     virtual bool isFileExistInternal(const std::string& filename) const = 0;
+    // Why the bytes read whole from the path (under the asset root) are not the ones the install wrote
+    // there; empty when they are, or when nothing says what it wrote.
+    virtual std::string installMismatch(const std::string& path, const unsigned char* bytes,
+                                        std::size_t size) const;
     virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
     // Splits the name at its last "/" and asks for search path + its folder + resolution folder.
     virtual std::string getPathForFilename(const std::string& filename,
@@ -159,6 +168,7 @@ private:
 
     static FileUtils* s_sharedFileUtils;
     static bool s_popupNotify;
+    static std::atomic<bool> s_brokenInstallNamed;
 
     ValueMap _filenameLookupDict;
     std::vector<std::string> _searchResolutionsOrder; // each ends in "/" unless empty

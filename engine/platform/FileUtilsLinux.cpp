@@ -45,33 +45,44 @@ std::string executableFolder() {
     return executable.substr(0, executable.find_last_of('/') + 1);
 }
 
+// $HOME, else the user's entry in the password file; empty when neither names one (a container run
+// under a user id of its own): no folder that other users share stands in for it.
 std::string homeFolder() {
     const std::string home = environment("HOME");
     if (!home.empty()) {
         return folderPath(home);
     }
     const passwd* user = ::getpwuid(::getuid());
-    return user != nullptr && user->pw_dir != nullptr ? folderPath(user->pw_dir) : "/tmp/";
+    return user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] != '\0' ? folderPath(user->pw_dir)
+                                                                                 : "";
 }
 
 // $KOVRA_HOME/<own>/ when set; else the XDG folder (only an absolute one counts) or its default
-// under the home folder, with "kovra/" inside.
+// under the home folder, with "kovra/" inside; empty when there is no home folder to put it under.
 std::string userFolder(const char* kovraSubfolder, const char* xdgVariable, const char* xdgDefault) {
     const std::string kovraHome = environment("KOVRA_HOME");
     if (!kovraHome.empty()) {
         return absoluteFolder(kovraHome) + kovraSubfolder;
     }
     const std::string xdg = environment(xdgVariable);
-    const std::string base = !xdg.empty() && xdg[0] == '/' ? folderPath(xdg) : homeFolder() + xdgDefault;
-    return base + "kovra/";
+    if (!xdg.empty() && xdg[0] == '/') {
+        return folderPath(xdg) + "kovra/";
+    }
+    const std::string home = homeFolder();
+    return home.empty() ? home : home + xdgDefault + "kovra/";
 }
 
-// Creates the folder and its missing parents; failures show later, when a file is written there.
-void ensureFolder(const std::string& path) {
+// Creates the folder and its missing parents; the system's reason the first one that was missing
+// could not be made (0 when none failed), for the caller that says why there is no folder.
+int ensureFolder(const std::string& path) {
+    int failure = 0;
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
-        ::mkdir(path.substr(0, slash).c_str(), 0755);
+        if (::mkdir(path.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST && failure == 0) {
+            failure = errno;
+        }
     }
+    return failure;
 }
 
 // Whether the folder being read has an entry besides "." and "..".
@@ -128,12 +139,16 @@ std::string FileUtilsLinux::assetRootProblem() const {
         return "cannot find its own folder to look for its assets beside it: set KOVRA_ASSETS=DIR to the "
                "assets folder the build wrote beside the program";
     }
-    const std::string why = whyNoAssetsIn(_assetRoot.substr(0, _assetRoot.size() - 1));
+    const std::string why = whyNoAssetsIn(assetFolder());
     return why.empty() ? why : assetsProblem(why);
 }
 
+std::string FileUtilsLinux::assetFolder() const {
+    return _assetRoot.size() > 1 ? _assetRoot.substr(0, _assetRoot.size() - 1) : _assetRoot;
+}
+
 std::string FileUtilsLinux::assetsProblem(const std::string& why) const {
-    const std::string folder = _assetRoot.substr(0, _assetRoot.size() - 1);
+    const std::string folder = assetFolder();
     if (_assetRootNamed) {
         return "no assets in " + folder + " (KOVRA_ASSETS): " + why +
                "; set KOVRA_ASSETS to the assets folder the build wrote beside the program";
@@ -142,15 +157,29 @@ std::string FileUtilsLinux::assetsProblem(const std::string& why) const {
            "; copy the assets folder the build wrote there, or set KOVRA_ASSETS=DIR to it";
 }
 
-// A home that is no folder would keep nothing of a whole evening's play: the program stops instead.
+std::string FileUtilsLinux::damagedAssetsProblem(const std::string& why) const {
+    const std::string folder = assetFolder();
+    return "the assets in " + folder + (_assetRootNamed ? " (KOVRA_ASSETS)" : ", beside the program,") +
+           " are damaged: " + why + "; write them again with the build's tools/assetgen/assetgen " + folder +
+           ", or copy a whole assets folder there";
+}
+
+// A home that is no folder would keep nothing of a whole evening's play, and one in a folder other users
+// share would mix their saves: the program stops instead.
 std::string FileUtilsLinux::homeProblem() const {
-    const std::string folder = getWritablePath();
+    if (_writablePath.empty() || _cachesPath.empty()) {
+        return "there is no home folder to keep the game's files in (HOME is not set and user " +
+               std::to_string(::getuid()) +
+               " has no entry in the password file); set KOVRA_HOME=DIR to a folder of the game's own";
+    }
+    const std::string folder = _writablePath;
+    const int makeError = ensureFolder(folder);
     struct stat info {};
     const bool found = ::stat(folder.c_str(), &info) == 0;
     if (found && S_ISDIR(info.st_mode)) {
         return {};
     }
-    const std::string why = found ? "it is not a folder" : std::strerror(errno);
+    const std::string why = found ? "it is not a folder" : std::strerror(makeError != 0 ? makeError : errno);
     const std::string named = environment("KOVRA_HOME");
     if (named.empty()) {
         return "its home " + folder + " cannot be made: " + why +
@@ -192,6 +221,18 @@ bool FileUtilsLinux::isDirectoryExistInternal(const std::string& dirPath) const 
 // A path that climbs out through ".." is not taken as the game's own.
 bool FileUtilsLinux::isUnderAssetRoot(const std::string& path) const {
     return !_assetRoot.empty() && path.starts_with(_assetRoot) && path.find("/../") == std::string::npos;
+}
+
+// A root without a list (one a test makes) has nothing to compare with; a list that cannot be used is
+// refused at the program's start, before anything is read.
+std::string FileUtilsLinux::installMismatch(const std::string& path, const unsigned char* bytes,
+                                            std::size_t size) const {
+    std::call_once(_manifestRead, [this] {
+        std::string error;
+        _manifest = InstallManifest::read(_assetRoot, error);
+    });
+    return _manifest ? _manifest->mismatch(std::string_view(path).substr(_assetRoot.size()), bytes, size)
+                     : std::string();
 }
 
 std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,

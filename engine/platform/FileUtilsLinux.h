@@ -2,7 +2,10 @@
 #pragma once
 
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/InstallManifest.h"
 
+#include <mutex>
+#include <optional>
 #include <string>
 
 namespace kovra {
@@ -11,8 +14,9 @@ namespace kovra {
 //   asset root       $KOVRA_ASSETS, else the "assets" folder next to the executable
 //   writable folder  $KOVRA_HOME/data/, else $XDG_DATA_HOME/kovra/, else ~/.local/share/kovra/
 //   caches folder    $KOVRA_HOME/cache/, else $XDG_CACHE_HOME/kovra/, else ~/.cache/kovra/
-// Relative values are taken against the working directory at that moment. Relative names are
-// looked up under the asset root only.
+// where ~ is $HOME, else the user's home in the password file; with neither, the user's folders are
+// empty and homeProblem says so. Relative values are taken against the working directory at that
+// moment. Relative names are looked up under the asset root only.
 class FileUtilsLinux : public FileUtils {
 public:
     FileUtilsLinux();
@@ -27,25 +31,37 @@ public:
     // The same words around another reason the root holds no game assets ("hd/s1.png is empty"); the
     // root is not empty.
     std::string assetsProblem(const std::string& why) const;
+    // Words that name the root around a reason its files are not the ones the install wrote ("hd/s1.png
+    // is 12 bytes, not the 24 the install wrote"), and say how to have them whole again.
+    std::string damagedAssetsProblem(const std::string& why) const;
     // Why the writable folder is no folder and cannot be made one (KOVRA_HOME names a file, a device or a
-    // FIFO), in words that name it; empty when it is a folder, made if it was missing.
+    // FIFO; a folder on the way cannot be made, and why), or why there is none (no home folder to put it
+    // under), in words that name it; empty when it is a folder, made if it was missing.
     std::string homeProblem() const;
 
 protected:
     bool isFileExistInternal(const std::string& filename) const override;
     bool isDirectoryExistInternal(const std::string& dirPath) const override;
     bool isUnderAssetRoot(const std::string& path) const override;
+    // Against the asset root's list of files (InstallManifest), read at the first file read whole.
+    std::string installMismatch(const std::string& path, const unsigned char* bytes,
+                                std::size_t size) const override;
     std::string getFullPathForDirectoryAndFilename(const std::string& directory,
                                                    const std::string& filename) const override;
 
 private:
     // The path itself when absolute, else under the asset root; empty when there is no root.
     std::string underAssetRoot(const std::string& path) const;
+    // The asset root as a folder is named: without its trailing "/", unless it is "/".
+    std::string assetFolder() const;
 
     std::string _assetRoot;
     bool _assetRootNamed = false; // KOVRA_ASSETS gave it
     std::string _writablePath;
     std::string _cachesPath;
+    // Files are read whole on the texture loader's thread too.
+    mutable std::once_flag _manifestRead;
+    mutable std::optional<InstallManifest> _manifest; // none: a root without a usable list
 };
 
 } // namespace kovra

@@ -172,6 +172,16 @@ bool DecodedImage::refuse(const char* format, ...) {
     return false;
 }
 
+bool DecodedImage::paidFor(uint64_t units, const char* what, std::size_t inputSize, uint64_t unitsPerByte) {
+    // The bytes needed, rounded up; a product of the two could pass 64 bits.
+    const uint64_t bytesNeeded = units / unitsPerByte + (units % unitsPerByte != 0 ? 1 : 0);
+    if (bytesNeeded <= inputSize) {
+        return true;
+    }
+    return refuse("%llu %s from %zu bytes, more than %llu a byte", static_cast<unsigned long long>(units),
+                  what, inputSize, static_cast<unsigned long long>(unitsPerByte));
+}
+
 // ---- Image ----
 
 Image::~Image() {

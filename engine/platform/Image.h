@@ -26,6 +26,9 @@ struct DecodedImage {
     void release();
     // Releases the record and keeps why it was refused, for the image's log line; returns false.
     bool refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Whether `inputSize` bytes pay for `units` (pixels, or bytes a stream unpacks to) at no more
+    // than `unitsPerByte` each; refuses the record when they do not.
+    bool paidFor(uint64_t units, const char* what, std::size_t inputSize, uint64_t unitsPerByte);
 
     unsigned char* data = nullptr;
     std::size_t size = 0;

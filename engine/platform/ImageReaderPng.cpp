@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -115,6 +116,13 @@ bool readPng(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     // only warns).
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_read_info(png, info);
+    // Every row, with its filter byte, comes out of the deflated data, which the file must hold.
+    const uint64_t filteredBytes =
+        static_cast<uint64_t>(png_get_image_height(png, info)) * (png_get_rowbytes(png, info) + 1);
+    if (!out.paidFor(filteredBytes, "bytes of rows", size, limits::kMaxDeflateRatio)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
     requestEightBitSamples(png, info);
     png_read_update_info(png, info);
 

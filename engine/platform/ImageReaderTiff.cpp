@@ -108,7 +108,7 @@ TIFF* openSource(const TiffFunctions& tiff, TiffSource& source) {
     return opened;
 }
 
-bool readFirstImage(const TiffFunctions& tiff, TIFF* image, DecodedImage& out) {
+bool readFirstImage(const TiffFunctions& tiff, TIFF* image, std::size_t fileSize, DecodedImage& out) {
     uint32_t width = 0;
     uint32_t height = 0;
     if (tiff.TIFFGetField(image, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
@@ -116,7 +116,9 @@ bool readFirstImage(const TiffFunctions& tiff, TIFF* image, DecodedImage& out) {
         height > limits::kMaxImageSide) {
         return false;
     }
-    if (!out.allocate(static_cast<int>(width), static_cast<int>(height), 4, PixelFormat::RGBA8888)) {
+    if (!out.paidFor(static_cast<uint64_t>(width) * height, "pixels", fileSize,
+                     limits::kMaxTiffPixelsPerByte) ||
+        !out.allocate(static_cast<int>(width), static_cast<int>(height), 4, PixelFormat::RGBA8888)) {
         return false;
     }
     auto* raster = reinterpret_cast<uint32_t*>(out.data);
@@ -142,7 +144,7 @@ bool readTiff(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
     if (image == nullptr) {
         return false;
     }
-    const bool read = readFirstImage(*tiff, image, out);
+    const bool read = readFirstImage(*tiff, image, size, out);
     tiff->TIFFClose(image);
     return read;
 }

@@ -1,7 +1,10 @@
 // WebP decoding through libwebp, from memory.
 #include "engine/platform/ImageReaderWebp.h"
 
+#include "engine/core/Limits.h"
 #include "engine/platform/WebpLibrary.h"
+
+#include <cstdint>
 
 namespace kovra {
 
@@ -16,7 +19,10 @@ bool readWebp(const unsigned char* bytes, std::size_t size, DecodedImage& out) {
             VP8_STATUS_OK) {
         return false;
     }
-    if (!out.allocate(config.input.width, config.input.height, 4, PixelFormat::RGBA8888)) {
+    const uint64_t pixels =
+        static_cast<uint64_t>(config.input.width) * static_cast<uint64_t>(config.input.height);
+    if (!out.paidFor(pixels, "pixels", size, limits::kMaxWebpPixelsPerByte) ||
+        !out.allocate(config.input.width, config.input.height, 4, PixelFormat::RGBA8888)) {
         return false;
     }
     // Premultiplied, as PNG decoding gives RGBA; opaque pixels are the same either way.

@@ -22,8 +22,6 @@ namespace {
 constexpr int kAutoDetectWindowBits = 15 + 32;
 // One byte beyond the limit tells a stream that fills the limit exactly from one that passes it.
 constexpr std::size_t kOutputCeiling = limits::kMaxInflatedSize + 1;
-// Deflate cannot expand data more than this many times, so a KVZ length beyond it is a lie.
-constexpr std::uint64_t kMaxDeflateRatio = 1032;
 
 // The output buffer of one inflate, doubled while the stream has more to give.
 struct Output {
@@ -142,7 +140,8 @@ int ZipUtils::inflateKVZBuffer(const unsigned char* buffer, ssize_t length, unsi
         return -1;
     }
     const auto payload = static_cast<std::uint64_t>(length - kKVZHeaderSize);
-    if (*declared == 0 || *declared > limits::kMaxInflatedSize || *declared > payload * kMaxDeflateRatio) {
+    if (*declared == 0 || *declared > limits::kMaxInflatedSize ||
+        *declared > payload * limits::kMaxDeflateRatio) {
         return -1;
     }
     auto* bytes = static_cast<unsigned char*>(std::malloc(*declared));

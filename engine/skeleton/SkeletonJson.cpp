@@ -2,6 +2,7 @@
 // Every name and index taken from the file is checked before the runtime can use it.
 #include "engine/skeleton/SkeletonJson.h"
 
+#include "engine/core/Limits.h"
 #include "engine/skeleton/Animation.h"
 #include "engine/skeleton/Atlas.h"
 #include "engine/skeleton/AtlasAttachmentLoader.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,11 +36,29 @@ constexpr float kDefaultAttachmentSize = 32.0f;
 
 // ---- Reading state --------------------------------------------------------------------------
 
+// The bytes the frames may still copy beyond their own text: a deform frame copies its mesh's
+// vertices whole, a draw-order frame the slot list, an event frame its event's string. Without a
+// bound, thousands of frames of a few bytes each would copy one large mesh or string again and again.
+struct FrameBudget {
+    std::uint64_t bytesLeft;
+};
+
 struct Reader {
     skSkeletonJson* json;
     skSkeletonData* data;
+    FrameBudget* budget;
 
     float scale() const { return json->scale; }
+
+    // Takes `frames` copies of `bytesEach` from the budget, or fails naming the timeline.
+    bool payForFrames(std::uint64_t frames, std::uint64_t bytesEach, const char* key) const {
+        const std::uint64_t bytes = frames * bytesEach;
+        if (bytes > budget->bytesLeft) {
+            return fail("Frames copy more than the file holds: ", key);
+        }
+        budget->bytesLeft -= bytes;
+        return true;
+    }
 
     // The error text is prefix then detail, cut to kMaxErrorLength characters. Returns false, so
     // that readers can end with `return reader.fail(...)`.
@@ -724,6 +744,10 @@ bool readDeformTimeline(const Reader& reader, skAnimation* animation, const Json
         return reader.fail("Attachment not found: ", timelineMap->name);
     }
     const int count = deformVertexCount(attachment);
+    if (!reader.payForFrames(static_cast<std::uint64_t>(timelineMap->size), sizeof(float) * count,
+                             timelineMap->name)) {
+        return false;
+    }
     skFFDTimeline* timeline = skFFDTimeline_create(timelineMap->size, count);
     timeline->slotIndex = slotIndex;
     timeline->attachment = attachment;
@@ -800,6 +824,10 @@ bool readDrawOrderTimeline(const Reader& reader, skAnimation* animation, const J
         return true;
     }
     const int slotsCount = reader.data->slotsCount;
+    if (!reader.payForFrames(static_cast<std::uint64_t>(timelineMap->size), sizeof(int) * slotsCount,
+                             "draworder")) {
+        return false;
+    }
     skDrawOrderTimeline* timeline = skDrawOrderTimeline_create(timelineMap->size, slotsCount);
     int* drawOrder = skNewArray(int, slotsCount);
     int* unchanged = skNewArray(int, slotsCount);
@@ -829,10 +857,15 @@ bool readEventTimeline(const Reader& reader, skAnimation* animation, const Json*
         if (!eventData) {
             return reader.fail("Event not found: ", name);
         }
+        const char* text = Json_getString(frame, "string", nullptr);
+        if (!text && eventData->stringValue &&
+            !reader.payForFrames(1, std::strlen(eventData->stringValue), name)) {
+            return false;
+        }
         skEvent* event = skEvent_create(eventData);
         event->intValue = Json_getInt(frame, "int", eventData->intValue);
         event->floatValue = Json_getFloat(frame, "float", eventData->floatValue);
-        skSetString(&event->stringValue, Json_getString(frame, "string", eventData->stringValue));
+        skSetString(&event->stringValue, text ? text : eventData->stringValue);
         skEventTimeline_setFrame(timeline, i, frameTime(frame), event);
         return true;
     });
@@ -921,14 +954,15 @@ void skSkeletonJson_dispose(skSkeletonJson* self) {
 
 skSkeletonData* skSkeletonJson_readSkeletonData(skSkeletonJson* self, const char* json) {
     skSetString(&self->error, nullptr);
-    const Reader reader{self, nullptr};
+    FrameBudget budget{std::strlen(json) * limits::kMaxSkeletonFrameBytesPerByte};
+    const Reader reader{self, nullptr, &budget};
     Json* root = Json_create(json);
     if (!root) {
         reader.fail("Invalid skeleton JSON: ", Json_getError());
         return nullptr;
     }
     skSkeletonData* data = skSkeletonData_create();
-    const Reader dataReader{self, data};
+    const Reader dataReader{self, data, &budget};
     if (!readDefinition(dataReader, root)) {
         skSkeletonData_dispose(data);
         Json_dispose(root);
@@ -943,7 +977,8 @@ skSkeletonData* skSkeletonJson_readSkeletonDataFile(skSkeletonJson* self, const 
     int length = 0;
     char* json = skUtil_readFile(path, &length);
     if (!json) {
-        Reader{self, nullptr}.fail("Unable to read skeleton file: ", path);
+        FrameBudget none{0};
+        Reader{self, nullptr, &none}.fail("Unable to read skeleton file: ", path);
         return nullptr;
     }
     skSkeletonData* data = skSkeletonJson_readSkeletonData(self, json);

@@ -120,7 +120,8 @@ bool isClothing(int category) {
     return isCategory(category) && category != static_cast<int>(ItemCategory::Weapons);
 }
 
-// A popup about the item: its icon and name in the large-icon layout.
+// A popup about the item: its icon and name in the large-icon layout, which hides the message (the
+// item's name under its icon says what was bought or is for sale).
 PopupContent itemPopup(KovraPopup::ButtonConfig config, const std::string& title, const std::string& message,
                        const StoreItemData& item, Color3B tint) {
     PopupContent content;

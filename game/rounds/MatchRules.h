@@ -58,6 +58,12 @@ int matchPlace(const std::vector<std::pair<std::string, int>>& bestScores, int l
 // "1st/3" while playing, "2nd - " once over; a lone figure reads "1st" or "1st - ".
 std::string placeText(int place, int figures, bool gameOver);
 
+// The result lines' scale, as their own size.
+inline constexpr float kResultLineScale = 0.6f;
+// Lines of players' names (the lobby's, the result's) whose names do not all show whole are drawn
+// smaller, all together as they read as one list, by this factor a step, down to the least a player
+// reads: only there is a name shortened.
+inline constexpr float kNamesShrinkStep = 0.9f;
 // The result lines after the round, in heights of a line's label: from one line to the next (the
 // letters of one line, a descender included, stay a third of their height clear of the capitals of the
 // next), and the gap between the place and the name and between the name and the status.

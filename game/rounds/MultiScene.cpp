@@ -45,7 +45,6 @@ constexpr float kLobbyFadeSeconds = 0.5f;
 constexpr float kLargeFigureShare = 1.35f;
 constexpr float kSmallFigureShare = 0.8f;
 constexpr float kBackButtonHeightShare = 0.175f;
-constexpr float kLineScale = 0.6f;
 constexpr float kWinsScale = 0.5f;
 // Of a name's width on one line: the half of its wider line once broken in two, a letter or so included.
 constexpr float kNameHalfShare = 0.3f;
@@ -106,9 +105,9 @@ float lobbyReach(const skel::SkeletonAnimation* figure, float margin) {
 }
 
 // A name shows whole on as many lines as its room asks, up to kMostNameLines, the last shortened where
-// even they do not hold it.
-void fitLobbyName(Label* name, const std::string& alias, float width) {
-    wrapNameToWidth(name, alias, width, kMostNameLines);
+// even they do not hold it; true when it shows whole.
+bool fitLobbyName(Label* name, const std::string& alias, float width) {
+    return wrapNameToWidth(name, alias, width, kMostNameLines);
 }
 
 // How far from a neighbour the figure stands for its name, broken in two, to show whole: the name's
@@ -360,9 +359,33 @@ skel::SkeletonAnimation* MultiScene::makeLobbyFigure(const EquippedItems& outfit
     return figure;
 }
 
-// The figures are sized first: how far the widest reaches decides how near the edges the outer ones
-// may stand. A name then breaks to the room its spot leaves.
+// The lobby's lines at their own size, or smaller until every name shows whole (kNamesShrinkStep).
 void MultiScene::layOutLobby() {
+    const float least = leastLobbyShrink();
+    float shrink = 1.0f;
+    while (!layOutLobbyAt(shrink) && shrink > least) {
+        shrink = std::max(least, shrink * kNamesShrinkStep);
+    }
+}
+
+// The share of their own size under which no lobby line grows smaller: each then stands at the least a
+// player reads. 1 where that cannot be measured.
+float MultiScene::leastLobbyShrink() const {
+    float least = 0.0f;
+    for (std::size_t i = 0; i < avatars.size() && i < _figures.size(); ++i) {
+        const skel::SkeletonAnimation* figure = avatars[i].second;
+        auto* name = figure != nullptr ? static_cast<Label*>(figure->getChildByTag(kNameTag)) : nullptr;
+        if (name != nullptr) {
+            const float own = std::max(nameLabelScale(_figures[i].alias.size()), kWinsScale);
+            least = std::max(least, readableNameScale(name, 0.0f) / own);
+        }
+    }
+    return least > 0.0f ? std::min(least, 1.0f) : 1.0f;
+}
+
+// The figures are sized first: how far the widest reaches decides how near the edges the outer ones
+// may stand. A name then breaks to the room its spot leaves. True when every name shows whole.
+bool MultiScene::layOutLobbyAt(float shrink) {
     const float backdropWidth = lobbyBackdrop != nullptr ? lobbyBackdrop->getBoundingBox().size.width : 0.0f;
     const int count = figureCount();
     const float w = visibleSize.width;
@@ -372,13 +395,14 @@ void MultiScene::layOutLobby() {
     float spread = 0.0f;
     for (std::size_t i = 0; i < sizes.size() && i < avatars.size(); ++i) {
         if (skel::SkeletonAnimation* figure = avatars[i].second) {
-            sizeLobbyFigure(figure, sizes[i].large, _figures[i].alias);
+            sizeLobbyFigure(figure, sizes[i].large, _figures[i].alias, shrink);
             reach = std::max(reach, lobbyReach(figure, kMatchEdgeMargin * w));
             spread = std::max(spread, lobbySpread(figure, kMatchEdgeMargin * w));
         }
     }
     const std::vector<LobbySpot> spots =
         lobbyLayout(count, w, h, app->screenAspect, backdropWidth, reach, spread);
+    bool whole = true;
     for (std::size_t i = 0; i < spots.size() && i < avatars.size(); ++i) {
         skel::SkeletonAnimation* figure = avatars[i].second;
         if (figure == nullptr) {
@@ -392,20 +416,25 @@ void MultiScene::layOutLobby() {
         if (s <= 0.0f || nameLabel == nullptr || winsLabel == nullptr) {
             continue;
         }
-        fitLobbyName(static_cast<Label*>(nameLabel), _figures[i].alias, lobbyNameWidth(spots, i, w) / s);
+        whole = fitLobbyName(static_cast<Label*>(nameLabel), _figures[i].alias,
+                             lobbyNameWidth(spots, i, w) / s) &&
+                whole;
         placeUnderFeet(figure, nameLabel);
         hangUnderName(nameLabel, winsLabel);
     }
     liftAboveBand();
+    return whole;
 }
 
 std::string MultiScene::lobbyName(std::size_t figure) const {
     return figure < _figures.size() ? _figures[figure].alias : "";
 }
 
-// The wins line at its readable scale, the name on one line at its own or, larger, the wins line's, both
-// against the figure's: a long name stands as large as the lines beside it.
-void MultiScene::sizeLobbyFigure(skel::SkeletonAnimation* figure, bool large, const std::string& name) {
+// The wins line at its scale, the name on one line at its own or, larger, the wins line's, both taken
+// down by the shrink but never under the readable size, and against the figure's: a long name stands as
+// large as the lines beside it.
+void MultiScene::sizeLobbyFigure(skel::SkeletonAnimation* figure, bool large, const std::string& name,
+                                 float shrink) {
     figure->setScale(large ? avatarScaleLarge : avatarScaleSmall);
     figure->update(0.0f);
     const float s = figure->getScaleX();
@@ -415,9 +444,10 @@ void MultiScene::sizeLobbyFigure(skel::SkeletonAnimation* figure, bool large, co
         return;
     }
     nameLabel->setString(name); // its width on one line decides how far the figures stand apart
-    const float winsScale = readableNameScale(static_cast<Label*>(winsLabel), kWinsScale);
+    const float winsScale = readableNameScale(static_cast<Label*>(winsLabel), shrink * kWinsScale);
     winsLabel->setScale(winsScale / s);
-    nameLabel->setScale(std::max(readableNameScale(nameLabel, nameLabelScale(name.size())), winsScale) / s);
+    nameLabel->setScale(
+        std::max(readableNameScale(nameLabel, shrink * nameLabelScale(name.size())), winsScale) / s);
 }
 
 // The figures rise together, as they stand, just enough that every wins line keeps a third of its
@@ -451,7 +481,7 @@ void MultiScene::addResultLine(const std::string& playerId, const std::string& n
     for (Label* label : {line.statusLabel, line.nameLabel}) {
         label->setColor(colour);
         label->setVisible(false);
-        label->setScale(kLineScale);
+        label->setScale(kResultLineScale);
         addChild(label, kResultZ);
     }
     scoreEntries.push_back(line);

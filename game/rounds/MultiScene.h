@@ -36,11 +36,13 @@ public:
         std::string displayName;
         int score = 0;
         kovra::Label* statusLabel = nullptr; // "In progress", the final score, or the local score and coins
-        kovra::Label* nameLabel = nullptr;   // the name followed by ": "
+        kovra::Label* nameLabel = nullptr;   // the name followed by kResultNameEnd
         bool alive = true;
     };
 
     static constexpr const char* kLocalPlayerId = "localplayer";
+    // What follows a name on its result line, before the status.
+    static constexpr const char* kResultNameEnd = ": ";
 
     // A new scene holding a new match layer under the play-layer tag; null when it cannot be built.
     // The caller sets the application object's isMultiplayer first.
@@ -163,7 +165,10 @@ private:
     kovra::skel::SkeletonAnimation* makeLobbyFigure(const EquippedItems& outfit, int playerNumber,
                                                     const std::string& name, int wins);
     void layOutLobby();
-    void sizeLobbyFigure(kovra::skel::SkeletonAnimation* figure, bool large, const std::string& name);
+    float leastLobbyShrink() const;
+    bool layOutLobbyAt(float shrink);
+    void sizeLobbyFigure(kovra::skel::SkeletonAnimation* figure, bool large, const std::string& name,
+                         float shrink);
     void liftAboveBand();
     void addResultLine(const std::string& playerId, const std::string& name, int playerNumber);
     void startRunning();
@@ -172,7 +177,8 @@ private:
     std::vector<ResultLineState> lineStates() const;
     float resultColumn(float gap) const;
     float rightOfColumn(float gap) const;
-    void fitResultNames(float gap);
+    void fitResultLines();
+    bool fitResultNames(float gap);
     void rewriteLocalLine();
     void placeOffer();
     void placeResultPanel();

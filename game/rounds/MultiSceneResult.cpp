@@ -10,6 +10,7 @@
 #include "engine/skeleton/SkeletonAnimation.h"
 #include "game/rounds/GameOverRules.h"
 #include "game/rounds/MatchRules.h"
+#include "game/rounds/NameLabels.h"
 #include "game/rounds/NodeBoxes.h"
 #include "game/rounds/PlayerCharacter.h"
 #include "game/rounds/RoundNames.h"
@@ -35,7 +36,6 @@ constexpr float kCoinFadeSeconds = 0.2f;
 constexpr float kPositionResultScale = 0.7f;
 constexpr float kGameoverCoinShare = 0.725f;
 constexpr const char* kSettledCoinFrame = "storeCoin.png";
-constexpr const char* kNameEnd = ": ";
 
 int decimalDigits(int value) {
     return static_cast<int>(std::to_string(std::max(value, 0)).size());
@@ -115,17 +115,17 @@ void MultiScene::sortOpponentScoreLabels() {
     if (scoreEntries.empty()) {
         return;
     }
+    if (gameOver) {
+        positionLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
+        positionLabel->setScale(kPositionResultScale);
+    }
+    fitResultLines();
     const float lineHeight = boxHeight(scoreEntries.front().nameLabel);
     const float step = kResultLineStep * lineHeight;
     const float gap = kResultColumnGap * lineHeight;
     // A third line or a fourth raises the top by half a step each, so that the lines stay centred.
     const std::size_t linesPastTwo = scoreEntries.size() > 2 ? scoreEntries.size() - 2 : 0;
     const float top = 0.65f * visibleSize.height + 0.5f * step * static_cast<float>(linesPastTwo);
-    if (gameOver) {
-        positionLabel->setAnchorPoint(Vec2::ANCHOR_MIDDLE_RIGHT);
-        positionLabel->setScale(kPositionResultScale);
-    }
-    fitResultNames(gap);
     const float column = resultColumn(gap);
     const std::vector<int> order = rankResultLines(lineStates());
     for (std::size_t rank = 0; rank < order.size(); ++rank) {
@@ -175,20 +175,42 @@ float MultiScene::rightOfColumn(float gap) const {
     return right + std::max(0.0f, edge - earnCoinsButton->getBoundingBox().getMinX() + gap);
 }
 
-// Lines wider than the screen within its edge margins (and left of the video's offer) give up room
-// from their names, each shortened with its start kept (the local one with the place before it once
-// the round is over); the statuses and the place stay whole.
-void MultiScene::fitResultNames(float gap) {
+// Lines wider than the screen within its edge margins (and left of the video's offer) are drawn smaller,
+// all together, down to the least a player reads (kNamesShrinkStep); past that they give up room from
+// their names, each shortened with its start kept (the local one with the place before it once the
+// round is over); the statuses and the place stay whole.
+void MultiScene::fitResultLines() {
+    Label* first = scoreEntries.front().nameLabel;
+    const float own = readableNameScale(first, kResultLineScale);
+    const float readable = readableNameScale(first, 0.0f); // 0 where it cannot be measured
+    const float least = readable > 0.0f ? readable : own;
+    for (float scale = own;; scale = std::max(least, scale * kNamesShrinkStep)) {
+        for (const OpponentScoreStruct& line : scoreEntries) {
+            line.nameLabel->setScale(scale);
+            line.statusLabel->setScale(scale);
+        }
+        if (fitResultNames(kResultColumnGap * boxHeight(first)) || scale <= least) {
+            return;
+        }
+    }
+}
+
+// Each name whole where its line fits, else shortened; true when every one shows whole.
+bool MultiScene::fitResultNames(float gap) {
     const float room = (1.0f - 2.0f * kMatchEdgeMargin) * visibleSize.width - rightOfColumn(gap);
+    bool whole = true;
     for (std::size_t i = 0; i < scoreEntries.size(); ++i) {
         Label* label = scoreEntries[i].nameLabel;
         const float place = i == 0 && gameOver ? boxWidth(positionLabel) + gap : 0.0f;
         const auto fits = [label, place, room](const std::string& name) {
-            label->setString(name + kNameEnd);
+            label->setString(name + kResultNameEnd);
             return place + boxWidth(label) <= room;
         };
-        label->setString(shortenedToFit(scoreEntries[i].displayName, fits) + kNameEnd);
+        const std::string shown = shortenedToFit(scoreEntries[i].displayName, fits);
+        label->setString(shown + kResultNameEnd);
+        whole = whole && shown == scoreEntries[i].displayName;
     }
+    return whole;
 }
 
 // ---- The local round ends ----------------------------------------------------------------------------

@@ -1,4 +1,4 @@
-// Per-source limits.
+// Per-source limits, and the sources remembered once they have gone.
 #include "svc/server/AddressLimits.h"
 
 #include <algorithm>
@@ -9,22 +9,35 @@ namespace {
 constexpr std::int64_t kMinuteMs = 60000;
 constexpr std::int64_t kHourMs = 3600000;
 
-template <typename Times> void dropOlder(Times& times, std::int64_t limitMs) {
-    times.erase(times.begin(), std::lower_bound(times.begin(), times.end(), limitMs));
-}
-
 } // namespace
 
-void AddressLimits::connected(const std::string& source) {
-    ++_states[source].connections;
+bool AddressLimits::Failures::forgotten(std::int64_t nowMs) const {
+    return (count == 0 || nowMs - firstMs >= kMinuteMs) && !lockedAt(nowMs);
 }
 
-void AddressLimits::disconnected(const std::string& source, bool wasSeated, std::int64_t nowMs) {
-    const auto found = _states.find(source);
-    if (found == _states.end()) {
-        return;
+bool AddressLimits::State::forgettable(std::int64_t nowMs) {
+    return connections == 0 && ofSource.forgotten(nowMs) && knownKeys.empty() && registrations.empty() &&
+           (!timeStarted || time.full(nowMs));
+}
+
+AddressLimits::State& AddressLimits::stateOf(const SourceKey& source, const SourceKey& site) {
+    const auto [found, made] = _states.try_emplace(source);
+    if (made) {
+        found->second.source = source;
+        found->second.site = site;
     }
-    State& state = found->second;
+    return found->second;
+}
+
+AddressLimits::Hold AddressLimits::connected(const SourceKey& source, const SourceKey& site) {
+    State& state = stateOf(source, site);
+    ++state.connections;
+    recall(state);
+    return &state;
+}
+
+void AddressLimits::disconnected(Hold hold, bool wasSeated, std::int64_t nowMs) {
+    State& state = *hold;
     state.connections = std::max(0, state.connections - 1);
     if (wasSeated) {
         state.seats = std::max(0, state.seats - 1);
@@ -32,96 +45,142 @@ void AddressLimits::disconnected(const std::string& source, bool wasSeated, std:
     if (state.connections > 0) {
         return;
     }
+    dropExpired(state, nowMs);
     if (state.forgettable(nowMs)) {
-        _states.erase(found);
+        _states.erase(state.source);
     } else {
-        remember(source);
+        remember(state);
     }
 }
 
-// The table of sources gone is full: the one gone longest is forgotten, unless it has come back.
-void AddressLimits::remember(const std::string& source) {
-    _gone.push_back(source);
-    while (_gone.size() > kMostRemembered) {
-        if (const auto found = _states.find(_gone.front());
-            found != _states.end() && found->second.connections == 0) {
-            _states.erase(found);
+// At the back of the sources remembered; past a bound, the oldest of its own site (when the site holds
+// its share), else of all, is forgotten.
+void AddressLimits::remember(State& state) {
+    state.remembered = true;
+    append(_remembered, state, &State::all);
+    if (state.site) {
+        Order& ofSite = _rememberedOfSite[state.site];
+        append(ofSite, state, &State::inSite);
+        if (ofSite.count > kMostRememberedPerSite) {
+            forget(*ofSite.oldest);
         }
-        _gone.pop_front();
+    }
+    if (_remembered.count > kMostRemembered) {
+        forget(*_remembered.oldest);
     }
 }
 
-bool AddressLimits::seatFor(const std::string& source) const {
+// Connected again: held by its connection, not remembered.
+void AddressLimits::recall(State& state) {
+    if (!state.remembered) {
+        return;
+    }
+    state.remembered = false;
+    remove(_remembered, state, &State::all);
+    if (state.site) {
+        const auto ofSite = _rememberedOfSite.find(state.site);
+        remove(ofSite->second, state, &State::inSite);
+        if (ofSite->second.count == 0) {
+            _rememberedOfSite.erase(ofSite);
+        }
+    }
+}
+
+void AddressLimits::forget(State& state) {
+    recall(state);
+    _states.erase(state.source);
+}
+
+void AddressLimits::append(Order& order, State& state, Links State::*links) {
+    (state.*links).older = order.newest;
+    (state.*links).newer = nullptr;
+    (order.newest != nullptr ? (order.newest->*links).newer : order.oldest) = &state;
+    order.newest = &state;
+    ++order.count;
+}
+
+void AddressLimits::remove(Order& order, State& state, Links State::*links) {
+    Links& own = state.*links;
+    (own.older != nullptr ? (own.older->*links).newer : order.oldest) = own.newer;
+    (own.newer != nullptr ? (own.newer->*links).older : order.newest) = own.older;
+    own = Links{};
+    --order.count;
+}
+
+bool AddressLimits::seatFor(const SourceKey& source) const {
     return seats(source) < _limits.seatsPerAddress;
 }
 
-void AddressLimits::seated(const std::string& source) {
+void AddressLimits::seated(const SourceKey& source) {
     if (const auto found = _states.find(source); found != _states.end()) {
         ++found->second.seats;
     }
 }
 
-int AddressLimits::seats(const std::string& source) const {
+int AddressLimits::seats(const SourceKey& source) const {
     const auto found = _states.find(source);
     return found != _states.end() ? found->second.seats : 0;
 }
 
 int AddressLimits::mostSeats() const {
     int most = 0;
-    for (const auto& [address, state] : _states) {
+    for (const auto& [source, state] : _states) {
         most = std::max(most, state.seats);
     }
     return most;
 }
 
-const AddressLimits::Failures* AddressLimits::findFailures(const std::string& source,
-                                                           const PublicKey* knownKey) const {
-    const auto found = _states.find(source);
-    if (found == _states.end()) {
-        return nullptr;
-    }
-    const State& state = found->second;
+const AddressLimits::Failures* AddressLimits::failuresFor(const State& state,
+                                                          const PublicKey* knownKey) const {
     if (knownKey == nullptr) {
-        return &state.unknownKeys;
+        return &state.ofSource;
     }
     const auto known = std::ranges::find(state.knownKeys, *knownKey, &KnownKeyFailures::key);
-    return known != state.knownKeys.end() ? &known->failures : nullptr;
+    if (known != state.knownKeys.end()) {
+        return &known->failures;
+    }
+    return state.knownKeys.size() >= kMostKnownKeys ? &state.ofSource : nullptr;
 }
 
-// A key new to the source's failures takes the place of the one failed first when they are full.
-AddressLimits::Failures& AddressLimits::failuresOf(const std::string& source, const PublicKey* knownKey) {
-    State& state = _states[source];
+// A known key new to the source's failures is kept apart while there is room for it (keys whose
+// failures have run out make room); past that, its failures count for the source.
+AddressLimits::Failures& AddressLimits::failuresToCount(State& state, const PublicKey* knownKey,
+                                                        std::int64_t nowMs) {
     if (knownKey == nullptr) {
-        return state.unknownKeys;
+        return state.ofSource;
     }
     if (const auto known = std::ranges::find(state.knownKeys, *knownKey, &KnownKeyFailures::key);
         known != state.knownKeys.end()) {
         return known->failures;
     }
+    std::erase_if(state.knownKeys,
+                  [&](const KnownKeyFailures& known) { return known.failures.forgotten(nowMs); });
     if (state.knownKeys.size() >= kMostKnownKeys) {
-        state.knownKeys.erase(state.knownKeys.begin());
+        return state.ofSource;
     }
     return state.knownKeys.emplace_back(KnownKeyFailures{*knownKey, {}}).failures;
 }
 
-bool AddressLimits::signInAllowed(const std::string& source, const PublicKey* knownKey, std::int64_t nowMs) {
-    const Failures* failures = findFailures(source, knownKey);
-    return failures == nullptr || failures->lockedUntilMs <= nowMs;
+bool AddressLimits::signInAllowed(const SourceKey& source, const PublicKey* knownKey, std::int64_t nowMs) {
+    const Failures* failures = failuresFor(stateOf(source), knownKey);
+    return failures == nullptr || !failures->lockedAt(nowMs);
 }
 
-void AddressLimits::signInFailed(const std::string& source, const PublicKey* knownKey, std::int64_t nowMs) {
-    Failures& failures = failuresOf(source, knownKey);
-    dropOlder(failures.times, nowMs - kMinuteMs);
-    failures.times.push_back(nowMs);
-    if (static_cast<int>(failures.times.size()) >= _limits.signInFailuresPerMinute) {
+void AddressLimits::signInFailed(const SourceKey& source, const PublicKey* knownKey, std::int64_t nowMs) {
+    Failures& failures = failuresToCount(stateOf(source), knownKey, nowMs);
+    if (failures.count == 0 || nowMs - failures.firstMs >= kMinuteMs) {
+        failures.firstMs = nowMs;
+        failures.count = 0;
+    }
+    if (++failures.count >= _limits.signInFailuresPerMinute) {
         failures.lockedUntilMs = nowMs + _limits.signInLockoutMs;
-        failures.times.clear();
+        failures.count = 0;
     }
 }
 
-bool AddressLimits::takeRegistration(const std::string& source, std::int64_t nowMs) {
-    State& state = _states[source];
-    dropOlder(state.registrations, nowMs - kHourMs);
+bool AddressLimits::takeRegistration(const SourceKey& source, std::int64_t nowMs) {
+    State& state = stateOf(source);
+    dropExpired(state, nowMs);
     if (static_cast<int>(state.registrations.size()) >= _limits.newPlayersPerHour) {
         return false;
     }
@@ -129,8 +188,8 @@ bool AddressLimits::takeRegistration(const std::string& source, std::int64_t now
     return true;
 }
 
-bool AddressLimits::takeTimeRequest(const std::string& source, std::int64_t nowMs) {
-    State& state = _states[source];
+bool AddressLimits::takeTimeRequest(const SourceKey& source, std::int64_t nowMs) {
+    State& state = stateOf(source);
     if (!state.timeStarted) {
         state.time = TokenBucket(_limits.httpBurst, _limits.httpPerSecond, nowMs);
         state.timeStarted = true;
@@ -138,20 +197,26 @@ bool AddressLimits::takeTimeRequest(const std::string& source, std::int64_t nowM
     return state.time.take(nowMs);
 }
 
+void AddressLimits::dropExpired(State& state, std::int64_t nowMs) {
+    std::erase_if(state.knownKeys,
+                  [&](const KnownKeyFailures& known) { return known.failures.forgotten(nowMs); });
+    auto& times = state.registrations;
+    times.erase(times.begin(), std::lower_bound(times.begin(), times.end(), nowMs - kHourMs));
+    if (times.empty()) {
+        times.shrink_to_fit();
+    }
+}
+
 void AddressLimits::prune(std::int64_t nowMs) {
-    for (auto& [source, state] : _states) {
-        dropOlder(state.unknownKeys.times, nowMs - kMinuteMs);
-        for (KnownKeyFailures& known : state.knownKeys) {
-            dropOlder(known.failures.times, nowMs - kMinuteMs);
-        }
-        std::erase_if(state.knownKeys,
-                      [&](const KnownKeyFailures& known) { return known.failures.forgotten(nowMs); });
-        dropOlder(state.registrations, nowMs - kHourMs);
-    }
     for (auto state = _states.begin(); state != _states.end();) {
-        state = state->second.forgettable(nowMs) ? _states.erase(state) : std::next(state);
+        dropExpired(state->second, nowMs);
+        if (state->second.forgettable(nowMs)) {
+            recall(state->second);
+            state = _states.erase(state);
+        } else {
+            ++state;
+        }
     }
-    std::erase_if(_gone, [&](const std::string& source) { return !_states.contains(source); });
 }
 
 } // namespace kovra::svc

@@ -141,7 +141,7 @@ RateLimits benchmarkLimits() {
     RateLimits limits;
     limits.requestBurst = limits.matchDataBurst = limits.httpBurst = 1e9;
     limits.requestsPerSecond = limits.matchDataPerSecond = limits.httpPerSecond = 1e9;
-    limits.seatsPerAddress = limits.notSignedInPerAddress = limits.notSignedInPerSite = 1000000;
+    limits.seatsPerAddress = limits.notSignedInPerSite = 1000000;
     limits.signInFailuresPerMinute = 1000000;
     limits.newPlayersPerHour = 1000000;
     return limits;
@@ -162,7 +162,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (!loopback && !benchLimits) {
         line.config.limits.seatsPerAddress = 16;
-        line.config.limits.notSignedInPerAddress = 4;
         line.config.limits.newPlayersPerHour = 5;
     }
     if (line.config.writeThreads < 0) {
@@ -184,7 +183,8 @@ const char* commandLineHelp() {
            "for\n"
            "                           IPv6; port 0 picks a free one)\n"
            "  --port-file FILE         write HOST:PORT there once listening\n"
-           "  --data DIR               data folder (default ${XDG_DATA_HOME:-~/.local/share}/kovra2-svc)\n"
+           "  --data DIR               data folder (default ${XDG_DATA_HOME:-~/.local/share}/kovra2-svc;\n"
+           "                           needed where the user has no home)\n"
            "  --idle-exit SECONDS      exit after that long with no connection (default: never)\n"
            "  --registration open|closed  whether unknown keys may create players (default open)\n"
            "  --insecure-lan           allow a listen address off loopback without TLS (trusted networks "
@@ -194,9 +194,12 @@ const char* commandLineHelp() {
            "                           quarter of them); open matches may number as many, or 1024\n"
            "  --max-waiting N          connections waiting to sign in or for a seat at most (default\n"
            "                           16384); when it is full a newcomer takes the place of the one that\n"
-           "                           has waited longest. The service raises its open-file limit from the\n"
-           "                           soft to the hard one at start; the room has no more than what\n"
-           "                           that leaves beside the players seated\n"
+           "                           has waited longest from the address holding the most. The service\n"
+           "                           raises its open-file limit from the soft to the hard one at start;\n"
+           "                           the room has no more than what that leaves beside the players\n"
+           "                           seated, and the service does not start unless that is as many as\n"
+           "                           the seats (or N, when fewer): twice the seats, 32 open files and\n"
+           "                           two a writer thread\n"
            "  --write-threads N        threads that write to the sockets besides the one that reads\n"
            "                           (default: one per 2,500 sessions, at most 4 and at most half the\n"
            "                           cores; 0: the one thread writes too)\n"
@@ -212,7 +215,7 @@ const char* commandLineHelp() {
            "  --bench-limits           raise every rate limit far out of the way (load benchmarks only)\n"
            "\n"
            "Exit codes: 0 stopped (SIGTERM, idle), 1 failure, 2 bad command line, an unusable data folder\n"
-           "or too few descriptors for --max-sessions, 3 another kovra-svc holds the data folder.\n";
+           "or too few open files for the seats and the room, 3 another kovra-svc holds the data folder.\n";
 }
 
 } // namespace kovra::svc

@@ -3,6 +3,7 @@
 #include "svc/server/Server.h"
 
 #include "engine/platform/AtomicFile.h"
+#include "svc/proto/DataFolder.h"
 #include "svc/proto/Endpoint.h"
 #include "svc/server/SqliteStore.h"
 #include "svc/server/TimeRequest.h"
@@ -10,6 +11,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -30,7 +32,8 @@ namespace kovra::svc {
 namespace {
 
 constexpr std::int64_t kHousekeepingMs = 60000;
-constexpr int kBusyTickMs = 50;
+// Deadlines of seconds need no finer grain, and a sweep costs a look at every session.
+constexpr int kSweepMs = 250;
 constexpr int kIdleTickMs = 250;
 constexpr int kMaxEvents = 256;
 // Descriptors besides the sessions: standard streams, listener, epoll, event and signal
@@ -55,14 +58,6 @@ __attribute__((format(printf, 1, 2))) void sayNotStarted(const char* format, ...
     std::vsnprintf(text, sizeof text, format, arguments);
     va_end(arguments);
     std::fprintf(stderr, "kovra-svc: %s%s\n", text, kNotStarted);
-}
-
-std::string defaultDataDir() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string base =
-        xdg != nullptr && *xdg != '\0' ? xdg : std::string(home != nullptr ? home : ".") + "/.local/share";
-    return base + "/kovra2-svc";
 }
 
 // Creates the folder and any missing parents with mode 0700; errno tells why not.
@@ -93,7 +88,7 @@ Server::Server(ServerConfig config)
       _matchmaker(*this, MatchmakerSettings{_config.fillWindowMs, _config.matchTimeoutMs,
                                             std::max(_config.maxOpenMatches, _config.maxSessions)}) {
     if (_config.dataDir.empty()) {
-        _config.dataDir = defaultDataDir();
+        _config.dataDir = defaultDataFolder();
     }
     if (!_config.clock) {
         _config.clock = ServerLog::steadyMs;
@@ -175,31 +170,41 @@ int Server::open() {
     return 0;
 }
 
-// Raises the soft limit on open descriptors to the hard one; false when the seats and a room of one
-// cannot fit. The room has what the descriptors leave beside the seats taken, up to its bound.
+// Raises the soft limit on open descriptors to the hard one; false when that cannot hold the seats and
+// a waiting room as large as them (or as --max-waiting, when smaller) beside them: a crowd arriving at
+// a full service as another leaves then waits whole for the seats freed. The room has what the
+// descriptors leave beside the seats taken, up to its bound.
 bool Server::fitDescriptors() {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
     getrlimit(RLIMIT_NOFILE, &files);
-    const std::size_t needed =
-        _config.maxSessions + kDescriptorsBesideSessions + 2 * static_cast<std::size_t>(_config.writeThreads);
+    const std::size_t beside =
+        kDescriptorsBesideSessions + 2 * static_cast<std::size_t>(_config.writeThreads);
+    const std::size_t smallestRoom = std::min(_config.maxSessions, _config.maxWaiting);
+    const std::size_t needed = _config.maxSessions + smallestRoom + beside;
     const std::size_t limit =
         files.rlim_cur == RLIM_INFINITY ? SIZE_MAX : static_cast<std::size_t>(files.rlim_cur);
-    if (limit <= needed) {
-        sayNotStarted("--max-sessions %zu needs more than %zu open files, but this process may open only %zu "
-                      "(ulimit -n); lower --max-sessions or raise the hard limit",
-                      _config.maxSessions, needed, limit);
+    if (limit < needed) {
+        sayNotStarted(
+            "%zu seats and a waiting room of %zu beside them need an open-file limit of %zu, but this "
+            "process may open only %zu (ulimit -n); raise the hard limit to %zu or lower "
+            "--max-sessions",
+            _config.maxSessions, smallestRoom, needed, limit, needed);
         return false;
     }
-    _sessionDescriptors = limit - needed + _config.maxSessions;
-    _room = WaitingRoom({static_cast<std::size_t>(_config.limits.notSignedInPerAddress),
-                         static_cast<std::size_t>(_config.limits.notSignedInPerSite)});
+    _sessionDescriptors = limit - beside;
+    _room = WaitingRoom(static_cast<std::size_t>(_config.limits.notSignedInPerSite));
     return true;
 }
 
 bool Server::prepareDataDir() {
+    if (_config.dataDir.empty()) {
+        sayNotStarted("no data folder: HOME is not set and the password file names no home for this user; "
+                      "give --data FOLDER");
+        return false;
+    }
     struct stat folder {};
     if (!makeFolders(_config.dataDir) || ::stat(_config.dataDir.c_str(), &folder) != 0) {
         sayNotStarted("cannot make the data folder %s: %s", _config.dataDir.c_str(), std::strerror(errno));
@@ -232,6 +237,15 @@ int Server::lockDataDir() {
     return kExitBadSetup;
 }
 
+// What the connections get, set once on the listener, from which each accepted socket inherits it:
+// replies and relayed frames are small and must not wait for the peer's delayed ACK.
+bool Server::setForEachConnection(int fd) const {
+    const int on = 1;
+    const int sendBuffer = _config.socketSendBuffer;
+    return setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0 &&
+           (sendBuffer <= 0 || setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer) == 0);
+}
+
 int Server::listen() {
     const bool v6 = _config.listenHost.find(':') != std::string::npos;
     _listenFd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -240,6 +254,7 @@ int Server::listen() {
     socklen_t length = 0;
     socketAddress(_config.listenHost, _config.listenPort, address, length);
     if (_listenFd < 0 || setsockopt(_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        !setForEachConnection(_listenFd) ||
         ::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(_listenFd, SOMAXCONN) != 0) {
         const int error = errno;
@@ -274,7 +289,7 @@ int Server::run() {
         ++_turn;
         std::vector<SessionId> leftovers;
         leftovers.swap(_leftovers);
-        const int wait = !leftovers.empty() ? 0 : _sessions.empty() ? kIdleTickMs : kBusyTickMs;
+        const int wait = !leftovers.empty() ? 0 : _sessions.empty() ? kIdleTickMs : kTickMs;
         const int count = epoll_wait(_epollFd, events, kMaxEvents, wait);
         _moreReady = count == kMaxEvents;
         bool newcomers = false;
@@ -283,7 +298,7 @@ int Server::run() {
         }
         serve(leftovers);
         // Timers need no finer grain than the tick, and a sweep costs a look at every session.
-        if (nowMs() - _lastTickMs >= kBusyTickMs) {
+        if (nowMs() - _lastTickMs >= kTickMs) {
             tick();
         }
         reap();
@@ -394,27 +409,11 @@ void Server::updateListener() {
 void Server::tick() {
     const std::int64_t now = nowMs();
     _lastTickMs = now;
-    _sessions.forEach([&](Session& session) {
-        if (session.closing) {
-            return;
-        }
-        if (session.mode == SessionMode::Http && now - session.openedMs >= _config.httpDeadlineMs) {
-            answerHttp(session, badRequestResponse(), "HTTP request too slow");
-        } else if (session.seatAwaited && now - session.openedMs >= _config.signInDeadlineMs) {
-            replyError(session, 0, ErrorCode::ServerFull, "server full");
-            close(session, "no seat freed in time");
-        } else if (!session.player && now - session.openedMs >= _config.signInDeadlineMs) {
-            replyError(session, 0, ErrorCode::Timeout, _deadlineText.c_str());
-            close(session, "no sign-in in time");
-        } else if (session.player && now - session.lastHeardMs >= _config.silentTimeoutMs) {
-            close(session, "silent");
-        }
-    });
+    if (now - _lastSweepMs >= kSweepMs) {
+        _lastSweepMs = now;
+        sweep(now);
+    }
     resumeWaiting();
-    std::erase_if(_unread, [&](SessionId id) {
-        const Session* session = _sessions.find(id);
-        return session == nullptr || session->servedInTurn != 0;
-    });
     _matchmaker.tick(now);
     if (!_listening && _spareFd < 0) {
         _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -435,6 +434,26 @@ void Server::tick() {
         _log.write("no connection for %d s: exiting", _config.idleExitSeconds);
         _stopping = true;
     }
+}
+
+// The deadlines: a slow HTTP request, a sign-in, a seat awaited, a player gone silent.
+void Server::sweep(std::int64_t now) {
+    _sessions.forEach([&](Session& session) {
+        if (session.closing) {
+            return;
+        }
+        if (session.mode == SessionMode::Http && now - session.openedMs >= _config.httpDeadlineMs) {
+            answerHttp(session, badRequestResponse(), "HTTP request too slow");
+        } else if (session.seatAwaited && now - session.openedMs >= _config.signInDeadlineMs) {
+            replyError(session, 0, ErrorCode::ServerFull, "server full");
+            close(session, "no seat freed in time");
+        } else if (!session.player && now - session.openedMs >= _config.signInDeadlineMs) {
+            replyError(session, 0, ErrorCode::Timeout, _deadlineText.c_str());
+            close(session, "no sign-in in time");
+        } else if (session.player && now - session.lastHeardMs >= _config.silentTimeoutMs) {
+            close(session, "silent");
+        }
+    });
 }
 
 void Server::touchOnlinePlayers() {
@@ -461,7 +480,7 @@ void Server::close(Session& session, const char* reason) {
     if (session.player) {
         --_seated;
     }
-    _addresses.disconnected(session.source, session.player.has_value(), nowMs());
+    _addresses.disconnected(session.sourceState, session.player.has_value(), nowMs());
     if (const auto mine =
             session.player ? _sessionOfPlayer.find(session.player->pid) : _sessionOfPlayer.end();
         mine != _sessionOfPlayer.end() && mine->second == session.id) {
@@ -469,7 +488,7 @@ void Server::close(Session& session, const char* reason) {
     }
     if (reason != nullptr) {
         _log.write("closed %s%s from %s: %s", session.player ? "code=" : "",
-                   session.player ? session.player->code.c_str() : "", session.address.c_str(), reason);
+                   session.player ? session.player->code.c_str() : "", session.peer.text().c_str(), reason);
     }
 }
 
@@ -491,13 +510,14 @@ void Server::reap() {
 }
 
 // What is queued goes out as far as the socket takes it, then the descriptor is closed (by its writer,
-// when there are writer threads).
+// when there are writer threads); closing it takes it out of the loop's epoll too.
 void Server::release(Session& session) {
-    epoll_ctl(_epollFd, EPOLL_CTL_DEL, session.fd, nullptr);
     if (session.mode == SessionMode::Http) {
         discardInput(session.fd);
     }
     if (_writers != nullptr) {
+        // It stays open a while: no event of it may come to the loop meanwhile.
+        epoll_ctl(_epollFd, EPOLL_CTL_DEL, session.fd, nullptr);
         _writers->write(session.id, session.fd, std::span(session.out).subspan(session.outStart),
                         session.unsent);
         _writers->close(session.id, session.fd);

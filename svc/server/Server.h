@@ -49,9 +49,14 @@ enum ExitCode : int {
 
 class Server final : private MatchOutput {
 public:
+    // The loop's timers run at most this often, and it wakes at least this often while it has sessions.
+    static constexpr int kTickMs = 50;
     static constexpr int kFramesPerTurn = 64;
     // Connections taken from the backlog in one turn at most: as many as it holds (SOMAXCONN).
     static constexpr int kAcceptsPerTurn = 4096;
+    // Newcomers taken before any of them is placed, so that one look at the loop's events finds those
+    // among them that have already ended.
+    static constexpr std::size_t kAcceptBatch = 64;
 
     explicit Server(ServerConfig config);
     ~Server() override;
@@ -81,17 +86,18 @@ private:
     bool prepareDataDir();
     int lockDataDir();
     int listen();
+    bool setForEachConnection(int fd) const;
     void writePortFile();
 
     // ---- Connections (ServerSessions.cpp) ----
     void acceptAll();
-    bool outOfDescriptors();
-    void place(int fd, const PeerAddress& peer);
+    bool takeBatch(int& tried);
+    bool descriptorFreed();
+    bool place(SessionId id, bool othersUnseen);
     std::size_t roomSize() const;
-    void admit(int fd, const PeerAddress& peer);
+    SessionId admit(int fd, const PeerAddress& peer);
     void refuse(int fd, const std::string& address, const Error& told, const char* why);
     bool refuseWithSpare();
-    void readUnread();
     void giveAway(Session& session, const char* told);
 
     // ---- Seats (ServerSessions.cpp) ----
@@ -99,7 +105,7 @@ private:
     bool seatFreeFor(const Session& session) const;
     void seat(Session& session, const Session::SeatAwaited& signIn);
     void seatAwaiting();
-    Session* idlestOfBusiest(const std::string& newcomerSource);
+    Session* idlestOfBusiest(const SourceKey& newcomerSource);
 
     // ---- Reading (ServerSessions.cpp) ----
     void serve(Session& session);
@@ -128,6 +134,7 @@ private:
     void awaitDescriptors(bool on);
     void updateListener();
     void tick();
+    void sweep(std::int64_t now);
     void close(Session& session, const char* reason);
     void reap();
     void release(Session& session);
@@ -167,7 +174,7 @@ private:
     std::vector<SessionId> _toFlush;   // sessions with frames queued this turn
     std::vector<SessionId> _leftovers; // sessions with whole frames left by their budget, for the next turn
     std::vector<SessionId> _waiting;   // sessions waiting for request tokens
-    std::vector<SessionId> _unread;    // sessions taken and perhaps never served yet
+    std::vector<SessionId> _newcomers; // the batch taken from the backlog, to be placed
     WaitingRoom _room;
     std::size_t _sessionDescriptors = 0; // for the seated and the waiting together
     std::size_t _seated = 0;
@@ -189,6 +196,7 @@ private:
     std::int64_t _idleSinceMs = 0;
     std::int64_t _lastHousekeepingMs = 0;
     std::int64_t _lastTickMs = 0;
+    std::int64_t _lastSweepMs = 0;
     std::string _deadlineText; // what a connection closed by the sign-in deadline is told
 };
 

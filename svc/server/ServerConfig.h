@@ -10,15 +10,14 @@ namespace kovra::svc {
 
 // Token-bucket and count limits, per source (an IPv4 address or an IPv6 /64); defaults are those for a
 // loopback service, where every game of the machine shares one address (the command line lowers
-// seats to 16, the waiting room's share to 4 and new players to 5 an hour per source off loopback).
+// seats to 16 and new players to 5 an hour per source off loopback).
 struct RateLimits {
     double requestBurst = 20;
     double requestsPerSecond = 10;
     double matchDataBurst = 60;
     double matchDataPerSecond = 30;
     int seatsPerAddress = 64;
-    // Of the waiting room, what one source may hold, and one IPv6 site (a /48: see WaitingRoom.h).
-    int notSignedInPerAddress = 16;
+    // Of the waiting room, what one IPv6 site (a /48) may hold (see WaitingRoom.h).
     int notSignedInPerSite = 1024;
     int signInFailuresPerMinute = 10; // then a refusal of signInLockoutMs
     std::int64_t signInLockoutMs = 60000;

@@ -172,15 +172,15 @@ void Server::onSignIn(Session& session, std::uint16_t reqId, const SignIn& signI
         return;
     }
     const PublicKey* knownKey = player ? &signIn.publicKey : nullptr;
-    if (!_addresses.signInAllowed(session.source, knownKey, now)) {
+    if (!_addresses.signInAllowed(session.peer.source, knownKey, now)) {
         replyError(session, reqId, ErrorCode::RateLimited, "too many failed sign-ins; wait a minute");
         return;
     }
     const std::vector<std::uint8_t> signed_ =
         signInMessage(_store->serverId(), *session.nonce, signIn.publicKey, signIn.alias);
     if (!verifySignature(signIn.publicKey, signed_, signIn.signature)) {
-        _addresses.signInFailed(session.source, knownKey, now);
-        _log.write("sign-in with a bad signature from %s", session.address.c_str());
+        _addresses.signInFailed(session.peer.source, knownKey, now);
+        _log.write("sign-in with a bad signature from %s", session.peer.text().c_str());
         replyError(session, reqId, ErrorCode::BadSignature);
         return;
     }
@@ -201,7 +201,7 @@ void Server::signInAsNew(Session& session, std::uint16_t reqId, const SignIn& si
         replyError(session, reqId, ErrorCode::RegistrationClosed);
         return;
     }
-    if (!_addresses.takeRegistration(session.source, nowMs())) {
+    if (!_addresses.takeRegistration(session.peer.source, nowMs())) {
         replyError(session, reqId, ErrorCode::RateLimited, "too many new players from this address");
         return;
     }
@@ -235,7 +235,7 @@ void Server::signedIn(Session& session, const Session::SeatAwaited& signIn) {
     _sessionOfPlayer[player.pid] = session.id;
     _store->touchPlayers({player.pid}, wallMs());
     _log.write("signed in code=%s alias=\"%s\"%s from %s", player.code.c_str(), player.alias.c_str(),
-               signIn.created ? " (new player)" : "", session.address.c_str());
+               signIn.created ? " (new player)" : "", session.peer.text().c_str());
     reply(session, signIn.reqId,
           SignedIn{player.alias, player.code, static_cast<std::uint8_t>(signIn.created ? 1 : 0)});
 }

@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,32 +52,57 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
 
 // Takes what waits in the backlog, whatever the seats' state: the kernel's queue never stands full
 // while the service could decide. What came ready beyond the turn's batch of events is served first,
-// so that a waiting connection's SIGN_IN is read before a newcomer could take its place. Out of
-// descriptors, it waits for the writers to close those they hold, or refuses the newcomer with the
-// spare descriptor.
+// so that a waiting connection's SIGN_IN is read before a newcomer could take its place. Newcomers are
+// taken a batch at a time, then placed in turn (see place).
 void Server::acceptAll() {
     if (_moreReady) {
         serveReady();
     }
-    for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
-        PeerAddress peer;
-        const int fd = acceptFrom(_listenFd, peer);
-        if (fd < 0 && (errno == EINTR || errno == ECONNABORTED)) {
-            continue;
+    // A newcomer of an earlier batch that no look at the events has covered since it was taken.
+    bool unseen = false;
+    for (int tried = 0; tried < kAcceptsPerTurn;) {
+        const bool backlogDone = takeBatch(tried);
+        bool looked = false;
+        for (std::size_t i = 0; i < _newcomers.size(); ++i) {
+            looked |= place(_newcomers[i], !looked && (unseen || i > 0));
         }
-        if (fd < 0 && (errno == EMFILE || errno == ENFILE) && outOfDescriptors()) {
-            continue;
-        }
-        if (fd < 0) {
+        unseen = !looked && (unseen || !_newcomers.empty());
+        if (backlogDone) {
             break;
         }
-        place(fd, peer);
     }
 }
 
-// True when a descriptor is free again for the next newcomer. Sessions closed this turn give theirs
-// back at once; those the writers still hold are awaited, the listener left alone meanwhile.
-bool Server::outOfDescriptors() {
+// Takes up to a batch of newcomers into sessions the loop watches; true when the backlog is empty or
+// cannot be taken now. Out of descriptors, the batch is placed first, as the places it takes free the
+// descriptors of those it replaces; then it waits for the writers to close those they hold, or refuses
+// the newcomer with the spare descriptor.
+bool Server::takeBatch(int& tried) {
+    _newcomers.clear();
+    while (_newcomers.size() < kAcceptBatch) {
+        if (tried++ >= kAcceptsPerTurn) {
+            return true;
+        }
+        PeerAddress peer;
+        const int fd = acceptFrom(_listenFd, peer);
+        if (fd >= 0) {
+            _newcomers.push_back(admit(fd, peer));
+        } else if (errno == EINTR || errno == ECONNABORTED) {
+            continue;
+        } else if (errno != EMFILE && errno != ENFILE) {
+            return true;
+        } else if (!_newcomers.empty()) {
+            return false;
+        } else if (!descriptorFreed()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Out of descriptors: true when one is free again for the next newcomer. Sessions closed this turn
+// give theirs back at once; those the writers still hold are awaited, the listener left alone meanwhile.
+bool Server::descriptorFreed() {
     if (!_closing.empty()) {
         reap();
         return _writers == nullptr;
@@ -91,19 +115,32 @@ bool Server::outOfDescriptors() {
     return refuseWithSpare();
 }
 
-// A newcomer over its source's share, its site's or the room's takes the place of the longest-waiting
-// connection there, once the connections taken and never read yet have been read: those that have
-// already ended make room by themselves.
-void Server::place(int fd, const PeerAddress& peer) {
-    std::optional<SessionId> leaving = _room.placeFor(peer.source, peer.site, roomSize());
-    if (leaving && !_unread.empty()) {
-        readUnread();
-        leaving = _room.placeFor(peer.source, peer.site, roomSize());
+// A newcomer takes a place in the room, that of the connection the room names (see WaitingRoom.h)
+// when it is full or the newcomer's site is over its share. Before it takes another's place, the
+// newcomers taken before it that no epoll_wait has reported on since (`othersUnseen`) are looked at,
+// with one look at the loop's events for all of its batch rather than a read each: those that have
+// already ended make room by themselves. Those taken earlier had their events in the turn's wait. True
+// when it looked.
+bool Server::place(SessionId id, bool othersUnseen) {
+    Session* session = _sessions.find(id);
+    if (session == nullptr || session->closing) {
+        return false;
+    }
+    const PeerAddress& peer = session->peer;
+    std::optional<SessionId> leaving = _room.leaverFor(peer.source, peer.site, roomSize());
+    const bool look = leaving && othersUnseen;
+    if (look) {
+        serveReady();
+        if (session->closing) {
+            return true;
+        }
+        leaving = _room.leaverFor(peer.source, peer.site, roomSize());
     }
     if (leaving) {
         giveAway(*_sessions.find(*leaving), kBusy);
     }
-    admit(fd, peer);
+    _room.enter(id, peer.source, peer.site);
+    return look;
 }
 
 // Its bound, or the descriptors the seated leave when they are fewer.
@@ -111,34 +148,24 @@ std::size_t Server::roomSize() const {
     return std::min(_config.maxWaiting, _sessionDescriptors - _seated);
 }
 
+// One that has sent nothing is closed without a word, to it or to the log: it has shown no sign of
+// reading one, it is what a flood is made of, and a reply or a line would cost more than the close.
 void Server::giveAway(Session& session, const char* told) {
+    if (session.heardNothing()) {
+        close(session, nullptr);
+        return;
+    }
     if (session.mode != SessionMode::Http) {
         replyError(session, 0, ErrorCode::ServerFull, told);
     }
     close(session, session.player ? "its seat went to a newcomer" : "its place went to a newcomer");
 }
 
-void Server::readUnread() {
-    std::vector<SessionId> unread;
-    unread.swap(_unread);
-    for (SessionId id : unread) {
-        if (Session* session = _sessions.find(id); session != nullptr && session->servedInTurn == 0) {
-            serve(*session);
-        }
-    }
-}
-
-void Server::admit(int fd, const PeerAddress& peer) {
-    // Replies and relayed frames are small and must not wait for the peer's delayed ACK.
-    const int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (_config.socketSendBuffer > 0) {
-        setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &_config.socketSendBuffer, sizeof _config.socketSendBuffer);
-    }
+// A session for the newcomer, watched by the loop but not placed yet.
+SessionId Server::admit(int fd, const PeerAddress& peer) {
     Session& session = _sessions.open();
     session.fd = fd;
-    session.address = peer.text;
-    session.source = peer.source;
+    session.peer = peer;
     session.openedMs = session.lastHeardMs = session.lastActiveMs = nowMs();
     session.requests =
         TokenBucket(_config.limits.requestBurst, _config.limits.requestsPerSecond, session.openedMs);
@@ -150,12 +177,11 @@ void Server::admit(int fd, const PeerAddress& peer) {
     }
     epoll_event event{kReadEvents | EPOLLET, {.u64 = session.id}};
     epoll_ctl(_epollFd, EPOLL_CTL_ADD, fd, &event);
-    _addresses.connected(peer.source);
-    _room.enter(session.id, peer.source, peer.site);
-    _unread.push_back(session.id);
+    session.sourceState = _addresses.connected(peer.source, peer.site);
     if (_config.insecureLan) {
-        _log.write("warning: unencrypted connection from %s", peer.text.c_str());
+        _log.write("warning: unencrypted connection from %s", peer.text().c_str());
     }
+    return session.id;
 }
 
 void Server::refuse(int fd, const std::string& address, const Error& told, const char* why) {
@@ -176,7 +202,7 @@ bool Server::refuseWithSpare() {
     PeerAddress peer;
     const int fd = acceptFrom(_listenFd, peer);
     if (fd >= 0) {
-        refuse(fd, peer.text, Error{ErrorCode::ServerFull, kFull}, "out of descriptors");
+        refuse(fd, peer.text(), Error{ErrorCode::ServerFull, kFull}, "out of descriptors");
     }
     _spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (_spareFd < 0) {
@@ -191,7 +217,7 @@ bool Server::refuseWithSpare() {
 // waits in the room for one until its deadline.
 void Server::seatOrAwait(Session& session, const Session::SeatAwaited& signIn) {
     if (!seatFreeFor(session) && _seated >= _config.maxSessions) {
-        if (Session* idle = idlestOfBusiest(session.source)) {
+        if (Session* idle = idlestOfBusiest(session.peer.source)) {
             giveAway(*idle, kIdleTooLong);
         }
     }
@@ -204,13 +230,13 @@ void Server::seatOrAwait(Session& session, const Session::SeatAwaited& signIn) {
 }
 
 bool Server::seatFreeFor(const Session& session) const {
-    return _seated < _config.maxSessions && _addresses.seatFor(session.source);
+    return _seated < _config.maxSessions && _addresses.seatFor(session.peer.source);
 }
 
 void Server::seat(Session& session, const Session::SeatAwaited& signIn) {
     _room.leave(session.id);
     ++_seated;
-    _addresses.seated(session.source);
+    _addresses.seated(session.peer.source);
     session.seatAwaited.reset();
     signedIn(session, signIn);
 }
@@ -234,7 +260,7 @@ void Server::seatAwaiting() {
 // newcomer from an address with at least two fewer (so that seats never move back and forth between
 // two addresses); only one that has been idle (nothing but PING and PONG) past the floor, and neither
 // plays in a match nor waits for one.
-Session* Server::idlestOfBusiest(const std::string& newcomerSource) {
+Session* Server::idlestOfBusiest(const SourceKey& newcomerSource) {
     const int most = _addresses.mostSeats();
     if (_addresses.seats(newcomerSource) + 2 > most) {
         return nullptr;
@@ -244,7 +270,7 @@ Session* Server::idlestOfBusiest(const std::string& newcomerSource) {
     _sessions.forEach([&](Session& session) {
         if (!session.closing && session.player && session.lastActiveMs <= idleSince &&
             (idle == nullptr || session.lastActiveMs < idle->lastActiveMs) &&
-            _addresses.seats(session.source) == most && !_matchmaker.involves(session.id)) {
+            _addresses.seats(session.peer.source) == most && !_matchmaker.involves(session.id)) {
             idle = &session;
         }
     });
@@ -389,7 +415,7 @@ void Server::takeHttp(Session& session) {
         answerHttp(session, headTooLargeResponse(), "HTTP request too large");
         return;
     }
-    const std::string answer = _addresses.takeTimeRequest(session.source, nowMs())
+    const std::string answer = _addresses.takeTimeRequest(session.peer.source, nowMs())
                                    ? answerRequest(session.httpHead, std::time(nullptr))
                                    : tooManyRequestsResponse();
     answerHttp(session, answer, nullptr);

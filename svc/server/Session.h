@@ -3,13 +3,14 @@
 #pragma once
 
 #include "svc/proto/Frame.h"
+#include "svc/server/AddressLimits.h"
 #include "svc/server/Matchmaker.h"
+#include "svc/server/PeerAddress.h"
 #include "svc/server/SocketWriters.h"
 #include "svc/server/Store.h"
 #include "svc/server/TokenBucket.h"
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,8 +26,8 @@ enum class SessionMode {
 struct Session {
     SessionId id = 0;
     int fd = -1;
-    std::string address; // for the log
-    std::string source;  // what the per-source limits count it under (see PeerAddress.h)
+    PeerAddress peer; // its source is what the per-source limits count it under
+    AddressLimits::Hold sourceState = nullptr;
     SessionMode mode = SessionMode::Opening;
     FrameDecoder decoder;
     std::string httpHead;
@@ -44,7 +45,7 @@ struct Session {
 
     TokenBucket requests;
     TokenBucket matchData;
-    std::deque<std::int64_t> limitedReliableMs; // reliable match frames refused by the limit
+    std::vector<std::int64_t> limitedReliableMs; // reliable match frames refused by the limit
     bool overRequestLimit = false; // told RATE_LIMITED once; until the bucket is full again, requests
                                    // wait for tokens unread
 
@@ -65,6 +66,8 @@ struct Session {
     std::size_t outStart = 0; // bytes before it have been sent
     UnsentBytes unsent;       // with writer threads: what they hold for it
 
+    // Not a byte read from it yet.
+    bool heardNothing() const { return mode == SessionMode::Opening && decoder.pending().empty(); }
     // What the loop holds for it.
     std::size_t outBytes() const { return out.size() - outStart; }
     // Everything not sent yet: the loop's and its writer's.

@@ -1,62 +1,116 @@
-// The waiting room's order and its shares.
+// The waiting room's order, its sources by the places they hold, and the sites' shares.
 #include "svc/server/WaitingRoom.h"
 
 namespace kovra::svc {
 
-std::optional<SessionId> WaitingRoom::placeFor(const std::string& source, const std::string& site,
-                                               std::size_t room) const {
-    if (const Members* ofSource = membersOf(source);
-        ofSource != nullptr && ofSource->size() >= _shares.perSource) {
-        return ofSource->front();
+std::optional<SessionId> WaitingRoom::leaverFor(const SourceKey& source, const SourceKey& site,
+                                                std::size_t room) const {
+    if (const auto ofSite = site ? _sites.find(site) : _sites.end();
+        ofSite != _sites.end() && ofSite->second.places.count >= _perSite) {
+        return oldestOf(ofSite->second.places);
     }
-    if (const Members* ofSite = site.empty() ? nullptr : membersOf(site);
-        ofSite != nullptr && ofSite->size() >= _shares.perSite) {
-        return ofSite->front();
+    if (_size == 0 || _size < room) {
+        return std::nullopt;
     }
-    if (!_order.empty() && _order.size() >= room) {
-        return _order.front().id;
+    if (placesOf(source) + 1 > _most) {
+        return oldestOf(_sources.at(source).places);
     }
-    return std::nullopt;
+    return oldestOf(_bySize[_most].first->places);
 }
 
-void WaitingRoom::enter(SessionId id, const std::string& source, const std::string& site) {
-    _order.push_back(Entry{id, source, site, join(source, id), {}});
-    if (!site.empty()) {
-        _order.back().inSite = join(site, id);
+void WaitingRoom::enter(SessionId id, const SourceKey& source, const SourceKey& site) {
+    const std::uint32_t slot = slotOf(id);
+    if (_entries.size() <= slot) {
+        _entries.resize(slot + 1);
     }
-    _entries[id] = std::prev(_order.end());
+    Entry& entry = _entries[slot];
+    entry.id = id;
+    Source& group = _sources.try_emplace(source, Source{source, {}, nullptr, nullptr}).first->second;
+    if (group.places.count > 0) {
+        unlink(group);
+    }
+    entry.source = &group;
+    append(group.places, slot, &Entry::inSource);
+    link(group);
+    entry.site = nullptr;
+    if (site) {
+        Site& ofSite = _sites.try_emplace(site, Site{site, {}}).first->second;
+        entry.site = &ofSite;
+        append(ofSite.places, slot, &Entry::inSite);
+    }
+    ++_size;
 }
 
 void WaitingRoom::leave(SessionId id) {
-    const auto found = _entries.find(id);
-    if (found == _entries.end()) {
+    const std::uint32_t slot = slotOf(id);
+    if (slot >= _entries.size() || _entries[slot].id != id) {
         return;
     }
-    const std::list<Entry>::iterator entry = found->second;
-    part(entry->source, entry->inSource);
-    if (!entry->site.empty()) {
-        part(entry->site, entry->inSite);
+    Entry& entry = _entries[slot];
+    Source& source = *entry.source;
+    unlink(source);
+    remove(source.places, slot, &Entry::inSource);
+    if (source.places.count == 0) {
+        _sources.erase(source.key);
+    } else {
+        link(source);
     }
-    _order.erase(entry);
-    _entries.erase(found);
+    if (Site* site = entry.site) {
+        remove(site->places, slot, &Entry::inSite);
+        if (site->places.count == 0) {
+            _sites.erase(site->key);
+        }
+    }
+    entry = Entry{};
+    --_size;
 }
 
-const WaitingRoom::Members* WaitingRoom::membersOf(const std::string& group) const {
-    const auto found = _groups.find(group);
-    return found != _groups.end() ? &found->second : nullptr;
+std::size_t WaitingRoom::placesOf(const SourceKey& source) const {
+    const auto found = _sources.find(source);
+    return found != _sources.end() ? found->second.places.count : 0;
 }
 
-WaitingRoom::Members::iterator WaitingRoom::join(const std::string& group, SessionId id) {
-    Members& members = _groups[group];
-    members.push_back(id);
-    return std::prev(members.end());
+void WaitingRoom::append(Line& line, std::uint32_t slot, Links Entry::*links) {
+    Links& own = _entries[slot].*links;
+    own.before = line.last;
+    own.after = kNone;
+    (line.last != kNone ? (_entries[line.last].*links).after : line.first) = slot;
+    line.last = slot;
+    ++line.count;
 }
 
-void WaitingRoom::part(const std::string& group, Members::iterator member) {
-    const auto found = _groups.find(group);
-    found->second.erase(member);
-    if (found->second.empty()) {
-        _groups.erase(found);
+void WaitingRoom::remove(Line& line, std::uint32_t slot, Links Entry::*links) {
+    Links& own = _entries[slot].*links;
+    (own.before != kNone ? (_entries[own.before].*links).after : line.first) = own.after;
+    (own.after != kNone ? (_entries[own.after].*links).before : line.last) = own.before;
+    own = Links{};
+    --line.count;
+}
+
+// Last among those holding as many places as it now does.
+void WaitingRoom::link(Source& source) {
+    const std::size_t places = source.places.count;
+    if (_bySize.size() <= places) {
+        _bySize.resize(places + 1);
+    }
+    Bucket& bucket = _bySize[places];
+    source.before = bucket.last;
+    source.after = nullptr;
+    (bucket.last != nullptr ? bucket.last->after : bucket.first) = &source;
+    bucket.last = &source;
+    _most = std::max(_most, places);
+}
+
+// A source's places change by one at a time, so when the last of those holding the most leaves their
+// rank, the most is one less.
+void WaitingRoom::unlink(Source& source) {
+    const std::size_t places = source.places.count;
+    Bucket& bucket = _bySize[places];
+    (source.before != nullptr ? source.before->after : bucket.first) = source.after;
+    (source.after != nullptr ? source.after->before : bucket.last) = source.before;
+    source.before = source.after = nullptr;
+    while (_most > 0 && _bySize[_most].first == nullptr) {
+        --_most;
     }
 }
 

@@ -1,63 +1,102 @@
 // The connections that hold no seat: those that have not signed in, and those signed in that wait
-// for a seat. The room is bounded, and so is each source's share of it and each site's: a newcomer
-// over a bound takes the place of the longest-waiting connection of its own source, else of its
-// site, else of the whole room, whatever that one has sent. Every connection then gets about the
-// room's size over the rate of arrivals to sign in, whatever a flood does, and a flood shares its
-// address's room with a player behind it rather than holding it. A source's or a site's entry lives
-// only while it has a connection in the room.
+// for a seat. The room is bounded. While it has a place, every newcomer takes one, whatever its source
+// holds; once it is full, a newcomer takes the place of the longest-waiting connection of the source
+// holding the most places (its own, when it would hold the most itself). A flood from one address then
+// pushes out its own connections, and a player behind that address keeps its place as long as the
+// flood's others last, not a share of them; a flood from many sources thins the largest first. An IPv6
+// site (a /48: see PeerAddress.h) holds a bounded share at any time: a newcomer over it takes the
+// site's longest-waiting place. A source's or a site's entry lives only while it has a connection here.
+//
+// A place is an entry indexed by its session's slot, linked into its source's line and its site's, so
+// that taking one allocates only for a source or site new to the room, and giving one up looks
+// nothing up.
 #pragma once
 
+#include "svc/server/PeerAddress.h"
 #include "svc/server/SessionId.h"
 
 #include <cstddef>
-#include <list>
+#include <cstdint>
 #include <optional>
-#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace kovra::svc {
 
 class WaitingRoom {
 public:
-    struct Shares {
-        std::size_t perSource = 0;
-        std::size_t perSite = 0;
-    };
-
     WaitingRoom() = default;
-    explicit WaitingRoom(Shares shares) : _shares(shares) {}
+    explicit WaitingRoom(std::size_t perSite) : _perSite(perSite) {}
+    WaitingRoom(const WaitingRoom&) = delete;
+    WaitingRoom& operator=(const WaitingRoom&) = delete;
+    WaitingRoom(WaitingRoom&&) = default;
+    WaitingRoom& operator=(WaitingRoom&&) = default;
 
-    // The connection that must leave for a newcomer from the source and site (empty: none) to enter a
-    // room of that size; none when there is a place for it.
-    std::optional<SessionId> placeFor(const std::string& source, const std::string& site,
-                                      std::size_t room) const;
-    void enter(SessionId id, const std::string& source, const std::string& site);
+    // The connection that must leave for a newcomer from the source and site (none for IPv4) to enter
+    // a room of that size; none when there is a place for it.
+    std::optional<SessionId> leaverFor(const SourceKey& source, const SourceKey& site,
+                                       std::size_t room) const;
+    // Once for an id, after its slot's last session has left.
+    void enter(SessionId id, const SourceKey& source, const SourceKey& site);
     // Does nothing for a connection not in the room.
     void leave(SessionId id);
 
-    std::size_t size() const { return _order.size(); }
+    std::size_t size() const { return _size; }
     // Sources and sites with a connection in the room.
-    std::size_t groups() const { return _groups.size(); }
+    std::size_t groups() const { return _sources.size() + _sites.size(); }
 
 private:
-    using Members = std::list<SessionId>; // oldest first
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    // Places in the order they were taken, linked through the entries by slot.
+    struct Line {
+        std::uint32_t first = kNone;
+        std::uint32_t last = kNone;
+        std::size_t count = 0;
+    };
+    struct Links {
+        std::uint32_t before = kNone;
+        std::uint32_t after = kNone;
+    };
+    // A source's places, linked among the sources holding as many (see _bySize).
+    struct Source {
+        SourceKey key;
+        Line places;
+        Source* before = nullptr;
+        Source* after = nullptr;
+    };
+    struct Site {
+        SourceKey key;
+        Line places;
+    };
     struct Entry {
-        SessionId id = 0;
-        std::string source;
-        std::string site;
-        Members::iterator inSource;
-        Members::iterator inSite;
+        SessionId id = 0; // 0: the slot holds no place
+        Source* source = nullptr;
+        Site* site = nullptr; // null for IPv4
+        Links inSource;
+        Links inSite;
+    };
+    struct Bucket {
+        Source* first = nullptr; // the one that came to hold this many first
+        Source* last = nullptr;
     };
 
-    const Members* membersOf(const std::string& group) const;
-    Members::iterator join(const std::string& group, SessionId id);
-    void part(const std::string& group, Members::iterator member);
+    std::size_t placesOf(const SourceKey& source) const;
+    SessionId oldestOf(const Line& line) const { return _entries[line.first].id; }
+    void append(Line& line, std::uint32_t slot, Links Entry::*links);
+    void remove(Line& line, std::uint32_t slot, Links Entry::*links);
+    void link(Source& source);
+    void unlink(Source& source);
 
-    Shares _shares{};
-    std::list<Entry> _order; // oldest first
-    std::unordered_map<SessionId, std::list<Entry>::iterator> _entries;
-    // Sources and sites share one map: a site's key ends in "/48", which no source's does.
-    std::unordered_map<std::string, Members> _groups;
+    std::size_t _perSite = 0;
+    std::vector<Entry> _entries; // by slot
+    std::size_t _size = 0;
+    // Node-based, so that the entries' pointers stay put.
+    std::unordered_map<SourceKey, Source, SourceKeyHash> _sources;
+    std::unordered_map<SourceKey, Site, SourceKeyHash> _sites;
+    // The sources by the places they hold: _bySize[n] those holding n, in the order they came to.
+    std::vector<Bucket> _bySize;
+    std::size_t _most = 0; // the most places a source holds
 };
 
 } // namespace kovra::svc

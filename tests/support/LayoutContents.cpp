@@ -302,7 +302,7 @@ void LayoutContents::visited(Node* node) {
                            wordSize(credits->picture, kCreditsPicture), "the credits picture's lettering");
         }
     } else if (const auto* match = dynamic_cast<const MultiScene*>(node)) {
-        groupLobbyLines(*match);
+        groupMatchLines(*match);
     } else if (const auto* board = dynamic_cast<const LeaderboardView*>(node)) {
         groupLeaderboardRows(*board);
     } else if (const auto* shapes = dynamic_cast<const DrawNode*>(node)) {
@@ -330,8 +330,11 @@ void LayoutContents::addLine(Node* node, const Rect& box, const std::string& nam
 // ---- Lists and shortened values ----
 
 // The lobby's figures are the match layer's, drawn after it: their names and wins lines, each name the
-// alias it stands for.
-void LayoutContents::groupLobbyLines(const MultiScene& match) {
+// alias it stands for; and the result lines' names, each the name it stands for.
+void LayoutContents::groupMatchLines(const MultiScene& match) {
+    for (const MultiScene::OpponentScoreStruct& line : match.scoreEntries) {
+        _wholeOf[line.nameLabel] = line.displayName + MultiScene::kResultNameEnd;
+    }
     if (match.lobby == nullptr) {
         return;
     }

@@ -49,7 +49,8 @@ public:
         std::string name;
         std::vector<const Text*> texts; // seen or not
     };
-    // A text that may show a long value shortened (a player's name in the lobby), and the value.
+    // A text that may show a long value shortened (a player's name in the lobby or on a match's result
+    // line), and the value.
     struct Shortened {
         const Text* text;
         std::string whole;
@@ -84,7 +85,7 @@ private:
     void addButtonWord(ShootButton* button);
     void addBadgeWord(Sprite* badge);
     void addPaintedWord(Node* node, const Rect& box, const PaintedWordSize& size, const std::string& name);
-    void groupLobbyLines(const MultiScene& match);
+    void groupMatchLines(const MultiScene& match);
     void groupLeaderboardRows(const LeaderboardView& board);
 
     std::vector<Line> _lines;

@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     AssetWriter writer(argv[1]);
-    if (!writeTree(writer)) {
+    // The list comes last: a tree written in part keeps a list that does not match it.
+    if (!writeTree(writer) || !writer.writeManifest()) {
         return 1;
     }
     if (contactSheet && !writeContactSheet(writer.root(), argv[3])) {

@@ -71,7 +71,17 @@ bool AssetWriter::writeData(const std::string& relativePath, const void* data, s
         return false;
     }
     _written.push_back(relativePath);
+    _manifest.add(relativePath, data, size);
     return true;
+}
+
+bool AssetWriter::writeManifest() {
+    std::string text;
+    {
+        std::lock_guard lock(_mutex);
+        text = _manifest.text();
+    }
+    return writeFileAtomically(_root + std::string(InstallManifest::kFileName), text.data(), text.size());
 }
 
 } // namespace kovra::assetgen

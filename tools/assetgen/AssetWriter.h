@@ -1,6 +1,8 @@
 // Where the generator's files go: one root folder, the resolution folders under it, and a record
-// of every file written so that a failure anywhere fails the run.
+// of every file written so that a failure anywhere fails the run, and the install can be checked.
 #pragma once
+
+#include "engine/platform/InstallManifest.h"
 
 #include <array>
 #include <mutex>
@@ -43,6 +45,9 @@ public:
     bool failed() const;
     // The relative paths written so far, in the order written.
     std::vector<std::string> written() const;
+    // Writes the list of every file written so far, with its size and checksum as written, into the
+    // root (InstallManifest::kFileName); false, with a log line, when it cannot.
+    bool writeManifest();
 
 private:
     bool writeData(const std::string& relativePath, const void* data, std::size_t size);
@@ -50,6 +55,7 @@ private:
     std::string _root; // ends with '/'
     mutable std::mutex _mutex;
     std::vector<std::string> _written;
+    InstallManifest _manifest; // of the bytes as they were written
     bool _failed = false;
 };
 

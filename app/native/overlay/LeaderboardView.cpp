@@ -61,21 +61,23 @@ void LeaderboardView::showBoard(int board) {
                         }));
 }
 
-// The board's name, its rows (or what stands in their place), the player's own rank over the buttons;
-// the buttons stay, so that a press in flight when an answer arrives still counts.
+// The board's name, its rows (or what stands in their place), the player's own rank over the buttons
+// (on two lines where its figures are too long for one at the size a player reads); the buttons stay,
+// so that a press in flight when an answer arrives still counts.
 void LeaderboardView::showPage() {
     clearTexts();
     _rowLabels.clear();
     addText(kLeaderboardTitles[static_cast<std::size_t>(_board)]);
+    DoubleLabel* ownRank = overlay::makeLabelWithin(_ownRank, overlay::kSmallTextHeight, getTextWidth());
     const float ownRankHeight =
-        Director::getInstance()->getWinSize().height * overlay::readableShare(overlay::kSmallTextHeight);
+        ownRank != nullptr ? ownRank->getContentSize().height * ownRank->getScaleY() : 0.0f;
     const float ownRankY = getButtonRowTop() + kOwnRankLift * getPanelSize().height + ownRankHeight / 2;
     if (_rows.empty()) {
         addText(_rowsNote);
     } else {
         layOutRows(ownRankY + ownRankHeight / 2);
     }
-    addTextAt(_ownRank, Vec2(getPanelSize().width / 2, ownRankY), overlay::kSmallTextHeight, getTextWidth());
+    addLabelAt(_ownRank, ownRank, Vec2(getPanelSize().width / 2, ownRankY));
 }
 
 // Down the first column, then the second, in the room between the board's name and the bottom.

@@ -61,6 +61,17 @@ float readableShare(float lineHeightShare) {
     return std::max(lineHeightShare, leastLineHeightShare());
 }
 
+DoubleLabel* makeLabelWithin(std::string_view text, float lineHeightShare, float width) {
+    const float share = readableShare(lineHeightShare);
+    const float oneLine = textWidth(text, share);
+    if (width <= 0.0f || oneLine <= width) {
+        return makeLabel(text, share);
+    }
+    // Its width grows with its line height.
+    const float shrunk = share * width / oneLine;
+    return shrunk >= leastLineHeightShare() ? makeLabel(text, shrunk) : makeLabel(text, shrunk, width);
+}
+
 float textWidth(std::string_view text, float lineHeightShare) {
     const DoubleLabel* label = makeLabel(text, lineHeightShare);
     return label != nullptr ? label->getContentSize().width * label->getScaleX() : 0.0f;

@@ -38,6 +38,10 @@ float readableShare(float lineHeightShare);
 // fonts.
 DoubleLabel* makeLabel(std::string_view text, float lineHeightShare, float maxWidth = 0.0f,
                        Color3B colour = kTextColour);
+// The text on one line no wider than the width: at readableShare(lineHeightShare), or shrunk to the width
+// as far as the least a player reads (leastLineHeightShare), and wrapped to the width at that size
+// where it is wider still. Null (logged) without the fonts.
+DoubleLabel* makeLabelWithin(std::string_view text, float lineHeightShare, float width);
 // The width the text takes on one line drawn at that share (readableShare); 0 without the fonts.
 float textWidth(std::string_view text, float lineHeightShare);
 // The face takes the colour; the outline keeps its own.

@@ -95,18 +95,16 @@ void OverlayView::addSpace(float heightShare) {
 }
 
 DoubleLabel* OverlayView::addTextAt(std::string_view text, Vec2 centre, float lineHeightShare, float width) {
+    return addLabelAt(text, overlay::makeLabelWithin(text, lineHeightShare, width), centre);
+}
+
+DoubleLabel* OverlayView::addLabelAt(std::string_view text, DoubleLabel* label, Vec2 centre) {
     _texts.emplace_back(text);
-    DoubleLabel* label = overlay::makeLabel(text, lineHeightShare);
     _textLabels.push_back(label);
-    if (label == nullptr) {
-        return nullptr;
+    if (label != nullptr) {
+        label->setPosition(centre);
+        _panel->addChild(label, 1);
     }
-    const float textWidth = label->getContentSize().width * label->getScaleX();
-    if (textWidth > width && width > 0.0f) {
-        label->setScale(label->getScaleX() * width / textWidth);
-    }
-    label->setPosition(centre);
-    _panel->addChild(label, 1);
     return label;
 }
 

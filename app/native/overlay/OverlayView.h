@@ -48,8 +48,11 @@ protected:
     // Room of the share of the window's height under the lines so far: the next line starts lower.
     void addSpace(float heightShare);
     // A line the view places itself, centred at a point of the panel (origin bottom left) and shrunk
-    // to the width when it is longer; the next line added still goes under the previous ones.
+    // to the width when it is longer, never under the size a player reads: past that it wraps
+    // (overlay::makeLabelWithin); the next line added still goes under the previous ones.
     DoubleLabel* addTextAt(std::string_view text, Vec2 centre, float lineHeightShare, float width);
+    // The same with a label of the text the view has made (null without the fonts); returns it.
+    DoubleLabel* addLabelAt(std::string_view text, DoubleLabel* label, Vec2 centre);
     // Replaces the text of a line added before, its top kept (a longer text grows downwards); returns
     // its label (null without the font or the line).
     DoubleLabel* setTextAt(std::size_t index, std::string_view text);

@@ -2,6 +2,7 @@
 #include "app/native/svcclient/ServiceClientConfig.h"
 
 #include "engine/core/Log.h"
+#include "svc/proto/DataFolder.h"
 #include "svc/proto/Endpoint.h"
 #include "svc/proto/Kinds.h"
 #include "svc/proto/SignInProof.h"
@@ -90,8 +91,7 @@ ServiceClientConfig ServiceClientConfig::fromSettings(const Settings& settings, 
         kovra::log("game service: KOVRA_SERVICE_IDLE_EXIT=\"%s\" is not seconds from 1 to 86400; %d is taken",
                    idleExit.c_str(), config.serverIdleExitSeconds);
     }
-    const std::string xdg = environment("XDG_DATA_HOME");
-    config.serverDataDir = (xdg.empty() ? environment("HOME") + "/.local/share" : xdg) + "/kovra2-svc";
+    config.serverDataDir = defaultDataFolder();
     return config;
 }
 

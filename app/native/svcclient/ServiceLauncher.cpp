@@ -46,6 +46,11 @@ bool ServiceLauncher::launch(const ServiceClientConfig& config) {
         kovra::log("game service: no service program at \"%s\" to start", program.c_str());
         return false;
     }
+    if (config.serverDataDir.empty()) {
+        kovra::log("game service: no home to keep the service's data in (HOME is not set and the password "
+                   "file names none); start kovra-svc with --data FOLDER");
+        return false;
+    }
     std::vector<std::string> arguments = {program,
                                           "--listen",
                                           config.endpoint(),

@@ -1,164 +1,80 @@
-// The streaming music player: a sound file's decoder feeding a queue of OpenAL buffers kept full by
-// a worker thread, which alone opens, reads, decodes and seeks.
+// The streaming music player: a decoding job fills buffers of PCM from the file, which the device's
+// music thread queues on the player's source.
 #include "engine/audio/linux/KAStreamingPlayer.h"
 
 #include "engine/audio/linux/KANotificationCenter.h"
+#include "engine/audio/linux/MusicDecodePool.h"
+#include "engine/audio/linux/MusicReader.h"
+#include "engine/audio/linux/MusicSource.h"
+#include "engine/audio/linux/MusicSourceThread.h"
 #include "engine/audio/linux/OpenALDevice.h"
-#include "engine/audio/linux/SoundFile.h"
 #include "engine/core/Log.h"
 #include "engine/math/Saturate.h"
 
-#define AL_ALEXT_PROTOTYPES
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
-
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace kovra {
-namespace {
-
-// 4 x 8192 frames is about 0.7 s ahead at 44.1 kHz: several frames of the game may stall meanwhile.
-constexpr int kBufferCount = 4;
-constexpr int64_t kFramesPerBuffer = 8192;
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
-
-// Makes the player's context current on the calling thread only, leaving the process's current
-// context (the sound engine's) as it was for every other caller.
-class ThreadContext {
-public:
-    explicit ThreadContext(ALCcontext* context) : _previous(alcGetThreadContext()) {
-        alcSetThreadContext(context);
-    }
-    ~ThreadContext() { alcSetThreadContext(_previous); }
-    ThreadContext(const ThreadContext&) = delete;
-    ThreadContext& operator=(const ThreadContext&) = delete;
-
-private:
-    ALCcontext* _previous;
-};
-
-// A file whose reads fail once the player has ended, so that a long open or seek ends soon.
-class CancellableSource : public SoundSource {
-public:
-    CancellableSource(std::unique_ptr<SoundSource> file, const std::atomic<bool>& cancelled)
-        : _file(std::move(file)), _cancelled(cancelled) {}
-
-    int64_t size() const override { return _file->size(); }
-    int64_t read(int64_t offset, void* out, int64_t count) const override {
-        return _cancelled ? -1 : _file->read(offset, out, count);
-    }
-
-private:
-    std::unique_ptr<SoundSource> _file;
-    const std::atomic<bool>& _cancelled;
-};
-
-// Runs the operation on the stream with its lock held and its context current; an empty player, or
-// one whose file was found not to play, answers the given result.
-template <class Stream, class Result, class Operation>
-Result withStream(Stream* stream, Result emptyResult, Operation operation) {
-    if (stream == nullptr) {
-        return emptyResult;
-    }
-    std::lock_guard<std::mutex> lock(stream->mutex);
-    if (stream->phase == Stream::Phase::Failed) {
-        return emptyResult;
-    }
-    ThreadContext current(stream->context);
-    return operation(*stream);
-}
-
-template <class Stream, class Operation> void withStream(Stream* stream, Operation operation) {
-    withStream(stream, 0, [&operation](Stream& locked) {
-        operation(locked);
-        return 0;
-    });
-}
-
-} // namespace
 
 // ---- Stream ----
 
-struct KAStreamingPlayer::Stream {
+// What the player, its decoding job and the music thread share. The reader is the job's alone (one
+// job of a stream at a time); the source the music thread's alone; the rest is under the lock.
+struct KAStreamingPlayer::Stream : MusicSourceThread::Client, std::enable_shared_from_this<Stream> {
     enum class Phase { Opening, Open, Failed };
 
-    struct Queued {
-        int64_t startFrame; // where in the file the buffer begins
+    // Frames decoded, waiting for the music thread to queue them.
+    struct Block {
+        int64_t startFrame;
         int64_t frames;
+        std::vector<short> pcm;
     };
 
-    // What one pass of the decoder gave: a buffer's frames, and where the file's end was met.
-    struct Decoded {
-        int64_t frames = 0;
-        int64_t endFrame = -1; // the frames the file holds, when its end was read
-        int64_t nextFrame = 0; // where the decoder is now
-        bool done = false;     // the end, and no loop left
-    };
+    Stream(std::unique_ptr<SoundSource> file, const std::string& path,
+           std::shared_ptr<MusicSourceThread> musicThread, std::weak_ptr<KAStreamingPlayer*> player)
+        : reader(std::move(file), path, ended), path(path), thread(std::move(musicThread)),
+          alive(std::move(player)) {}
 
-    bool openOpenAL(OpenALDevice& device);
-    // On the main thread, with the lock held: the player ends.
-    void closeOpenAL();
+    // On the music thread.
+    bool make() override;
+    bool serve() override;
+    void release() override;
 
-    // The worker's, without the lock: the file and its decoder are its alone.
-    bool openFile();
-    bool declaredEndsDecode();
-    void measureLength();
-    int64_t rewindTo(int64_t frame);
-    int64_t readUpTo(int64_t frame);
-    Decoded decode(int64_t& loops);
-
-    // The worker holds the context current only while it holds the lock and the player lives: an
-    // ended player has deleted its source, whose name another player may take, and the device may
-    // be gone. Without a current context every OpenAL call does nothing.
-    void letGo(std::unique_lock<std::mutex>& lock);
-    void takeBack(std::unique_lock<std::mutex>& lock);
-    void leaveContext();
-    void enterContext();
-
-    // With the lock held and the context current on the calling thread.
+    // On the music thread, with the lock held.
+    void queueDecoded();
+    void queueBlock(Block& block);
+    bool finishes();
     void flush(int64_t toFrame);
-    int64_t position();
-    ALint sourceState() const;
-    void releasePlayed(ALint state);
-    void unqueue(size_t count);
+
+    // With the lock held.
     bool isLoading() const;
-    bool hasBufferToFill() const;
-    // The worker's steps; each may let the lock go while it reads the file.
+    bool hasDecodingToDo() const;
+    void scheduleDecoding();
+
+    // The decoding job's step, on a pool thread; true while it has more to do.
+    bool decodeStep();
     void open(std::unique_lock<std::mutex>& lock);
     void reachSeekTarget(std::unique_lock<std::mutex>& lock);
-    void queueOneBuffer(std::unique_lock<std::mutex>& lock);
-    // True when the track has just finished.
-    bool keepPlaying();
+    void decodeBuffer(std::unique_lock<std::mutex>& lock);
+    MusicReader::Wanted wantedUntilFlushed(uint64_t flushed) const;
 
+    void tellFinished() const;
+
+    std::atomic<bool> ended{false}; // set by the player's end, or the device's: decoding stops
+    MusicReader reader;
     std::string path;
+    std::shared_ptr<MusicSourceThread> thread;
+    std::weak_ptr<KAStreamingPlayer*> alive; // told the track finished, on the main thread
 
-    // The worker's alone.
-    std::unique_ptr<SoundSource> file; // opened by the player, read by the worker
-    std::unique_ptr<SoundFile> sound;
-    std::unique_ptr<SoundDecoder> decoder; // null only when a fresh one could not be had
-    std::vector<short> pcm;
-    // Moved in place and read nothing since: a file cut meanwhile reads nothing there, and does not
-    // say where it ends.
-    bool sought = false;
-    // Set by the player's end: the file's reads fail.
-    std::atomic<bool> cancelled{false};
-
-    std::mutex mutex; // guards everything below, and every OpenAL call on the context
-    std::condition_variable wake;
-    bool shutdown = false;
-
+    std::mutex mutex; // guards everything below
     Phase phase = Phase::Opening;
+    bool released = false;  // the OpenAL objects are gone: every call does nothing
+    bool jobQueued = false; // a decoding job is in the pool's line, or at work
     int channels = 0;
     int sampleRate = 0;
     int64_t lengthFrames = 0; // the declared length, or what decodes when the declared end does not
@@ -168,13 +84,12 @@ struct KAStreamingPlayer::Stream {
     bool breakLogged = false;
     std::optional<int64_t> seekTarget; // a position the decoder has still to reach
     double openingSeek = 0.0;          // a position asked for before the rate was known, in seconds
-    uint64_t generation = 0;           // moves on with every flush: what was decoded before is dropped
+    // Moves on with every flush: what was decoded before is dropped. Read by the job between reads.
+    std::atomic<uint64_t> generation{0};
 
-    ALCcontext* context = nullptr;
-    ALuint source = 0;
-    std::array<ALuint, kBufferCount> buffers{};
-    std::vector<ALuint> freeBuffers;
-    std::deque<Queued> queued;
+    MusicSource source;
+    std::deque<Block> decoded;
+    std::vector<std::vector<short>> spare; // blocks' samples, used again
     std::function<void()> refillHook;
 
     bool playing = false;
@@ -185,289 +100,162 @@ struct KAStreamingPlayer::Stream {
     float volume = 1.0f;
 };
 
-bool KAStreamingPlayer::Stream::openOpenAL(OpenALDevice& device) {
-    ALCcontext* previous = alcGetThreadContext();
-    if (!device.makeMusicCurrentOnThread()) {
+bool KAStreamingPlayer::Stream::make() {
+    const std::lock_guard lock(mutex);
+    return source.make();
+}
+
+void KAStreamingPlayer::Stream::release() {
+    const std::lock_guard lock(mutex);
+    ended = true;
+    released = true;
+    source.release();
+    decoded.clear();
+}
+
+// Takes off what played and queues what was decoded; restarts a source that ran dry; tells the end.
+bool KAStreamingPlayer::Stream::serve() {
+    bool finished = false;
+    bool wantsPolling = false;
+    {
+        const std::lock_guard lock(mutex);
+        if (released || phase != Phase::Open) {
+            return false;
+        }
+        queueDecoded();
+        finished = playing && finishes();
+        scheduleDecoding();
+        wantsPolling = playing;
+    }
+    if (finished) {
+        tellFinished();
+    }
+    return wantsPolling;
+}
+
+void KAStreamingPlayer::Stream::queueDecoded() {
+    source.releasePlayed(source.state());
+    for (; !decoded.empty() && source.freeBuffers() > 0; decoded.pop_front()) {
+        queueBlock(decoded.front());
+        spare.push_back(std::move(decoded.front().pcm));
+    }
+}
+
+void KAStreamingPlayer::Stream::queueBlock(Block& block) {
+    const ALint before = source.state();
+    source.releasePlayed(before);
+    if (refillHook) {
+        refillHook();
+    }
+    source.queue(block.pcm, block.frames, channels, sampleRate, block.startFrame, before);
+    if (source.state() == AL_STOPPED && !source.empty()) {
+        playing ? source.play() : source.rewind();
+    }
+}
+
+// True when the track has just finished: it is back at its start, not playing.
+bool KAStreamingPlayer::Stream::finishes() {
+    const ALint state = source.state();
+    if (state == AL_PLAYING) {
         return false;
     }
-    context = alcGetThreadContext();
-    alcSetThreadContext(previous);
-    ThreadContext current(context);
-    alGetError();
-    alGenSources(1, &source);
-    if (alGetError() != AL_NO_ERROR) {
-        source = 0;
+    source.releasePlayed(state);
+    if (!source.empty()) {
+        source.play(); // the queue ran dry before the thread came round
         return false;
     }
-    alGenBuffers(kBufferCount, buffers.data());
-    if (alGetError() != AL_NO_ERROR) {
-        buffers.fill(0);
+    if (!decoderDone || seekTarget || !decoded.empty()) {
         return false;
     }
-    freeBuffers.assign(buffers.begin(), buffers.end());
+    flush(0);
+    playing = false;
     return true;
 }
-
-void KAStreamingPlayer::Stream::closeOpenAL() {
-    ThreadContext current(context);
-    if (source != 0) {
-        alSourceStop(source);
-        alSourcei(source, AL_BUFFER, 0);
-        alDeleteSources(1, &source);
-    }
-    if (buffers[0] != 0) {
-        alDeleteBuffers(kBufferCount, buffers.data());
-    }
-    alGetError();
-    source = 0;
-    buffers.fill(0);
-}
-
-void KAStreamingPlayer::Stream::letGo(std::unique_lock<std::mutex>& lock) {
-    leaveContext();
-    lock.unlock();
-}
-
-void KAStreamingPlayer::Stream::takeBack(std::unique_lock<std::mutex>& lock) {
-    lock.lock();
-    enterContext();
-}
-
-void KAStreamingPlayer::Stream::leaveContext() {
-    alcSetThreadContext(nullptr);
-}
-
-void KAStreamingPlayer::Stream::enterContext() {
-    if (!shutdown) {
-        alcSetThreadContext(context);
-    }
-}
-
-// ---- The file, on the worker ----
-
-// A player ended while its file opens has its reads fail: what they make of the file is not told.
-bool KAStreamingPlayer::Stream::openFile() {
-    SoundFile::Opening opening = SoundFile::open(std::move(file));
-    if (cancelled) {
-        return false;
-    }
-    if (!opening.file) {
-        const bool cut = opening.length == DeclaredLength::Cut;
-        log("KAStreamingPlayer: cannot open music file %s: %s%s", path.c_str(), cut ? "truncated, and " : "",
-            opening.failure.c_str());
-        return false;
-    }
-    sound = std::move(opening.file);
-    decoder = std::move(opening.decoder);
-    pcm.resize(static_cast<size_t>(kFramesPerBuffer) * static_cast<size_t>(decoder->channels()));
-    channels = decoder->channels();
-    sampleRate = decoder->sampleRate();
-    const int64_t declaredFrames = std::max<int64_t>(decoder->declaredFrames(), 0);
-    lengthFrames = declaredFrames;
-    if (lengthFrames == 0 || !declaredEndsDecode()) {
-        measureLength();
-    }
-    const DeclaredLength declared = sound->length();
-    if (cancelled) {
-        return false;
-    }
-    // The file changed or failed since it was opened: a fresh decoder could not be had.
-    if (decoder == nullptr) {
-        log("KAStreamingPlayer: cannot open music file %s: it stopped reading while it was judged",
-            path.c_str());
-        return false;
-    }
-    if (lengthFrames == 0) {
-        log("KAStreamingPlayer: music file %s %s", path.c_str(),
-            declared == DeclaredLength::Cut ? "is truncated: nothing of it decodes"
-                                            : "holds no sound that decodes");
-        return false;
-    }
-    if (declared == DeclaredLength::Cut ||
-        (declared == DeclaredLength::Exact && lengthFrames < declaredFrames)) {
-        log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", path.c_str(),
-            static_cast<double>(lengthFrames) / sampleRate);
-    }
-    return true;
-}
-
-// Whether the first and the last declared frames decode, the decoder then back at the start. A
-// compressed stream that lost its end, or whose length is unknown or a guess, declares frames it
-// does not hold (an Ogg without its end and a FLAC of unknown length the largest count there is) or
-// none; one damaged in its first frames decodes nothing from the start, where play begins, though
-// its end decodes.
-bool KAStreamingPlayer::Stream::declaredEndsDecode() {
-    const bool decodes = decoder->read(pcm.data(), 1) == 1 && decoder->seek(lengthFrames - 1) &&
-                         decoder->read(pcm.data(), 1) == 1;
-    return rewindTo(0) == 0 && decodes && decoder != nullptr;
-}
-
-// Counts the frames that decode, from a fresh decoder at each end: a failed seek may leave one
-// unusable.
-void KAStreamingPlayer::Stream::measureLength() {
-    lengthFrames = 0;
-    decoder = sound->reopen();
-    int64_t got = 0;
-    while (decoder != nullptr && (got = decoder->read(pcm.data(), kFramesPerBuffer)) > 0) {
-        lengthFrames += got;
-    }
-    decoder = sound->reopen();
-}
-
-// Moves the decoder to the frame. One that cannot seek in place (GSM 6.10 in a WAV, a FLAC whose
-// frames give no seek points) is opened afresh and reads up to it. The frame reached.
-int64_t KAStreamingPlayer::Stream::rewindTo(int64_t frame) {
-    if (decoder != nullptr && decoder->seek(frame)) {
-        sought = true;
-        return frame;
-    }
-    return readUpTo(frame);
-}
-
-// A fresh decoder reads up to the frame; short of it where the file ends first.
-int64_t KAStreamingPlayer::Stream::readUpTo(int64_t frame) {
-    sought = false;
-    decoder = sound->reopen();
-    int64_t reached = 0;
-    while (decoder != nullptr && reached < frame) {
-        const int64_t got = decoder->read(pcm.data(), std::min(kFramesPerBuffer, frame - reached));
-        if (got <= 0) {
-            break;
-        }
-        reached += got;
-    }
-    return reached;
-}
-
-// Fills `pcm` from `readFrame` on, starting the track over while `loops` allow.
-KAStreamingPlayer::Stream::Decoded KAStreamingPlayer::Stream::decode(int64_t& loops) {
-    Decoded decoded;
-    const int channelCount = static_cast<int>(pcm.size() / kFramesPerBuffer);
-    int64_t frame = readFrame;
-    while (decoded.frames < kFramesPerBuffer) {
-        const int64_t got = decoder != nullptr ? decoder->read(pcm.data() + decoded.frames * channelCount,
-                                                               kFramesPerBuffer - decoded.frames)
-                                               : 0;
-        if (got > 0) {
-            decoded.frames += got;
-            frame += got;
-            sought = false;
-            continue;
-        }
-        if (sought && frame < lengthFrames) {
-            frame = readUpTo(frame); // where the file really ends, before the position sought
-        }
-        // The end of what is really in the file, whatever the header said, or where its decoder
-        // broke off. A file with nothing in it would loop forever without producing a frame.
-        decoded.endFrame = frame;
-        if (frame <= 0 || loops == 0 || rewindTo(0) != 0 || decoder == nullptr) {
-            decoded.done = true;
-            break;
-        }
-        loops -= loops > 0 ? 1 : 0;
-        frame = 0;
-    }
-    decoded.nextFrame = frame;
-    return decoded;
-}
-
-// ---- The queue, under the lock ----
 
 void KAStreamingPlayer::Stream::flush(int64_t toFrame) {
-    alSourceStop(source);
-    alSourcei(source, AL_BUFFER, 0);
-    alGetError();
-    freeBuffers.assign(buffers.begin(), buffers.end());
-    queued.clear();
+    source.clear();
+    for (; !decoded.empty(); decoded.pop_front()) {
+        spare.push_back(std::move(decoded.front().pcm));
+    }
     seekTarget = toFrame;
     restFrame = toFrame;
     ++generation;
     decoderDone = false;
     loopsLeft = numberOfLoops;
-    wake.notify_all();
+    scheduleDecoding();
 }
 
-int64_t KAStreamingPlayer::Stream::position() {
-    if (queued.empty()) {
-        return restFrame;
+// Until what was decoded is on the source, a render would not hear it.
+bool KAStreamingPlayer::Stream::isLoading() const {
+    return phase == Phase::Opening || (phase == Phase::Open && (seekTarget || !decoded.empty() ||
+                                                                (source.freeBuffers() > 0 && !decoderDone)));
+}
+
+// The file to judge, a position to reach, or a free buffer and frames of the track still to decode
+// into it.
+bool KAStreamingPlayer::Stream::hasDecodingToDo() const {
+    if (ended) {
+        return false;
     }
-    int64_t frame = queued.back().startFrame + queued.back().frames;
-    if (sourceState() != AL_STOPPED) {
-        ALint offset = 0;
-        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
-        int64_t remaining = offset;
-        for (const Queued& entry : queued) {
-            if (remaining < entry.frames) {
-                frame = entry.startFrame + remaining;
-                break;
-            }
-            remaining -= entry.frames;
+    return phase == Phase::Opening ||
+           (phase == Phase::Open && (seekTarget || (source.freeBuffers() > decoded.size() && !decoderDone)));
+}
+
+void KAStreamingPlayer::Stream::scheduleDecoding() {
+    if (jobQueued || !hasDecodingToDo()) {
+        return;
+    }
+    jobQueued = true;
+    MusicDecodePool::shared().submit([stream = shared_from_this()] { return stream->decodeStep(); });
+}
+
+bool KAStreamingPlayer::Stream::decodeStep() {
+    std::unique_lock lock(mutex);
+    if (hasDecodingToDo()) {
+        if (phase == Phase::Opening) {
+            open(lock);
+        } else if (seekTarget) {
+            reachSeekTarget(lock);
+        } else {
+            decodeBuffer(lock);
         }
     }
-    // A buffer may run across the loop's restart.
-    return fileFrames > 0 ? frame % fileFrames : frame;
-}
-
-ALint KAStreamingPlayer::Stream::sourceState() const {
-    ALint state = AL_INITIAL;
-    alGetSourcei(source, AL_SOURCE_STATE, &state);
-    return state;
-}
-
-// A stopped source holds only buffers it played: every step that leaves fresh buffers on a stopped
-// source starts it again, or rewinds it.
-void KAStreamingPlayer::Stream::releasePlayed(ALint state) {
-    ALint played = 0;
-    if (state == AL_STOPPED) {
-        played = static_cast<ALint>(queued.size());
-    } else {
-        alGetSourcei(source, AL_BUFFERS_PROCESSED, &played);
-    }
-    unqueue(static_cast<size_t>(std::max(played, 0)));
-}
-
-// Takes the first `count` queued buffers off the source.
-void KAStreamingPlayer::Stream::unqueue(size_t count) {
-    for (; count > 0 && !queued.empty(); --count) {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
-        freeBuffers.push_back(buffer);
-        queued.pop_front();
-    }
-}
-
-bool KAStreamingPlayer::Stream::isLoading() const {
-    return phase == Phase::Opening || (phase == Phase::Open && (seekTarget || hasBufferToFill()));
-}
-
-// A free buffer, and frames of the track still to decode into it.
-bool KAStreamingPlayer::Stream::hasBufferToFill() const {
-    return !freeBuffers.empty() && !decoderDone;
+    jobQueued = hasDecodingToDo();
+    return jobQueued;
 }
 
 void KAStreamingPlayer::Stream::open(std::unique_lock<std::mutex>& lock) {
-    letGo(lock);
-    const bool opened = openFile();
-    takeBack(lock);
+    lock.unlock();
+    const bool opened = reader.open();
+    lock.lock();
     if (!opened) {
         phase = Phase::Failed;
         playing = false;
         return;
     }
     phase = Phase::Open;
+    channels = reader.channels();
+    sampleRate = reader.sampleRate();
+    lengthFrames = reader.lengthFrames();
     const int64_t frame = truncateSaturating<int64_t>(openingSeek * sampleRate);
     seekTarget = std::clamp<int64_t>(frame, 0, lengthFrames);
     restFrame = *seekTarget;
     loopsLeft = numberOfLoops;
 }
 
+MusicReader::Wanted KAStreamingPlayer::Stream::wantedUntilFlushed(uint64_t flushed) const {
+    return [this, flushed] {
+        return !ended && generation == flushed;
+    };
+}
+
 void KAStreamingPlayer::Stream::reachSeekTarget(std::unique_lock<std::mutex>& lock) {
     const int64_t target = *seekTarget;
     const uint64_t flushed = generation;
     seekTarget.reset();
-    letGo(lock);
-    const int64_t reached = rewindTo(target);
-    takeBack(lock);
+    lock.unlock();
+    const int64_t reached = reader.rewindTo(target, wantedUntilFlushed(flushed));
+    lock.lock();
     if (generation == flushed) {
         readFrame = reached;
         restFrame = reached;
@@ -475,78 +263,81 @@ void KAStreamingPlayer::Stream::reachSeekTarget(std::unique_lock<std::mutex>& lo
     }
 }
 
-// OpenAL Soft counts every buffer queued on a stopped source as processed, also those queued after it
-// stopped, which it never played. So the state is read before the played buffers are taken off and
-// again once the fresh one is queued: a source playing before and stopped after ran dry before the
-// fresh one reached it, and only those queued before it have played.
-void KAStreamingPlayer::Stream::queueOneBuffer(std::unique_lock<std::mutex>& lock) {
-    const ALint before = sourceState();
-    releasePlayed(before);
-    if (refillHook) {
-        refillHook();
-    }
+void KAStreamingPlayer::Stream::decodeBuffer(std::unique_lock<std::mutex>& lock) {
     const uint64_t flushed = generation;
     const uint64_t loopsSet = loopsChanged;
     int64_t loops = loopsLeft;
     const int64_t startFrame = readFrame;
-    letGo(lock);
-    const Decoded decoded = decode(loops);
-    takeBack(lock);
-    if (shutdown || generation != flushed) {
+    std::vector<short> pcm;
+    if (!spare.empty()) {
+        pcm = std::move(spare.back());
+        spare.pop_back();
+    }
+    lock.unlock();
+    const MusicReader::Decoded got = reader.decode(startFrame, loops, pcm, wantedUntilFlushed(flushed));
+    lock.lock();
+    if (ended || generation != flushed) {
         return; // the decoder goes to the new position next
     }
-    readFrame = decoded.nextFrame;
+    readFrame = got.nextFrame;
     // A count set meanwhile stands, and may start the track over from its end.
     const bool countSet = loopsChanged != loopsSet;
     if (!countSet) {
         loopsLeft = loops;
     }
-    decoderDone = decoded.done && !(countSet && loopsLeft != 0);
-    if (decoded.endFrame >= 0) {
-        fileFrames = decoded.endFrame;
+    decoderDone = got.done && !(countSet && loopsLeft != 0);
+    if (got.endFrame >= 0) {
+        fileFrames = got.endFrame;
         // Once the file has been judged, only a file cut or broken while it plays ends early.
-        if (decoded.endFrame < lengthFrames && !breakLogged && !cancelled) {
+        if (got.endFrame < lengthFrames && !breakLogged) {
             breakLogged = true;
             log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", path.c_str(),
-                static_cast<double>(decoded.endFrame) / sampleRate);
+                static_cast<double>(got.endFrame) / sampleRate);
         }
     }
-    if (decoded.frames > 0) {
-        const size_t earlier = queued.size();
-        const ALuint buffer = freeBuffers.back();
-        alBufferData(buffer, channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16, pcm.data(),
-                     static_cast<ALsizei>(decoded.frames * channels * static_cast<int64_t>(sizeof(short))),
-                     sampleRate);
-        alSourceQueueBuffers(source, 1, &buffer);
-        freeBuffers.pop_back();
-        queued.push_back({startFrame, decoded.frames});
-        if (before == AL_PLAYING && sourceState() == AL_STOPPED) {
-            unqueue(earlier);
-        }
+    if (got.frames > 0) {
+        decoded.push_back({startFrame, got.frames, std::move(pcm)});
     }
-    if (sourceState() == AL_STOPPED && !queued.empty()) {
-        playing ? alSourcePlay(source) : alSourceRewind(source);
-    }
-    alGetError();
+    thread->wake();
 }
 
-bool KAStreamingPlayer::Stream::keepPlaying() {
-    const ALint state = sourceState();
-    if (state == AL_PLAYING) {
-        return false;
-    }
-    releasePlayed(state);
-    if (!queued.empty()) {
-        alSourcePlay(source); // the queue ran dry before the worker came round
-        return false;
-    }
-    if (!decoderDone) {
-        return false;
-    }
-    flush(0);
-    playing = false;
-    return true;
+// Handed over without the lock, so that the bus and its runner never wait on the player.
+void KAStreamingPlayer::Stream::tellFinished() const {
+    KANotificationCenter::getInstance()->runOnMainThread([player = alive] {
+        if (std::shared_ptr<KAStreamingPlayer*> alivePlayer = player.lock()) {
+            (*alivePlayer)->finishedPlaying();
+        }
+    });
 }
+
+namespace {
+
+// Runs the operation on the stream with its lock held; an empty player, one whose file was found
+// not to play or whose device closed answers the given result.
+template <class Stream, class Result, class Operation>
+Result withStream(Stream* stream, Result emptyResult, Operation operation) {
+    if (stream == nullptr) {
+        return emptyResult;
+    }
+    const std::lock_guard lock(stream->mutex);
+    if (stream->released || stream->phase == Stream::Phase::Failed) {
+        return emptyResult;
+    }
+    return operation(*stream);
+}
+
+// As above, on the music thread, which alone touches the source.
+template <class Stream, class Result, class Operation>
+Result onMusicThread(Stream* stream, Result emptyResult, Operation operation) {
+    if (stream == nullptr) {
+        return emptyResult;
+    }
+    Result result = emptyResult;
+    stream->thread->call([&] { result = withStream(stream, emptyResult, operation); });
+    return result;
+}
+
+} // namespace
 
 // ---- KAStreamingPlayer ----
 
@@ -565,17 +356,17 @@ KAStreamingPlayer::KAStreamingPlayer(std::unique_ptr<SoundSource> file, const st
     if (device == nullptr) {
         return;
     }
-    auto stream = std::make_shared<Stream>();
-    if (!stream->openOpenAL(*device)) {
+    auto stream =
+        std::make_shared<Stream>(std::move(file), path, device->musicThread(), std::weak_ptr(_alive));
+    if (!stream->thread->attach(stream)) {
         log("KAStreamingPlayer: no OpenAL output for music file %s", path.c_str());
-        stream->closeOpenAL();
         return;
     }
-    stream->file = std::make_unique<CancellableSource>(std::move(file), stream->cancelled);
-    stream->path = path;
     _stream = stream;
-    std::thread(&KAStreamingPlayer::runWorker, std::move(stream), std::weak_ptr<KAStreamingPlayer*>(_alive))
-        .detach();
+    {
+        const std::lock_guard lock(stream->mutex);
+        stream->scheduleDecoding();
+    }
     KAAudioSession::sharedInstance()->addInterruptible(this);
 }
 
@@ -584,13 +375,8 @@ KAStreamingPlayer::~KAStreamingPlayer() {
         return;
     }
     KAAudioSession::sharedInstance()->removeInterruptible(this);
-    _stream->cancelled = true;
-    {
-        std::lock_guard<std::mutex> lock(_stream->mutex);
-        _stream->closeOpenAL();
-        _stream->shutdown = true;
-    }
-    _stream->wake.notify_all();
+    _stream->ended = true;
+    _stream->thread->detach(*_stream);
 }
 
 bool KAStreamingPlayer::isOpen() const {
@@ -606,38 +392,38 @@ bool KAStreamingPlayer::prepareToPlay() {
 }
 
 bool KAStreamingPlayer::play() {
-    return withStream(_stream.get(), false, [](Stream& stream) {
-        const ALint state = stream.sourceState();
-        if (state != AL_PLAYING && stream.phase == Stream::Phase::Open) {
-            stream.releasePlayed(state);
-            if (stream.queued.empty() && stream.decoderDone) {
-                stream.flush(0); // the track ran out and the worker has not noticed yet: start over
+    return onMusicThread(_stream.get(), false, [](Stream& stream) {
+        stream.playing = true;
+        if (stream.phase == Stream::Phase::Open && stream.source.state() != AL_PLAYING) {
+            stream.queueDecoded();
+            if (stream.source.empty() && stream.decoded.empty() && stream.decoderDone) {
+                stream.flush(0); // the track ran out and the thread has not noticed yet: start over
             }
-            if (!stream.queued.empty()) {
-                alSourcePlay(stream.source);
+            // Played again while playing, a source would start over from its first buffer.
+            if (!stream.source.empty() && stream.source.state() != AL_PLAYING) {
+                stream.source.play();
             }
         }
-        alGetError();
-        stream.playing = true;
-        stream.wake.notify_all();
+        stream.scheduleDecoding();
         return true;
     });
 }
 
 void KAStreamingPlayer::pause() {
-    withStream(_stream.get(), [](Stream& stream) {
-        alSourcePause(stream.source);
-        alGetError();
+    onMusicThread(_stream.get(), 0, [](Stream& stream) {
+        stream.source.pause();
         stream.playing = false;
+        return 0;
     });
 }
 
 void KAStreamingPlayer::stop() {
-    withStream(_stream.get(), [](Stream& stream) {
+    onMusicThread(_stream.get(), 0, [](Stream& stream) {
         if (stream.phase == Stream::Phase::Open) {
-            stream.flush(stream.position());
+            stream.flush(stream.source.position(stream.restFrame, stream.fileFrames));
         }
         stream.playing = false;
+        return 0;
     });
 }
 
@@ -646,27 +432,32 @@ bool KAStreamingPlayer::isPlaying() const {
 }
 
 double KAStreamingPlayer::currentTime() const {
-    return withStream(_stream.get(), 0.0, [](Stream& stream) {
+    return onMusicThread(_stream.get(), 0.0, [](Stream& stream) {
         if (stream.phase == Stream::Phase::Opening) {
             return stream.openingSeek;
         }
-        return static_cast<double>(stream.position()) / stream.sampleRate;
+        return static_cast<double>(stream.source.position(stream.restFrame, stream.fileFrames)) /
+               stream.sampleRate;
     });
 }
 
 void KAStreamingPlayer::setCurrentTime(double seconds) {
-    withStream(_stream.get(), [seconds](Stream& stream) {
+    onMusicThread(_stream.get(), 0, [seconds](Stream& stream) {
         if (stream.phase == Stream::Phase::Opening) {
             stream.openingSeek = seconds >= 0.0 ? seconds : 0.0;
-            return;
+            return 0;
         }
         const int64_t frame = truncateSaturating<int64_t>(seconds * stream.sampleRate);
         stream.flush(std::clamp<int64_t>(frame, 0, stream.lengthFrames));
+        return 0;
     });
 }
 
 void KAStreamingPlayer::setRefillHook(std::function<void()> hook) {
-    withStream(_stream.get(), [&hook](Stream& stream) { stream.refillHook = std::move(hook); });
+    withStream(_stream.get(), 0, [&hook](Stream& stream) {
+        stream.refillHook = std::move(hook);
+        return 0;
+    });
 }
 
 double KAStreamingPlayer::duration() const {
@@ -685,10 +476,10 @@ float KAStreamingPlayer::volume() const {
 }
 
 void KAStreamingPlayer::setVolume(float volume) {
-    withStream(_stream.get(), [volume](Stream& stream) {
+    onMusicThread(_stream.get(), 0, [volume](Stream& stream) {
         stream.volume = volume >= 0.0f ? std::min(volume, 1.0f) : 0.0f;
-        alSourcef(stream.source, AL_GAIN, stream.volume);
-        alGetError();
+        stream.source.setGain(stream.volume);
+        return 0;
     });
 }
 
@@ -696,17 +487,18 @@ int64_t KAStreamingPlayer::numberOfLoops() const {
     return withStream(_stream.get(), int64_t{0}, [](Stream& stream) { return stream.numberOfLoops; });
 }
 
-// A short track may have been decoded to its end already, before the count allowed a loop: the
-// worker then starts it over from where its decoder stands, at the end.
+// A short track may have been decoded to its end already, before the count allowed a loop: the job
+// then starts it over from where its decoder stands, at the end.
 void KAStreamingPlayer::setNumberOfLoops(int64_t loops) {
-    withStream(_stream.get(), [loops](Stream& stream) {
+    withStream(_stream.get(), 0, [loops](Stream& stream) {
         stream.numberOfLoops = std::max<int64_t>(loops, -1);
         stream.loopsLeft = stream.numberOfLoops;
         ++stream.loopsChanged;
         if (stream.decoderDone && stream.loopsLeft != 0) {
             stream.decoderDone = false;
-            stream.wake.notify_all();
+            stream.scheduleDecoding();
         }
+        return 0;
     });
 }
 
@@ -729,50 +521,6 @@ void KAStreamingPlayer::sessionInterruptionEnded() {
     if (_delegate != nullptr) {
         _delegate->audioPlayerEndInterruption(this);
     }
-}
-
-// Opens the file, then keeps the queue full from the position asked for: ahead of play, so that play
-// starts at once, and while playing, coming round every poll interval to take off what played.
-void KAStreamingPlayer::runWorker(const std::shared_ptr<Stream>& shared,
-                                  const std::weak_ptr<KAStreamingPlayer*>& alive) {
-    Stream& stream = *shared;
-    std::unique_lock<std::mutex> lock(stream.mutex);
-    stream.enterContext();
-    stream.open(lock);
-    while (!stream.shutdown && stream.phase == Stream::Phase::Open) {
-        if (stream.seekTarget) {
-            stream.reachSeekTarget(lock);
-            continue;
-        }
-        if (stream.hasBufferToFill()) {
-            stream.queueOneBuffer(lock);
-            continue;
-        }
-        if (stream.playing && stream.keepPlaying()) {
-            // Handed over without the lock, so that the bus and its runner never wait on the player.
-            stream.letGo(lock);
-            KANotificationCenter::getInstance()->runOnMainThread([alive] {
-                if (std::shared_ptr<KAStreamingPlayer*> player = alive.lock()) {
-                    (*player)->finishedPlaying();
-                }
-            });
-            stream.takeBack(lock);
-            continue;
-        }
-        const auto due = [&stream] {
-            return stream.shutdown || stream.seekTarget || stream.hasBufferToFill();
-        };
-        stream.leaveContext();
-        if (stream.playing) {
-            stream.wake.wait_for(lock, kPollInterval, due);
-            stream.enterContext();
-            stream.releasePlayed(stream.sourceState());
-        } else {
-            stream.wake.wait(lock, [&] { return due() || stream.playing; });
-            stream.enterContext();
-        }
-    }
-    stream.leaveContext();
 }
 
 void KAStreamingPlayer::finishedPlaying() {

@@ -35,42 +35,46 @@ public:
 // stereo), whatever the file's length; nothing caps the file's size but its format's own.
 //
 // The player opens the file (which reads nothing: a missing file, a folder or a FIFO leaves an empty
-// player at once). A worker thread does everything that reads or decodes it: it judges the file,
+// player at once). Two kinds of thread, shared by every player, do the rest. A decoding job on
+// MusicDecodePool's threads does everything that reads or decodes the file: it judges the file,
 // reaches each position asked for (a position its decoder cannot seek to in place by reading from a
-// fresh decoder), keeps the queue full ahead of play, restarts the source after an underrun and
-// counts the loops. The calls below only set what the worker does next, and never wait on it; nor
-// does the player's end, which leaves the worker to finish what it reads and go with its file.
-// Until the worker has judged the file the player is loading: it reports itself open, not playing
+// fresh decoder) and decodes buffers ahead of play, counting the loops. The device's music thread
+// (MusicSourceThread.h) alone makes every OpenAL call on the player's source and buffers: it queues
+// what was decoded, restarts the source after an underrun and tells the end of the track. The calls
+// below that touch the source run on the music thread and wait for it (a few OpenAL calls, never a
+// read); the others only set what the job does next. Neither ever waits for the job. The player's end
+// deletes its source and buffers at once and leaves the job to stop at the end of the read it is in.
+// Until the job has judged the file the player is loading: it reports itself open, not playing
 // unless play was asked, a duration of 0 and the position asked for; a play asked meanwhile starts
 // once the file is judged. A file that cannot be opened or played leaves, once found so, an empty
 // player on which every call does nothing (logged once); a file cut short plays for what it really
 // holds, which its duration tells (logged once), and so does, unlogged, a stream whose length is an
 // estimate or unknown (SoundFileTruncation.h); a file found cut or broken while it plays says so in
-// one line and plays what it has (a file that stops reading while the worker judges it is one that
-// cannot be opened). Stop keeps the position, as pause does; the next play goes on
-// from there. The session's interruptions pause a playing player. Main thread.
+// one line and plays what it has (a file that stops reading while it is judged is one that cannot be
+// opened). A player whose device closed does nothing, as an empty one. Stop keeps the position, as
+// pause does; the next play goes on from there. The session's interruptions pause a playing player.
+// Main thread.
 class KAStreamingPlayer : public KAAudioSessionInterruptible {
 public:
-    // Opens the file, makes the OpenAL objects on the device and starts the worker, which reads the
-    // file; nothing plays yet.
+    // Opens the file, has the device's music thread make the OpenAL objects and starts the decoding
+    // job, which reads the file; nothing plays yet.
     KAStreamingPlayer(const std::string& path, OpenALDevice* device);
     // As above, from a source already open, named `path` in the log.
     KAStreamingPlayer(std::unique_ptr<SoundSource> file, const std::string& path, OpenALDevice* device);
-    // Deletes the source and the buffers and has the worker's reads of the file fail, without
-    // waiting for the worker: it ends by itself once its read returns. The device outlives its
-    // players.
+    // Deletes the source and the buffers (on the music thread) and has the job's reads of the file
+    // fail, without waiting for the job: it ends by itself once its read returns.
     ~KAStreamingPlayer() override;
     KAStreamingPlayer(const KAStreamingPlayer&) = delete;
     KAStreamingPlayer& operator=(const KAStreamingPlayer&) = delete;
 
     // False for an empty player, and once the file is found not to play.
     bool isOpen() const;
-    // True while the worker opens the file, or reaches a position and fills the queue from it; a
-    // player not loading plays at once.
+    // True while the job opens the file, or reaches a position and fills the queue from it; a player
+    // not loading plays at once.
     bool isLoading() const;
     const std::string& path() const { return _path; }
 
-    // The worker fills the queue ahead of play by itself; false for an empty player.
+    // The job fills the queue ahead of play by itself; false for an empty player.
     bool prepareToPlay();
     // Goes on from a pause or from where the track stopped; a finished track starts over.
     bool play();
@@ -93,22 +97,20 @@ public:
     void setDelegate(KAStreamingPlayerDelegate* delegate) { _delegate = delegate; }
 
     // For tests: called on every refill of the queue, between taking the played buffers off the
-    // source and queuing fresh ones, with the player's lock held (so on the worker thread too): a
-    // test renders there to have the source run dry at that moment.
+    // source and queuing a fresh one, on the music thread with the player's lock held: a test renders
+    // there to have the source run dry at that moment.
     void setRefillHook(std::function<void()> hook);
 
     void sessionInterruptionBegan() override;
     void sessionInterruptionEnded() override;
 
 private:
-    struct Stream; // the decoder, the OpenAL objects and the transport state, under one lock
+    struct Stream; // the reader, the OpenAL objects and the transport state, under one lock
 
-    static void runWorker(const std::shared_ptr<Stream>& stream,
-                          const std::weak_ptr<KAStreamingPlayer*>& alive);
     void finishedPlaying();
 
     std::string _path;
-    std::shared_ptr<Stream> _stream;                // null for an empty player; shared with the worker
+    std::shared_ptr<Stream> _stream;                // null for an empty player; shared with the threads
     std::shared_ptr<KAStreamingPlayer*> _alive;     // lets work queued for the main thread outlive us
     KAStreamingPlayerDelegate* _delegate = nullptr; // not owned
     bool _interrupted = false;                      // paused by the session

@@ -2,6 +2,7 @@
 // many as a length estimated from the first frames.
 #include "engine/audio/linux/SoundDecoders.h"
 
+#include "engine/audio/linux/ConcatenatedDecoder.h"
 #include "engine/audio/linux/SoundFileBody.h"
 #include "engine/core/StringUtils.h"
 
@@ -33,12 +34,17 @@ public:
             return;
         }
         // Frames counted, the tag is read as a frame: its count would end a stream that goes on early.
+        // The stream's size is told rather than found by reading its last bytes (for an ID3v1 tag,
+        // which the body leaves out): a file cut since it was judged still opens, and reads to its cut.
         mpg123_param(_handle, MPG123_ADD_FLAGS,
-                     MPG123_QUIET | MPG123_GAPLESS | (countFrames ? MPG123_IGNORE_INFOFRAME : 0), 0.0);
+                     MPG123_QUIET | MPG123_GAPLESS | MPG123_NO_PEEK_END | MPG123_FORCE_SEEKABLE |
+                         (countFrames ? MPG123_IGNORE_INFOFRAME : 0),
+                     0.0);
         long rate = 0;
         int encoding = 0;
         if (mpg123_replace_reader_handle(_handle, mpegRead, mpegSeek, nullptr) != MPG123_OK ||
             mpg123_open_handle(_handle, &_cursor) != MPG123_OK ||
+            mpg123_set_filesize(_handle, static_cast<off_t>(_cursor.size())) != MPG123_OK ||
             mpg123_getformat(_handle, &rate, &_channels, &encoding) != MPG123_OK) {
             return;
         }
@@ -107,85 +113,22 @@ private:
     bool _open = false;
 };
 
-// The files of a stream one after the other, each its own stream to libmpg123: it reads the tag of
-// the first frame only, and trims the encoder's delay and padding of the first file only.
-class MpegFilesDecoder : public SoundDecoder {
-public:
-    explicit MpegFilesDecoder(std::vector<SoundBody> files) : _files(std::move(files)) {
-        for (std::size_t index = 0; index < _files.size() && _failure.empty(); ++index) {
-            std::unique_ptr<MpegDecoder> file = openFile(index);
-            _failure = file->failure();
-            if (_failure.empty() && index > 0 &&
-                (file->channels() != channels() || file->sampleRate() != sampleRate())) {
-                _failure = StringUtils::format(
-                    "MPEG files back to back whose file %zu differs from the first: %d "
-                    "channels at %d Hz, not %d at %d Hz",
-                    index + 1, file->channels(), file->sampleRate(), channels(), sampleRate());
-            }
-            _starts.push_back(_frames);
-            _frames += file->declaredFrames();
-            if (index == 0) {
-                _current = std::move(file);
-            }
-        }
-    }
-
-    const std::string& failure() const { return _failure; }
-
-    int channels() const override { return _current->channels(); }
-    int sampleRate() const override { return _current->sampleRate(); }
-    int64_t declaredFrames() const override { return _frames; }
-    int format() const override { return _current->format(); }
-    int64_t read(short* out, int64_t frames) override {
-        int64_t done = 0;
-        while (done < frames) {
-            const int64_t got = _current->read(out + done * channels(), frames - done);
-            if (got == kDamaged) {
-                return done > 0 ? done : kDamaged;
-            }
-            done += got;
-            if (got == 0 && !openNext()) {
-                break;
-            }
-        }
-        return done;
-    }
-    bool seek(int64_t frame) override {
-        const auto after = std::upper_bound(_starts.begin() + 1, _starts.end(), frame);
-        const auto index = static_cast<std::size_t>(after - _starts.begin() - 1);
-        if (index != _index) {
-            _current = openFile(index);
-            _index = index;
-        }
-        return _current->seek(frame - _starts[index]);
-    }
-
-private:
-    // A file's frames are counted where its tag does not count them.
-    std::unique_ptr<MpegDecoder> openFile(std::size_t index) const {
-        return std::make_unique<MpegDecoder>(_files[index], !mpegFileCounted(_files[index]));
-    }
-
-    bool openNext() {
-        if (_index + 1 >= _files.size()) {
-            return false;
-        }
-        _current = openFile(++_index);
-        return true;
-    }
-
-    std::vector<SoundBody> _files;
-    std::vector<int64_t> _starts; // each file's first frame in the stream
-    int64_t _frames = 0;
-    std::unique_ptr<MpegDecoder> _current; // of the file at _index
-    std::size_t _index = 0;
-    std::string _failure;
-};
-
 } // namespace
 
-DecoderOpening openMpegDecoder(const SoundBody& stream) {
-    return openingOf(std::make_unique<MpegFilesDecoder>(mpegFiles(stream)));
+// The files of a stream one after the other, each its own stream to libmpg123: it reads the tag of
+// the first frame only, and trims the encoder's delay and padding of the first file only. A file's
+// frames are counted where its tag does not count them.
+DecoderOpening openMpegDecoder(std::vector<SoundBody> files) {
+    const auto openFile = [](const SoundBody& file) {
+        return openingOf(std::make_unique<MpegDecoder>(file, !mpegFileCounted(file)));
+    };
+    const auto mismatch = [](std::size_t file, const SoundDecoder& decoder, const SoundDecoder& first) {
+        return StringUtils::format("MPEG files back to back whose file %zu differs from the first: %d "
+                                   "channels at %d Hz, not %d at %d Hz",
+                                   file + 1, decoder.channels(), decoder.sampleRate(), first.channels(),
+                                   first.sampleRate());
+    };
+    return openingOf(std::make_unique<ConcatenatedDecoder>(std::move(files), openFile, mismatch));
 }
 
 } // namespace kovra

@@ -1,6 +1,7 @@
 // The Ogg decoders: libvorbisfile and libopusfile, both of which read every link of a chain.
 #include "engine/audio/linux/SoundDecoders.h"
 
+#include "engine/audio/linux/ConcatenatedDecoder.h"
 #include "engine/core/StringUtils.h"
 
 #include <opusfile.h>
@@ -230,6 +231,18 @@ DecoderOpening openVorbisDecoder(const SoundBody& body, bool seekable) {
 
 DecoderOpening openOpusDecoder(const SoundBody& body, bool seekable) {
     return openingOf(std::make_unique<OpusDecoder>(body, seekable));
+}
+
+DecoderOpening openOggLinksDecoder(std::vector<SoundBody> links,
+                                   DecoderOpening (*openLink)(const SoundBody&, bool), bool seekable) {
+    const auto open = [openLink, seekable](const SoundBody& link) {
+        return openLink(link, seekable);
+    };
+    const auto mismatch = [](std::size_t link, const SoundDecoder& decoder, const SoundDecoder& first) {
+        return linksDiffer(static_cast<int>(link), decoder.channels(), decoder.sampleRate(), first.channels(),
+                           first.sampleRate());
+    };
+    return openingOf(std::make_unique<ConcatenatedDecoder>(std::move(links), open, mismatch));
 }
 
 } // namespace kovra

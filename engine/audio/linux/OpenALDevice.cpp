@@ -1,6 +1,7 @@
 // The OpenAL device layer: the default output device or OpenAL Soft's loopback device.
 #include "engine/audio/linux/OpenALDevice.h"
 
+#include "engine/audio/linux/MusicSourceThread.h"
 #include "engine/audio/linux/OpenALContext.h"
 #include "engine/core/Log.h"
 
@@ -65,6 +66,15 @@ void silenceAlsaErrors() {
     if (auto setHandler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
         setHandler(&ignoreAlsaError);
     }
+}
+
+// The music's context current on the calling thread only, the process's current context left as it
+// is.
+std::shared_ptr<MusicSourceThread> musicThreadOf(ALCcontext* music) {
+    return std::make_shared<MusicSourceThread>([music] {
+        return alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") == ALC_TRUE &&
+               alcSetThreadContext(music) == ALC_TRUE;
+    });
 }
 
 ALCenum channelLayout(int channels) {
@@ -156,12 +166,14 @@ std::unique_ptr<OpenALDevice> OpenALDevice::openLoopback(const LoopbackFormat& f
 }
 
 OpenALDevice::OpenALDevice(std::unique_ptr<Handles> handles, bool loopback, const LoopbackFormat& format)
-    : _handles(std::move(handles)), _loopback(loopback), _format(format) {}
+    : _handles(std::move(handles)), _music(musicThreadOf(_handles->music)), _loopback(loopback),
+      _format(format) {}
 
 OpenALDevice::OpenALDevice(std::unique_ptr<Handles> handles)
-    : _handles(std::move(handles)), _loopback(false) {}
+    : _handles(std::move(handles)), _music(musicThreadOf(_handles->music)), _loopback(false) {}
 
 OpenALDevice::~OpenALDevice() {
+    _music->close();
     if (isCurrent()) {
         alcMakeContextCurrent(nullptr);
     }
@@ -176,11 +188,6 @@ bool OpenALDevice::makeCurrent() {
 
 bool OpenALDevice::isCurrent() const {
     return alcGetCurrentContext() == _handles->context;
-}
-
-bool OpenALDevice::makeMusicCurrentOnThread() {
-    return alcIsExtensionPresent(nullptr, "ALC_EXT_thread_local_context") == ALC_TRUE &&
-           alcSetThreadContext(_handles->music) == ALC_TRUE;
 }
 
 bool OpenALDevice::anyContextCurrent() {

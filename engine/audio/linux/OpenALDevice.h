@@ -8,11 +8,14 @@
 
 namespace kovra {
 
-// Owns its device and its two contexts and destroys only those: a context that another owner made
-// current is left alone. The music's context, beside the sound engine's, keeps music off the
-// effects' listener gain; it is made with the device, so that no track pays for it (making a
-// context costs tens of milliseconds, and takes megabytes). Keeps OpenAL's types out of the header
-// so that code above the back end can hold and drive a device.
+class MusicSourceThread;
+
+// Owns its device, its two contexts and its music thread, and destroys only those: a context that
+// another owner made current is left alone. The music's context, beside the sound engine's, keeps
+// music off the effects' listener gain; it is made with the device, so that no track pays for it
+// (making a context costs tens of milliseconds, and takes megabytes), and is current only on the
+// music thread (MusicSourceThread.h). Keeps OpenAL's types out of the header so that code above
+// the back end can hold and drive a device.
 class OpenALDevice {
 public:
     // Interleaved 32-bit float frames of the loopback mix.
@@ -34,7 +37,8 @@ public:
     static std::unique_ptr<OpenALDevice> openLoopback();
     static std::unique_ptr<OpenALDevice> openLoopback(const LoopbackFormat& format);
 
-    // Makes no context current if its own is current, destroys its contexts, closes its device.
+    // Closes its music thread (its players' sources and buffers go), makes no context current if
+    // its own is current, destroys its contexts, closes its device.
     ~OpenALDevice();
     OpenALDevice(const OpenALDevice&) = delete;
     OpenALDevice& operator=(const OpenALDevice&) = delete;
@@ -42,9 +46,8 @@ public:
     // Makes its own context the current one.
     bool makeCurrent();
     bool isCurrent() const;
-    // Makes the music's context current on the calling thread only (ALC_EXT_thread_local_context),
-    // leaving the process's current context as it is; false where OpenAL cannot.
-    bool makeMusicCurrentOnThread();
+    // The thread that holds the music's context (ALC_EXT_thread_local_context), current there only.
+    const std::shared_ptr<MusicSourceThread>& musicThread() const { return _music; }
     // Whether any context is current in the process, and making none current.
     static bool anyContextCurrent();
     static void clearCurrentContext();
@@ -61,6 +64,7 @@ private:
     OpenALDevice(std::unique_ptr<Handles> handles);
 
     std::unique_ptr<Handles> _handles; // the OpenAL device and contexts
+    std::shared_ptr<MusicSourceThread> _music;
     bool _loopback;
     LoopbackFormat _format;
 };

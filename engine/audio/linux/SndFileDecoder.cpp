@@ -50,7 +50,13 @@ public:
     int64_t declaredFrames() const override { return _info.frames; }
     int format() const override { return _info.format; }
     int64_t read(short* out, int64_t frames) override { return readShortFrames(_file, _info, out, frames); }
-    bool seek(int64_t frame) override { return sf_seek(_file, frame, SEEK_SET) == frame; }
+    // libsndfile reaches a frame of GSM 6.10 by decoding every block before it, and goes on doing so
+    // when the reads fail: such a stream does not seek in place, so that the player reaches a frame
+    // by its own reads, which stop when the track ends.
+    bool seek(int64_t frame) override {
+        return (_info.format & SF_FORMAT_SUBMASK) != SF_FORMAT_GSM610 &&
+               sf_seek(_file, frame, SEEK_SET) == frame;
+    }
     int64_t readStored(unsigned char* out, int64_t count) override { return sf_read_raw(_file, out, count); }
 
 private:

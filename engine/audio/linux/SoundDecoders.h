@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kovra {
 
@@ -32,10 +33,15 @@ DecoderOpening openSndFileDecoder(const SoundBody& body);
 // leave part of behind when they fail to open it for seeking (tests/lsan/ shows it).
 DecoderOpening openVorbisDecoder(const SoundBody& body, bool seekable);
 DecoderOpening openOpusDecoder(const SoundBody& body, bool seekable);
-// MPEG audio from its first frame, file by file of a stream made of several (SoundFileBody.h), each
-// gapless where its encoder noted its delay and padding. Where no Xing or Info tag counts a file's
-// frames (or the file goes on past them), every frame header of it is read first so that the
-// declared length is what it holds, the tag's frame decoded as any other.
-DecoderOpening openMpegDecoder(const SoundBody& stream);
+// The links of a chain one after the other, each opened alone by `openLink`: links that share a
+// serial number (a file concatenated with itself) are one stream to both libraries, which then
+// read the first only.
+DecoderOpening openOggLinksDecoder(std::vector<SoundBody> links,
+                                   DecoderOpening (*openLink)(const SoundBody&, bool), bool seekable);
+// MPEG audio from its first frame, file by file of a stream made of several (mpegFiles,
+// SoundFileBody.h), each gapless where its encoder noted its delay and padding. Where no Xing or Info
+// tag counts a file's frames (or the file goes on past them), every frame header of it is read first
+// so that the declared length is what it holds, the tag's frame decoded as any other.
+DecoderOpening openMpegDecoder(std::vector<SoundBody> files);
 
 } // namespace kovra

@@ -5,7 +5,6 @@
 #include "engine/audio/linux/SoundFileBody.h"
 #include "engine/core/Limits.h"
 #include "engine/core/StringUtils.h"
-#include "engine/platform/RegularFile.h"
 
 #include <sndfile.h>
 
@@ -56,15 +55,19 @@ std::optional<SoundBody> mpegStream(const SoundBody& body) {
     return body.from(static_cast<int64_t>(mpegStreamPastOtherBytes(body).value_or(0)));
 }
 
-// `seekable` only for Ogg: see openVorbisDecoder.
-DecoderOpening openDecoder(const SoundBody& body, Kind kind, bool seekable) {
+// `seekable` only for Ogg: see openVorbisDecoder. `parts`: an MPEG stream's files, the links of an Ogg
+// chain that share a serial number (none for any other).
+DecoderOpening openDecoder(const SoundBody& body, Kind kind, bool seekable,
+                           const std::vector<SoundBody>& parts) {
     switch (kind) {
     case Kind::Vorbis:
-        return openVorbisDecoder(body, seekable);
+        return parts.empty() ? openVorbisDecoder(body, seekable)
+                             : openOggLinksDecoder(parts, openVorbisDecoder, seekable);
     case Kind::Opus:
-        return openOpusDecoder(body, seekable);
+        return parts.empty() ? openOpusDecoder(body, seekable)
+                             : openOggLinksDecoder(parts, openOpusDecoder, seekable);
     case Kind::Mpeg:
-        return openMpegDecoder(body);
+        return openMpegDecoder(parts);
     case Kind::SndFile:
         break;
     }
@@ -112,33 +115,58 @@ struct Judged {
     Kind kind;
     DeclaredLength length;
     OggChain chain;
+    std::vector<SoundBody> parts; // read one after the other (openDecoder)
 };
 
-// An MPEG stream is judged where its decoder finds it.
-Judged judge(const SoundBody& file) {
-    Judged judged{file, Kind::SndFile, DeclaredLength::Exact, oggChain(file)};
+// The links of an Ogg chain, from where each starts to where the next does.
+std::vector<SoundBody> linksOf(const SoundBody& body, const std::vector<int64_t>& starts) {
+    std::vector<SoundBody> links;
+    for (std::size_t link = 0; link < starts.size(); ++link) {
+        const int64_t end = link + 1 < starts.size() ? starts[link + 1] : body.size;
+        links.push_back({body.source, body.start + starts[link], end - starts[link]});
+    }
+    return links;
+}
+
+// An MPEG stream is judged where its decoder finds it, as far as its `mostFiles` files.
+Judged judge(const SoundBody& file, std::size_t mostFiles) {
+    Judged judged{file, Kind::SndFile, DeclaredLength::Exact, oggChain(file), {}};
     if (const std::optional<Kind> ogg = oggKind(file)) {
         judged.kind = *ogg;
+        judged.parts =
+            judged.chain.sharedSerial ? linksOf(file, judged.chain.linkStarts) : std::vector<SoundBody>();
     } else if (const std::optional<SoundBody> mpeg = mpegStream(file)) {
         judged.body = *mpeg;
         judged.kind = Kind::Mpeg;
+        judged.parts = mpegFiles(judged.body, mostFiles);
     }
-    judged.length = judged.chain.cut ? DeclaredLength::Cut : judgeDeclaredLength(judged.body);
+    // An MPEG stream's length is exact where the tag of each of its files counts them.
+    judged.length = judged.chain.cut                                     ? DeclaredLength::Cut
+                    : judged.kind != Kind::Mpeg                          ? judgeDeclaredLength(judged.body)
+                    : std::ranges::all_of(judged.parts, mpegFileCounted) ? DeclaredLength::Exact
+                                                                         : DeclaredLength::Estimate;
     // ffmpeg's MP3 in a WAV: the stream in its data chunk, whose frames are counted (the chunk's size
     // counts bytes, not frames).
     if (const std::optional<SoundBody> mpeg = waveMpegData(file)) {
         judged.body = mpegStream(*mpeg).value_or(*mpeg);
         judged.length = judged.length == DeclaredLength::Cut ? judged.length : DeclaredLength::Estimate;
         judged.kind = Kind::Mpeg;
+        judged.parts = mpegFiles(judged.body, mostFiles);
     }
     return judged;
 }
 
 // Why the file is refused before any decoder sees it, or nothing.
-std::string refusalBeforeDecoding(const Judged& judged) {
+std::string refusalBeforeDecoding(const Judged& judged, std::optional<std::size_t> mostMpegFiles) {
     if (judged.kind == Kind::SndFile &&
         judged.body.head(4) == std::vector<unsigned char>{'O', 'g', 'g', 'S'}) {
         return "an Ogg stream of neither Vorbis nor Opus";
+    }
+    if (judged.kind == Kind::Mpeg && mostMpegFiles && judged.parts.size() > *mostMpegFiles) {
+        return StringUtils::format(
+            "MPEG audio of more than %zu files back to back, more than the engine judges "
+            "as one sound effect",
+            *mostMpegFiles);
     }
     if (judged.kind != Kind::Vorbis && judged.kind != Kind::Opus) {
         return {};
@@ -166,17 +194,22 @@ bool isSeekable(const Judged& judged) {
     return judged.length != DeclaredLength::Cut && (!ogg || judged.chain.intact);
 }
 
+DecoderOpening openAsMpeg(Judged& judged) {
+    judged.kind = Kind::Mpeg;
+    judged.parts = mpegFiles(judged.body);
+    return openMpegDecoder(judged.parts);
+}
+
 // The judged kind's decoder, or the MPEG one where the bytes turn out to be MPEG audio after all
 // (the kind, body and length then the stream's).
 DecoderOpening openFoundDecoder(Judged& judged, bool seekable) {
-    DecoderOpening opened = openDecoder(judged.body, judged.kind, seekable);
+    DecoderOpening opened = openDecoder(judged.body, judged.kind, seekable, judged.parts);
     if (judged.kind != Kind::SndFile) {
         return opened;
     }
     // libsndfile also knows MPEG streams that begin otherwise.
     if (opened.decoder && (opened.decoder->format() & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
-        judged.kind = Kind::Mpeg;
-        return openDecoder(judged.body, judged.kind, seekable);
+        return openAsMpeg(judged);
     }
     // An MPEG stream after bytes no reader knows, found as its own decoder would resync to it; a
     // container's own samples are never searched (they may hold runs that read as frame headers).
@@ -185,8 +218,7 @@ DecoderOpening openFoundDecoder(Judged& judged, bool seekable) {
                                                      : std::nullopt) {
         judged.body = judged.body.from(static_cast<int64_t>(*start));
         judged.length = judgeDeclaredLength(judged.body);
-        judged.kind = Kind::Mpeg;
-        return openDecoder(judged.body, judged.kind, seekable);
+        return openAsMpeg(judged);
     }
     return opened;
 }
@@ -202,15 +234,19 @@ std::string playFailure(const SoundDecoder& decoder, Kind kind, DeclaredLength l
 } // namespace
 
 SoundFile::SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind,
-                     DeclaredLength length, bool seekable)
-    : _source(std::move(source)), _body(body), _kind(kind), _length(length), _seekable(seekable) {}
+                     DeclaredLength length, bool seekable, std::vector<SoundBody> parts)
+    : _source(std::move(source)), _body(body), _kind(kind), _length(length), _seekable(seekable),
+      _parts(std::move(parts)) {}
 
-SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
+SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source,
+                                   std::optional<std::size_t> mostMpegFiles) {
     if (source->size() == 0) {
         return {nullptr, nullptr, DeclaredLength::Exact, "empty"};
     }
-    Judged judged = judge(soundFileBody({source.get(), 0, source->size()}));
-    if (std::string refusal = refusalBeforeDecoding(judged); !refusal.empty()) {
+    // One file past the bound tells a stream of too many.
+    Judged judged = judge(soundFileBody({source.get(), 0, source->size()}),
+                          mostMpegFiles ? *mostMpegFiles + 1 : kMaxMpegFiles);
+    if (std::string refusal = refusalBeforeDecoding(judged, mostMpegFiles); !refusal.empty()) {
         return {nullptr, nullptr, judged.length, std::move(refusal)};
     }
     const bool seekable = isSeekable(judged);
@@ -222,26 +258,12 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source) {
         return {nullptr, nullptr, judged.length, std::move(failure)};
     }
     std::unique_ptr<SoundFile> file(
-        new SoundFile(std::move(source), judged.body, judged.kind, judged.length, seekable));
+        new SoundFile(std::move(source), judged.body, judged.kind, judged.length, seekable, judged.parts));
     return {std::move(file), std::move(opened.decoder), judged.length, {}};
 }
 
-std::optional<std::vector<unsigned char>> SoundFile::read(const std::string& path) {
-    OpenedFile file = openBoundedFile(path, limits::kMaxFileReadSize);
-    if (file.outcome != FileReadOutcome::Read) {
-        return std::nullopt;
-    }
-    std::vector<unsigned char> bytes(file.size);
-    const long long read = readOpenedFile(file, bytes.data());
-    if (read < 0) {
-        return std::nullopt;
-    }
-    bytes.resize(static_cast<std::size_t>(read));
-    return bytes;
-}
-
 std::unique_ptr<SoundDecoder> SoundFile::reopen() const {
-    return openDecoder(_body, _kind, _seekable).decoder;
+    return openDecoder(_body, _kind, _seekable, _parts).decoder;
 }
 
 } // namespace kovra

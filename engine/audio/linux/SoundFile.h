@@ -26,17 +26,17 @@ public:
     };
 
     // The kinds read: WAV (RIFF, RIFX, RF64, W64), AIFF, AIFC, 8SVX, 16SV, CAF, AU, VOC and FLAC
-    // through libsndfile, Ogg Vorbis and Ogg Opus (every link of a chain) through libvorbisfile and
+    // through libsndfile, Ogg Vorbis and Ogg Opus (every link of a chain, also links that share a
+    // serial number) through libvorbisfile and
     // libopusfile (a chain of at most 1000 links of one codec, none of several streams played together), MPEG
     // audio through libmpg123 (found past other bytes within its first 64 KiB, never in another container's
     // samples, and in a WAV as ffmpeg writes it); ID3 tags around any of them are skipped. Other kinds
     // libsndfile knows are refused by name: their lengths are not judged. A file must hold one or two
     // channels at a rate the engine plays, and samples where its length is trusted. The decoders read
-    // the source as they go: a file on disk stays open as long as the SoundFile.
-    static Opening open(std::unique_ptr<SoundSource> source);
-    // The whole of a regular file within the engine's limit on files read into memory (a FIFO is
-    // never waited on); none when it cannot be.
-    static std::optional<std::vector<unsigned char>> read(const std::string& path);
+    // the source as they go: a file on disk stays open as long as the SoundFile. With
+    // `mostMpegFiles`, MPEG audio of more files back to back is refused, naming the bound: each file
+    // takes a decoder of its own to judge.
+    static Opening open(std::unique_ptr<SoundSource> source, std::optional<std::size_t> mostMpegFiles = {});
 
     // A fresh decoder at the start of the file; null only where the library failed for want of
     // memory.
@@ -47,13 +47,14 @@ public:
 
 private:
     SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind, DeclaredLength length,
-              bool seekable);
+              bool seekable, std::vector<SoundBody> parts);
 
     std::unique_ptr<SoundSource> _source;
     SoundBody _body; // within the source: what the decoders read
     Kind _kind;
     DeclaredLength _length;
-    bool _seekable; // an Ogg stream's decoders open it for seeking
+    bool _seekable;                // an Ogg stream's decoders open it for seeking
+    std::vector<SoundBody> _parts; // an MPEG stream's files, Ogg links that share a serial, read in turn
 };
 
 } // namespace kovra

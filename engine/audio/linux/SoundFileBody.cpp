@@ -285,7 +285,8 @@ OggChain oggChain(const SoundBody& body) {
     SoundBodyReader reader(body);
     OggChain chain;
     bool inBeginnings = false;
-    std::unordered_set<std::uint32_t> unended; // serial numbers
+    std::unordered_set<std::uint32_t> unended;     // serial numbers
+    std::unordered_set<std::uint32_t> linkSerials; // of each link's first stream
     std::optional<CodecMagic> firstCodec;
     while (reader.remaining() > 0) {
         if (chain.links > kMaxOggLinks || unended.size() > kMaxOggLinks) {
@@ -329,7 +330,11 @@ OggChain oggChain(const SoundBody& body) {
             firstCodec = firstCodec.value_or(codec);
             chain.mixed = chain.mixed || codec != *firstCodec;
         }
-        chain.links += begins && !inBeginnings ? 1 : 0;
+        if (begins && !inBeginnings) {
+            ++chain.links;
+            chain.linkStarts.push_back(static_cast<int64_t>(reader.position() - size));
+            chain.sharedSerial = chain.sharedSerial || !linkSerials.insert(serial).second;
+        }
         chain.multiplexed = chain.multiplexed || (begins && inBeginnings);
         inBeginnings = begins;
         if (begins) {
@@ -394,13 +399,18 @@ std::optional<std::size_t> mpegStreamPastOtherBytes(const SoundBody& body) {
     return std::nullopt;
 }
 
-std::optional<MpegInfoTag> mpegInfoTag(const SoundBody& stream) {
+namespace {
+
+constexpr std::size_t kLargestSideInformation = 32;
+constexpr std::size_t kTagFields = 16; // name, flags, frames, bytes
+// The first bytes of a frame that can hold a tag.
+constexpr std::size_t kTagHead = kMpegHeader + kLargestSideInformation + kTagFields;
+
+// The tag in the first bytes of a frame (fewer at the end of a stream).
+std::optional<MpegInfoTag> infoTagIn(const std::uint8_t* head, std::size_t size) {
     constexpr std::uint32_t kHasFrameCount = 0x1;
     constexpr std::uint32_t kHasByteCount = 0x2;
-    constexpr std::size_t kLargestSideInformation = 32;
-    constexpr std::size_t kTagFields = 16; // name, flags, frames, bytes
-    const std::vector<unsigned char> head = stream.head(kMpegHeader + kLargestSideInformation + kTagFields);
-    if (head.size() < kMpegHeader || !isMpegFrameHeader(head.data())) {
+    if (size < kMpegHeader || !isMpegFrameHeader(head)) {
         return std::nullopt;
     }
     // After the side information: 17 or 32 bytes in MPEG-1, 9 or 17 in MPEG-2 and 2.5, the fewer in
@@ -408,7 +418,7 @@ std::optional<MpegInfoTag> mpegInfoTag(const SoundBody& stream) {
     const bool mpeg1 = ((head[1] >> 3) & 3) == 3;
     const bool mono = (head[3] >> 6) == 3;
     const std::size_t sideInformation = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
-    ByteReader reader(head.data(), head.size());
+    ByteReader reader(head, size);
     const std::uint8_t* name = reader.skip(kMpegHeader + sideInformation) ? reader.readBytes(4) : nullptr;
     if (name == nullptr || (std::memcmp(name, "Xing", 4) != 0 && std::memcmp(name, "Info", 4) != 0)) {
         return std::nullopt;
@@ -420,6 +430,13 @@ std::optional<MpegInfoTag> mpegInfoTag(const SoundBody& stream) {
         return std::nullopt;
     }
     return MpegInfoTag{*frames, (*fields & kHasByteCount) != 0 ? bytes : std::nullopt};
+}
+
+} // namespace
+
+std::optional<MpegInfoTag> mpegInfoTag(const SoundBody& stream) {
+    const std::vector<unsigned char> head = stream.head(kTagHead);
+    return infoTagIn(head.data(), head.size());
 }
 
 namespace {
@@ -441,6 +458,48 @@ std::optional<SoundBody> nextMpegFile(const SoundBody& after) {
     return start ? std::optional<SoundBody>(next.from(static_cast<int64_t>(*start))) : std::nullopt;
 }
 
+// Where the frames of a stream, walked from its first, stop: at a frame with a tag of its own (the
+// first frame of another file) or at bytes that are no frame (tags, zero bytes, whatever follows).
+// None where the frames run to the end, or cannot be walked (a free-format frame, whose size its
+// header leaves out).
+std::optional<int64_t> framesStop(const SoundBody& stream) {
+    SoundBodyReader reader(stream);
+    // Each turn moves on by a frame, or ends.
+    while (reader.remaining() >= kMpegHeader) {
+        const std::size_t at = reader.position();
+        const std::size_t headSize = std::min(kTagHead, reader.remaining());
+        const std::uint8_t* head = SoundBodyReader(reader).readBytes(headSize);
+        if (head == nullptr) {
+            return std::nullopt;
+        }
+        if (!isMpegFrameHeader(head) || (at > 0 && infoTagIn(head, headSize))) {
+            return static_cast<int64_t>(at);
+        }
+        const std::size_t size = mpegFrameSize(head);
+        if (size == 0 || !reader.skip(size)) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// The file a stream begins with, and the rest of the stream from the next file on: the file ends
+// where its frames stop at another file's start, whatever its tag's count of bytes says, or, where
+// the frames go on (a next file without a tag of its own), where that count ends. None where the
+// stream is one file.
+std::optional<std::pair<SoundBody, SoundBody>> firstFile(const SoundBody& stream, const MpegInfoTag& tag) {
+    const std::optional<int64_t> counted = tag.bytes && *tag.bytes > 0 && *tag.bytes < stream.size
+                                               ? std::optional<int64_t>(*tag.bytes)
+                                               : std::nullopt;
+    for (const std::optional<int64_t>& end : {framesStop(stream), counted}) {
+        const std::optional<SoundBody> next = end ? nextMpegFile(stream.from(*end)) : std::nullopt;
+        if (next) {
+            return std::pair<SoundBody, SoundBody>{{stream.source, stream.start, *end}, *next};
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool mpegFileCounted(const SoundBody& file) {
@@ -448,18 +507,18 @@ bool mpegFileCounted(const SoundBody& file) {
     return tag && !goesOnPast(file, *tag);
 }
 
-std::vector<SoundBody> mpegFiles(const SoundBody& stream) {
+std::vector<SoundBody> mpegFiles(const SoundBody& stream, std::size_t most) {
+    most = std::min(most, kMaxMpegFiles);
     std::vector<SoundBody> files;
     SoundBody rest = stream;
-    for (std::optional<MpegInfoTag> tag = mpegInfoTag(rest);
-         tag && goesOnPast(rest, *tag) && *tag->bytes > 0 && files.size() + 1 < kMaxMpegFiles;
+    for (std::optional<MpegInfoTag> tag = mpegInfoTag(rest); tag && files.size() + 1 < most;
          tag = mpegInfoTag(rest)) {
-        const std::optional<SoundBody> next = nextMpegFile(rest.from(*tag->bytes));
-        if (!next) {
+        const std::optional<std::pair<SoundBody, SoundBody>> split = firstFile(rest, *tag);
+        if (!split) {
             break;
         }
-        files.push_back({rest.source, rest.start, *tag->bytes});
-        rest = *next;
+        files.push_back(split->first);
+        rest = split->second;
     }
     files.push_back(rest);
     return files;

@@ -37,12 +37,13 @@ std::optional<MpegInfoTag> mpegInfoTag(const SoundBody& stream);
 // on past the bytes the tag counts by more than a frame.
 bool mpegFileCounted(const SoundBody& file);
 
-// The files an MPEG stream is made of, as concatenating MP3 files makes it: a file whose tag counts
-// its bytes ends there when another stream starts after it (past the ID3 tags and zero bytes
-// between); the last runs to the end of the stream. At most kMaxMpegFiles, the last of which runs to
-// the end whatever it holds.
+// The files an MPEG stream is made of, as concatenating MP3 files makes it: a file ends where the
+// frames its tag heads stop at another file's first frame (past the ID3 tags and zero bytes between),
+// also within the bytes its tag counts, or where its tag's count of bytes ends when another stream
+// starts after it; the last runs to the end of the stream. At most `most` (kMaxMpegFiles at the
+// most), the last of which runs to the end whatever it holds.
 constexpr std::size_t kMaxMpegFiles = 1000;
-std::vector<SoundBody> mpegFiles(const SoundBody& stream);
+std::vector<SoundBody> mpegFiles(const SoundBody& stream, std::size_t most = kMaxMpegFiles);
 
 // Whether the body begins as a container of a kind the engine reads (WAV, RF64, W64, AIFF, 8SVX,
 // CAF, AU, FLAC, Ogg, VOC): what follows is its own, never another stream to search for.
@@ -55,16 +56,20 @@ constexpr std::size_t kMaxOggLinks = 1000;
 
 // An Ogg body's pages, walked once: its links (a link is a run of pages that begin logical streams,
 // a link that multiplexes streams beginning them all before any other page, followed by that link's
-// other pages), whether a link multiplexes streams, whether its streams are of more than one codec
-// (by the first bytes of each one's first packet), whether the body is intact (pages to its end,
-// each of whose checksum holds) and whether it is cut: a logical stream that begins lacks its
-// end-of-stream page, or a page runs past the body's end (whether or not the streams had ended).
+// other pages) and where each one starts, whether a link begins with the serial number of an earlier
+// one (a file concatenated with itself), whether a link multiplexes streams, whether its streams are
+// of more than one codec (by the first bytes of each one's first packet), whether the body is intact
+// (pages to its end, each of whose checksum holds) and whether it is cut: a logical stream that
+// begins lacks its end-of-stream page, or a page runs past the body's end (whether or not the
+// streams had ended).
 // Otherwise the last page's granule position is the body's exact length. The walk stops at bytes
 // that are no page (a tag appended to the file); a body that begins with none is no chain. It also
 // stops once the body has more links, or more streams begun and not yet ended, than kMaxOggLinks:
 // such a body is refused whatever follows, so what follows is not judged.
 struct OggChain {
     std::size_t links = 0;
+    std::vector<int64_t> linkStarts; // offsets in the body
+    bool sharedSerial = false;
     bool multiplexed = false;
     bool mixed = false;
     bool intact = true;

@@ -25,6 +25,9 @@ namespace {
 
 // Decoded PCM of one effect never needs more than this.
 constexpr std::uint64_t kMaxPcmBytes = limits::kMaxInflatedSize;
+// Each MP3 file of a stream of several takes a decoder of its own to judge, on the caller: a
+// thousand take seconds.
+constexpr std::size_t kMostMpegFiles = 16;
 constexpr int64_t kChunkFrames = 4096;
 
 // ---- Decoding ----
@@ -242,7 +245,7 @@ Decoded decodeConverted(SoundDecoder& decoder, const SoundFile& source) {
 using Decoder = Decoded (*)(SoundDecoder&, const SoundFile&);
 
 Decoded decodeBytes(std::vector<unsigned char> bytes, Decoder decode) {
-    SoundFile::Opening opening = SoundFile::open(SoundSource::inMemory(std::move(bytes)));
+    SoundFile::Opening opening = SoundFile::open(SoundSource::inMemory(std::move(bytes)), kMostMpegFiles);
     if (opening.length == DeclaredLength::Cut) {
         return fail("truncated: it ends before its headers say it does");
     }
@@ -272,13 +275,16 @@ void tellUnusable(const std::string& path, const std::string& why) {
     log("Sound file %s %s", path.c_str(), why.c_str());
 }
 
+// Read through the file layer's one whole-file read, which names a file of the game's own that is not
+// what the install wrote.
 std::optional<KAAudioData> loadFile(const std::string& path, Decoder decode) {
-    std::optional<std::vector<unsigned char>> bytes = SoundFile::read(path);
-    if (!bytes) {
+    const FileUtils* files = FileUtils::getInstance();
+    const Data bytes = files != nullptr ? files->getDataFromFile(path) : Data();
+    if (bytes.isNull()) {
         tellUnusable(path, "cannot be read");
         return std::nullopt;
     }
-    Decoded decoded = decodeBytes(std::move(*bytes), decode);
+    Decoded decoded = decodeMemory(bytes.getBytes(), static_cast<std::size_t>(bytes.getSize()), decode);
     if (!decoded.data) {
         tellUnusable(path, "cannot be loaded: " + decoded.failure);
     }

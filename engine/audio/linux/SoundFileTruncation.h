@@ -31,9 +31,10 @@ enum class DeclaredLength {
 //   walk that reaches a block type outside 1-9 has lost its way: no verdict.
 // - FLAC: STREAMINFO's total samples is Exact; 0 says unknown (a stream written to a pipe): Estimate.
 // - MPEG audio (MP3): Exact only from the frame counts of the Xing or Info tags in the first frame
-//   of each file of the stream (files back to back, each ending where its tag's count of bytes
-//   says, SoundFileBody.h), where none goes on past the bytes its tag counts; otherwise Estimate,
-//   and the decoder counts the frames of each file without such a tag, every one.
+//   of each file of the stream (files back to back, each ending where its frames stop at the next
+//   file's start, or where its tag's count of bytes says, SoundFileBody.h), where none goes on past
+//   the bytes its tag counts; otherwise Estimate, and the decoder counts the frames of each file
+//   without such a tag, every one.
 // A size declared unknown (0xFFFFFFFF in a WAV or AU, -1 in a CAF, 0x7FFFFFFFFFFFFFFF in a W64, as
 // written to a pipe) runs to the end of the file.
 DeclaredLength judgeDeclaredLength(const SoundBody& body);

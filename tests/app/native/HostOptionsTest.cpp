@@ -60,29 +60,66 @@ TEST(HostOptions, EveryOptionIsRead) {
 }
 
 // The frames every screen is laid out whole on are taken, the smallest and largest of each kind among
-// them; a frame outside them is refused with the kinds it may be.
+// them; a frame outside them is refused in one line naming the nearest laid-out frame of its shape (a
+// portrait frame's turned on its side), its shape first brought within 4:3 to 16:9.
 TEST(HostOptions, OnlyFramesTheGameIsLaidOutForAreTaken) {
     struct Case {
         const char* size;
-        bool taken;
+        const char* nearest; // "" where the frame is taken
     };
     const Case cases[] = {
-        {"480x320", true},    {"569x320", true},    {"640x480", true},    {"800x480", true},
-        {"854x480", true},    {"1024x768", true},   {"1136x640", true},   {"1334x750", true},
-        {"1920x1080", true},  {"2048x1536", true},  {"2208x1242", true},  {"2208x1536", true},
-        {"400x300", false},   {"479x320", false},   {"570x320", false},   {"480x321", false},
-        {"640x360", false},   {"638x480", false},   {"600x600", false},   {"855x480", false},
-        {"2560x1080", false}, {"2209x1242", false}, {"2048x1537", false}, {"2560x1440", false},
+        {"480x320", ""},
+        {"569x320", ""},
+        {"640x480", ""},
+        {"800x480", ""},
+        {"854x480", ""},
+        {"1024x768", ""},
+        {"1136x640", ""},
+        {"1334x750", ""},
+        {"1920x1080", ""},
+        {"2048x1536", ""},
+        {"2208x1242", ""},
+        {"2208x1536", ""},
+        {"400x300", "640x480"},
+        {"479x320", "480x320"},
+        {"570x320", "569x320"},
+        {"480x321", "480x320"},
+        {"640x360", "569x320"},
+        {"638x480", "640x480"},
+        {"600x600", "800x600"},
+        {"855x480", "853x480"},
+        {"2560x1080", "1920x1080"},
+        {"2209x1242", "2208x1242"},
+        {"2048x1537", "2048x1536"},
+        {"2560x1440", "2208x1242"},
+        {"1x1", "640x480"},
+        {"2147483647x1", "569x320"},
+        {"400x900", "853x480"},
+        {"1080x1920", "1920x1080"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
         std::string error;
         const auto options = parseHostOptions({"--size", c.size}, error);
-        EXPECT_EQ(options.has_value(), c.taken) << c.size << ": " << error;
-        if (!c.taken) {
-            EXPECT_EQ(error, std::string("--size ") + c.size +
-                                 " is not a frame the game is laid out for: from 4:3 to 16:9, 480 to 2208 "
-                                 "pixels wide, and 320 or 480 to 1536 high");
+        ASSERT_TRUE(options) << error;
+        const std::string refusal = frameRefusal(*options);
+        if (*c.nearest == '\0') {
+            EXPECT_EQ(refusal, "");
+            continue;
         }
+        const std::string asked = std::string("--size ") + c.size;
+        const std::string why =
+            options->height > options->width
+                ? " is taller than wide: the game is laid out for landscape frames; on its "
+                  "side, the nearest it takes is --size "
+                : " is not a frame the game is laid out for (from 4:3 to 16:9, 480 to 2208 "
+                  "pixels wide, and 320 or 480 to 1536 high); the nearest of its shape is "
+                  "--size ";
+        EXPECT_EQ(refusal, asked + why + c.nearest);
+        std::string unused;
+        const auto nearest = parseHostOptions({"--size", c.nearest}, unused);
+        ASSERT_TRUE(nearest);
+        EXPECT_EQ(frameRefusal(*nearest), "") << c.nearest;
     }
 }
 
@@ -130,8 +167,6 @@ TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
         {{"--frames", "0"}, "--frames needs a positive count"},
         {{"--frames"}, "--frames needs a positive count"},
         {{"--size", "100"}, "--size needs WIDTHxHEIGHT in pixels"},
-        {{"--size", "400x900"},
-         "--size 400x900 is taller than wide: the game is laid out for landscape frames"},
         {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295"},
         {{"--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295"},
         {{"--seed", "12abc"}, "--seed needs a whole number from 0 to 4294967295"},

@@ -53,7 +53,10 @@ struct TimeUrlRow {
 TEST(PlatformConfigTest, TheTimeServiceFollowsTheGameServiceUnlessItIsSetOrOffOrUnusable) {
     const TimeUrlRow rows[] = {
         {{{"KOVRA_SERVICE", "10.0.0.2:5000"}}, "http://10.0.0.2:5000"},
-        {{{"KOVRA_SERVICE", "tls://game.example:47100"}}, "https://game.example:47100"},
+        {{{"KOVRA_SERVICE", "tls://game.example:47100"}}, ""},
+        {{{"KOVRA_SERVICE", "tls://127.0.0.1:47100"}}, ""},
+        {{{"KOVRA_SERVICE", "tls://garbage"}}, ""},
+        {{{"KOVRA_SERVICE", "tls://"}}, ""},
         {{{"KOVRA_SERVICE", "off"}}, ""},
         {{{"KOVRA_SERVICE", "off"}, {"KOVRA_TIME_URL", "http://127.0.0.1:9/"}}, "http://127.0.0.1:9/"},
         {{{"KOVRA_TIME_URL", "off"}}, ""},

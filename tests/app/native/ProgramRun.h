@@ -98,6 +98,7 @@ protected:
             options.insert(options.begin(), "--headless");
         }
         options.insert(options.begin(), program.string());
+        options.insert(options.begin(), launcher.begin(), launcher.end());
         Started started;
         started.output = folder / (name + ".out");
         posix_spawn_file_actions_t actions;
@@ -115,7 +116,7 @@ protected:
             envp.push_back(entry.data());
         }
         envp.push_back(nullptr);
-        if (posix_spawn(&started.pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+        if (posix_spawn(&started.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
             started.pid = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -173,6 +174,9 @@ protected:
     kovra::test::TemporaryFolder temporary{"kovra-program"};
     const fs::path& folder = temporary.path();
     fs::path program = KOVRA_PROGRAM; // the program the runs start
+    // A program (an absolute path) and its arguments that the runs start the program under; none when
+    // empty.
+    std::vector<std::string> launcher;
 };
 
 } // namespace kovra::test

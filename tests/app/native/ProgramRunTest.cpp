@@ -107,6 +107,17 @@ TEST_F(ProgramRunTest, AnUnknownOptionIsRefusedWithTheUsage) {
     EXPECT_EQ(result.output, "unknown option --fast\n" + std::string(kovra::hostUsage()) + "\n");
 }
 
+// A frame the game is not laid out for is no mistyped option: one line, with the frame to ask for
+// instead, and no usage.
+TEST_F(ProgramRunTest, ARefusedFrameIsOneLineNamingTheNearestFrameOfItsShape) {
+    const ProgramRun result = run("refused-frame", {"--size", "570x320"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.output,
+              "--size 570x320 is not a frame the game is laid out for (from 4:3 to 16:9, 480 to "
+              "2208 pixels wide, and 320 or 480 to 1536 high); the nearest of its shape is "
+              "--size 569x320\n");
+}
+
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -213,6 +224,7 @@ TEST_F(ProgramRunTest, AProgramWithoutItsAssetsSaysWhereItLookedBeforeAnyFrame) 
         {"dev-zero", "/dev/zero", "/dev/zero (KOVRA_ASSETS): it is not a folder"},
         {"an-empty-folder", (folder / "empty").string(),
          (folder / "empty").string() + " (KOVRA_ASSETS): it is empty"},
+        {"the-file-systems-root", "/", "no assets in / (KOVRA_ASSETS): s1.png is in none of its folders"},
     };
     program = alone / "kovra";
     for (const Case& c : cases) {

@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kovra::test {
@@ -117,6 +123,33 @@ TEST_F(StartDoorsTest, AHomeThatIsNoFolderIsRefusedInOneLine) {
     EXPECT_EQ(readAll(save), "the player's progress");
 }
 
+// With no home to be found (HOME unset, and a user id without an entry in the password file, as in a
+// container run under an id of its own) the game would keep its save in a folder other users share:
+// refused in one line that says how to give it one, before anything starts.
+TEST_F(StartDoorsTest, NoHomeToBeFoundIsRefusedInOneLine) {
+    constexpr uid_t kStranger = 4242;
+    if (::getpwuid(kStranger) != nullptr) {
+        GTEST_SKIP() << "user " << kStranger << " has an entry in the password file";
+    }
+    // A user namespace of its own gives the run the id, whoever runs the test.
+    launcher = {"/usr/bin/unshare", "--user", "--map-user=" + std::to_string(kStranger)};
+    const ProgramRun run =
+        finishBy(start("no-home", {"--frames", "3"},
+                       {"KOVRA_SERVICE=off", "KOVRA_HOME=", "HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME="}),
+                 after(kDoorsHung));
+    if (run.output.rfind("unshare:", 0) == 0) {
+        GTEST_SKIP() << "no user namespace: " << run.output;
+    }
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_EQ(lineCount(run.output), 1u) << run.output;
+    EXPECT_EQ(
+        run.output.rfind("kovra: there is no home folder to keep the game's files in (HOME is not set and "
+                         "user 4242 has no entry in the password file); set KOVRA_HOME=DIR",
+                         0),
+        0u)
+        << run.output;
+}
+
 // No output replaces the lock the running game holds on its home, nor one of the game's assets; two
 // outputs that meet through a link that leads nowhere yet are one file.
 TEST_F(StartDoorsTest, OutputsOntoTheGamesOwnFilesAreRefused) {
@@ -167,29 +200,109 @@ TEST_F(StartDoorsTest, OutputsOntoTheGamesOwnFilesAreRefused) {
 }
 
 // An end asked for while the game still starts (seconds on a busy machine) ends it as any other: through
-// its quit path, with the screenshot of its first frame and the run's own exit code.
+// its quit path, with the screenshot of its first frame and the run's own exit code; from as early as it
+// holds its home, before its slow start-up, as well as when its surface is made.
 TEST_F(StartDoorsTest, AnEndAskedForDuringStartUpGoesThroughTheQuitPath) {
-    const fs::path picture = folder / "started.png";
-    const Started run = start("early-end", {"--screenshot", picture.string()});
-    const Deadline deadline = after(kDoorsHung);
-    // Said as the surface is made, before the slow part of the start.
-    ASSERT_TRUE(waitForOutput(run, "Headless surface", deadline)) << readAll(run.output);
-    ::kill(run.pid, SIGTERM);
-    const ProgramRun ended = finishBy(run, deadline);
-    EXPECT_EQ(ended.exitCode, 0) << ended.output;
-    EXPECT_EQ(readAll(picture).rfind("\x89PNG", 0), 0u) << ended.output;
+    struct Case {
+        const char* name;
+        std::function<bool(const Started&, Deadline)> reached;
+    };
+    const Case cases[] = {
+        {"home-held",
+         [this](const Started& run, Deadline deadline) {
+             while (!fs::exists(lockFileOf("home-held")) && running(run) &&
+                    std::chrono::steady_clock::now() < deadline) {
+                 std::this_thread::sleep_for(1ms);
+             }
+             return fs::exists(lockFileOf("home-held"));
+         }},
+        // Said as the surface is made, before the slow part of the start.
+        {"surface-made",
+         [](const Started& run, Deadline deadline) {
+             return waitForOutput(run, "Headless surface", deadline);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path picture = folder / (std::string(c.name) + ".png");
+        const Started run = start(c.name, {"--screenshot", picture.string()});
+        const Deadline deadline = after(kDoorsHung);
+        ASSERT_TRUE(c.reached(run, deadline)) << readAll(run.output);
+        ::kill(run.pid, SIGTERM);
+        const ProgramRun ended = finishBy(run, deadline);
+        EXPECT_EQ(ended.exitCode, 0) << ended.output;
+        EXPECT_EQ(readAll(picture).rfind("\x89PNG", 0), 0u) << ended.output;
+    }
 }
 
-// A game service address the game cannot use is read once, said once, and leaves the game offline: the
-// internet time is not fetched from the default address instead.
+// A listening socket on 127.0.0.1 that nothing accepts from: a connection made to it waits in its queue.
+class UntouchedListener {
+public:
+    UntouchedListener() {
+        _socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (_socket < 0 || ::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(_socket, 16) != 0 ||
+            ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no loopback listener";
+            return;
+        }
+        _port = ntohs(address.sin_port);
+    }
+    ~UntouchedListener() {
+        if (_socket >= 0) {
+            ::close(_socket);
+        }
+    }
+    UntouchedListener(const UntouchedListener&) = delete;
+    UntouchedListener& operator=(const UntouchedListener&) = delete;
+
+    int port() const { return _port; }
+    // Whether a connection came (and waits to be accepted).
+    bool connected() const {
+        const int connection = ::accept(_socket, nullptr, nullptr);
+        if (connection < 0) {
+            return false;
+        }
+        ::close(connection);
+        return true;
+    }
+
+private:
+    int _socket = -1;
+    int _port = 0;
+};
+
+// A game service address the game cannot use, a tls:// one among them (TLS is not built in), is read
+// once, said once, and leaves the game offline: the internet time is fetched neither from the default
+// address instead nor from the address over https, and no host is looked up.
 TEST_F(StartDoorsTest, AServiceAddressTheGameCannotUseIsReadOnceAndSaidOnce) {
-    const ProgramRun run =
-        finishBy(start("service-garbage", {"--frames", "3"}, {"KOVRA_SERVICE=garbage"}), after(kDoorsHung));
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    const std::string said = "KOVRA_SERVICE=\"garbage\" is not a numeric host:port";
-    EXPECT_EQ(run.output.find(said + " (such as 127.0.0.1:47100); staying offline"), run.output.find(said))
-        << run.output;
-    EXPECT_EQ(run.output.find("is taken"), std::string::npos) << run.output;
+    const UntouchedListener listener;
+    const std::string loopbackTls = "tls://127.0.0.1:" + std::to_string(listener.port());
+    struct Case {
+        std::string address;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"garbage", "is not a numeric host:port (such as 127.0.0.1:47100)"},
+        {loopbackTls, "is not host:port (TLS is not built in)"},
+        {"tls://garbage", "is not host:port (TLS is not built in)"},
+        {"tls://", "is not host:port (TLS is not built in)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        const ProgramRun run =
+            finishBy(start("service", {"--frames", "3"}, {"KOVRA_SERVICE=" + c.address}), after(kDoorsHung));
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::string said = "KOVRA_SERVICE=\"" + c.address + "\" " + c.said;
+        EXPECT_NE(run.output.find(said + "; staying offline"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(said + "; staying offline"), run.output.find(said)) << run.output;
+        EXPECT_EQ(run.output.find("is taken"), std::string::npos) << run.output;
+        EXPECT_FALSE(listener.connected());
+    }
 }
 
 } // namespace

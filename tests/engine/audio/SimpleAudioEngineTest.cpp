@@ -4,6 +4,7 @@
 
 #include "engine/audio/linux/KAAudioManager.h"
 #include "engine/audio/linux/SimpleAudioEngine.h"
+#include "engine/platform/InstallManifest.h"
 #include "tests/engine/audio/linux/AudioTestSupport.h"
 #include "tests/support/LogCapture.h"
 
@@ -186,6 +187,27 @@ TEST_F(SimpleAudioEngineTest, AnUnusableEffectOfTheGamesOwnIsNamedOnceAsABrokenI
     EXPECT_EQ(capture.count("the install is broken"), 1);
     EXPECT_EQ(capture.count(outside), 3);
     std::filesystem::remove(outside);
+}
+
+// An effect of the game's own garbled in its samples still decodes, as noise: the install's list of
+// files tells it from the one the install wrote, and it is named once as a broken install, not played.
+TEST_F(SimpleAudioEngineTest, AGarbledEffectOfTheGamesOwnIsNamedOnceAndNotPlayed) {
+    const std::string path = _assets.path("sfx/beep.caf");
+    std::vector<unsigned char> bytes = test::readBytes(path);
+    ASSERT_GT(bytes.size(), 100u);
+    kovra::InstallManifest manifest;
+    manifest.add("sfx/beep.caf", bytes.data(), bytes.size());
+    std::ofstream(_assets.path(std::string(kovra::InstallManifest::kFileName)), std::ios::binary)
+        << manifest.text();
+    bytes[bytes.size() - 100] ^= 0x55;
+    test::writeBytes(path, bytes);
+    kovra::FileUtils::destroyInstance();
+    test::LogCapture capture;
+    for (int request = 0; request < 3; ++request) {
+        EXPECT_EQ(_engine->playEffect("sfx/beep.caf"), kovra::KA_SOUND_SILENCED);
+    }
+    EXPECT_EQ(capture.count(path + " does not match its checksum; the install is broken"), 1);
+    EXPECT_EQ(capture.count("sfx/beep.caf"), 1);
 }
 
 TEST_F(SimpleAudioEngineTest, UnloadingAnEffectStopsItAndItCanBeLoadedAgain) {

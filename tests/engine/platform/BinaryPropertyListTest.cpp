@@ -108,6 +108,35 @@ TEST(BinaryPropertyList, NestingIsLimitedBeforeTheLibraryRecurses) {
     EXPECT_EQ(parsePropertyList(nestedArrays(200000)).getType(), Value::Type::NONE);
 }
 
+// An array of `references` elements, every one the object at index `child`.
+std::string arrayOfTheSame(uint64_t child, int references) {
+    std::string object(1, '\xAF');
+    object += '\x11'; // the count follows as a 2-byte integer
+    appendBigEndian(object, static_cast<uint64_t>(references), 2);
+    for (int i = 0; i < references; ++i) {
+        appendBigEndian(object, child, 4);
+    }
+    return object;
+}
+
+// Reading every reference anew, a few hundred bytes of arrays that each hold the next one twice
+// would spread into 2^levels values: such a file is refused by what it spreads to. Equal strings
+// shared by many references, as writers store them, still read.
+TEST(BinaryPropertyList, SharedObjectsSpreadNoFurtherThanTheFileCanPayFor) {
+    std::vector<std::string> doubling;
+    constexpr int kLevels = 18;
+    for (int i = 0; i + 1 < kLevels; ++i) {
+        doubling.push_back(arrayOfTheSame(static_cast<uint64_t>(i) + 1, 2));
+    }
+    doubling.emplace_back(1, '\xA0');
+    EXPECT_EQ(parsePropertyList(assemble(doubling)).getType(), Value::Type::NONE);
+
+    const std::string name = "a name shared widely";
+    const Value shared = parsePropertyList(assemble({arrayOfTheSame(1, 100), "\x5F\x10\x14" + name}));
+    ASSERT_EQ(shared.getType(), Value::Type::VECTOR);
+    EXPECT_EQ(shared.asValueVector(), ValueVector(100, Value(name)));
+}
+
 // A dictionary of one entry: the given key object, and true.
 std::string dictionaryWithKey(const std::string& key) {
     std::string dictionary(1, '\xD1');

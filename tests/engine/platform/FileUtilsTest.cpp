@@ -5,6 +5,7 @@
 
 #include "engine/core/Limits.h"
 #include "engine/platform/FileUtilsLinux.h"
+#include "engine/platform/InstallManifest.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -396,6 +399,56 @@ TEST_F(FileUtilsTest, UnreadableGameFilesAreNamedOnceAsABrokenInstall) {
     }
 }
 
+// A file of the game's own whose bytes are not the ones the install listed (garbled in place, cut, or
+// grown) is named once as a broken install and given to no reader, whichever reads it; files the list
+// does not name, and files outside the root, are read as they are.
+TEST_F(FileUtilsTest, GameFilesOtherThanTheInstallWroteAreNamedOnceAndNotRead) {
+    InstallManifest manifest;
+    for (const char* listed : {"hd/garbled.png", "hd/cut.png", "hd/grown.png", "hd/whole.png"}) {
+        manifest.add(listed, "picture", 7);
+    }
+    put(std::string(InstallManifest::kFileName), manifest.text());
+    put("hd/garbled.png", "pixture");
+    put("hd/cut.png", "pict");
+    put("hd/grown.png", "pictures");
+    put("hd/whole.png", "picture");
+    put("hd/unlisted.png", "anything");
+    const std::string outside = write(_home + "hd/garbled.png", "pixture");
+    rebuild();
+    struct Case {
+        std::string request;
+        std::string read;   // empty: nothing
+        std::string logged; // empty: no line at all
+    };
+    const Case cases[] = {
+        {"hd/garbled.png", "", "does not match its checksum; the install is broken"},
+        {"hd/cut.png", "", "is 4 bytes, not the 7 the install wrote; the install is broken"},
+        {"hd/grown.png", "", "is 8 bytes, not the 7 the install wrote; the install is broken"},
+        {"hd/whole.png", "picture", ""},
+        {"hd/unlisted.png", "anything", ""},
+        {outside, "pixture", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        test::LogCapture capture;
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(dataText(_files->getDataFromFile(c.request)), c.read);
+            EXPECT_EQ(_files->getStringFromFile(c.request), c.read);
+            ssize_t size = -1;
+            unsigned char* bytes = _files->getFileData(c.request, "rb", &size);
+            EXPECT_EQ(size, static_cast<ssize_t>(c.read.size()));
+            std::free(bytes);
+        }
+        if (c.logged.empty()) {
+            EXPECT_TRUE(capture.lines().empty());
+            continue;
+        }
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(capture.count(_assets + c.request + " " + c.logged), 1) << capture.lines()[0];
+    }
+    EXPECT_TRUE(FileUtils::brokenInstallNamed());
+}
+
 // A file larger than the read limit is refused from its size, before anything is allocated. The
 // file is sparse, so it takes no room on the disk.
 TEST_F(FileUtilsTest, FileLargerThanTheReadLimit) {
@@ -622,6 +675,35 @@ TEST_F(FileUtilsTest, UserFolders) {
         EXPECT_TRUE(fs::is_directory(expand(c.writable))) << "made when asked for";
         EXPECT_TRUE(fs::is_directory(expand(c.caches)));
     }
+}
+
+// A home whose folder cannot be made is named with the reason its making failed, not with that of the
+// look that followed it (which finds nothing, whatever stopped the making). /sys takes no new folder.
+TEST_F(FileUtilsTest, AHomeThatCannotBeMadeIsNamedWithWhyItsMakingFailed) {
+    const std::string home = "/sys/kovra-home-" + std::to_string(::getpid());
+    ASSERT_NE(::mkdir(home.c_str(), 0755), 0);
+    const int refused = errno;
+    ASSERT_NE(refused, ENOENT);
+    SavedEnvironment::set("KOVRA_HOME", home);
+    rebuild();
+    EXPECT_EQ(dynamic_cast<FileUtilsLinux&>(*_files).homeProblem(),
+              "KOVRA_HOME=" + home + ": its home " + home +
+                  "/data/ cannot be made: " + std::strerror(refused));
+}
+
+// The asset root is named as the folder it is, the file system's root included.
+TEST_F(FileUtilsTest, TheAssetRootIsNamedAsItsFolder) {
+    const auto problem = [] {
+        return dynamic_cast<FileUtilsLinux&>(*FileUtils::getInstance()).assetsProblem("why");
+    };
+    EXPECT_EQ(
+        problem().rfind("no assets in " + _assets.substr(0, _assets.size() - 1) + " (KOVRA_ASSETS): why;", 0),
+        0u)
+        << problem();
+    SavedEnvironment::set("KOVRA_ASSETS", "/");
+    rebuild();
+    EXPECT_EQ(problem().rfind("no assets in / (KOVRA_ASSETS): why;", 0), 0u) << problem();
+    EXPECT_EQ(dynamic_cast<FileUtilsLinux&>(*_files).assetRootProblem(), "");
 }
 
 TEST_F(FileUtilsTest, AssetRoot) {

@@ -5,8 +5,10 @@
 
 #include "engine/core/Limits.h"
 #include "tests/support/DecodedFile.h"
+#include "tests/support/HeapPeak.h"
 #include "tests/support/LargestAllocation.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TextureFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +105,13 @@ struct JpegSpace {
     bool adobeMarker = false;
 };
 
+// How a JPEG fixture's scans are coded: Huffman tables as given or fitted to the picture, in one scan
+// or progressively, or arithmetic coding.
+enum class JpegCoding { Baseline, Optimised, Progressive, Arithmetic, ArithmeticProgressive };
+
 // libjpeg's default error handling exits, which is enough for a fixture.
-Bytes writeJpeg(int width, int height, int components, const Bytes& pixels, bool progressive = false,
-                JpegSpace space = {JCS_UNKNOWN}) {
+Bytes writeJpeg(int width, int height, int components, const Bytes& pixels,
+                JpegCoding coding = JpegCoding::Baseline, JpegSpace space = {JCS_UNKNOWN}) {
     jpeg_compress_struct encoder{};
     jpeg_error_mgr errors{};
     encoder.err = jpeg_std_error(&errors);
@@ -123,7 +129,10 @@ Bytes writeJpeg(int width, int height, int components, const Bytes& pixels, bool
         encoder.write_Adobe_marker = space.adobeMarker ? TRUE : FALSE;
     }
     jpeg_set_quality(&encoder, 95, TRUE);
-    if (progressive) {
+    encoder.optimize_coding = coding == JpegCoding::Optimised ? TRUE : FALSE;
+    encoder.arith_code =
+        coding == JpegCoding::Arithmetic || coding == JpegCoding::ArithmeticProgressive ? TRUE : FALSE;
+    if (coding == JpegCoding::Progressive || coding == JpegCoding::ArithmeticProgressive) {
         jpeg_simple_progression(&encoder);
     }
     jpeg_start_compress(&encoder, TRUE);
@@ -138,10 +147,14 @@ Bytes writeJpeg(int width, int height, int components, const Bytes& pixels, bool
     return out;
 }
 
+// Copied in doubling runs: pictures of millions of pixels are made quickly in an unoptimised build.
 Bytes uniformPixels(int count, const Bytes& pixel) {
-    Bytes out;
-    for (int i = 0; i < count; ++i) {
-        out.insert(out.end(), pixel.begin(), pixel.end());
+    const std::size_t total = static_cast<std::size_t>(count) * pixel.size();
+    Bytes out(total);
+    std::copy_n(pixel.begin(), std::min(pixel.size(), total), out.begin());
+    for (std::size_t filled = pixel.size(); filled < total; filled *= 2) {
+        std::copy_n(out.begin(), std::min(filled, total - filled),
+                    out.begin() + static_cast<std::ptrdiff_t>(filled));
     }
     return out;
 }
@@ -168,7 +181,9 @@ struct TiffPicture {
     int samples; // 1 grey, 3 RGB, 4 RGB with unassociated alpha
     Bytes pixels;
     uint16_t compression = COMPRESSION_NONE;
-    int tileSide = 0; // in tiles of this side (a multiple of 16) instead of strips
+    int tileSide = 0;      // in tiles of this side (a multiple of 16) instead of strips
+    int bitsPerSample = 8; // 1 for bilevel grey, rows packed
+    Bytes rawStrip = {};   // when given, the one strip's bytes as stored, in place of the pixels
 };
 
 // libtiff writes to files only; the picture goes through one in `folder`.
@@ -177,7 +192,7 @@ Bytes writeTiff(const std::filesystem::path& folder, const TiffPicture& picture)
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, picture.width);
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, picture.height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, picture.bitsPerSample);
     TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, picture.samples);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, picture.samples == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
@@ -186,7 +201,8 @@ Bytes writeTiff(const std::filesystem::path& folder, const TiffPicture& picture)
         const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, extra);
     }
-    const std::size_t stride = static_cast<std::size_t>(picture.width) * picture.samples;
+    const std::size_t stride =
+        (static_cast<std::size_t>(picture.width) * picture.samples * picture.bitsPerSample + 7) / 8;
     if (picture.tileSide > 0) {
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, picture.tileSide);
         TIFFSetField(tiff, TIFFTAG_TILELENGTH, picture.tileSide);
@@ -203,6 +219,10 @@ Bytes writeTiff(const std::filesystem::path& folder, const TiffPicture& picture)
                 TIFFWriteTile(tiff, tile.data(), left, top, 0, 0);
             }
         }
+    } else if (!picture.rawStrip.empty()) {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, picture.height);
+        TIFFWriteRawStrip(tiff, 0, const_cast<unsigned char*>(picture.rawStrip.data()),
+                          static_cast<tmsize_t>(picture.rawStrip.size()));
     } else {
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 1);
         for (int y = 0; y < picture.height; ++y) {
@@ -261,6 +281,77 @@ Bytes kvzWrapped(const Bytes& data) {
     const Bytes stream = deflateWith(data, 15);
     out.insert(out.end(), stream.begin(), stream.end());
     return out;
+}
+
+void putBE(Bytes& bytes, std::size_t at, uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+        bytes[at + i] = static_cast<unsigned char>(value >> (8 * (count - 1 - i)));
+    }
+}
+
+// The PNG with its header declaring other sides, its checksum made again.
+Bytes withPngSides(Bytes png, uint32_t width, uint32_t height) {
+    putBE(png, 16, width, 4);
+    putBE(png, 20, height, 4);
+    putBE(png, 29, static_cast<uint32_t>(crc32(0, png.data() + 12, 17)), 4);
+    return png;
+}
+
+// The JPEG with its frame header declaring other sides.
+Bytes withJpegSides(Bytes jpeg, uint16_t width, uint16_t height) {
+    std::size_t at = 2;
+    while (at + 4 < jpeg.size() && !(jpeg[at + 1] >= 0xC0 && jpeg[at + 1] <= 0xCF && jpeg[at + 1] != 0xC4 &&
+                                     jpeg[at + 1] != 0xC8 && jpeg[at + 1] != 0xCC)) {
+        at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+    }
+    putBE(jpeg, at + 5, height, 2);
+    putBE(jpeg, at + 7, width, 2);
+    return jpeg;
+}
+
+// A baseline JPEG in the shape a fuzzer found: two quantisation tables, a frame of 3 components
+// (YCbCr) or 4 (CMYK, with Adobe's marker), no Huffman table (the library takes the standard ones), a
+// scan header and 7 bytes of scan data, then the end marker.
+Bytes scanCutShortJpeg(uint16_t width, uint16_t height, int components) {
+    Bytes out = {0xFF, 0xD8};
+    if (components == 4) {
+        out.insert(out.end(), {0xFF, 0xEE, 0, 14, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 2});
+    }
+    for (unsigned char table : {0, 1}) {
+        out.insert(out.end(), {0xFF, 0xDB, 0, 67, table});
+        out.insert(out.end(), 64, 16);
+    }
+    const auto count = static_cast<unsigned char>(components);
+    out.insert(out.end(), {0xFF, 0xC0, 0, static_cast<unsigned char>(8 + 3 * components), 8,
+                           static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
+                           static_cast<unsigned char>(width >> 8), static_cast<unsigned char>(width), count});
+    for (unsigned char id = 1; id <= count; ++id) {
+        out.insert(out.end(), {id, 0x11, static_cast<unsigned char>(id == 1 || id == 4 ? 0 : 1)});
+    }
+    out.insert(out.end(), {0xFF, 0xDA, 0, static_cast<unsigned char>(6 + 2 * components), count});
+    for (unsigned char id = 1; id <= count; ++id) {
+        out.insert(out.end(), {id, static_cast<unsigned char>(id == 1 || id == 4 ? 0x00 : 0x11)});
+    }
+    out.insert(out.end(), {0, 63, 0, 0, 0, 0, 0, 0, 0, 0x0F, 0xFF, 0xD9});
+    return out;
+}
+
+// The WebP (a bare VP8 or VP8L chunk) with its frame header declaring other sides.
+Bytes withWebpSides(Bytes webp, uint32_t width, uint32_t height) {
+    if (webp[15] == 'L') {
+        const uint32_t packed =
+            static_cast<uint32_t>(webp[21] | webp[22] << 8 | webp[23] << 16 | webp[24] << 24);
+        const uint32_t sides = (width - 1) | (height - 1) << 14 | (packed & 0xF0000000u);
+        for (int i = 0; i < 4; ++i) {
+            webp[21 + i] = static_cast<unsigned char>(sides >> (8 * i));
+        }
+        return webp;
+    }
+    webp[26] = static_cast<unsigned char>(width);
+    webp[27] = static_cast<unsigned char>(width >> 8);
+    webp[28] = static_cast<unsigned char>(height);
+    webp[29] = static_cast<unsigned char>(height >> 8);
+    return webp;
 }
 
 // The 4 × 4 RGBA picture shared by several tests: every row holds these four pixels.
@@ -378,7 +469,8 @@ TEST(ImageDecoding, JpegWithinTolerance) {
         for (const bool progressive : {false, true}) {
             SCOPED_TRACE(progressive ? "progressive" : "baseline");
             const Bytes pixels = uniformPixels(8 * 8, c.pixel);
-            const Decoded decoded = decodeFile(writeJpeg(8, 8, c.components, pixels, progressive));
+            const Decoded decoded = decodeFile(writeJpeg(
+                8, 8, c.components, pixels, progressive ? JpegCoding::Progressive : JpegCoding::Baseline));
             ASSERT_TRUE(decoded.ok);
             EXPECT_EQ(decoded.fileType, Image::Format::JPG);
             EXPECT_EQ(decoded.format, c.format);
@@ -407,8 +499,8 @@ TEST(ImageDecoding, CmykJpegsComeOutAsRgb) {
     const Bytes expected[] = {{200, 100, 50}, {128, 128, 128}, {200, 100, 50}, {200, 100, 50}};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
-        const Decoded decoded =
-            decodeFile(writeJpeg(8, 8, 4, uniformPixels(64, cases[i].ink), false, cases[i].space));
+        const Decoded decoded = decodeFile(
+            writeJpeg(8, 8, 4, uniformPixels(64, cases[i].ink), JpegCoding::Baseline, cases[i].space));
         ASSERT_TRUE(decoded.ok);
         EXPECT_EQ(decoded.format, PixelFormat::RGB888);
         EXPECT_EQ(decoded.pixels.size(), 64u * 3u);
@@ -535,7 +627,7 @@ TEST_F(ImageWithFolder, TruncatedDataFails) {
     const Case cases[] = {
         {"PNG", writePng({32, 32, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba}), "as PNG"},
         {"JPEG", writeJpeg(32, 32, 3, rgb), "as JPEG"},
-        {"progressive JPEG", writeJpeg(32, 32, 3, rgb, true), "as JPEG"},
+        {"progressive JPEG", writeJpeg(32, 32, 3, rgb, JpegCoding::Progressive), "as JPEG"},
         {"TIFF", writeTiff(folder, {32, 32, 4, rgba}), "as TIFF"},
         {"lossless WebP", writeWebpLossless(32, 32, rgba), "as WebP"},
         {"lossy WebP", writeWebpLossy(32, 32, rgb), "as WebP"},
@@ -597,21 +689,147 @@ TEST_F(ImageWithFolder, SidesAboveTheLargestSideAreRefused) {
     }
 }
 
-// A progressive file that repeats its last scan hundreds of times would make every scan a pass
-// over the whole image; decoding gives up instead.
+// A progressive file that repeats its last scan over and over would make every scan a pass over the
+// whole image, each paid for by a few bytes: decoding gives up past 500 scans, or past 32 passes over
+// the picture's blocks all told. The file as written, 10 scans, still reads.
 TEST(ImageDecoding, JpegWithTooManyScansFails) {
-    const Bytes file = writeJpeg(64, 64, 3, uniformPixels(64 * 64, {200, 100, 50}), true);
+    const Bytes file = writeJpeg(64, 64, 3, uniformPixels(64 * 64, {200, 100, 50}), JpegCoding::Progressive);
     const Bytes startOfScan = {0xFF, 0xDA};
     const auto lastScan = std::find_end(file.begin(), file.end() - 2, startOfScan.begin(), startOfScan.end());
-    Bytes repeated(file.begin(), file.end() - 2);
-    for (int i = 0; i < 600; ++i) {
-        repeated.insert(repeated.end(), lastScan, file.end() - 2);
+    const auto repeatingTheLastScan = [&](int times) {
+        Bytes repeated(file.begin(), file.end() - 2);
+        for (int i = 0; i < times; ++i) {
+            repeated.insert(repeated.end(), lastScan, file.end() - 2);
+        }
+        repeated.insert(repeated.end(), {0xFF, 0xD9});
+        return repeated;
+    };
+    EXPECT_TRUE(decodeFile(repeatingTheLastScan(0)).ok);
+    for (const int times : {100, 600}) {
+        SCOPED_TRACE(times);
+        test::LogCapture capture;
+        EXPECT_FALSE(decodeFile(repeatingTheLastScan(times)).ok);
+        EXPECT_EQ(capture.count("cannot decode image data as JPEG"), 1);
     }
-    repeated.insert(repeated.end(), {0xFF, 0xD9});
+}
 
-    test::LogCapture capture;
-    EXPECT_FALSE(decodeFile(repeated).ok);
-    EXPECT_EQ(capture.count("cannot decode image data as JPEG"), 1);
+// A scan whose data ends at a marker before the picture is whole is data cut short, however the
+// file goes on: the library pads it and only warns.
+TEST(ImageDecoding, JpegScanEndingAtAMarkerIsCutShort) {
+    const Bytes noise = noiseBytes(64 * 64 * 3);
+    const auto cutAtHalfWithEnd = [](Bytes file) {
+        file.resize(file.size() / 2);
+        file.insert(file.end(), {0xFF, 0xD9});
+        return file;
+    };
+    const std::pair<const char*, Bytes> cases[] = {
+        {"7 bytes of scan data, colour", scanCutShortJpeg(64, 64, 3)},
+        {"7 bytes of scan data, inks", scanCutShortJpeg(64, 64, 4)},
+        {"baseline", cutAtHalfWithEnd(writeJpeg(64, 64, 3, noise))},
+        {"progressive", cutAtHalfWithEnd(writeJpeg(64, 64, 3, noise, JpegCoding::Progressive))},
+    };
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        test::LogCapture capture;
+        const Decoded decoded = decodeFile(file);
+        EXPECT_FALSE(decoded.ok);
+        EXPECT_EQ(decoded.pixels, Bytes{});
+        EXPECT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(
+            capture.count("cannot decode image data as JPEG: the data ends before the picture is whole"), 1);
+    }
+}
+
+// Two files of about 200 bytes declaring 12,288 × 13,568 pixels, as a fuzzer found them: the library
+// would pad their 7 bytes of scan data into a 500 MB picture. They are refused by their size before
+// the library sets aside anything for the picture.
+TEST(ImageDecoding, TinyJpegsDeclaringHugePicturesAreRefusedFromTheirHeaders) {
+    for (const int components : {3, 4}) {
+        SCOPED_TRACE(components);
+        const Bytes file = scanCutShortJpeg(12288, 13568, components);
+        test::LogCapture capture;
+        const test::HeapPeak heap;
+        EXPECT_FALSE(decodeFile(file).ok);
+        EXPECT_LT(heap.peakGrowth(), 16 << 20);
+        EXPECT_EQ(capture.count("166723584 pixels from " + std::to_string(file.size()) + " bytes"), 1);
+    }
+}
+
+// The header of each format declaring a picture of hundreds of megabytes, with a few bytes of data:
+// each is refused, and nothing near the picture's size is ever allocated.
+TEST_F(ImageWithFolder, FilesDeclaringMoreThanTheyHoldAreRefusedBeforeThePixelsAreMade) {
+    constexpr uint32_t kSide = 16000;
+    const Bytes smallPng = writePng({16, 16, PNG_COLOR_TYPE_RGB_ALPHA, 8, noiseBytes(16 * 16 * 4)});
+    const Bytes hugePng = withPngSides(smallPng, kSide, kSide);
+    Bytes kvzClaimingMore = kvzWrapped(smallPng);
+    putBE(kvzClaimingMore, 12, 200 << 20, 4);
+    const Bytes tinyDeflate = deflateWith(Bytes(64), 15);
+    const Bytes flatGrey = uniformPixels(64 * 64, {77});
+    const std::pair<const char*, Bytes> cases[] = {
+        {"PNG", hugePng},
+        {"gzip-wrapped PNG", gzipped(hugePng)},
+        {"KVZ-wrapped PNG", kvzWrapped(hugePng)},
+        {"KVZ length beyond its stream", kvzClaimingMore},
+        {"JPEG, scan cut short", scanCutShortJpeg(kSide, kSide, 3)},
+        {"JPEG, arithmetic-coded",
+         withJpegSides(writeJpeg(64, 64, 1, flatGrey, JpegCoding::Arithmetic), kSide, kSide)},
+        {"JPEG, progressive",
+         withJpegSides(writeJpeg(64, 64, 1, flatGrey, JpegCoding::Progressive), kSide, kSide)},
+        {"TIFF, one deflated strip",
+         writeTiff(folder, {kSide, kSide, 1, {}, COMPRESSION_ADOBE_DEFLATE, 0, 8, tinyDeflate})},
+        {"lossy WebP", withWebpSides(writeWebpLossy(16, 16, noiseBytes(16 * 16 * 3)), kSide, kSide)},
+        {"lossless WebP", withWebpSides(writeWebpLossless(16, 16, noiseBytes(16 * 16 * 4)), kSide, kSide)},
+        {"TGA", test::tgaFile(2, kSide, kSide, 32, 0x28, Bytes(64))},
+        {"run-length TGA", test::tgaFile(10, kSide, kSide, 32, 0x28, test::repeated({0xFF, 1, 2, 3, 4}, 8))},
+        {"DDS", test::ddsFile("DXT1", kSide, kSide, 1, Bytes(64))},
+        {"KTX", test::ktxFile(0x8C92, kSide, kSide, 1, {Bytes(64)})},
+        {"PVR version 2", test::pvr2File(16384, 16384, 0x12, Bytes(64))},
+        {"PVR version 3", test::pvr3File(0x0808080861626772ull, kSide, kSide, 1, Bytes(64))},
+        {"PKM", test::pkmFile(kSide, kSide, Bytes(64))},
+    };
+    for (const auto& [name, file] : cases) {
+        SCOPED_TRACE(name);
+        test::LogCapture capture;
+        const test::LargestAllocation largest;
+        const Decoded decoded = decodeFile(file);
+        EXPECT_FALSE(decoded.ok);
+        EXPECT_LT(largest.bytes(), std::size_t{1} << 20);
+        EXPECT_EQ(capture.lines().size(), 1u);
+    }
+}
+
+// The flattest pictures the formats' own encoders write, at about the most pixels a byte each gives,
+// load whole.
+TEST_F(ImageWithFolder, FlatPicturesLoad) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        int side;
+    };
+    const auto flatJpeg = [](int side, int components, JpegCoding coding) {
+        return writeJpeg(side, side, components,
+                         uniformPixels(side * side, Bytes(static_cast<std::size_t>(components), 77)), coding);
+    };
+    const Case cases[] = {
+        {"grey JPEG, fitted Huffman tables", flatJpeg(1024, 1, JpegCoding::Optimised), 1024},
+        {"colour JPEG, progressive", flatJpeg(1024, 3, JpegCoding::Progressive), 1024},
+        {"1-bit PNG", writePng({2048, 2048, PNG_COLOR_TYPE_GRAY, 1, Bytes(2048 * 256)}), 2048},
+        {"1-bit palette PNG",
+         writePng({2048, 2048, PNG_COLOR_TYPE_PALETTE, 1, Bytes(2048 * 256), {{1, 2, 3}}}), 2048},
+        {"lossless WebP", writeWebpLossless(1024, 1024, uniformPixels(1024 * 1024, {1, 2, 3, 255})), 1024},
+        {"lossy WebP", writeWebpLossy(1024, 1024, uniformPixels(1024 * 1024, {1, 2, 3})), 1024},
+        {"bilevel TIFF, group 4",
+         writeTiff(folder, {2048, 2048, 1, Bytes(2048 * 256), COMPRESSION_CCITTFAX4, 0, 1}), 2048},
+        {"TIFF, deflated", writeTiff(folder, {1024, 1024, 1, Bytes(1024 * 1024), COMPRESSION_ADOBE_DEFLATE}),
+         1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Decoded decoded = decodeFile(c.file);
+        EXPECT_TRUE(decoded.ok);
+        EXPECT_EQ(decoded.width, c.side);
+        EXPECT_EQ(decoded.height, c.side);
+    }
 }
 
 // ---- Detection ----

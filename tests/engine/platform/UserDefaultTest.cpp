@@ -91,6 +91,7 @@ protected:
         destroySingletons();
     }
     void TearDown() override {
+        UserDefault::setOwnKeys(nullptr);
         destroySingletons();
         fs::remove_all(_home);
         if (_hadHome) {
@@ -150,6 +151,33 @@ TEST_F(UserDefaultTest, FlushedValuesComeBackWithTheirKindsAfterARestart) {
     EXPECT_EQ(file.at("music"), Value(true));
     EXPECT_EQ(file.at("c1"), Value(-5));
     EXPECT_EQ(file.at("name"), Value("Zoë ✓ <&>"));
+}
+
+// A key of the program's own holds a number or a flag: a value that would take more than its bound in
+// the file is not kept, one found in the file (a hand edit's) is left out as the store is read, each said
+// in a line; the keys of others are as long as the file's bound lets them be.
+TEST_F(UserDefaultTest, TheProgramsOwnValuesAreHeldWithinTheirBound) {
+    const std::string overlong(limits::kMaxOwnStoreEntrySize, '9');
+    writeFile(storePath(), writePropertyList(ValueMap{{"ownLong", Value(overlong)},
+                                                      {"ownShort", Value(7)},
+                                                      {"other", Value(std::string(4000, 'x'))}}));
+    restart();
+    test::LogCapture capture;
+    UserDefault::setOwnKeys([](const std::string& key) { return key.rfind("own", 0) == 0; });
+    EXPECT_EQ(store()->getStringForKey("ownLong", "absent"), "absent");
+    EXPECT_EQ(store()->getIntegerForKey("ownShort"), 7);
+    EXPECT_EQ(store()->getStringForKey("other").size(), 4000u);
+    EXPECT_EQ(capture.count("ownLong in " + storePath() + " takes "), 1);
+
+    store()->setStringForKey("ownShort", overlong);
+    store()->setStringForKey("other", std::string(8000, 'y'));
+    EXPECT_EQ(store()->getIntegerForKey("ownShort"), 7);
+    EXPECT_EQ(store()->getStringForKey("other").size(), 8000u);
+    EXPECT_EQ(capture.count("ownShort would take "), 1);
+    ASSERT_TRUE(store()->flush());
+    const ValueMap file = storeFileValues();
+    EXPECT_EQ(file.count("ownLong"), 0u);
+    EXPECT_EQ(file.at("ownShort"), Value(7));
 }
 
 TEST_F(UserDefaultTest, MissingKeysGiveTheDefaults) {

@@ -518,6 +518,36 @@ TEST_F(SkeletonJsonTest, AnimationErrors) {
     }
 }
 
+// A deform frame copies its mesh's vertices whole, so thousands of frames of three bytes each would
+// copy a mesh of 6,144 floats hundreds of megabytes' worth: the frames may copy no more than the file
+// pays for, past which the animation is dropped. A hundred such frames still read.
+TEST_F(SkeletonJsonTest, FramesCopyNoMoreThanTheFileCanPayFor) {
+    std::string zeros = "0";
+    for (int i = 1; i < 6144; ++i) {
+        zeros += ",0";
+    }
+    const std::string skeleton =
+        skeletonWith({{"skins", skinWith(R"({"type": "mesh", "vertices": [)" + zeros +
+                                         R"(], "triangles": [0, 1, 2], "uvs": [)" + zeros + "]}")}});
+    const auto withDeformFrames = [&](int frames) {
+        std::string list = "{}";
+        for (int i = 1; i < frames; ++i) {
+            list += ",{}";
+        }
+        return skeleton.substr(0, skeleton.size() - 1) +
+               R"(, "animations": {"bend": {"ffd": {"default": {"a": {"m": [)" + list + "]}}}}}}";
+    };
+    DataHandle few = read(withDeformFrames(100));
+    ASSERT_NE(few, nullptr);
+    ASSERT_EQ(few->animationsCount, 1);
+    EXPECT_EQ(timelineAs<skFFDTimeline>(few->animations[0], 0)->framesCount, 100);
+
+    DataHandle many = read(withDeformFrames(9000));
+    ASSERT_NE(many, nullptr);
+    EXPECT_EQ(many->animationsCount, 0);
+    EXPECT_EQ(error(), "Frames copy more than the file holds: m");
+}
+
 TEST_F(SkeletonJsonTest, LongErrorDetailIsCut) {
     const std::string name(400, 'x');
     EXPECT_EQ(read(skeletonWith({{"slots", R"([{"name": "a", "bone": ")" + name + "\"}]"}})), nullptr);

@@ -35,6 +35,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -245,6 +248,34 @@ TEST_P(OffTheWalkTest, TheLobbyOfFourReadsWithThreeLongNames) {
 
 // ---- The leaderboard ----
 
+using BoardRows = std::function<std::vector<BoardRow>(const std::string& board)>;
+
+// The board's rows, numbered from 1 with falling scores, the player's own among them.
+std::vector<BoardRow> boardRows(const std::vector<std::string>& aliases, const std::string& own) {
+    std::vector<BoardRow> rows;
+    for (std::size_t i = 0; i < aliases.size(); ++i) {
+        rows.push_back({static_cast<std::uint32_t>(i) + 1, aliases[i],
+                        987654 - 1000 * static_cast<std::int64_t>(i), aliases[i] == own});
+    }
+    return rows;
+}
+
+// The boards asked for answered, each with its rows and the player's rank (rank, score and players) on
+// it; the leaderboard view loaded, or null (a failure added).
+LeaderboardView* answerBoards(MatchingGameService& service, GameHarness& game, const BoardRows& rows,
+                              const RankAnswer& rank) {
+    service.boards.answerAll(rows);
+    service.ranks.answerAll([&rank](const std::string& board) {
+        RankAnswer answer = rank;
+        answer.boardId = board;
+        return answer;
+    });
+    game.step();
+    auto* view = dynamic_cast<LeaderboardView*>(shownOverlayView());
+    EXPECT_TRUE(view != nullptr && view->isLoaded());
+    return view != nullptr && view->isLoaded() ? view : nullptr;
+}
+
 // A full board of players with the longest aliases the service takes, of wide letters and narrow
 // ones, the player's own row among them.
 TEST_P(OffTheWalkTest, TheLeaderboardReadsWithLongNames) {
@@ -257,20 +288,42 @@ TEST_P(OffTheWalkTest, TheLeaderboardReadsWithLongNames) {
                                            "WMWMWMWMWMWMWMWMWMWMWMW",  "Ann",
                                            "Quintessential Wombat 77", "MWMWMWMWMWMWMWMWMWMWMWMW"};
     ASSERT_TRUE(GameCenterIos::shared()->showScores());
-    matching->boards.answerAll([&aliases](const std::string&) {
-        std::vector<BoardRow> rows;
-        for (std::size_t i = 0; i < aliases.size(); ++i) {
-            rows.push_back({static_cast<std::uint32_t>(i) + 1, aliases[i],
-                            987654 - 1000 * static_cast<std::int64_t>(i), aliases[i] == kLocalPlayer.alias});
-        }
-        return rows;
-    });
-    matching->ranks.answerAll([](const std::string& board) { return RankAnswer{board, 4, 984654, 12}; });
-    game.step();
-    auto* view = dynamic_cast<LeaderboardView*>(shownOverlayView());
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(view->isLoaded());
+    ASSERT_NE(answerBoards(*matching, game,
+                           [&aliases](const std::string&) { return boardRows(aliases, kLocalPlayer.alias); },
+                           {"", 4, 984654, 12}),
+              nullptr);
     expectReadable("the leaderboard of long names");
+}
+
+// Every board in turn, its rows of aliases of every length the service takes, of ordinary letters and
+// of narrow ones (a row a little too wide for its column shrinks, one wider still is shortened), under
+// the player's rank of the largest figures a board may hold.
+TEST_P(OffTheWalkTest, TheLeaderboardReadsWithRowsOfEveryLength) {
+    game.app().platform.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*matching);
+    gameService->signIn(kLocalPlayer);
+    game.step();
+    std::vector<std::string> aliases;
+    for (const std::string whole : {"Wilhelmina Featherstone3", "illilillilillilillilill1"}) {
+        for (std::size_t length = 1; length <= whole.size(); ++length) {
+            aliases.push_back(whole.substr(0, length));
+        }
+    }
+    const auto rowsOf = [&aliases](const std::string& board) {
+        const auto id = std::find(kLeaderboardIds.begin(), kLeaderboardIds.end(), board);
+        const auto first = static_cast<std::size_t>(id - kLeaderboardIds.begin()) * LeaderboardView::kTopRows;
+        const auto end = std::min(first + LeaderboardView::kTopRows, aliases.size());
+        return boardRows(
+            std::vector<std::string>(aliases.begin() + std::min(first, end), aliases.begin() + end), "");
+    };
+    const RankAnswer largest{"", std::numeric_limits<std::int32_t>::max(), 987654321,
+                             std::numeric_limits<std::uint32_t>::max()};
+    ASSERT_TRUE(GameCenterIos::shared()->showScores());
+    for (std::size_t board = 0; board < kLeaderboardIds.size(); ++board) {
+        SCOPED_TRACE(kLeaderboardIds[board]);
+        ASSERT_NE(answerBoards(*matching, game, rowsOf, largest), nullptr);
+        expectReadable("the leaderboard of every length, board " + std::to_string(board + 1));
+        tapOverlayButton(game, ">");
+    }
 }
 
 // The game service's list of achievements, each of its pages, some achievements completed.

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 
 namespace kovra::test {
@@ -102,14 +103,18 @@ std::string rounded(float value) {
 //   bold text.
 // - One size: texts read together as one list (the leaderboard's rows, the lobby's names and wins
 //   lines) stand at one size.
-// - Most of itself: a long value shortened to its room (a player's name in the lobby) keeps more than
-//   half its letters, enough to tell it from another.
+// - Most of itself: a long value shortened to its room (a player's name in the lobby or on a match's
+//   result line) keeps more than half its letters, enough to tell it from another; and it is shortened
+//   only once it stands at the least size a player reads: drawn larger, it could show more of itself.
+//   The smallest frame draws such names at that size, so no larger one shows less of a name.
 
 constexpr float kLeastGap = 1.0f / 3.0f; // of the shorter text's height
 // Texts read as one list (rows, names with their lines) stand at one size: none smaller than this share
 // of the tallest, as a player reads a smaller one as a lesser line.
 constexpr float kOneSize = 0.8f;
 constexpr float kLeastCapitalPixels = 9.0f;
+// Capitals within this factor of the least stand at the least size, float rounding allowed for.
+constexpr float kAtTheLeast = 1.01f;
 constexpr float kLeastContrast = 3.0f;
 // A control that is not open yet (the alerts switch before enough rounds) is shown faded to less than
 // this share of its opacity, caption and all: it is glimpsed, not read, and needs no contrast, as the
@@ -123,6 +128,15 @@ std::size_t printedLetters(const std::string& value) {
         const auto byte = static_cast<unsigned char>(c);
         letters += (byte & 0xC0) != 0x80 && c != ' ' && c != '\n' ? 1 : 0;
     }
+    return letters;
+}
+
+// The letters a value prints, without its spaces and line breaks: the same for a value broken onto
+// lines.
+std::string printedOnly(const std::string& value) {
+    std::string letters;
+    std::copy_if(value.begin(), value.end(), std::back_inserter(letters),
+                 [](char c) { return c != ' ' && c != '\n'; });
     return letters;
 }
 
@@ -477,20 +491,27 @@ private:
         }
     }
 
-    // A long value shortened to its room still shows most of itself: more than half its letters.
+    // A long value shortened to its room still shows most of itself, more than half its letters, and is
+    // shortened only at the least size a player reads.
     void checkShortened() {
         for (const Contents::Shortened& value : _contents.shortenedTexts()) {
-            const std::size_t whole = printedLetters(value.whole);
+            const Contents::Text& text = *value.text;
             const std::string shown =
-                value.text->node != nullptr ? static_cast<const Label*>(value.text->node)->getString() : "";
-            const bool shortened = shown.size() >= kShortenedMark.size() &&
-                                   shown.compare(shown.size() - kShortenedMark.size(), kShortenedMark.size(),
-                                                 kShortenedMark) == 0;
-            const std::size_t kept = printedLetters(shown) - (shortened ? kShortenedMark.size() : 0);
-            if (seen(*value.text) && shortened && 2 * kept <= whole) {
-                _faults.push_back(value.text->name + " at " + describe(value.text->box) + " shows " +
-                                  std::to_string(kept) + " of the " + std::to_string(whole) +
-                                  " letters of \"" + value.whole + "\"");
+                text.node != nullptr ? static_cast<const Label*>(text.node)->getString() : "";
+            if (!seen(text) || printedOnly(shown) == printedOnly(value.whole)) {
+                continue;
+            }
+            const std::size_t kept = printedLetters(shown) - printedLetters(std::string(kShortenedMark));
+            const std::size_t whole = printedLetters(value.whole);
+            if (2 * kept <= whole) {
+                _faults.push_back(text.name + " at " + describe(text.box) + " shows " + std::to_string(kept) +
+                                  " of the " + std::to_string(whole) + " letters of \"" + value.whole + "\"");
+            }
+            const float pixels = Contents::capitalHeight(text) * _ground.pixelsPerPoint();
+            if (pixels > kAtTheLeast * kLeastCapitalPixels) {
+                _faults.push_back(text.name + " at " + describe(text.box) + " is shortened with capitals " +
+                                  rounded(pixels) + " pixels tall: at " + rounded(kLeastCapitalPixels) +
+                                  " it would show more of \"" + value.whole + "\"");
             }
         }
     }

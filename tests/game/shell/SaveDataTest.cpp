@@ -228,6 +228,7 @@ TEST_F(SaveDataTest, TheLargestSaveTheGameWritesIsFarUnderTheStoresBound) {
     }
     ASSERT_TRUE(store().flush());
     EXPECT_LE(storeBytes().size() * 3, limits::kMaxStoreFileSize) << storeBytes().size() << " bytes";
+    EXPECT_EQ(game.logs().count("is not kept"), 0) << "each value within its own bound";
 }
 
 // Every key the game writes is one its store keeps whatever the save's size.
@@ -278,6 +279,8 @@ TEST_F(SaveDataTest, ASaveAtItsBoundWithUnknownKeysIsWrittenBackWithinIt) {
         storeInteger("l1", 1234567);
         ASSERT_TRUE(store().flush());
         EXPECT_LE(storeBytes().size(), limits::kMaxStoreFileSize);
+        // The line says how many were left out: the one large key alone, or some of the small ones.
+        EXPECT_GE(game.logs().count(c.unknownKeys == 1 ? ", 1 of them (" : " of them ("), 1);
         relaunch();
         EXPECT_TRUE(keptAside(data).empty());
         EXPECT_EQ(app().coins, coins + 123456);
@@ -287,6 +290,39 @@ TEST_F(SaveDataTest, ASaveAtItsBoundWithUnknownKeysIsWrittenBackWithinIt) {
             EXPECT_TRUE(!isGameSaveKey(key) || after.count(key) == 1) << key;
         }
     }
+}
+
+// A value of the game's own lengthened by hand (the bonus round's end, "st2", to 16 KiB: the save just
+// within its bound) is left out as the save is read, and said so; the save is written back within its
+// bound, and the next start reads it whole, coins and statistics kept.
+TEST_F(SaveDataTest, AValueOfItsOwnLengthenedByHandIsLeftOutAndTheSaveStaysWithinItsBound) {
+    const std::filesystem::path data = std::filesystem::path(game.home()) / "data";
+    ASSERT_TRUE(app().addToCoins(5, true));
+    const int coins = app().coins;
+    storeInteger("l1", 1234);
+    ASSERT_TRUE(store().flush());
+    ValueMap values = storeOnDisk();
+    values[std::string(kBonusEndTimeKey)] = Value(std::string());
+    const std::size_t room = limits::kMaxStoreFileSize - writePropertyList(values).size();
+    values[std::string(kBonusEndTimeKey)] = Value(std::string(room, '9'));
+    const std::string atTheBound = writePropertyList(values);
+    ASSERT_EQ(atTheBound.size(), limits::kMaxStoreFileSize);
+    std::ofstream(data / "UserDefault.plist", std::ios::binary | std::ios::trunc) << atTheBound;
+    relaunch();
+    EXPECT_EQ(game.logs().count("DefaultsStore: st2 in " + (data / "UserDefault.plist").string() + " takes "),
+              1);
+    EXPECT_EQ(game.logs().count("more than one of the program's own may (128); it is left out"), 1);
+    EXPECT_EQ(app().coins, coins);
+
+    ASSERT_TRUE(app().addToCoins(123456, true));
+    storeInteger("l2", 99);
+    ASSERT_TRUE(store().flush());
+    EXPECT_LE(storeBytes().size(), limits::kMaxStoreFileSize);
+    relaunch();
+    EXPECT_TRUE(keptAside(data).empty());
+    EXPECT_EQ(app().coins, coins + 123456);
+    EXPECT_EQ(stored("l1"), 1234);
+    EXPECT_EQ(stored("l2"), 99);
 }
 
 // The switches are applied as the save is loaded.

@@ -67,13 +67,11 @@ TEST(CommandLine, OffLoopbackOnlyOnPurposeAndWithTighterLimits) {
     const CommandLine lan = parseCommandLine({"--listen", "0.0.0.0:47100", "--insecure-lan"});
     ASSERT_EQ(lan.error, "");
     EXPECT_EQ(lan.config.limits.seatsPerAddress, 16);
-    EXPECT_EQ(lan.config.limits.notSignedInPerAddress, 4);
     EXPECT_EQ(lan.config.limits.newPlayersPerHour, 5);
     const CommandLine local = parseCommandLine({});
     EXPECT_EQ(local.config.listenHost, "127.0.0.1");
     EXPECT_EQ(local.config.listenPort, 47100);
     EXPECT_EQ(local.config.limits.seatsPerAddress, 64);
-    EXPECT_EQ(local.config.limits.notSignedInPerAddress, 16);
 }
 
 TEST(CommandLine, NoAddressHoldsMoreThanAQuarterOfTheSeats) {

@@ -24,6 +24,8 @@ double processCpuSeconds() {
     return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
+// The seats and a waiting room as large as them (or as its bound, when smaller) must fit the hard
+// limit on descriptors, to which the service raises its soft one.
 TEST(ServerConnections, SessionsMustFitTheDescriptorLimitAtStart) {
     rlimit files{};
     getrlimit(RLIMIT_NOFILE, &files);
@@ -34,10 +36,14 @@ TEST(ServerConnections, SessionsMustFitTheDescriptorLimitAtStart) {
     kovra::test::TemporaryFolder folder("kovra-svc-descriptors");
     ServerConfig config = RunningServer::quickConfig();
     config.dataDir = (folder.path() / "data").string();
-    config.maxSessions = files.rlim_max;
-    EXPECT_EQ(Server(config).open(), kExitBadSetup) << "as many sessions as descriptors cannot fit";
-    config.maxSessions = files.rlim_max - 64;
-    EXPECT_EQ(Server(config).open(), 0);
+    config.maxSessions = files.rlim_max / 2 + 1;
+    EXPECT_EQ(Server(config).open(), kExitBadSetup) << "no room as large as the seats beside them";
+    config.maxWaiting = 64;
+    config.maxSessions = files.rlim_max - 128;
+    EXPECT_EQ(Server(config).open(), 0) << "a room of its bound beside them";
+    config.maxWaiting = ServerConfig{}.maxWaiting;
+    config.maxSessions = (files.rlim_max - 64) / 2;
+    EXPECT_EQ(Server(config).open(), 0) << "a room as large as the seats";
     getrlimit(RLIMIT_NOFILE, &lowered);
     EXPECT_EQ(lowered.rlim_cur, files.rlim_max) << "the soft limit is raised to the hard one";
 }
@@ -60,7 +66,7 @@ TEST(ServerConnections, OutOfDescriptorsRefusesWithoutSpinning) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const double cpu = processCpuSeconds() - cpuBefore;
     const ErrorCode code = refused.expectError();
-    const bool closed = refused.closedWithin(2000);
+    const bool closed = refused.closedWithin();
     for (int fd : taken) {
         ::close(fd);
     }
@@ -84,7 +90,7 @@ void expectSeatGivenAway(TestClient& client, const std::string& told) {
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ErrorCode::ServerFull);
     EXPECT_EQ(error->detail, told);
-    EXPECT_TRUE(client.closedWithin(2000));
+    EXPECT_TRUE(client.closedWithin());
 }
 
 // A full service: a newcomer from an address with fewer seats takes the seat of the busiest
@@ -250,7 +256,7 @@ TEST(ServerConnections, PlayersWhoSignInAtAFullServiceWaitForASeat) {
         ASSERT_TRUE(full);
         EXPECT_EQ(full->code, ErrorCode::ServerFull);
         EXPECT_EQ(full->detail, "server full");
-        EXPECT_TRUE(waiting[1]->closedWithin(2000));
+        EXPECT_TRUE(waiting[1]->closedWithin());
         players[2].reset();
         EXPECT_TRUE(late.expect<SignedIn>()) << "within its own deadline";
         for (std::size_t i : {0, 3}) {
@@ -296,12 +302,15 @@ TEST(ServerConnections, EveryAddressTiedForTheMostIsSearchedForAnIdleSeat) {
     }
 }
 
-// A newcomer over its address's share of the waiting room, or over the room itself, takes the place of
-// the longest-waiting connection there, which is told why: no address's newcomer is refused, and
-// another address's connections keep their places while the room has them.
-TEST(ServerConnections, ANewcomerOverAShareTakesTheLongestWaitingPlace) {
+// While the waiting room has places, one address may hold any number of them; once it is full, a
+// newcomer takes the place of the longest-waiting connection of the address holding the most, which is
+// told why, or, when it has never sent a byte, only closed: no address's newcomer is refused, and the
+// other addresses keep their places.
+TEST(ServerConnections, ANewcomerToAFullRoomTakesAPlaceOfTheAddressHoldingTheMost) {
+    // The clock stands still: no deadline closes a connection however slowly the test runs.
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
     ServerConfig config = RunningServer::quickConfig();
-    config.limits.notSignedInPerAddress = 4;
+    config.clock = clock.function();
     config.maxWaiting = 8;
     RunningServer server(config);
     const auto expectPlaceGivenAway = [](TestClient& client) {
@@ -309,30 +318,36 @@ TEST(ServerConnections, ANewcomerOverAShareTakesTheLongestWaitingPlace) {
         ASSERT_TRUE(told);
         EXPECT_EQ(told->code, ErrorCode::ServerFull);
         EXPECT_EQ(told->detail, kBusy);
-        EXPECT_TRUE(client.closedWithin(2000));
+        EXPECT_TRUE(client.closedWithin());
     };
     const auto waitingFrom = [&](const std::string& from) {
         auto client = std::make_unique<TestClient>(server.port(), 0, from);
         EXPECT_TRUE(client->hello());
         return client;
     };
+    TestClient silent(server.port(), 0, "127.0.0.2");
     std::vector<std::unique_ptr<TestClient>> own;
     for (int i = 0; i < 4; ++i) {
         own.push_back(waitingFrom("127.0.0.2"));
     }
-    std::unique_ptr<TestClient> elsewhere = waitingFrom("127.0.0.3");
-    own.push_back(waitingFrom("127.0.0.2"));
-    expectPlaceGivenAway(*own[0]);
-    EXPECT_TRUE(own[1]->silentFor(100)) << "only the longest-waiting leaves";
     std::vector<std::unique_ptr<TestClient>> others;
     for (int i = 0; i < 3; ++i) {
-        others.push_back(waitingFrom("127.0.0." + std::to_string(4 + i)));
+        others.push_back(waitingFrom("127.0.0." + std::to_string(3 + i)));
     }
-    EXPECT_TRUE(elsewhere->silentFor(100)) << "the room has places for eight";
+    EXPECT_TRUE(silent.silentFor(100)) << "the room has places for eight, one address holding five";
+    others.push_back(waitingFrom("127.0.0.6"));
+    EXPECT_FALSE(silent.receive()) << "a connection that never sent a byte is told nothing";
+    EXPECT_TRUE(silent.closedWithin());
     others.push_back(waitingFrom("127.0.0.7"));
+    expectPlaceGivenAway(*own[0]);
+    own.push_back(waitingFrom("127.0.0.2"));
     expectPlaceGivenAway(*own[1]);
+    for (const std::unique_ptr<TestClient>& other : others) {
+        EXPECT_TRUE(other->silentFor(100)) << "the other addresses keep their places";
+    }
     TestClient last(server.port(), 0, "127.0.0.8");
-    EXPECT_TRUE(last.signInAs("Last")) << "the newcomer that took the place signs in";
+    EXPECT_TRUE(last.signInAs("Last")) << "the newcomer that took a place signs in";
+    expectPlaceGivenAway(*own[2]);
 }
 
 // Keeps the calling thread, and the threads it starts, on one of its cores while it lives: the
@@ -471,7 +486,8 @@ TEST(ServerConnections, AResetFloodFromManySourcesLeavesNoStateBehind) {
     std::size_t most = 0;
     resetFromSources(server.port(), kSources, [&] { most = std::max(most, server.sourcesHeld()); });
     EXPECT_LE(most, bound);
-    for (int i = 0; i < 1000 && server.sourcesHeld() > 0; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (server.sourcesHeld() > 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(server.sourcesHeld(), 0u);

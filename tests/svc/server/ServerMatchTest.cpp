@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <set>
@@ -82,16 +83,24 @@ TEST(ServerMatch, TwoPlayersWithNoWindowMeetAtOnce) {
     EXPECT_TRUE(isValidHandle(a->selfHandle));
 }
 
+// On a clock that moves only with the test, the window lasts however slowly the machine runs.
 TEST(ServerMatch, WindowFillsSealsAndOverflowsIntoTheNextMatch) {
-    RunningServer server(windowOf(400));
+    constexpr std::int64_t kWindowMs = 400;
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    RunningServer server(onClock(windowOf(kWindowMs), clock));
     std::vector<Player> players = signedInPlayers(server.port(), 8);
-    // Three within the window make one match of three.
+    TestClient witness(server.port());
+    ASSERT_TRUE(witness.signInAs("Witness"));
+    // Three within the window make one match of three once it has passed.
     for (int i = 0; i < 3; ++i) {
         requestMatch(*players[static_cast<std::size_t>(i)].client);
     }
+    passTime(clock, witness, kWindowMs / 2);
+    EXPECT_TRUE(players[0].client->silentFor(100)) << "the window is still open";
+    passTime(clock, witness, kWindowMs);
     for (int i = 0; i < 3; ++i) {
         const std::optional<MatchFound> found =
-            players[static_cast<std::size_t>(i)].client->expect<MatchFound>(2000);
+            players[static_cast<std::size_t>(i)].client->expect<MatchFound>();
         ASSERT_TRUE(found);
         EXPECT_EQ(found->roster.size(), 3u);
     }
@@ -99,13 +108,15 @@ TEST(ServerMatch, WindowFillsSealsAndOverflowsIntoTheNextMatch) {
     for (int i = 3; i < 8; ++i) {
         requestMatch(*players[static_cast<std::size_t>(i)].client);
     }
+    passTime(clock, witness, Server::kTickMs);
     for (int i = 3; i < 7; ++i) {
         const std::optional<MatchFound> found =
-            players[static_cast<std::size_t>(i)].client->expect<MatchFound>(300);
+            players[static_cast<std::size_t>(i)].client->expect<MatchFound>();
         ASSERT_TRUE(found) << i;
         EXPECT_EQ(found->roster.size(), 4u);
     }
-    EXPECT_TRUE(players[7].client->silentFor(600)) << "alone, the fifth is not matched";
+    passTime(clock, witness, 2 * kWindowMs);
+    EXPECT_TRUE(players[7].client->silentFor(100)) << "alone, the fifth is not matched";
 }
 
 TEST(ServerMatch, CancelledPlayersAreNeverMatchedAndSecondRequestsRefused) {
@@ -124,7 +135,9 @@ TEST(ServerMatch, CancelledPlayersAreNeverMatchedAndSecondRequestsRefused) {
     EXPECT_TRUE(players[0].client->silentFor(200));
 }
 
-// A request that the players present cannot serve never holds back a group that the others make.
+// A request that the players present cannot serve never holds back a group that the others make. The
+// clock moves only with the test, so every request comes within the window, and the window has passed
+// when the matches are looked for.
 TEST(ServerMatch, UnservableRequestsDoNotHoldOthersBack) {
     const struct Case {
         const char* what;
@@ -136,19 +149,23 @@ TEST(ServerMatch, UnservableRequestsDoNotHoldOthersBack) {
         {"three or four wanted, then two and two to four", {{3, 4}, {2, 2}, {2, 4}}, {1, 2}},
         {"four wanted, then three who take two to four", {{4, 4}, {2, 4}, {2, 4}, {2, 4}}, {0, 1, 2, 3}},
     };
+    constexpr std::int64_t kWindowMs = 300;
     for (const Case& c : cases) {
-        // A match of four seals at once; the window is long enough that the last one comes within it.
-        RunningServer server(windowOf(c.meet.size() == 4 ? 3000 : 300));
+        const SteppedClock clock(SteppedClock::Flow::Frozen);
+        RunningServer server(onClock(windowOf(kWindowMs), clock));
         std::vector<Player> players = signedInPlayers(server.port(), static_cast<int>(c.requests.size()));
+        TestClient witness(server.port());
+        ASSERT_TRUE(witness.signInAs("Witness"));
         for (std::size_t i = 0; i < c.requests.size(); ++i) {
             requestMatch(*players[i].client, c.requests[i].first, c.requests[i].second);
         }
+        passTime(clock, witness, 2 * kWindowMs);
         for (std::size_t i = 0; i < players.size(); ++i) {
             if (!c.meet.contains(static_cast<int>(i))) {
-                EXPECT_TRUE(players[i].client->silentFor(600)) << c.what << ", player " << i;
+                EXPECT_TRUE(players[i].client->silentFor(100)) << c.what << ", player " << i;
                 continue;
             }
-            const std::optional<MatchFound> found = players[i].client->expect<MatchFound>(2000);
+            const std::optional<MatchFound> found = players[i].client->expect<MatchFound>();
             ASSERT_TRUE(found) << c.what << ", player " << i;
             EXPECT_EQ(found->roster.size(), c.meet.size()) << c.what;
         }
@@ -169,13 +186,16 @@ TEST(ServerMatch, OpenMatchesFollowTheSessionCap) {
     }
 }
 
+// The clock jumps past the wait, which the next turn's timers see.
 TEST(ServerMatch, WaitingTooLongFails) {
-    ServerConfig config = windowOf(0);
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    ServerConfig config = onClock(windowOf(0), clock);
     config.matchTimeoutMs = 300;
     RunningServer server(config);
     std::vector<Player> players = signedInPlayers(server.port(), 1);
     requestMatch(*players[0].client);
-    const std::optional<MatchFailed> failed = players[0].client->expect<MatchFailed>(2000);
+    clock.advance(config.matchTimeoutMs);
+    const std::optional<MatchFailed> failed = players[0].client->expect<MatchFailed>();
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->code, ErrorCode::Timeout);
 }
@@ -186,11 +206,14 @@ struct Three {
     std::vector<MatchFound> found;
 };
 
-Three matchOfThree(std::uint16_t port, int lastReceiveBuffer = 0) {
+// `queued` runs once the three are queued: a test whose clock stands still moves it on there.
+Three matchOfThree(
+    std::uint16_t port, int lastReceiveBuffer = 0, const std::function<void()>& queued = [] {}) {
     Three three{signedInPlayers(port, 3, lastReceiveBuffer), {}};
     for (Player& player : three.players) {
         requestMatch(*player.client, 3, 3);
     }
+    queued();
     for (Player& player : three.players) {
         three.found.push_back(player.client->expect<MatchFound>().value_or(MatchFound{}));
     }
@@ -288,12 +311,13 @@ void pingTheStayers(Three& three) {
     }
 }
 
-// How many departure notices a stayer gets: it waits long for the first, then briefly for another.
+// How many notices of that member's departure a stayer gets: it waits as long as it takes for the
+// first, then briefly for another. Notices of others are not counted.
 int departureNotices(TestClient& client, const MatchFound& gone) {
     int notices = 0;
-    while (std::optional<Received> received = client.receive(notices == 0 ? 10000 : 300)) {
-        if (const auto* state = std::get_if<PlayerState>(&received->message)) {
-            EXPECT_EQ(state->handle, gone.selfHandle);
+    while (std::optional<Received> received = client.receive(notices == 0 ? kPatienceMs : 300)) {
+        const auto* state = std::get_if<PlayerState>(&received->message);
+        if (state != nullptr && state->handle == gone.selfHandle) {
             EXPECT_EQ(state->state, 2);
             EXPECT_EQ(state->matchId, gone.matchId);
             ++notices;
@@ -337,9 +361,9 @@ TEST(ServerMatch, DeparturesAreAnnouncedOnce) {
     withEachWayOfWriting(departuresAnnouncedOnce);
 }
 
-// Whether the next PLAYER_STATE, within two seconds, tells of that member's departure.
+// Whether the next PLAYER_STATE tells of that member's departure.
 bool hearsOfDeparture(TestClient& client, const std::string& handle) {
-    while (const std::optional<Received> received = client.receive(2000)) {
+    while (const std::optional<Received> received = client.receive()) {
         if (const auto* state = std::get_if<PlayerState>(&received->message)) {
             return state->handle == handle && state->state == 2;
         }
@@ -396,7 +420,7 @@ void closeWithTheLastBytesSeen(const Writing& writing) {
         std::unique_ptr<TestClient> own = c.member ? nullptr : std::make_unique<TestClient>(server.port());
         TestClient& closer = c.member ? *players[0].client : *own;
         closer.sendLast(c.last(closer, found->matchId));
-        EXPECT_TRUE(closer.closedWithin(2000)) << "the service closed its end";
+        EXPECT_TRUE(closer.closedWithin()) << "the service closed its end";
         if (c.member) {
             EXPECT_TRUE(hearsOfDeparture(*players[1].client, found->selfHandle)) << "the match is told";
         }
@@ -442,31 +466,29 @@ void slowReaderLosesFramesThenConnection(const Writing& writing) {
     TestClient& reader = *three.players[1].client;
     TestClient& stalled = *three.players[2].client;
     const std::vector<std::uint8_t> payload(200, 0x5A);
-    // Unreliable floods past the soft limit are dropped for the stalled reader, never queued.
-    int sent = 0;
+    // Unreliable floods past the soft limit are dropped for the stalled reader, never queued; the other
+    // reader reads all the while.
+    std::atomic<bool> done = false;
     std::thread drain([&] {
-        while (reader.receive(1000)) {
+        while (!done) {
+            reader.receive(100);
         }
     });
-    for (; sent < 3000; ++sent) {
+    for (int sent = 0; sent < 3000; ++sent) {
         sender.send(MatchData{id, payload}, 0, kFlagUnreliable);
     }
     sender.send(Ping{1}, 3);
-    EXPECT_TRUE(sender.expect<Pong>(5000)) << "the service kept up";
-    // Reliable frames are queued until the hard limit, then the stalled reader is dropped.
+    EXPECT_TRUE(sender.expect<Pong>()) << "the service kept up";
+    // Reliable frames are queued until the hard limit, then the stalled reader is dropped, which the
+    // sender hears of once (a slow machine may drop the other reader too).
     for (int i = 0; i < 2000; ++i) {
         sender.send(MatchData{id, payload}, 0);
     }
-    int notices = 0;
-    while (std::optional<Received> received = sender.receive(1000)) {
-        if (const auto* state = std::get_if<PlayerState>(&received->message)) {
-            notices += state->handle == three.found[2].selfHandle;
-        }
-    }
-    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(departureNotices(sender, three.found[2]), 1);
+    done = true;
     drain.join();
     std::size_t delivered = 0;
-    while (std::optional<Received> received = stalled.receive(500)) {
+    while (std::optional<Received> received = stalled.receive()) {
         ++delivered;
     }
     EXPECT_LT(delivered, 3000u + 2000u) << "the stalled reader did not get everything";
@@ -476,12 +498,15 @@ TEST(ServerMatch, SlowReaderLosesUnreliableFramesThenItsConnection) {
     withEachWayOfWriting(slowReaderLosesFramesThenConnection);
 }
 
+// The clock stands still but for the tick that seals the match: no token comes back, and the refusals
+// fall within their ten seconds however slowly the machine runs.
 TEST(ServerMatch, ReliableFloodOverTheLimitIsRefusedThenClosed) {
-    ServerConfig config = RunningServer::quickConfig();
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    ServerConfig config = onClock(RunningServer::quickConfig(), clock);
     config.limits.matchDataBurst = 5;
     config.limits.matchDataPerSecond = 0.001;
     RunningServer server(config);
-    Three three = matchOfThree(server.port());
+    Three three = matchOfThree(server.port(), 0, [&] { clock.advance(Server::kTickMs); });
     const std::uint64_t id = three.found[0].matchId;
     TestClient& sender = *three.players[0].client;
     for (int i = 0; i < 5; ++i) {
@@ -495,7 +520,7 @@ TEST(ServerMatch, ReliableFloodOverTheLimitIsRefusedThenClosed) {
     EXPECT_EQ(sender.expectError(), ErrorCode::RateLimited);
     sender.send(MatchData{id, {3}}, 5);
     sender.send(MatchData{id, {3}}, 6);
-    EXPECT_TRUE(sender.closedWithin(2000)) << "the third refusal within ten seconds ends it";
+    EXPECT_TRUE(sender.closedWithin()) << "the third refusal within ten seconds ends it";
 }
 
 } // namespace

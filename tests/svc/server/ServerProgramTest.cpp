@@ -39,17 +39,17 @@ TEST(ServerProgram, ListensOnLoopbackOnlyAndStopsOnSigterm) {
     ASSERT_TRUE(client.signInAs("Watcher"));
     program.signal(SIGTERM);
     EXPECT_TRUE(client.expect<Bye>());
-    EXPECT_EQ(program.exitWithin(5s), 0);
+    EXPECT_EQ(program.exitWithin(), 0);
     EXPECT_FALSE(std::ifstream(folder.port).good()) << "the port file goes with the service";
 }
 
 TEST(ServerProgram, RefusesUnsafeOrUnknownCommandLines) {
     ProgramFolder folder;
-    EXPECT_EQ(Program({"--listen", "0.0.0.0:0", "--data", folder.data}).exitWithin(5s), 2);
-    EXPECT_EQ(Program({"--listen", "localhost:1"}).exitWithin(5s), 2) << "numeric addresses only";
-    EXPECT_EQ(Program({"--tls-cert", "x"}).exitWithin(5s), 2);
-    EXPECT_EQ(Program({"--frobnicate"}).exitWithin(5s), 2);
-    EXPECT_EQ(Program({"--help"}).exitWithin(5s), 0);
+    EXPECT_EQ(Program({"--listen", "0.0.0.0:0", "--data", folder.data}).exitWithin(), 2);
+    EXPECT_EQ(Program({"--listen", "localhost:1"}).exitWithin(), 2) << "numeric addresses only";
+    EXPECT_EQ(Program({"--tls-cert", "x"}).exitWithin(), 2);
+    EXPECT_EQ(Program({"--frobnicate"}).exitWithin(), 2);
+    EXPECT_EQ(Program({"--help"}).exitWithin(), 0);
 }
 
 std::string contentsOf(const std::string& path) {
@@ -65,7 +65,7 @@ TEST(ServerProgram, OneServicePerDataFolder) {
     const std::string log = contentsOf(folder.data + "/server.log");
     const std::string errors = (folder.folder.path() / "errors").string();
     Program second({"--listen", "127.0.0.1:0", "--data", folder.data}, errors);
-    EXPECT_EQ(second.exitWithin(5s), 3);
+    EXPECT_EQ(second.exitWithin(), 3);
     EXPECT_NE(contentsOf(errors).find("another kovra-svc holds"), std::string::npos) << contentsOf(errors);
     EXPECT_NE(contentsOf(errors).find("the service did not start"), std::string::npos) << contentsOf(errors);
     EXPECT_EQ(contentsOf(folder.data + "/server.log"), log);
@@ -98,7 +98,7 @@ TEST(ServerProgram, UnusableDataFoldersSayWhatFailed) {
     for (const Case& c : cases) {
         const std::string errors = (root / "errors").string();
         Program program({"--listen", "127.0.0.1:0", "--data", c.data}, errors);
-        EXPECT_EQ(program.exitWithin(5s), 2) << c.data;
+        EXPECT_EQ(program.exitWithin(), 2) << c.data;
         EXPECT_NE(contentsOf(errors).find(c.said + "; the service did not start"), std::string::npos)
             << contentsOf(errors);
     }
@@ -131,7 +131,7 @@ TEST(ServerProgram, AFullOrReadOnlyDiskAtStartIsNamed) {
         Program first({"--listen", "127.0.0.1:0", "--port-file", folder.port, "--data", made});
         ASSERT_NE(waitForPort(folder.port), 0);
         first.signal(SIGTERM);
-        ASSERT_EQ(first.exitWithin(5s), 0);
+        ASSERT_EQ(first.exitWithin(), 0);
         if (!c.readOnly) {
             small.fill();
         } else if (!small.setReadOnly(true)) {
@@ -140,7 +140,7 @@ TEST(ServerProgram, AFullOrReadOnlyDiskAtStartIsNamed) {
         for (const std::string& data : {made, (disk / "new").string()}) {
             const std::string errors = (folder.folder.path() / "errors").string();
             Program program({"--listen", "127.0.0.1:0", "--data", data}, errors);
-            EXPECT_EQ(program.exitWithin(10s), c.exitCode) << data;
+            EXPECT_EQ(program.exitWithin(), c.exitCode) << data;
             const std::string said = contentsOf(errors);
             EXPECT_NE(said.find(c.said), std::string::npos) << said;
             EXPECT_NE(said.find("the service did not start"), std::string::npos) << said;
@@ -162,8 +162,8 @@ TEST(ServerProgram, IdleExitWaitsForTheLastConnection) {
             ASSERT_TRUE(client.expect<Pong>()) << "still up with a session";
         }
     }
-    // A second after the last goodbye; the bound leaves room for a machine busy with other builds.
-    EXPECT_EQ(program.exitWithin(10s), 0);
+    // A second after the last goodbye.
+    EXPECT_EQ(program.exitWithin(), 0);
 }
 
 // Scores acknowledged before a kill -9 are there after the restart, and the database opens.
@@ -202,7 +202,7 @@ TEST(ServerProgram, DatabaseSurvivesKillAtAnyPoint) {
             }
         }
         program.signal(SIGKILL);
-        EXPECT_EQ(program.exitWithin(5s), 128 + SIGKILL);
+        EXPECT_EQ(program.exitWithin(), 128 + SIGKILL);
     }
 }
 

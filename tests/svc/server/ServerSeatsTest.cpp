@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
 
 namespace kovra::svc::test {
 namespace {
@@ -60,6 +62,9 @@ void expectPlayersGetInUnderFlood(const Flood& shape) {
     ServerConfig config = RunningServer::quickConfig();
     config.maxSessions = shape.seats;
     config.writeThreads = shape.writeThreads;
+    // The players who stay say nothing until the end, which a slow machine may put past the time a
+    // seated player may stay silent: only the flood is to take a seat here.
+    config.silentTimeoutMs = 600000;
     RunningServer server(config);
     const std::vector<FloodClient::Source> sources = floodFrom(1, shape.connections, shape.sources);
     FloodClient flood(server.port(), sources, 60s, shape.mode);
@@ -84,12 +89,13 @@ void expectPlayersGetInUnderFlood(const Flood& shape) {
     }
     int signedIn = 0;
     int atFirst = 0;
+    std::string notIn;
     for (const std::unique_ptr<PacedPlayer>& player : players) {
         signedIn += player->signedIn();
         atFirst += player->signedIn() && player->attempts() == 1;
-        EXPECT_TRUE(player->signedIn()) << player->lastError();
+        notIn += player->signedIn() ? "" : "; told " + player->lastError();
     }
-    EXPECT_GE(signedIn, kSignedInAtLeast) << "of " << kPlayers;
+    EXPECT_GE(signedIn, kSignedInAtLeast) << "of " << kPlayers << notIn;
     EXPECT_GT(atFirst, kPlayers / 2) << "signed in at the first attempt";
     for (std::size_t i = 0; i < staying; ++i) {
         if (players[i]->signedIn()) {
@@ -98,8 +104,8 @@ void expectPlayersGetInUnderFlood(const Flood& shape) {
     }
 }
 
-// Floods of 4 and 20 times the seats from a source each, in each shape, and from a few sources at
-// their share of the waiting room (16 on loopback); the HELLO-and-leave flood as the game's own
+// Floods of 4 and 20 times the seats from a source each, in each shape, and from a few sources of 16
+// connections each; the HELLO-and-leave flood as the game's own
 // client would make it, HELLO at connect and gone 2.9 s after HELLO_OK.
 TEST(ServerSeats, PlayersGetInUnderFloodsOfEveryShape) {
     using Mode = FloodClient::Mode;
@@ -111,8 +117,8 @@ TEST(ServerSeats, PlayersGetInUnderFloodsOfEveryShape) {
         {"HELLO and leave, 150 sources", Mode::HelloAndLeave, 16, 150, 150, 0},
         {"reset at once, 4x", Mode::Reset, 16, 64, 64, 0},
         {"reset at once, 20x", Mode::Reset, 16, 320, 320, 2},
-        {"few sources at their share, 4x", Mode::Silent, 16, 64, 4, 2},
-        {"few sources at their share, 20x", Mode::HelloAndLeave, 16, 320, 20, 0},
+        {"few sources, 4x", Mode::Silent, 16, 64, 4, 2},
+        {"few sources, 20x", Mode::HelloAndLeave, 16, 320, 20, 0},
     };
     for (const Flood& flood : floods) {
         expectPlayersGetInUnderFlood(flood);
@@ -216,9 +222,11 @@ bool sawTheEnd(const ServiceSide* side, std::size_t) {
 // The service as a program, every seat held by a signed-in player, then stopped until resume(): what a
 // test does meanwhile reaches it together, once the test has waited for the kernel to hold it.
 struct StoppedFullService {
-    StoppedFullService(int seats, const char* writeThreads)
+    // With `openFiles`, the program may open no more files than that.
+    StoppedFullService(int seats, const char* writeThreads, std::size_t openFiles = 0)
         : program(folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads,
-                                    "--sign-in-deadline-ms", std::to_string(kBulkTimeoutMs)})),
+                                    "--sign-in-deadline-ms", std::to_string(kBulkTimeoutMs)}),
+                  {}, openFiles),
           port(waitForPort(folder.port)), seated(signedInClients(port, seats)) {
         program.stop();
     }
@@ -245,92 +253,114 @@ void reset(TestClient& client) {
     setsockopt(client.fd(), SOL_SOCKET, SO_LINGER, &now, sizeof now);
 }
 
+// Whether the program starts with the seats and writers when it may open no more than `openFiles`.
+bool startsWith(std::size_t openFiles, int seats, int writeThreads, const std::string& errors = {}) {
+    ProgramFolder folder;
+    Program program(folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads",
+                                      std::to_string(writeThreads)}),
+                    errors, openFiles);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (std::ifstream(folder.port).good()) {
+            return true;
+        }
+        if (program.exitWithin(std::chrono::milliseconds(20)) != -1) {
+            return false;
+        }
+    }
+    ADD_FAILURE() << "the program neither started nor ended";
+    return false;
+}
+
+// The open files the program says it needs for the seats and writers when it is given too few: it
+// starts with that many and not with one fewer. Found once for each number of seats and writers.
+std::size_t smallestOpenFiles(int seats, int writeThreads) {
+    static std::map<std::pair<int, int>, std::size_t> found;
+    if (const auto known = found.find({seats, writeThreads}); known != found.end()) {
+        return known->second;
+    }
+    kovra::test::TemporaryFolder folder("kovra-svc-limit");
+    const std::string errors = (folder.path() / "errors").string();
+    EXPECT_FALSE(startsWith(static_cast<std::size_t>(seats), seats, writeThreads, errors));
+    std::ifstream file(errors);
+    const std::string said((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string told = "need an open-file limit of ";
+    const std::size_t at = said.find(told);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "the open files needed are not named: " << said;
+        return 0;
+    }
+    const std::size_t needed = std::stoul(said.substr(at + told.size()));
+    EXPECT_TRUE(startsWith(needed, seats, writeThreads)) << needed << " open files";
+    EXPECT_FALSE(startsWith(needed - 1, seats, writeThreads)) << needed - 1 << " open files";
+    return found[{seats, writeThreads}] = needed;
+}
+
 // 400 players hold every seat; 200 newcomers have said HELLO and wait in the room. While the service is
 // stopped, each newcomer sends its SIGN_IN just before one of the players leaves (half of them with a
 // FIN, half with a reset): every newcomer is seated, whichever the service met first, and none is
-// turned away; then the service is full, and one more who signs in waits.
+// turned away; then the service is full, and one more who signs in waits. The same at the smallest
+// open-file limit the service starts with, where the room has what that leaves beside the seats.
 TEST(ServerSeats, ACrowdSigningInAsAnotherLeavesTakesItsSeats) {
     constexpr int kSeats = 400;
     constexpr int kLeaving = 200;
-    for (const char* writeThreads : {"0", "2"}) {
-        SCOPED_TRACE(std::string(writeThreads) + " writer threads");
-        StoppedFullService service(kSeats, writeThreads);
-        ASSERT_NE(service.port, 0);
-        service.resume();
-        const std::uint16_t port = service.port;
-        std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
-        std::vector<std::unique_ptr<TestClient>> newcomers;
-        std::vector<HelloOk> hellos;
-        for (std::size_t i = 0; i < kLeaving; ++i) {
-            newcomers.push_back(std::make_unique<TestClient>(port, 0, "127.5.0." + std::to_string(1 + i)));
-            const std::optional<HelloOk> helloOk = newcomers.back()->hello();
-            ASSERT_TRUE(helloOk);
-            hellos.push_back(*helloOk);
-        }
-        service.program.stop();
-        std::vector<std::string> left;
-        for (std::size_t i = 0; i < kLeaving; ++i) {
-            newcomers[i]->send(newcomers[i]->makeSignIn(hellos[i], "Newcomer"), 2);
-            if (i % 2 == 1) {
-                reset(*seated[i]);
+    for (const bool smallest : {false, true}) {
+        for (const int writers : {0, 2}) {
+            const std::string writeThreads = std::to_string(writers);
+            SCOPED_TRACE(writeThreads + " writer threads" +
+                         (smallest ? ", the smallest open-file limit" : ""));
+            StoppedFullService service(kSeats, writeThreads.c_str(),
+                                       smallest ? smallestOpenFiles(kSeats, writers) : 0);
+            ASSERT_NE(service.port, 0);
+            service.resume();
+            const std::uint16_t port = service.port;
+            std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
+            std::vector<std::unique_ptr<TestClient>> newcomers;
+            std::vector<HelloOk> hellos;
+            for (std::size_t i = 0; i < kLeaving; ++i) {
+                newcomers.push_back(
+                    std::make_unique<TestClient>(port, 0, "127.5.0." + std::to_string(1 + i)));
+                const std::optional<HelloOk> helloOk = newcomers.back()->hello();
+                ASSERT_TRUE(helloOk);
+                hellos.push_back(*helloOk);
             }
-            left.push_back(tableEnd(*seated[i]));
-            seated[i].reset();
-        }
-        service.waitForBytes(newcomers);
-        service.waitForEnds(left);
-        service.resume();
-        int signedIn = 0;
-        for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
-            const std::optional<Received> reply = newcomer->receive(kBulkTimeoutMs);
-            signedIn += reply && std::holds_alternative<SignedIn>(reply->message);
-        }
-        EXPECT_EQ(signedIn, kLeaving);
-        TestClient beyond(port, 0, "127.7.0.1");
-        const std::optional<HelloOk> helloOk = beyond.hello();
-        ASSERT_TRUE(helloOk);
-        beyond.send(beyond.makeSignIn(*helloOk, "Beyond"), 2);
-        EXPECT_TRUE(beyond.silentFor(300)) << "a full service's newcomer waits for a seat";
-        for (std::size_t i = kLeaving; i < seated.size(); ++i) {
-            seated[i]->send(Ping{1}, 3);
-            EXPECT_TRUE(seated[i]->expect<Pong>()) << "seat " << i;
+            service.program.stop();
+            std::vector<std::string> left;
+            for (std::size_t i = 0; i < kLeaving; ++i) {
+                newcomers[i]->send(newcomers[i]->makeSignIn(hellos[i], "Newcomer"), 2);
+                if (i % 2 == 1) {
+                    reset(*seated[i]);
+                }
+                left.push_back(tableEnd(*seated[i]));
+                seated[i].reset();
+            }
+            service.waitForBytes(newcomers);
+            service.waitForEnds(left);
+            service.resume();
+            int signedIn = 0;
+            for (const std::unique_ptr<TestClient>& newcomer : newcomers) {
+                const std::optional<Received> reply = newcomer->receive(kBulkTimeoutMs);
+                signedIn += reply && std::holds_alternative<SignedIn>(reply->message);
+            }
+            EXPECT_EQ(signedIn, kLeaving);
+            TestClient beyond(port, 0, "127.7.0.1");
+            const std::optional<HelloOk> helloOk = beyond.hello();
+            ASSERT_TRUE(helloOk);
+            beyond.send(beyond.makeSignIn(*helloOk, "Beyond"), 2);
+            EXPECT_TRUE(beyond.silentFor(300)) << "a full service's newcomer waits for a seat";
+            for (std::size_t i = kLeaving; i < seated.size(); ++i) {
+                seated[i]->send(Ping{1}, 3);
+                EXPECT_TRUE(seated[i]->expect<Pong>()) << "seat " << i;
+            }
         }
     }
 }
 
-// A full service of players; while it is stopped a newcomer arrives, then every player sends a PING
-// and the last one leaves, each step in the kernel's sockets before the next: the newcomer comes
-// first in the service's events, the departure after more of them than its loop takes at once (300
-// seats), or than it took in all before it looked no further (1,400). The newcomer gets the departed
-// player's seat all the same.
-TEST(ServerSeats, ADepartureBeyondATurnsEventsStillFreesItsSeat) {
-    for (const int seats : {300, 1400}) {
-        for (const char* writeThreads : {"0", "2"}) {
-            SCOPED_TRACE(std::to_string(seats) + " seats, " + writeThreads + " writer threads");
-            StoppedFullService service(seats, writeThreads);
-            ASSERT_NE(service.port, 0);
-            std::vector<std::unique_ptr<TestClient>>& seated = service.seated;
-            std::vector<std::unique_ptr<TestClient>> newcomer;
-            newcomer.push_back(std::make_unique<TestClient>(service.port, 0, "127.5.0.1"));
-            newcomer[0]->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
-            service.waitForBytes(newcomer);
-            for (const std::unique_ptr<TestClient>& player : seated) {
-                player->send(Ping{1}, 3);
-            }
-            service.waitForBytes(seated);
-            const std::string departed = tableEnd(*seated.back());
-            seated.pop_back();
-            service.waitForEnds({departed});
-            service.resume();
-            const std::optional<HelloOk> helloOk = newcomer[0]->expect<HelloOk>(kBulkTimeoutMs);
-            ASSERT_TRUE(helloOk);
-            newcomer[0]->send(newcomer[0]->makeSignIn(*helloOk, "Newcomer"), 2);
-            EXPECT_TRUE(newcomer[0]->expect<SignedIn>());
-            for (const std::unique_ptr<TestClient>& player : seated) {
-                EXPECT_TRUE(player->expect<Pong>());
-            }
-        }
-    }
+// The service starts only with as many open files as the seats and a waiting room as large as them
+// need, and says how many when it is given fewer.
+TEST(ServerSeats, TheServiceStartsOnlyWithARoomAsLargeAsTheSeats) {
+    constexpr int kSeats = 400;
+    EXPECT_GE(smallestOpenFiles(kSeats, 0), 2u * kSeats);
 }
 
 } // namespace

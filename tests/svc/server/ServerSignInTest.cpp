@@ -1,9 +1,9 @@
 // Sign-in, access before it, deadlines and rate limits, with raw clients on loopback.
-#include "tests/svc/server/FloodClient.h"
 #include "tests/svc/server/TestClient.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <sstream>
 
@@ -75,7 +75,7 @@ TEST(ServerSignIn, SecondSessionWithTheSameKeySupersedesTheFirst) {
     second.useKey(first.key());
     ASSERT_TRUE(second.signInAs("Alpha"));
     EXPECT_TRUE(first.expect<Superseded>());
-    EXPECT_TRUE(first.closedWithin(2000));
+    EXPECT_TRUE(first.closedWithin());
     second.send(Ping{5}, 9);
     EXPECT_TRUE(second.expect<Pong>());
 }
@@ -115,12 +115,12 @@ TEST(ServerSignIn, WrongVersionAndServerMessagesCloseTheConnection) {
     TestClient version(server.port());
     version.send(Hello{{'K', 'V', 'S', '2'}, 1, "x"}, 1);
     EXPECT_EQ(version.expectError(), ErrorCode::Version);
-    EXPECT_TRUE(version.closedWithin(2000));
+    EXPECT_TRUE(version.closedWithin());
 
     TestClient upside(server.port());
     upside.send(Ok{}, 1);
     EXPECT_EQ(upside.expectError(), ErrorCode::BadFrame);
-    EXPECT_TRUE(upside.closedWithin(2000));
+    EXPECT_TRUE(upside.closedWithin());
 }
 
 TEST(ServerSignIn, BadFramesCloseOnlyTheirOwnConnection) {
@@ -138,7 +138,7 @@ TEST(ServerSignIn, BadFramesCloseOnlyTheirOwnConnection) {
         client.sendRaw(frame);
         const ErrorCode code = client.expectError();
         EXPECT_TRUE(code == ErrorCode::BadFrame || code == ErrorCode::TooLarge);
-        EXPECT_TRUE(client.closedWithin(2000));
+        EXPECT_TRUE(client.closedWithin());
     }
     // A malformed payload is an answer, not a disconnection.
     TestClient fields(server.port());
@@ -164,7 +164,7 @@ TEST(ServerSignIn, AFrameLargerThanASignInBeforeSigningInClosesTheConnection) {
     TestClient waiting(server.port());
     waiting.sendRaw(large);
     EXPECT_EQ(waiting.expectError(), ErrorCode::TooLarge);
-    EXPECT_TRUE(waiting.closedWithin(2000));
+    EXPECT_TRUE(waiting.closedWithin());
     TestClient player(server.port());
     ASSERT_TRUE(player.signInAs("Player"));
     player.sendRaw(large);
@@ -173,35 +173,42 @@ TEST(ServerSignIn, AFrameLargerThanASignInBeforeSigningInClosesTheConnection) {
     EXPECT_TRUE(player.expect<Pong>());
 }
 
+// On a clock that moves only with the test: a slow machine neither brings a deadline early nor keeps
+// what must come after it waiting.
 TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
-    ServerConfig config = RunningServer::quickConfig();
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    ServerConfig config = onClock(RunningServer::quickConfig(), clock);
     config.signInDeadlineMs = 300;
     config.silentTimeoutMs = 1000;
     RunningServer server(config);
+    TestClient talking(server.port());
+    ASSERT_TRUE(talking.signInAs("Talker"));
     TestClient idle(server.port());
-    const std::optional<Error> told = idle.expect<Error>(2000);
+    // A PING answered: the service has taken the idle connection before the clock jumps.
+    talking.send(Ping{1}, 3);
+    ASSERT_TRUE(talking.expect<Pong>());
+    clock.advance(config.signInDeadlineMs);
+    const std::optional<Error> told = idle.expect<Error>();
     ASSERT_TRUE(told) << "no sign-in within the deadline, and told why";
     EXPECT_EQ(told->code, ErrorCode::Timeout);
     EXPECT_EQ(told->detail, "closed: no sign-in within 300 ms of connecting");
-    EXPECT_TRUE(idle.closedWithin(2000));
+    EXPECT_TRUE(idle.closedWithin());
 
-    TestClient talking(server.port());
-    ASSERT_TRUE(talking.signInAs("Talker"));
     TestClient silent(server.port());
     ASSERT_TRUE(silent.signInAs("Silent"));
     for (int i = 0; i < 10; ++i) {
         talking.send(Ping{static_cast<std::uint32_t>(i)}, 3);
         ASSERT_TRUE(talking.expect<Pong>());
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        clock.advance(150);
     }
-    EXPECT_TRUE(silent.closedWithin(2000));
+    EXPECT_TRUE(silent.closedWithin());
     talking.send(Ping{99}, 3);
     EXPECT_TRUE(talking.expect<Pong>()) << "heartbeats keep a session";
 }
 
 // Connections of an address that die before signing in, however they die, cost the address nothing:
-// its fifth connection signs in at once. Those left open stand for a link that dropped without a word
-// before HELLO or after it, which the deadline closes.
+// its fifth connection, to a room of four, signs in at once. Those left open stand for a link that dropped
+// without a word before HELLO or after it, which the deadline closes.
 TEST(ServerSignIn, ConnectionsThatDieBeforeSigningInCostTheirAddressNothing) {
     enum class Death { Silent, ClosedBeforeHello, ClosedAfterHello, SilentAfterHello };
     for (const Death death :
@@ -210,7 +217,7 @@ TEST(ServerSignIn, ConnectionsThatDieBeforeSigningInCostTheirAddressNothing) {
         const SteppedClock clock;
         ServerConfig config = RunningServer::quickConfig();
         config.clock = clock.function();
-        config.limits.notSignedInPerAddress = 4;
+        config.maxWaiting = 4;
         RunningServer server(config);
         std::vector<std::unique_ptr<TestClient>> dead;
         for (int i = 0; i < 4; ++i) {
@@ -224,39 +231,94 @@ TEST(ServerSignIn, ConnectionsThatDieBeforeSigningInCostTheirAddressNothing) {
             }
             if (death == Death::ClosedBeforeHello || death == Death::ClosedAfterHello) {
                 dead.back()->sendLast({});
-                EXPECT_TRUE(dead.back()->closedWithin(2000));
+                EXPECT_TRUE(dead.back()->closedWithin());
             }
         }
         clock.advance(config.signInDeadlineMs);
         for (std::size_t i = 0;
              i < dead.size() && (death == Death::Silent || death == Death::SilentAfterHello); ++i) {
-            EXPECT_TRUE(dead[i]->closedWithin(2000)) << "closed by the deadline";
+            EXPECT_TRUE(dead[i]->closedWithin()) << "closed by the deadline";
         }
         TestClient fifth(server.port(), 0, "127.0.0.7");
         EXPECT_TRUE(fifth.signInAs("Fifth"));
     }
 }
 
-// Three connections of an address flood it, each opened again whenever the deadline closes it, while
-// a player behind the same address signs in again and again: the flood shares the address's room
-// with the player, and the player signs in at every attempt but one at most.
-TEST(ServerSignIn, APlayerBehindAnAddressThatFloodsSignsIn) {
-    const SteppedClock clock;
+// A device behind a player's address floods it with connections that say HELLO and stay until the
+// deadline closes them, a hundred a second on the service's clock, which moves only with them; the
+// player's round trip of 150 ms lets fifteen of them arrive before its HELLO and fifteen more before
+// its SIGN_IN. The player signs in within three attempts.
+TEST(ServerSignIn, APlayerBehindItsAddressesFloodSignsInWithinThreeAttempts) {
+    constexpr std::int64_t kBetweenMs = 10;
+    constexpr int kPerRoundTrip = 15;
+    constexpr int kAttempts = 3;
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
     ServerConfig config = RunningServer::quickConfig();
     config.clock = clock.function();
-    config.limits.notSignedInPerAddress = 4;
     RunningServer server(config);
-    FloodClient flood(server.port(), {{"127.0.0.9", 3}}, std::chrono::seconds(120));
-    constexpr int kAttempts = 20;
-    int signedIn = 0;
-    for (int i = 0; i < kAttempts; ++i) {
+    std::deque<std::unique_ptr<TestClient>> flood;
+    const auto floodFor = [&](int arrivals) {
+        for (int i = 0; i < arrivals; ++i) {
+            flood.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.9"));
+            flood.back()->hello();
+            clock.advance(kBetweenMs);
+            // The deadline has closed those that came before the last five seconds.
+            while (flood.size() > static_cast<std::size_t>(config.signInDeadlineMs / kBetweenMs)) {
+                flood.pop_front();
+            }
+        }
+    };
+    floodFor(static_cast<int>(config.signInDeadlineMs / kBetweenMs));
+    int attempts = 0;
+    bool signedIn = false;
+    std::string told;
+    while (!signedIn && attempts < kAttempts) {
+        ++attempts;
         TestClient player(server.port(), 0, "127.0.0.9");
-        const std::optional<Received> reply = player.signIn("Player");
-        signedIn += reply && std::holds_alternative<SignedIn>(reply->message);
-        clock.advance(config.signInDeadlineMs);
+        floodFor(kPerRoundTrip);
+        player.send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+        const std::optional<Received> helloOk = player.receive();
+        const HelloOk* hello = helloOk ? std::get_if<HelloOk>(&helloOk->message) : nullptr;
+        if (hello == nullptr) {
+            told = "no HELLO_OK";
+            continue;
+        }
+        floodFor(kPerRoundTrip);
+        player.send(player.makeSignIn(*hello, "Player"), 2);
+        const std::optional<Received> reply = player.receive();
+        signedIn = reply && std::holds_alternative<SignedIn>(reply->message);
+        told = reply ? messageTypeName(reply->type) : "no reply";
     }
-    EXPECT_GE(signedIn, kAttempts - 1);
-    EXPECT_GT(flood.opened(), 3u) << "the deadline closed the flood's connections";
+    EXPECT_TRUE(signedIn) << attempts << " attempts, the last told " << told;
+}
+
+// Sixty players behind one address come back together, as after a restart of the service: every
+// connect, then every HELLO, then every SIGN_IN, each step all at once. All of them sign in.
+TEST(ServerSignIn, SixtyPlayersBehindOneAddressComingBackTogetherAllSignIn) {
+    constexpr int kPlayers = 60;
+    RunningServer server;
+    std::vector<std::unique_ptr<TestClient>> players;
+    for (int i = 0; i < kPlayers; ++i) {
+        players.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.10"));
+    }
+    for (const std::unique_ptr<TestClient>& player : players) {
+        player->send(Hello{kMagic, kProtocolVersion, "test"}, 1);
+    }
+    std::vector<HelloOk> hellos;
+    for (const std::unique_ptr<TestClient>& player : players) {
+        const std::optional<HelloOk> helloOk = player->expect<HelloOk>();
+        ASSERT_TRUE(helloOk);
+        hellos.push_back(*helloOk);
+    }
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        players[i]->send(players[i]->makeSignIn(hellos[i], "Player"), 2);
+    }
+    int signedIn = 0;
+    for (const std::unique_ptr<TestClient>& player : players) {
+        const std::optional<Received> reply = player->receive();
+        signedIn += reply && std::holds_alternative<SignedIn>(reply->message);
+    }
+    EXPECT_EQ(signedIn, kPlayers);
 }
 
 ServerConfig requestBucket(double burst, double perSecond) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "tests/support/TemporaryFolder.h"
+#include "tests/svc/server/Patience.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +27,15 @@ namespace kovra::svc::test {
 // The program's process, killed when the test is done with it.
 class Program {
 public:
-    // Its standard error, with the log, goes to `errors` when a file is named; else it is quiet.
-    explicit Program(std::vector<std::string> arguments, const std::string& errors = {}) {
+    // Its standard error, with the log, goes to `errors` when a file is named; else it is quiet. With
+    // `openFiles`, it may open no more than that many files (soft and hard limit).
+    explicit Program(std::vector<std::string> arguments, const std::string& errors = {},
+                     std::size_t openFiles = 0) {
         arguments.insert(arguments.begin(), KOVRA_SVC_PROGRAM);
+        if (openFiles > 0) {
+            arguments.insert(arguments.begin(), {kLimitProgram, "--nofile=" + std::to_string(openFiles) +
+                                                                    ":" + std::to_string(openFiles)});
+        }
         if (errors.empty()) {
             arguments.push_back("--quiet");
         }
@@ -42,7 +49,7 @@ public:
         if (!errors.empty()) {
             posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
-        EXPECT_EQ(posix_spawn(&_pid, KOVRA_SVC_PROGRAM, &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Program() {
@@ -53,7 +60,7 @@ public:
     }
 
     // The exit code once it has ended within the time, else -1.
-    int exitWithin(std::chrono::milliseconds limit) {
+    int exitWithin(std::chrono::milliseconds limit = std::chrono::milliseconds(kPatienceMs)) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
             int status = 0;
@@ -71,13 +78,17 @@ public:
     // ready meanwhile.
     void stop() {
         signal(SIGSTOP);
-        for (int i = 0; i < 1000 && !stopped(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+        while (!stopped() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_TRUE(stopped()) << "the service did not stop";
     }
 
 private:
+    // util-linux's, which sets the limits and runs the program in its own process.
+    static constexpr const char* kLimitProgram = "/usr/bin/prlimit";
+
     bool stopped() const {
         std::error_code error;
         for (const auto& task :
@@ -97,7 +108,8 @@ private:
 
 // The port from the port file, once the program has written it.
 inline std::uint16_t waitForPort(const std::string& portFile) {
-    for (int i = 0; i < 200; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream file(portFile);
         std::string text;
         if (std::getline(file, text) && text.rfind("127.0.0.1:", 0) == 0) {

@@ -1,6 +1,7 @@
 // The writer threads: every session's bytes arrive whole and in order, whether the writer takes each
 // turn on its own or several at once, and through sockets that cannot take them all at once.
 #include "svc/server/SocketWriters.h"
+#include "tests/svc/server/Patience.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -45,9 +46,9 @@ std::vector<std::string> readUntilClosed(const std::vector<int>& peers) {
     return received;
 }
 
-// True once the writer has sent every byte handed to it, within a time limit.
+// True once the writer has sent every byte handed to it, within the tests' patience.
 bool allSent(const std::vector<UnsentBytes>& unsent) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kPatienceMs);
     const auto sent = [&] {
         return std::all_of(unsent.begin(), unsent.end(),
                            [](const UnsentBytes& bytes) { return *bytes == 0; });

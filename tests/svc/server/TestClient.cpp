@@ -159,6 +159,19 @@ std::optional<SignedIn> TestClient::signInAs(const std::string& alias) {
     return std::get<SignedIn>(reply->message);
 }
 
+void passTime(const SteppedClock& clock, TestClient& witness, std::int64_t ms) {
+    for (std::int64_t passed = 0; passed < ms; passed += Server::kTickMs) {
+        clock.advance(Server::kTickMs);
+        witness.send(Ping{static_cast<std::uint32_t>(passed)}, 9);
+        ASSERT_TRUE(witness.expect<Pong>()) << "the witness is answered";
+    }
+}
+
+ServerConfig onClock(ServerConfig config, const SteppedClock& clock) {
+    config.clock = clock.function();
+    return config;
+}
+
 void expectNoSeatFreed(TestClient& client, const SteppedClock& clock, const ServerConfig& config) {
     const std::optional<HelloOk> helloOk = client.hello();
     ASSERT_TRUE(helloOk);
@@ -169,7 +182,7 @@ void expectNoSeatFreed(TestClient& client, const SteppedClock& clock, const Serv
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code, ErrorCode::ServerFull);
     EXPECT_EQ(error->detail, "server full");
-    EXPECT_TRUE(client.closedWithin(2000));
+    EXPECT_TRUE(client.closedWithin());
 }
 
 int linesWith(const std::string& path, const std::string& text) {

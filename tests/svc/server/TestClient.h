@@ -7,6 +7,7 @@
 #include "svc/proto/SignInProof.h"
 #include "svc/server/Server.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/svc/server/Patience.h"
 
 #include <atomic>
 #include <functional>
@@ -43,9 +44,9 @@ public:
     // frame and closes at once can; the socket stays open for reading.
     void sendLast(const std::vector<std::uint8_t>& bytes);
     // The next frame, or null when none came in time or the server closed the connection.
-    std::optional<Received> receive(int timeoutMs = 3000);
+    std::optional<Received> receive(int timeoutMs = kPatienceMs);
     // The next frame, which must be of that type (a test failure otherwise).
-    template <class Message> std::optional<Message> expect(int timeoutMs = 3000) {
+    template <class Message> std::optional<Message> expect(int timeoutMs = kPatienceMs) {
         std::optional<Received> received = receive(timeoutMs);
         if (!received) {
             ADD_FAILURE() << "no " << messageTypeName(Message::kType) << " arrived";
@@ -59,9 +60,9 @@ public:
         return std::nullopt;
     }
     // The code of the ERROR that must come next.
-    ErrorCode expectError(int timeoutMs = 3000);
+    ErrorCode expectError(int timeoutMs = kPatienceMs);
     // True when the server closes the connection within the time (frames before it are skipped).
-    bool closedWithin(int timeoutMs);
+    bool closedWithin(int timeoutMs = kPatienceMs);
     // Nothing arrives within the time.
     bool silentFor(int timeoutMs);
 
@@ -103,6 +104,14 @@ private:
     Flow _flow;
     std::shared_ptr<std::atomic<std::int64_t>> _offsetMs = std::make_shared<std::atomic<std::int64_t>>(0);
 };
+
+// Moves a frozen clock on by `ms`, a tick of the service at a time, each seen by a turn of its loop:
+// the witness's PING is answered after that turn's timers have run. What that time brings has then
+// been sent, however slowly the machine runs; the witness must expect nothing else meanwhile.
+void passTime(const SteppedClock& clock, TestClient& witness, std::int64_t ms);
+
+// The config with the clock.
+ServerConfig onClock(ServerConfig config, const SteppedClock& clock);
 
 // A newcomer to a full service signs in and waits for a seat; none frees by its deadline, which the
 // test's clock jumps to, and it is told the service is full.

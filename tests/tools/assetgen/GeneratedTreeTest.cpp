@@ -5,6 +5,7 @@
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/audio/linux/SoundFileLoader.h"
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/InstallManifest.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/ParticleSystemQuad.h"
 #include "engine/scene/Sprite.h"
@@ -15,6 +16,7 @@
 #include "game/assets/PaintedWordsRecord.h"
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/HeadlessGL.h"
+#include "tests/tools/assetgen/GeneratedFiles.h"
 
 #include <AL/al.h>
 #include <gtest/gtest.h>
@@ -90,7 +92,7 @@ TEST(GeneratedTreeTest, EveryNamedFileIsWrittenWhereItIsSearched) {
 
 TEST(GeneratedTreeTest, NoNameIsFoundInTwoSearchFolders) {
     // A file in an earlier folder hides the later one; a resolution folder's files must not be
-    // shadowed by the shared folders, and nothing may sit at the root.
+    // shadowed by the shared folders, and nothing but the list of the files may sit at the root.
     std::map<std::string, std::vector<std::string>> foldersOfName;
     for (const std::string& folder : kSharedFolders) {
         for (const std::string& name : filesUnder(kRoot / folder)) {
@@ -106,8 +108,25 @@ TEST(GeneratedTreeTest, NoNameIsFoundInTwoSearchFolders) {
         }
     }
     for (const auto& entry : fs::directory_iterator(kRoot)) {
-        EXPECT_TRUE(entry.is_directory()) << entry.path();
+        EXPECT_TRUE(entry.is_directory() || entry.path().filename() == InstallManifest::kFileName)
+            << entry.path();
     }
+}
+
+// The install's list names every file of the tree with the size and checksum of the bytes there.
+TEST(GeneratedTreeTest, TheInstallsListNamesEveryFileAsItWasWritten) {
+    std::string error;
+    const std::optional<InstallManifest> manifest = InstallManifest::read(kRoot.string() + "/", error);
+    ASSERT_TRUE(manifest) << error;
+    std::set<std::string> files = filesUnder(kRoot);
+    files.erase(std::string(InstallManifest::kFileName));
+    std::set<std::string> listed;
+    for (const auto& [path, entry] : manifest->entries()) {
+        listed.insert(path);
+        const std::string bytes = fileBytes(kRoot / path);
+        EXPECT_EQ(manifest->mismatch(path, bytes.data(), bytes.size()), "") << path;
+    }
+    EXPECT_EQ(listed, files);
 }
 
 TEST(GeneratedTreeTest, ResolutionFoldersHoldTheSameNames) {

@@ -2,12 +2,18 @@
 // loops, seeking, files it cannot play, files that lie about their length, and its worker thread.
 #include "engine/audio/linux/KAStreamingPlayer.h"
 
+#include "engine/audio/linux/KASoundEngine.h"
 #include "engine/audio/linux/SoundSource.h"
 #include "tests/engine/audio/linux/AudioTestSupport.h"
 #include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TemporaryFolder.h"
 
+#include <AL/al.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <condition_variable>
 #include <filesystem>
@@ -16,6 +22,8 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+
+extern char** environ;
 
 namespace kovra {
 namespace {
@@ -48,6 +56,7 @@ struct ReadGate {
     int64_t reads = 0;
     bool holding = false;
     bool released = false;
+    bool closed = false; // the file is closed: nothing reads it any more
 
     void release() {
         const std::lock_guard lock(mutex);
@@ -58,12 +67,26 @@ struct ReadGate {
         const std::lock_guard lock(mutex);
         return holding;
     }
+    // Whether the file closes before a deadline that only a hang reaches.
+    bool closes() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return closed; });
+    }
 };
 
 class GatedSource : public SoundSource {
 public:
+    GatedSource(std::unique_ptr<SoundSource> file, std::shared_ptr<ReadGate> gate)
+        : _bytes(std::move(file)), _gate(std::move(gate)) {}
     GatedSource(std::vector<unsigned char> bytes, std::shared_ptr<ReadGate> gate)
-        : _bytes(SoundSource::inMemory(std::move(bytes))), _gate(std::move(gate)) {}
+        : GatedSource(SoundSource::inMemory(std::move(bytes)), std::move(gate)) {}
+    ~GatedSource() override {
+        const std::lock_guard lock(_gate->mutex);
+        _gate->closed = true;
+        _gate->changed.notify_all();
+    }
+    GatedSource(const GatedSource&) = delete;
+    GatedSource& operator=(const GatedSource&) = delete;
 
     int64_t size() const override { return _bytes->size(); }
     int64_t read(int64_t offset, void* out, int64_t count) const override {
@@ -467,24 +490,49 @@ TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingPlaysWhatIsLeftAndSaysSo) {
 }
 
 // The file loses its end while it plays, and play goes on from past the cut: the end found is where
-// the file now ends, not the position asked for.
+// the file now ends, not the position asked for. The MP3 is 28.3 s of `lame -b 128`, cut to half its
+// bytes, which hold 623,279 frames as mpg123 counts them.
 TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingAndSoughtPastTheCutTellsWhereItEnds) {
-    const std::string path = music("cut-then-sought.aifc", {.frames = 2 * test::kRate});
-    KAStreamingPlayer player(path, _device.get());
-    ASSERT_TRUE(test::settled(&player));
-    ASSERT_TRUE(player.play());
-    render(kChunk);
-    fs::resize_file(path, aifcSizeKeeping(test::readBytes(path), test::kRate)); // one second left
-    test::LogCapture capture;
-    DelegateLog delegate;
-    player.setDelegate(&delegate);
-    player.setCurrentTime(1.5);
-    EXPECT_TRUE(test::waitFor([&] {
+    struct Case {
+        const char* name;
+        std::function<std::string()> make;
+        std::function<size_t(const std::vector<unsigned char>&)> cutSize;
+        double seekTo; // of the duration
+        int64_t heldFrames;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"aifc", [&] { return music("cut-then-sought.aifc", {.frames = 2 * test::kRate}); },
+         [](const std::vector<unsigned char>& bytes) { return aifcSizeKeeping(bytes, test::kRate); }, 0.75,
+         test::kRate, "it plays the 1.000 s it holds"},
+        {"mp3",
+         [&] {
+             const std::string path = _assets.path("music/cut-then-sought.mp3");
+             fs::copy_file(std::string(KOVRA_SOUND_FIXTURES) + "/lame-cbr-128k.mp3", path);
+             return path;
+         },
+         [](const std::vector<unsigned char>& bytes) { return bytes.size() / 2; }, 0.75, 623279,
+         "it plays the 14.133 s it holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = c.make();
+        KAStreamingPlayer player(path, _device.get());
+        ASSERT_TRUE(test::settled(&player));
+        ASSERT_TRUE(player.play());
         render(kChunk);
-        return delegate.finished > 0;
-    }));
-    EXPECT_EQ(capture.count("it plays the 1.000 s it holds"), 1);
-    EXPECT_DOUBLE_EQ(player.duration(), 1.0);
+        fs::resize_file(path, c.cutSize(test::readBytes(path)));
+        test::LogCapture capture;
+        DelegateLog delegate;
+        player.setDelegate(&delegate);
+        player.setCurrentTime(player.duration() * c.seekTo);
+        EXPECT_TRUE(test::waitFor([&] {
+            render(kChunk);
+            return delegate.finished > 0;
+        }));
+        EXPECT_EQ(capture.count(c.said), 1);
+        EXPECT_DOUBLE_EQ(player.duration(), static_cast<double>(c.heldFrames) / test::kRate);
+    }
 }
 
 // ---- The worker ----
@@ -615,6 +663,118 @@ TEST_F(KAStreamingPlayerTest, DestroyingAPlayerDoesNotWaitForItsWorkersRead) {
     const int withWorker = threadCount();
     gate->release();
     EXPECT_TRUE(test::waitFor([&] { return threadCount() == withWorker - 1; }));
+}
+
+// A track that ends while its file is read stops reading and decoding at the end of the read it is
+// in, and closes its file. Here the read is held in the middle of judging a long GSM 6.10 WAV (600
+// MiB of samples, written sparse), which takes a decoder a minute or more to read to its end.
+TEST_F(KAStreamingPlayerTest, ATrackThatEndsStopsDecodingAtTheEndOfTheReadItIsIn) {
+    constexpr uint32_t kDataBytes = uint32_t{600} << 20;
+    const std::string path = _assets.path("music/long-gsm.wav");
+    const std::string second = _assets.path("music/second-gsm.wav");
+    test::writeTone(second, SF_FORMAT_WAV | SF_FORMAT_GSM610, {});
+    std::vector<unsigned char> bytes = test::readBytes(second);
+    const size_t data = std::string(bytes.begin(), bytes.end()).find("data");
+    ASSERT_NE(data, std::string::npos);
+    test::setLittle32(bytes, 4, static_cast<uint32_t>(data + 4 + kDataBytes));
+    test::setLittle32(bytes, data + 4, kDataBytes);
+    test::writeBytes(path, bytes);
+    fs::resize_file(path, data + 8 + kDataBytes);
+
+    auto gate = std::make_shared<ReadGate>();
+    gate->holdAt = 400; // well inside the judge's reading of the samples
+    auto player = std::make_unique<KAStreamingPlayer>(
+        std::make_unique<GatedSource>(SoundSource::openFile(path), gate), path, _device.get());
+    player->play();
+    ASSERT_TRUE(test::waitFor([&] { return gate->isHolding(); }));
+    player.reset();
+    const int64_t readsAtTheEnd = gate->reads;
+    gate->release();
+    EXPECT_TRUE(gate->closes()) << "the file is still read a long while after its track ended";
+    EXPECT_EQ(gate->reads, readsAtTheEnd) << "reads of the file after its track ended";
+}
+
+// Each track change ends a track whose file is read on one of a few threads shared by every player,
+// and whose source is the music thread's: however fast tracks start, seek and stop, a handful of
+// threads at most is at work, and none once the last track ended.
+TEST_F(KAStreamingPlayerTest, TrackChangesUseAFewThreadsAndLeaveNone) {
+    constexpr int kTrackChanges = 1000;
+    constexpr int kMostThreads = 6;
+    const std::string path = music("short.aifc", {.frames = test::kRate / 2});
+    const int before = threadCount();
+    int most = 0;
+    for (int change = 0; change < kTrackChanges; ++change) {
+        KAStreamingPlayer player(path, _device.get());
+        player.play();
+        player.setCurrentTime(0.25);
+        player.stop();
+        most = std::max(most, threadCount() - before);
+    }
+    EXPECT_LE(most, kMostThreads);
+    EXPECT_TRUE(test::waitFor([&] { return threadCount() == before; }));
+}
+
+// A track that ends leaves nothing on the effects' context, which the sound engine keeps current for
+// the whole process: no error, and an effect loaded and played right after each end is heard.
+TEST(KAStreamingPlayerEnds, TrackEndsLeaveTheEffectsContextAsItWas) {
+    constexpr int kTrackEnds = 1000;
+    constexpr int kEffect = 0;
+    test::AudioAssets assets;
+    const std::string path = assets.path("music/short.aifc");
+    test::writeTone(path, test::kAifcFormat, {.frames = test::kRate / 10});
+    std::vector<short> effect(1024);
+    for (size_t frame = 0; frame < effect.size(); ++frame) {
+        effect[frame] = static_cast<short>(frame % 32 < 16 ? 12000 : -12000);
+    }
+    auto* engine = new KASoundEngine();
+    ASSERT_TRUE(engine->functioning());
+    OpenALDevice& device = *engine->openALContext();
+    int errors = 0;
+    int silentEffects = 0;
+    for (int end = 0; end < kTrackEnds; ++end) {
+        {
+            KAStreamingPlayer player(path, &device);
+            player.play();
+            ASSERT_TRUE(test::settled(&player));
+            device.render(256);
+        }
+        errors += alGetError() != AL_NO_ERROR ? 1 : 0;
+        const bool loaded =
+            engine->loadBufferFromData(kEffect, effect.data(), AL_FORMAT_MONO16,
+                                       static_cast<int>(effect.size() * sizeof(short)), test::kRate);
+        const unsigned int played = engine->playSound(kEffect, 0, 1.0f, 0.0f, 1.0f, false);
+        const bool heard = test::rms(device.render(256), kChannels, 0, 256) > test::kEnergyFloor;
+        silentEffects +=
+            loaded && played != KA_SOUND_SILENCED && played != KA_SOURCE_UNAVAILABLE && heard ? 0 : 1;
+    }
+    errors += alGetError() != AL_NO_ERROR ? 1 : 0;
+    EXPECT_EQ(errors, 0) << "track ends that left an error on the effects' context";
+    EXPECT_EQ(silentEffects, 0) << "effects that failed right after a track ended";
+    engine->release();
+}
+
+// A program ends music every way the game can at its end, each in a process of its own: players
+// playing, being judged or just ended when the device closes, the audio manager ended, and the
+// process then exits. None aborts.
+TEST(KAStreamingPlayerEnds, ClosingTheDeviceAndExitingNeverAborts) {
+    const test::TemporaryFolder folder("music-exit");
+    const std::string output = (folder.path() / "output").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT, 0600);
+    char program[] = KOVRA_MUSIC_EXIT_PROBE;
+    std::string runs = "200";
+    std::string tracks = folder.path().string();
+    char* arguments[] = {program, runs.data(), tracks.data(), nullptr};
+    pid_t probe = 0;
+    const int failed = ::posix_spawn(&probe, program, &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(failed, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(probe, &status, 0), probe);
+    const std::vector<unsigned char> said = test::readBytes(output);
+    EXPECT_EQ(std::string(said.begin(), said.end()), "200 runs, 0 ended abnormally\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 // A file that stops reading at any point while the worker opens and judges it (a copy tool rewriting

@@ -215,6 +215,18 @@ Damage chainedCopies(uint32_t count) {
     };
 }
 
+// Every page under the first page's serial number, as `cat` makes a chain of one file twice.
+void oneSerial(Bytes& bytes) {
+    constexpr size_t kSerialAt = 14;
+    const uint32_t first = ByteReader(&bytes[kSerialAt], 4).readU32LE().value_or(0);
+    Bytes changed;
+    for (const Bytes& page : oggPages(bytes)) {
+        const Bytes same = withSerial(page, ByteReader(&page[kSerialAt], 4).readU32LE().value_or(0) ^ first);
+        changed.insert(changed.end(), same.begin(), same.end());
+    }
+    bytes = changed;
+}
+
 // The file with `count` more streams begun beside its own, each a copy of its first page under a
 // serial of its own, and ended after the file's pages by a page of each.
 Damage streamsBegunTogether(uint32_t count) {
@@ -462,6 +474,28 @@ Damage backToBack(int count) {
             bytes.insert(bytes.end(), file.begin(), file.end());
         }
     };
+}
+
+// The file `count` times over, the Xing or Info tag of each copy counting the bytes from its own
+// start to the end of them all, the next files' bytes with its own.
+Damage backToBackEachCountingTheRest(int count) {
+    return [count](Bytes& bytes) {
+        const std::string head(bytes.begin(), bytes.begin() + 64);
+        const size_t tag = head.find("Info") != std::string::npos ? head.find("Info") : head.find("Xing");
+        ASSERT_NE(tag, std::string::npos);
+        const Bytes file = bytes;
+        bytes.clear();
+        for (int copy = 0; copy < count; ++copy) {
+            const size_t at = bytes.size();
+            bytes.insert(bytes.end(), file.begin(), file.end());
+            test::setBig32(bytes, at + tag + 12, static_cast<uint32_t>(file.size() * (count - copy)));
+        }
+    };
+}
+
+// An AU whose size field says "unknown", as written to a pipe.
+void auSizeUnknown(Bytes& bytes) {
+    test::setBig32(bytes, 8, 0xFFFFFFFFu);
 }
 
 void samplesEndingInTag(Bytes& bytes) {
@@ -913,6 +947,53 @@ std::vector<SoundFile> taggedFiles() {
     };
 }
 
+// Files other readers read whole that were once read short and judged whole, with the frames they
+// hold as ffmpeg and mpg123 count them.
+std::vector<SoundFile> filesOnceReadShort() {
+    return {
+        // A second of Vorbis concatenated with itself: both links under one serial number.
+        {.name = "vorbis-same-serial-chain.ogg",
+         .make = copied("vorbis-same-serial-chain.ogg"),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 2 * kFrames},
+        // The same second encoded twice, each under a serial of its own.
+        {.name = "vorbis-two-serials-chain.ogg",
+         .make = copied("vorbis-two-serials-chain.ogg"),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 2 * kFrames},
+        {.name = "oggenc-chain-twice.ogg",
+         .make = damaged(copied("oggenc-chain.ogg"), backToBack(2)),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 4 * 5512,
+         .rate = 22050,
+         .channels = 1},
+        {.name = "opusenc-chain-under-one-serial.opus",
+         .make = damaged(copied("opusenc-chain.opus"), oneSerial),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 2 * 11999,
+         .rate = 48000,
+         .channels = 1},
+        // A second of `lame -V 2` whose Info tag counts twice its own bytes, then the same file intact.
+        {.name = "lame-info-bytes-past-next-file.mp3",
+         .make = copied("lame-info-bytes-past-next-file.mp3"),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 2 * kFrames},
+        {.name = "ten-back-to-back-each-counting-the-rest.mp3",
+         .make = damaged(written(kMp3), backToBackEachCountingTheRest(10)),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 10 * kFrames},
+        {.name = "unknown-size.au",
+         .make = damaged(written(SF_FORMAT_AU | SF_FORMAT_PCM_16), auSizeUnknown),
+         .verdict = Verdict::Whole},
+    };
+}
+
 // Kinds libsndfile knows whose lengths the engine does not judge: refused by name, whole or cut.
 std::vector<SoundFile> unjudgedFiles() {
     const std::pair<const char*, int> kinds[] = {
@@ -940,8 +1021,8 @@ std::vector<SoundFile> unjudgedFiles() {
 
 std::vector<SoundFile> soundFiles() {
     std::vector<SoundFile> files;
-    for (std::vector<SoundFile> group :
-         {containerFiles(), lengthFiles(), vocFiles(), taggedFiles(), unjudgedFiles()}) {
+    for (std::vector<SoundFile> group : {containerFiles(), lengthFiles(), vocFiles(), taggedFiles(),
+                                         filesOnceReadShort(), unjudgedFiles()}) {
         files.insert(files.end(), group.begin(), group.end());
     }
     return files;

@@ -380,6 +380,33 @@ TEST_F(SoundFileLoaderTest, TruncatedFilesAndLyingHeadersNeverYieldMoreThanTheFi
     }
 }
 
+// Each MP3 file of a stream of several takes a decoder of its own to judge, on the caller: an effect
+// takes at most 16 back to back, and one of more is refused in one line naming the bound. (Music,
+// judged on its decoding thread, takes up to a thousand.)
+TEST_F(SoundFileLoaderTest, AnEffectTakesSixteenMp3FilesBackToBackAndRefusesMore) {
+    constexpr int kFileFrames = 2205;
+    const std::vector<unsigned char> file =
+        readBytes(write("one.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, kFileFrames));
+    for (const int files : {16, 17}) {
+        SCOPED_TRACE(files);
+        std::vector<unsigned char> stream;
+        for (int copy = 0; copy < files; ++copy) {
+            stream.insert(stream.end(), file.begin(), file.end());
+        }
+        const std::string path = (_folder / (std::to_string(files) + "-back-to-back.mp3")).string();
+        writeBytes(path, stream);
+        test::LogCapture capture;
+        const std::optional<KAAudioData> data = KAGetOpenALAudioData(path);
+        if (files == 16) {
+            ASSERT_TRUE(data);
+            EXPECT_EQ(data->bytes.size(), sizeof(short) * kFileFrames * files);
+            continue;
+        }
+        EXPECT_FALSE(data);
+        EXPECT_EQ(capture.count("MPEG audio of more than 16 files back to back"), 1);
+    }
+}
+
 TEST_F(SoundFileLoaderTest, MemoryReadersMatchTheFileReaders) {
     const std::string wave = write("memory.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 2, 50);
     const std::string caf = write("memory.caf", SF_FORMAT_CAF | SF_FORMAT_PCM_16, 1, 50);

@@ -1,0 +1,160 @@
+// A music track's reading and decoding, in slices that stop when the track ends.
+#include "engine/audio/linux/MusicReader.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+
+namespace kovra {
+namespace {
+
+// A file whose reads fail once the track has ended.
+class EndingSource : public SoundSource {
+public:
+    EndingSource(std::unique_ptr<SoundSource> file, const std::atomic<bool>& ended)
+        : _file(std::move(file)), _ended(ended) {}
+
+    int64_t size() const override { return _file->size(); }
+    int64_t read(int64_t offset, void* out, int64_t count) const override {
+        return _ended ? -1 : _file->read(offset, out, count);
+    }
+
+private:
+    std::unique_ptr<SoundSource> _file;
+    const std::atomic<bool>& _ended;
+};
+
+} // namespace
+
+MusicReader::MusicReader(std::unique_ptr<SoundSource> file, std::string path, const std::atomic<bool>& ended)
+    : _file(std::make_unique<EndingSource>(std::move(file), ended)), _path(std::move(path)), _ended(ended) {}
+
+// A track ended while its file opens has its reads fail: what they make of the file is not told.
+bool MusicReader::open() {
+    SoundFile::Opening opening = SoundFile::open(std::move(_file));
+    if (!wanted()) {
+        return false;
+    }
+    if (!opening.file) {
+        const bool cut = opening.length == DeclaredLength::Cut;
+        log("KAStreamingPlayer: cannot open music file %s: %s%s", _path.c_str(), cut ? "truncated, and " : "",
+            opening.failure.c_str());
+        return false;
+    }
+    _sound = std::move(opening.file);
+    _decoder = std::move(opening.decoder);
+    _channels = _decoder->channels();
+    _sampleRate = _decoder->sampleRate();
+    _scratch.resize(static_cast<size_t>(kFramesPerBuffer) * static_cast<size_t>(_channels));
+    const int64_t declaredFrames = std::max<int64_t>(_decoder->declaredFrames(), 0);
+    _lengthFrames = declaredFrames;
+    if (_lengthFrames == 0 || !declaredEndsDecode()) {
+        measureLength();
+    }
+    const DeclaredLength declared = _sound->length();
+    if (!wanted()) {
+        return false;
+    }
+    // The file changed or failed since it was opened: a fresh decoder could not be had.
+    if (_decoder == nullptr) {
+        log("KAStreamingPlayer: cannot open music file %s: it stopped reading while it was judged",
+            _path.c_str());
+        return false;
+    }
+    if (_lengthFrames == 0) {
+        log("KAStreamingPlayer: music file %s %s", _path.c_str(),
+            declared == DeclaredLength::Cut ? "is truncated: nothing of it decodes"
+                                            : "holds no sound that decodes");
+        return false;
+    }
+    if (declared == DeclaredLength::Cut ||
+        (declared == DeclaredLength::Exact && _lengthFrames < declaredFrames)) {
+        log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", _path.c_str(),
+            static_cast<double>(_lengthFrames) / _sampleRate);
+    }
+    return true;
+}
+
+// Whether the first and the last declared frames decode, the decoder then back at the start. A
+// compressed stream that lost its end, or whose length is unknown or a guess, declares frames it
+// does not hold (an Ogg without its end and a FLAC of unknown length the largest count there is) or
+// none; one damaged in its first frames decodes nothing from the start, where play begins, though
+// its end decodes.
+bool MusicReader::declaredEndsDecode() {
+    const bool decodes = _decoder->read(_scratch.data(), 1) == 1 && _decoder->seek(_lengthFrames - 1) &&
+                         _decoder->read(_scratch.data(), 1) == 1;
+    const auto always = [] {
+        return true;
+    };
+    return rewindTo(0, always) == 0 && decodes && _decoder != nullptr;
+}
+
+// Counts the frames that decode, from a fresh decoder at each end: a failed seek may leave one
+// unusable.
+void MusicReader::measureLength() {
+    _lengthFrames = 0;
+    _decoder = _sound->reopen();
+    int64_t got = 0;
+    while (_decoder != nullptr && wanted() && (got = _decoder->read(_scratch.data(), kFramesPerBuffer)) > 0) {
+        _lengthFrames += got;
+    }
+    _decoder = _sound->reopen();
+}
+
+// A decoder that cannot seek in place (GSM 6.10 in a WAV, a FLAC whose frames give no seek points)
+// is opened afresh and reads up to the frame.
+int64_t MusicReader::rewindTo(int64_t frame, const Wanted& wanted) {
+    if (_decoder != nullptr && _decoder->seek(frame)) {
+        _sought = true;
+        return frame;
+    }
+    return readUpTo(frame, wanted);
+}
+
+// A fresh decoder reads up to the frame; short of it where the file ends first.
+int64_t MusicReader::readUpTo(int64_t frame, const Wanted& wanted) {
+    _sought = false;
+    _decoder = _sound->reopen();
+    int64_t reached = 0;
+    while (_decoder != nullptr && reached < frame && wanted()) {
+        const int64_t got = _decoder->read(_scratch.data(), std::min(kFramesPerBuffer, frame - reached));
+        if (got <= 0) {
+            break;
+        }
+        reached += got;
+    }
+    return reached;
+}
+
+MusicReader::Decoded MusicReader::decode(int64_t frame, int64_t& loops, std::vector<short>& pcm,
+                                         const Wanted& wanted) {
+    Decoded decoded;
+    pcm.resize(static_cast<size_t>(kFramesPerBuffer) * static_cast<size_t>(_channels));
+    while (decoded.frames < kFramesPerBuffer && wanted()) {
+        const int64_t got = _decoder != nullptr ? _decoder->read(pcm.data() + decoded.frames * _channels,
+                                                                 kFramesPerBuffer - decoded.frames)
+                                                : 0;
+        if (got > 0) {
+            decoded.frames += got;
+            frame += got;
+            _sought = false;
+            continue;
+        }
+        if (_sought && frame < _lengthFrames) {
+            frame = readUpTo(frame, wanted); // where the file really ends, before the position sought
+        }
+        // The end of what is really in the file, whatever the header said, or where its decoder
+        // broke off. A file with nothing in it would loop forever without producing a frame.
+        decoded.endFrame = frame;
+        if (frame <= 0 || loops == 0 || rewindTo(0, wanted) != 0 || _decoder == nullptr) {
+            decoded.done = true;
+            break;
+        }
+        loops -= loops > 0 ? 1 : 0;
+        frame = 0;
+    }
+    decoded.nextFrame = frame;
+    return decoded;
+}
+
+} // namespace kovra

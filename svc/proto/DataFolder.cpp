@@ -1,0 +1,39 @@
+// The service's default data folder, under the user's own home.
+#include "svc/proto/DataFolder.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace kovra::svc {
+namespace {
+
+const char* const kFolderName = "/kovra2-svc";
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+std::string homeFolder() {
+    const std::string home = environment("HOME");
+    if (!home.empty()) {
+        return home;
+    }
+    const passwd* user = ::getpwuid(::getuid());
+    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+} // namespace
+
+std::string defaultDataFolder() {
+    const std::string xdg = environment("XDG_DATA_HOME");
+    if (!xdg.empty() && xdg.front() == '/') {
+        return xdg + kFolderName;
+    }
+    const std::string home = homeFolder();
+    return home.empty() ? home : home + "/.local/share" + kFolderName;
+}
+
+} // namespace kovra::svc

@@ -1,0 +1,149 @@
+// Damaged installs run through the real program: a file of every kind cut to half or garbled in place,
+// among the title page's files and among those read later, named before the title or once when first
+// read, and never a run that ends well; and a title file placed in the asset root itself, found there.
+#include "tests/app/native/ProgramRun.h"
+#include "tests/support/AssetTreeWithout.h"
+#include "tests/support/MissingAssetLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kovra::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A refusal comes before any frame, and the visit of the later pages takes seconds; a run still going
+// after this has hung.
+constexpr auto kHung = 120s;
+
+enum class Damage { CutToHalf, Garbled };
+
+// The file's bytes cut to half, or with a run of them in the middle inverted (its size kept).
+std::string damaged(std::string bytes, Damage damage) {
+    if (damage == Damage::CutToHalf) {
+        bytes.resize(bytes.size() / 2);
+        return bytes;
+    }
+    const std::size_t middle = bytes.size() / 2;
+    for (std::size_t at = middle; at < std::min(bytes.size(), middle + 16); ++at) {
+        bytes[at] = static_cast<char>(~bytes[at]);
+    }
+    return bytes;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class DamagedInstallTest : public ProgramRunTest {
+protected:
+    // The generated tree with each of the files (paths under it) replaced by a damaged copy; the rest
+    // are links to the generated files.
+    static std::unique_ptr<AssetTreeWithout> damagedTree(const std::vector<std::string>& paths,
+                                                         Damage damage) {
+        auto tree = std::make_unique<AssetTreeWithout>(KOVRA_GENERATED_ASSETS, paths);
+        for (const std::string& path : paths) {
+            std::ofstream(tree->root() + path, std::ios::binary)
+                << damaged(readAll(fs::path(KOVRA_GENERATED_ASSETS) / path), damage);
+        }
+        return tree;
+    }
+    static std::string withoutSlash(const std::string& root) { return root.substr(0, root.size() - 1); }
+};
+
+// One file of each kind the title page reads (picture, skeletons' atlas, sheet, skeleton, font, sound,
+// track) and one of each read later or at another size, cut to half, and each title page file garbled:
+// refused in one line that names the folder, the file and what to do, before anything starts.
+TEST_F(DamagedInstallTest, AFileCutOrATitleFileGarbledIsRefusedInOneLineBeforeAnythingStarts) {
+    const std::vector<std::string> titleFiles = {
+        "hd/s1.png",       "hd/s1.atlas",         "hd/s2.plist",     "json/playButton.json",
+        "hd/mainFont.fnt", "sfx/buttonClick.caf", "music/title.aifc"};
+    const std::vector<std::string> laterFiles = {"common/HelloWorld.png",      "sd/s1.atlas",
+                                                 "particles/pistolsA.plist",   "json/topEnemyPistols.json",
+                                                 "hd/pricefontCurrencies.fnt", "sfx/pistols1.caf"};
+    struct Case {
+        std::string path;
+        Damage damage;
+    };
+    std::vector<Case> cases;
+    for (const std::string& path : titleFiles) {
+        cases.push_back({path, Damage::CutToHalf});
+        cases.push_back({path, Damage::Garbled});
+    }
+    for (const std::string& path : laterFiles) {
+        cases.push_back({path, Damage::CutToHalf});
+    }
+    for (const Case& c : cases) {
+        const bool cut = c.damage == Damage::CutToHalf;
+        SCOPED_TRACE(c.path + (cut ? " cut to half" : " garbled"));
+        const std::unique_ptr<AssetTreeWithout> tree = damagedTree({c.path}, c.damage);
+        const ProgramRun run = finishBy(
+            start("damaged", {"--frames", "3"}, {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + tree->root()}),
+            after(kHung));
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(linesOf(run.output).size(), 1u) << run.output;
+        const std::string said = "kovra: the assets in " + withoutSlash(tree->root()) +
+                                 " (KOVRA_ASSETS) are damaged: " + c.path +
+                                 (cut ? " is " : " does not match its checksum; ");
+        EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
+        EXPECT_NE(run.output.find("; write them again with the build's tools/assetgen/assetgen"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
+// A file read after the title page (a picture, a sheet of particles, a skeleton, a font, a sound), garbled
+// in place so that its size still matches, is named once as a broken install when first read, and the run
+// that met it fails.
+TEST_F(DamagedInstallTest, ALaterFileGarbledIsNamedOnceWhenFirstReadAndTheRunFails) {
+    // The round's top enemies are read from the garbled skeleton, so its sheet of particles is one of a
+    // side panel's.
+    const std::vector<std::string> garbled = {"common/HelloWorld.png", "particles/pistolsB.plist",
+                                              "json/topEnemyPistols.json", "hd/pricefontCurrencies.fnt",
+                                              "sfx/pistols1.caf"};
+    const std::unique_ptr<AssetTreeWithout> tree = damagedTree(garbled, Damage::Garbled);
+    // A store page, then a round.
+    const fs::path script = write(
+        "later-pages.driver", "wait frontend\nstate 5\nsleep 0.5\nstate 13\nwait round\nsleep 0.5\nquit\n");
+    const ProgramRun run = finishBy(
+        start("later-pages", {"--fixed-dt"},
+              {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + tree->root(), "KOVRA_TEST_DRIVER=" + script.string(),
+               "KOVRA_TEST_RESULT=" + (folder / "result.json").string()}),
+        after(kHung));
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output.find("are damaged"), std::string::npos) << run.output;
+    for (const std::string& path : garbled) {
+        SCOPED_TRACE(path);
+        const std::string named = tree->root() + path + " does not match its checksum; the install is broken";
+        EXPECT_NE(run.output.find(named), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find(named), run.output.rfind(named)) << run.output;
+    }
+}
+
+// Start-up's look-up ends in the asset root itself: a title page file found there is found by the check
+// too, and the game plays from it with nothing missing.
+TEST_F(DamagedInstallTest, ATitleFileInTheAssetRootItselfIsFound) {
+    AssetTreeWithout tree(KOVRA_GENERATED_ASSETS, {"hd/bgTile.png"});
+    fs::create_symlink(fs::path(KOVRA_GENERATED_ASSETS) / "hd" / "bgTile.png", tree.root() + "bgTile.png");
+    const ProgramRun run = finishBy(
+        start("root-title-file", {"--frames", "3"}, {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + tree.root()}),
+        after(kHung));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(missingAssetLines(linesOf(run.output)), std::vector<std::string>{}) << run.output;
+}
+
+} // namespace
+} // namespace kovra::test
