@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A normal run takes a second or two; a run still going after this has hung.
-constexpr auto kHung = 120s;
+constexpr auto kHomeHung = 120s;
 // A run whose memory grows without bound is stopped by the sanitizer long before the machine is
 // short of it; a normal run stays far below.
 const std::string kMemoryBound = "ASAN_OPTIONS=hard_rss_limit_mb=1024";
@@ -34,7 +34,7 @@ std::size_t lineCount(const std::string& text) {
 }
 
 TEST_F(ProgramRunTest, ASecondGameOnAHeldHomeStopsBeforeTouchingIt) {
-    const Deadline deadline = after(kHung);
+    const Deadline deadline = after(kHomeHung);
     const fs::path home = folder / "home-first";
     const Started first = start("first", {});
     ASSERT_TRUE(waitForOutput(first, "Ctrl-C or SIGTERM ends it", deadline)) << readAll(first.output);
@@ -157,7 +157,7 @@ TEST_F(ProgramRunTest, EveryFileTheGameReadsFromItsHomeIsReadWithinBounds) {
     // Three games at a time, one file's three stand-ins: each takes a few hundred megabytes under the
     // sanitizers.
     for (const Case& c : cases) {
-        const Deadline deadline = after(kHung);
+        const Deadline deadline = after(kHomeHung);
         const Run runs[] = {startRun(c, Stand::ZeroLink), startRun(c, Stand::Fifo),
                             startRun(c, Stand::Folder)};
         for (const Run& run : runs) {
@@ -176,7 +176,7 @@ TEST_F(ProgramRunTest, AFileWhereTheServiceFolderGoesIsSetAside) {
     const Started run = start("service", {"--size", "480x320"},
                               {kMemoryBound, "KOVRA_SERVICE=127.0.0.1:" + std::to_string(server.port()),
                                "KOVRA_SERVICE_AUTOSTART=0", "KOVRA_ALIAS=Reader"});
-    const Deadline deadline = after(kHung);
+    const Deadline deadline = after(kHomeHung);
     EXPECT_TRUE(waitForOutput(run, "signed in to Kovra Online as Reader", deadline)) << readAll(run.output);
     ::kill(run.pid, SIGTERM);
     const ProgramRun result = finishBy(run, deadline);
@@ -214,7 +214,7 @@ TEST_F(ProgramRunTest, ASaveTheGameCouldNotHaveWrittenIsSetAside) {
         fs::create_directories(data);
         std::ofstream(data / "UserDefault.plist", std::ios::binary) << c.save;
         const ProgramRun run =
-            finishBy(start(c.name, {"--frames", "3"}, {kMemoryBound, "KOVRA_SERVICE=off"}), after(kHung));
+            finishBy(start(c.name, {"--frames", "3"}, {kMemoryBound, "KOVRA_SERVICE=off"}), after(kHomeHung));
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
         std::vector<fs::path> aside;
@@ -244,7 +244,7 @@ TEST_F(ProgramRunTest, AGameStopsWhereAnotherHoldsTheHomesLockFile) {
     whole.l_whence = SEEK_SET;
     ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &whole), 0);
     const ProgramRun run =
-        finishBy(start("locked", {"--frames", "3"}, {kMemoryBound, "KOVRA_SERVICE=off"}), after(kHung));
+        finishBy(start("locked", {"--frames", "3"}, {kMemoryBound, "KOVRA_SERVICE=off"}), after(kHomeHung));
     EXPECT_EQ(run.exitCode, 4) << run.output;
     EXPECT_FALSE(fs::exists(data / "UserDefault.plist"));
     ::close(fd);
@@ -275,7 +275,7 @@ TEST_F(ProgramRunTest, ATouchesFileOrDriverScriptThatIsNoRegularFileIsRefused) {
         } else {
             options.insert(options.end(), {"--touches", c.path});
         }
-        const ProgramRun run = finishBy(start(c.name, options, settings), after(kHung));
+        const ProgramRun run = finishBy(start(c.name, options, settings), after(kHomeHung));
         EXPECT_EQ(run.exitCode, 2) << run.output;
         EXPECT_NE(run.output.find(c.path + ": is not a regular file"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("frames="), std::string::npos) << run.output;

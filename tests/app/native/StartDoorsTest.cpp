@@ -141,7 +141,7 @@ TEST_F(StartDoorsTest, NoHomeToBeFoundIsRefusedInOneLine) {
         GTEST_SKIP() << "no user namespace: " << run.output;
     }
     EXPECT_EQ(run.exitCode, 2) << run.output;
-    EXPECT_EQ(lineCount(run.output), 1u) << run.output;
+    EXPECT_EQ(doorLineCount(run.output), 1u) << run.output;
     EXPECT_EQ(
         run.output.rfind("kovra: there is no home folder to keep the game's files in (HOME is not set and "
                          "user 4242 has no entry in the password file); set KOVRA_HOME=DIR",
