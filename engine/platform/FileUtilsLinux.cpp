@@ -1,8 +1,9 @@
 // FileUtilsLinux: folders from the environment, and lookups under the asset root through stat.
 #include "engine/platform/FileUtilsLinux.h"
 
+#include "engine/core/UserHome.h"
+
 #include <dirent.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,16 +46,8 @@ std::string executableFolder() {
     return executable.substr(0, executable.find_last_of('/') + 1);
 }
 
-// $HOME, else the user's entry in the password file; empty when neither names one (a container run
-// under a user id of its own): no folder that other users share stands in for it.
 std::string homeFolder() {
-    const std::string home = environment("HOME");
-    if (!home.empty()) {
-        return folderPath(home);
-    }
-    const passwd* user = ::getpwuid(::getuid());
-    return user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] != '\0' ? folderPath(user->pw_dir)
-                                                                                 : "";
+    return folderPath(userHome());
 }
 
 // $KOVRA_HOME/<own>/ when set; else the XDG folder (only an absolute one counts) or its default

@@ -1,8 +1,7 @@
 // The service's default data folder, under the user's own home.
 #include "svc/proto/DataFolder.h"
 
-#include <pwd.h>
-#include <unistd.h>
+#include "engine/core/UserHome.h"
 
 #include <cstdlib>
 
@@ -16,15 +15,6 @@ std::string environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-std::string homeFolder() {
-    const std::string home = environment("HOME");
-    if (!home.empty()) {
-        return home;
-    }
-    const passwd* user = ::getpwuid(::getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
-}
-
 } // namespace
 
 std::string defaultDataFolder() {
@@ -32,7 +22,7 @@ std::string defaultDataFolder() {
     if (!xdg.empty() && xdg.front() == '/') {
         return xdg + kFolderName;
     }
-    const std::string home = homeFolder();
+    const std::string home = userHome();
     return home.empty() ? home : home + "/.local/share" + kFolderName;
 }
 

@@ -1,0 +1,20 @@
+// The user's home folder: the environment first, then the password file.
+#include "engine/core/UserHome.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace kovra {
+
+std::string userHome() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != '\0') {
+        return home;
+    }
+    const passwd* user = ::getpwuid(::getuid());
+    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+} // namespace kovra
