@@ -1,0 +1,60 @@
+// The service's door in-process: a place given up by the room's largest source, and the busiest
+// source's seats looked up with the remembered table empty and full.
+#include "svc/server/AddressLimits.h"
+#include "svc/server/WaitingRoom.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using kovra::svc::AddressLimits;
+using kovra::svc::SessionId;
+using kovra::svc::SourceKey;
+using kovra::svc::WaitingRoom;
+
+SourceKey ipv4Numbered(std::uint32_t number) {
+    return {(10u << 24) | number, SourceKey::kIPv4};
+}
+
+// A source holding range(0) places beside 100 holding one each: each iteration the largest gives up
+// its longest-waiting place and takes one more, as a one-source flood does for every newcomer.
+void BM_RoomPlaceOfTheLargestSource(benchmark::State& state) {
+    const auto held = static_cast<SessionId>(state.range(0));
+    WaitingRoom room(1024);
+    const SourceKey largest = ipv4Numbered(0);
+    SessionId next = 1;
+    for (std::uint32_t i = 1; i <= 100; ++i) {
+        room.enter(next++, ipv4Numbered(i), {});
+    }
+    SessionId oldest = next;
+    for (SessionId i = 0; i < held; ++i) {
+        room.enter(next++, largest, {});
+    }
+    for (auto _ : state) {
+        room.leave(oldest++);
+        room.enter(next++, largest, {});
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RoomPlaceOfTheLargestSource)->Arg(1000)->Arg(10000)->Arg(50000);
+
+// 256 sources seated, one seat each, and range(0) sources remembered for a failed sign-in each.
+void BM_MostSeatsBesideRememberedSources(benchmark::State& state) {
+    AddressLimits limits(kovra::svc::RateLimits{});
+    for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(state.range(0)); ++i) {
+        const SourceKey source = ipv4Numbered(100000 + i);
+        const AddressLimits::Hold hold = limits.connected(source, {});
+        limits.signInFailed(source, nullptr, 0);
+        limits.disconnected(hold, false, 0);
+    }
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        limits.connected(ipv4Numbered(i), {});
+        limits.seated(ipv4Numbered(i));
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(limits.mostSeats());
+    }
+}
+BENCHMARK(BM_MostSeatsBesideRememberedSources)->Arg(0)->Arg(AddressLimits::kMostRemembered);
+
+} // namespace
