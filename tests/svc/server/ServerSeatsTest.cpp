@@ -219,13 +219,18 @@ bool sawTheEnd(const ServiceSide* side, std::size_t) {
     return side == nullptr || side->state == kCloseWait;
 }
 
+// The seated players say nothing until the end, which a slow machine may put far past the time a seated
+// player may stay silent: the stopped service's tests give them ten minutes.
+constexpr int kQuietSeatMs = 600000;
+
 // The service as a program, every seat held by a signed-in player, then stopped until resume(): what a
 // test does meanwhile reaches it together, once the test has waited for the kernel to hold it.
 struct StoppedFullService {
     // With `openFiles`, the program may open no more files than that.
     StoppedFullService(int seats, const char* writeThreads, std::size_t openFiles = 0)
         : program(folder.arguments({"--max-sessions", std::to_string(seats), "--write-threads", writeThreads,
-                                    "--sign-in-deadline-ms", std::to_string(kBulkTimeoutMs)}),
+                                    "--sign-in-deadline-ms", std::to_string(kBulkTimeoutMs),
+                                    "--silent-timeout-ms", std::to_string(kQuietSeatMs)}),
                   {}, openFiles),
           port(waitForPort(folder.port)), seated(signedInClients(port, seats)) {
         program.stop();
