@@ -43,7 +43,7 @@ void BM_MostSeatsBesideRememberedSources(benchmark::State& state) {
     AddressLimits limits(kovra::svc::RateLimits{});
     for (std::uint32_t i = 0; i < static_cast<std::uint32_t>(state.range(0)); ++i) {
         const SourceKey source = ipv4Numbered(100000 + i);
-        const AddressLimits::Hold hold = limits.connected(source, {});
+        AddressLimits::SourceState* const hold = limits.connected(source, {});
         limits.signInFailed(source, nullptr, 0);
         limits.disconnected(hold, false, 0);
     }

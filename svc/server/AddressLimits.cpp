@@ -15,12 +15,12 @@ bool AddressLimits::Failures::forgotten(std::int64_t nowMs) const {
     return (count == 0 || nowMs - firstMs >= kMinuteMs) && !lockedAt(nowMs);
 }
 
-bool AddressLimits::State::forgettable(std::int64_t nowMs) {
+bool AddressLimits::SourceState::forgettable(std::int64_t nowMs) {
     return connections == 0 && ofSource.forgotten(nowMs) && knownKeys.empty() && registrations.empty() &&
            (!timeStarted || time.full(nowMs));
 }
 
-AddressLimits::State& AddressLimits::stateOf(const SourceKey& source, const SourceKey& site) {
+AddressLimits::SourceState& AddressLimits::stateOf(const SourceKey& source, const SourceKey& site) {
     const auto [found, made] = _states.try_emplace(source);
     if (made) {
         found->second.source = source;
@@ -29,18 +29,18 @@ AddressLimits::State& AddressLimits::stateOf(const SourceKey& source, const Sour
     return found->second;
 }
 
-AddressLimits::Hold AddressLimits::connected(const SourceKey& source, const SourceKey& site) {
-    State& state = stateOf(source, site);
+AddressLimits::SourceState* AddressLimits::connected(const SourceKey& source, const SourceKey& site) {
+    SourceState& state = stateOf(source, site);
     ++state.connections;
     recall(state);
     return &state;
 }
 
-void AddressLimits::disconnected(Hold hold, bool wasSeated, std::int64_t nowMs) {
-    State& state = *hold;
+void AddressLimits::disconnected(SourceState* held, bool wasSeated, std::int64_t nowMs) {
+    SourceState& state = *held;
     state.connections = std::max(0, state.connections - 1);
-    if (wasSeated) {
-        state.seats = std::max(0, state.seats - 1);
+    if (wasSeated && state.seats > 0) {
+        changeSeats(state, -1);
     }
     if (state.connections > 0) {
         return;
@@ -55,12 +55,12 @@ void AddressLimits::disconnected(Hold hold, bool wasSeated, std::int64_t nowMs) 
 
 // At the back of the sources remembered; past a bound, the oldest of its own site (when the site holds
 // its share), else of all, is forgotten.
-void AddressLimits::remember(State& state) {
+void AddressLimits::remember(SourceState& state) {
     state.remembered = true;
-    append(_remembered, state, &State::all);
+    append(_remembered, state, &SourceState::all);
     if (state.site) {
         Order& ofSite = _rememberedOfSite[state.site];
-        append(ofSite, state, &State::inSite);
+        append(ofSite, state, &SourceState::inSite);
         if (ofSite.count > kMostRememberedPerSite) {
             forget(*ofSite.oldest);
         }
@@ -71,27 +71,27 @@ void AddressLimits::remember(State& state) {
 }
 
 // Connected again: held by its connection, not remembered.
-void AddressLimits::recall(State& state) {
+void AddressLimits::recall(SourceState& state) {
     if (!state.remembered) {
         return;
     }
     state.remembered = false;
-    remove(_remembered, state, &State::all);
+    remove(_remembered, state, &SourceState::all);
     if (state.site) {
         const auto ofSite = _rememberedOfSite.find(state.site);
-        remove(ofSite->second, state, &State::inSite);
+        remove(ofSite->second, state, &SourceState::inSite);
         if (ofSite->second.count == 0) {
             _rememberedOfSite.erase(ofSite);
         }
     }
 }
 
-void AddressLimits::forget(State& state) {
+void AddressLimits::forget(SourceState& state) {
     recall(state);
     _states.erase(state.source);
 }
 
-void AddressLimits::append(Order& order, State& state, Links State::*links) {
+void AddressLimits::append(Order& order, SourceState& state, Links SourceState::*links) {
     (state.*links).older = order.newest;
     (state.*links).newer = nullptr;
     (order.newest != nullptr ? (order.newest->*links).newer : order.oldest) = &state;
@@ -99,7 +99,7 @@ void AddressLimits::append(Order& order, State& state, Links State::*links) {
     ++order.count;
 }
 
-void AddressLimits::remove(Order& order, State& state, Links State::*links) {
+void AddressLimits::remove(Order& order, SourceState& state, Links SourceState::*links) {
     Links& own = state.*links;
     (own.older != nullptr ? (own.older->*links).newer : order.oldest) = own.newer;
     (own.newer != nullptr ? (own.newer->*links).older : order.newest) = own.older;
@@ -113,7 +113,27 @@ bool AddressLimits::seatFor(const SourceKey& source) const {
 
 void AddressLimits::seated(const SourceKey& source) {
     if (const auto found = _states.find(source); found != _states.end()) {
-        ++found->second.seats;
+        changeSeats(found->second, 1);
+    }
+}
+
+void AddressLimits::changeSeats(SourceState& state, int by) {
+    const int before = state.seats;
+    state.seats += by;
+    if (before > 0) {
+        --_sourcesBySeats[static_cast<std::size_t>(before)];
+    }
+    if (state.seats > 0) {
+        const auto now = static_cast<std::size_t>(state.seats);
+        if (_sourcesBySeats.size() <= now) {
+            _sourcesBySeats.resize(now + 1);
+        }
+        ++_sourcesBySeats[now];
+    }
+    if (state.seats > _mostSeats) {
+        _mostSeats = state.seats;
+    } else if (before == _mostSeats && _sourcesBySeats[static_cast<std::size_t>(before)] == 0) {
+        _mostSeats = state.seats;
     }
 }
 
@@ -122,15 +142,7 @@ int AddressLimits::seats(const SourceKey& source) const {
     return found != _states.end() ? found->second.seats : 0;
 }
 
-int AddressLimits::mostSeats() const {
-    int most = 0;
-    for (const auto& [source, state] : _states) {
-        most = std::max(most, state.seats);
-    }
-    return most;
-}
-
-const AddressLimits::Failures* AddressLimits::failuresFor(const State& state,
+const AddressLimits::Failures* AddressLimits::failuresFor(const SourceState& state,
                                                           const PublicKey* knownKey) const {
     if (knownKey == nullptr) {
         return &state.ofSource;
@@ -144,7 +156,7 @@ const AddressLimits::Failures* AddressLimits::failuresFor(const State& state,
 
 // A known key new to the source's failures is kept apart while there is room for it (keys whose
 // failures have run out make room); past that, its failures count for the source.
-AddressLimits::Failures& AddressLimits::failuresToCount(State& state, const PublicKey* knownKey,
+AddressLimits::Failures& AddressLimits::failuresToCount(SourceState& state, const PublicKey* knownKey,
                                                         std::int64_t nowMs) {
     if (knownKey == nullptr) {
         return state.ofSource;
@@ -179,7 +191,7 @@ void AddressLimits::signInFailed(const SourceKey& source, const PublicKey* known
 }
 
 bool AddressLimits::takeRegistration(const SourceKey& source, std::int64_t nowMs) {
-    State& state = stateOf(source);
+    SourceState& state = stateOf(source);
     dropExpired(state, nowMs);
     if (static_cast<int>(state.registrations.size()) >= _limits.newPlayersPerHour) {
         return false;
@@ -189,7 +201,7 @@ bool AddressLimits::takeRegistration(const SourceKey& source, std::int64_t nowMs
 }
 
 bool AddressLimits::takeTimeRequest(const SourceKey& source, std::int64_t nowMs) {
-    State& state = stateOf(source);
+    SourceState& state = stateOf(source);
     if (!state.timeStarted) {
         state.time = TokenBucket(_limits.httpBurst, _limits.httpPerSecond, nowMs);
         state.timeStarted = true;
@@ -197,7 +209,7 @@ bool AddressLimits::takeTimeRequest(const SourceKey& source, std::int64_t nowMs)
     return state.time.take(nowMs);
 }
 
-void AddressLimits::dropExpired(State& state, std::int64_t nowMs) {
+void AddressLimits::dropExpired(SourceState& state, std::int64_t nowMs) {
     std::erase_if(state.knownKeys,
                   [&](const KnownKeyFailures& known) { return known.failures.forgotten(nowMs); });
     auto& times = state.registrations;

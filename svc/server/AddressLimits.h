@@ -1,15 +1,19 @@
-// Limits kept per source (an IPv4 address, or an IPv6 /64: see PeerAddress.h): the seats it holds,
-// failed sign-ins (then a lockout), new players an hour and the HTTP time requests. Failed sign-ins
-// with a key the service knows count for that key from that source only, so one player's bad proofs
-// never shut out the source's other players; those with unknown keys count for the whole source, and
-// so do those with known keys past the kMostKnownKeys a source keeps apart: rotating keys gains nothing.
+// Limits kept per source (an IPv4 address, or an IPv6 /64: see PeerAddress.h):
+// - the seats it holds, at most seatsPerAddress, and which sources hold the most;
+// - failed sign-ins, then a lockout. Those with a key the service knows count for that key from that
+//   source only, so that one player's bad proofs never shut out the source's other players; those
+//   with unknown keys count for the whole source, and so do those with known keys past the
+//   kMostKnownKeys a source keeps apart: rotating keys gains nothing;
+// - new players an hour;
+// - the HTTP time requests.
 //
 // A source's state lives while it has a connection. One with something left to remember once its
 // last connection ends (failures, a lockout, registrations, a time bucket not full again) is
 // remembered once, among at most kMostRemembered such sources, and at most kMostRememberedPerSite of
 // one IPv6 site: each time it leaves again it moves to the back, and the longest gone is forgotten
-// first (of its own site, when the site holds its share). Nothing grows with the sources seen, and no
-// source or site can push another's lockout or registrations out but by being that many sources.
+// first (of its own site, when the site holds its share). Nothing grows with the sources seen, no
+// source or site can push another's lockout or registrations out but by being that many sources, and
+// nothing the connections ask walks the remembered ones.
 #pragma once
 
 #include "svc/proto/Messages.h"
@@ -24,9 +28,10 @@
 namespace kovra::svc {
 
 class AddressLimits {
-    struct State;
-
 public:
+    // What is kept of one source (defined below).
+    struct SourceState;
+
     static constexpr std::size_t kMostRemembered = 65536;
     // A sixteenth of them, as a site may hold a sixteenth of the waiting room.
     static constexpr std::size_t kMostRememberedPerSite = kMostRemembered / 16;
@@ -36,19 +41,16 @@ public:
     AddressLimits(const AddressLimits&) = delete;
     AddressLimits& operator=(const AddressLimits&) = delete;
 
-    // A connection's hold on its source's state, which lives while the source has a connection: the
-    // connection's end finds it without a look-up.
-    using Hold = State*;
-
-    // `site` is the source's IPv6 /48, none for IPv4.
-    Hold connected(const SourceKey& source, const SourceKey& site);
-    void disconnected(Hold hold, bool wasSeated, std::int64_t nowMs);
+    // `site` is the source's IPv6 /48, none for IPv4. The state is borrowed, not owned: it stays put
+    // until the source's last connection has ended, whose end passes it back without a look-up.
+    SourceState* connected(const SourceKey& source, const SourceKey& site);
+    void disconnected(SourceState* state, bool wasSeated, std::int64_t nowMs);
     // Whether the source may take one more seat.
     bool seatFor(const SourceKey& source) const;
     void seated(const SourceKey& source);
     int seats(const SourceKey& source) const;
     // The most seats any one source holds.
-    int mostSeats() const;
+    int mostSeats() const { return _mostSeats; }
 
     // `knownKey` is the key of a known player, or null for a key the service does not know. The source
     // must be connected.
@@ -80,15 +82,17 @@ private:
     };
     // A list through the states, oldest first, of the sources remembered.
     struct Links {
-        State* older = nullptr;
-        State* newer = nullptr;
+        SourceState* older = nullptr;
+        SourceState* newer = nullptr;
     };
     struct Order {
-        State* oldest = nullptr;
-        State* newest = nullptr;
+        SourceState* oldest = nullptr;
+        SourceState* newest = nullptr;
         std::size_t count = 0;
     };
-    struct State {
+
+public:
+    struct SourceState {
         SourceKey source;
         SourceKey site;
         int connections = 0;
@@ -104,22 +108,28 @@ private:
         bool forgettable(std::int64_t nowMs);
     };
 
-    State& stateOf(const SourceKey& source, const SourceKey& site = {});
+private:
+    SourceState& stateOf(const SourceKey& source, const SourceKey& site = {});
     // Null when none apply: a known key neither kept apart nor past those kept.
-    const Failures* failuresFor(const State& state, const PublicKey* knownKey) const;
-    Failures& failuresToCount(State& state, const PublicKey* knownKey, std::int64_t nowMs);
-    void remember(State& state);
-    void recall(State& state);
-    void forget(State& state);
-    void dropExpired(State& state, std::int64_t nowMs);
+    const Failures* failuresFor(const SourceState& state, const PublicKey* knownKey) const;
+    Failures& failuresToCount(SourceState& state, const PublicKey* knownKey, std::int64_t nowMs);
+    void remember(SourceState& state);
+    void recall(SourceState& state);
+    void forget(SourceState& state);
+    void dropExpired(SourceState& state, std::int64_t nowMs);
+    // Seats change one at a time, so the most moves by one at most.
+    void changeSeats(SourceState& state, int by);
 
-    static void append(Order& order, State& state, Links State::*links);
-    static void remove(Order& order, State& state, Links State::*links);
+    static void append(Order& order, SourceState& state, Links SourceState::*links);
+    static void remove(Order& order, SourceState& state, Links SourceState::*links);
 
     RateLimits _limits;
-    std::unordered_map<SourceKey, State, SourceKeyHash> _states;
+    std::unordered_map<SourceKey, SourceState, SourceKeyHash> _states;
     Order _remembered;
     std::unordered_map<SourceKey, Order, SourceKeyHash> _rememberedOfSite;
+    // Sources by the seats they hold: _sourcesBySeats[n] of them hold n (n > 0).
+    std::vector<std::size_t> _sourcesBySeats;
+    int _mostSeats = 0;
 };
 
 } // namespace kovra::svc

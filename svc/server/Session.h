@@ -27,7 +27,7 @@ struct Session {
     SessionId id = 0;
     int fd = -1;
     PeerAddress peer; // its source is what the per-source limits count it under
-    AddressLimits::Hold sourceState = nullptr;
+    AddressLimits::SourceState* sourceState = nullptr; // borrowed from the limits until it closes
     SessionMode mode = SessionMode::Opening;
     FrameDecoder decoder;
     std::string httpHead;

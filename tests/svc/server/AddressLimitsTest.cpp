@@ -31,7 +31,7 @@ const SourceKey kSite{0x20010db800010000ull, SourceKey::kIPv6Site};
 // A source that connects, does what it is given, and leaves.
 template <class Visit>
 void visit(AddressLimits& limits, const SourceKey& source, Visit&& doing, const SourceKey& site = {}) {
-    const AddressLimits::Hold hold = limits.connected(source, site);
+    AddressLimits::SourceState* const hold = limits.connected(source, site);
     doing();
     limits.disconnected(hold, false, kNowMs);
 }
@@ -52,7 +52,7 @@ TEST(AddressLimits, ASourceIsRememberedOnceHoweverOftenItLeaves) {
         visit(limits, source, [] {});
     }
     EXPECT_EQ(limits.remembered(), 1u);
-    const AddressLimits::Hold hold = limits.connected(source, {});
+    AddressLimits::SourceState* const hold = limits.connected(source, {});
     EXPECT_FALSE(limits.takeRegistration(source, kNowMs)) << "its registrations are still there";
     EXPECT_FALSE(limits.takeRegistration(source, kNowMs + kHourMs)) << "for the hour";
     const std::int64_t later = kNowMs + kHourMs + 1;
@@ -144,6 +144,46 @@ TEST(AddressLimits, KnownKeyFailuresAreKeptWithinTheSourcesRemembered) {
     EXPECT_TRUE(limits.signInAllowed(first, &key, kNowMs));
     EXPECT_FALSE(limits.signInAllowed(last, &key, kNowMs));
     EXPECT_TRUE(limits.signInAllowed(last, nullptr, kNowMs)) << "unknown keys count apart";
+}
+
+// The most seats a source holds follows every seat taken and given up, by sources connected and gone,
+// whatever the sources remembered: it falls once the last source holding that many gives one up.
+TEST(AddressLimits, TheMostSeatsFollowEachSeatTakenAndGivenUp) {
+    RateLimits rates;
+    rates.signInFailuresPerMinute = 1;
+    AddressLimits limits(rates);
+    for (std::size_t i = 100; i < 200; ++i) {
+        const SourceKey gone = ipv4Numbered(i);
+        visit(limits, gone, [&] { limits.signInFailed(gone, nullptr, kNowMs); });
+    }
+    const SourceKey a = ipv4Numbered(1);
+    const SourceKey b = ipv4Numbered(2);
+    std::vector<AddressLimits::SourceState*> ofA;
+    std::vector<AddressLimits::SourceState*> ofB;
+    // Each step: a seat taken (+) or given up (-) by a or b, then the most any source holds.
+    const struct {
+        char source;
+        int by;
+        int most;
+    } steps[] = {
+        {'a', +1, 1}, {'a', +1, 2}, {'b', +1, 2}, {'b', +1, 2}, {'b', +1, 3}, {'a', -1, 3},
+        {'b', -1, 2}, {'b', -1, 1}, {'a', -1, 1}, {'b', -1, 0}, {'b', +1, 1},
+    };
+    for (const auto& step : steps) {
+        const SourceKey& source = step.source == 'a' ? a : b;
+        std::vector<AddressLimits::SourceState*>& seated = step.source == 'a' ? ofA : ofB;
+        if (step.by > 0) {
+            seated.push_back(limits.connected(source, {}));
+            limits.seated(source);
+        } else {
+            limits.disconnected(seated.back(), true, kNowMs);
+            seated.pop_back();
+        }
+        EXPECT_EQ(limits.mostSeats(), step.most)
+            << step.source << (step.by > 0 ? " took" : " gave up") << " a seat";
+    }
+    EXPECT_EQ(limits.seats(b), 1);
+    EXPECT_EQ(limits.seats(a), 0);
 }
 
 } // namespace
