@@ -48,6 +48,7 @@ bool Matchmaker::request(SessionId session, const std::string& alias, int minPla
     }
     leaveMatch(session);
     _queue.push_back(Candidate{session, alias, minPlayers, maxPlayers, nowMs});
+    markQueued(session, true);
     return true;
 }
 
@@ -109,6 +110,7 @@ void Matchmaker::seal(const std::vector<std::size_t>& group) {
     std::vector<std::size_t> sealed = group;
     std::sort(sealed.rbegin(), sealed.rend());
     for (std::size_t i : sealed) {
+        markQueued(_queue[i].session, false);
         _queue.erase(_queue.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
@@ -118,6 +120,7 @@ void Matchmaker::expire(std::int64_t nowMs) {
         const bool late = nowMs - c.sinceMs >= _settings.timeoutMs;
         if (late) {
             fail(c, ErrorCode::Timeout, "no match found in time");
+            markQueued(c.session, false);
         }
         return late;
     });
@@ -147,11 +150,24 @@ void Matchmaker::tick(std::int64_t nowMs) {
 }
 
 bool Matchmaker::queued(SessionId session) const {
-    return std::any_of(_queue.begin(), _queue.end(),
-                       [&](const Candidate& c) { return c.session == session; });
+    const std::uint32_t slot = slotOf(session);
+    return slot < _queuedBySlot.size() && _queuedBySlot[slot] == session;
 }
 
+void Matchmaker::markQueued(SessionId session, bool inQueue) {
+    const std::uint32_t slot = slotOf(session);
+    if (_queuedBySlot.size() <= slot) {
+        _queuedBySlot.resize(std::size_t{slot} + 1);
+    }
+    _queuedBySlot[slot] = inQueue ? session : 0;
+}
+
+// Every connection's end comes here: only one in the queue costs a walk of it.
 bool Matchmaker::removeFromQueue(SessionId session) {
+    if (!queued(session)) {
+        return false;
+    }
+    markQueued(session, false);
     return std::erase_if(_queue, [&](const Candidate& c) { return c.session == session; }) > 0;
 }
 

@@ -88,6 +88,7 @@ private:
     void expire(std::int64_t nowMs);
     bool removeFromQueue(SessionId session);
     bool queued(SessionId session) const;
+    void markQueued(SessionId session, bool inQueue);
     bool inMatch(SessionId session) const;
     Membership* membershipOf(SessionId session) {
         return inMatch(session) ? &_memberships[slotOf(session)] : nullptr;
@@ -98,7 +99,8 @@ private:
 
     MatchOutput& _output;
     MatchmakerSettings _settings;
-    std::vector<Candidate> _queue; // arrival order
+    std::vector<Candidate> _queue;        // arrival order
+    std::vector<SessionId> _queuedBySlot; // the session queued in each slot; 0: none
     std::unordered_map<std::uint64_t, Match> _matches;
     std::vector<Membership> _memberships; // by session slot
     // Reused for every relayed frame, so the relay allocates nothing once warm.
