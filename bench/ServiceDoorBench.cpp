@@ -20,19 +20,19 @@ SourceKey ipv4Numbered(std::uint32_t number) {
 // its longest-waiting place and takes one more, as a one-source flood does for every newcomer.
 void BM_RoomPlaceOfTheLargestSource(benchmark::State& state) {
     const auto held = static_cast<SessionId>(state.range(0));
-    WaitingRoom room(1024);
+    WaitingRoom room(1024, 64);
     const SourceKey largest = ipv4Numbered(0);
     SessionId next = 1;
     for (std::uint32_t i = 1; i <= 100; ++i) {
-        room.enter(next++, ipv4Numbered(i), {});
+        room.enter(next++, ipv4Numbered(i), {}, 0);
     }
     SessionId oldest = next;
     for (SessionId i = 0; i < held; ++i) {
-        room.enter(next++, largest, {});
+        room.enter(next++, largest, {}, 0);
     }
     for (auto _ : state) {
         room.leave(oldest++);
-        room.enter(next++, largest, {});
+        room.enter(next++, largest, {}, 0);
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -195,7 +195,8 @@ bool Server::fitDescriptors() {
         return false;
     }
     _sessionDescriptors = limit - beside;
-    _room = WaitingRoom(static_cast<std::size_t>(_config.limits.notSignedInPerSite));
+    _room = WaitingRoom(static_cast<std::size_t>(_config.limits.notSignedInPerSite),
+                        static_cast<std::size_t>(_config.limits.seatsPerAddress));
     return true;
 }
 
@@ -477,8 +478,11 @@ void Server::close(Session& session, const char* reason) {
     session.closing = true;
     _closing.push_back(session.id);
     _room.leave(session.id);
+    _awaitingSeat.remove(session.id);
     if (session.player) {
         --_seated;
+        _seatedByActivity.remove(session.id);
+        _seatFreed = true;
     }
     _addresses.disconnected(session.sourceState, session.player.has_value(), nowMs());
     if (const auto mine =

@@ -20,6 +20,7 @@
 #include "svc/server/ServerConfig.h"
 #include "svc/server/ServerLog.h"
 #include "svc/server/Session.h"
+#include "svc/server/SessionLine.h"
 #include "svc/server/SessionTable.h"
 #include "svc/server/SocketWriters.h"
 #include "svc/server/Store.h"
@@ -29,7 +30,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -178,7 +178,9 @@ private:
     WaitingRoom _room;
     std::size_t _sessionDescriptors = 0; // for the seated and the waiting together
     std::size_t _seated = 0;
-    std::deque<SessionId> _awaitingSeat; // signed in, in the order they did, until seated or closed
+    SessionLine _awaitingSeat;     // signed in, in the order they did, until seated or closed
+    SessionLine _seatedByActivity; // the seated, longest idle first
+    bool _seatFreed = false;       // a seat was given up since the players awaiting one were looked at
     std::atomic<std::size_t> _sourcesHeld = 0;
     std::uint64_t _turn = 0;
 

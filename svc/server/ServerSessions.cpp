@@ -127,19 +127,20 @@ bool Server::place(SessionId id, bool othersUnseen) {
         return false;
     }
     const PeerAddress& peer = session->peer;
-    std::optional<SessionId> leaving = _room.leaverFor(peer.source, peer.site, roomSize());
+    const std::int64_t now = nowMs();
+    std::optional<SessionId> leaving = _room.leaverFor(peer.source, peer.site, roomSize(), now);
     const bool look = leaving && othersUnseen;
     if (look) {
         serveReady();
         if (session->closing) {
             return true;
         }
-        leaving = _room.leaverFor(peer.source, peer.site, roomSize());
+        leaving = _room.leaverFor(peer.source, peer.site, roomSize(), now);
     }
     if (leaving) {
         giveAway(*_sessions.find(*leaving), kBusy);
     }
-    _room.enter(id, peer.source, peer.site);
+    _room.enter(id, peer.source, peer.site, now);
     return look;
 }
 
@@ -226,55 +227,70 @@ void Server::seatOrAwait(Session& session, const Session::SeatAwaited& signIn) {
         return;
     }
     session.seatAwaited = signIn;
-    _awaitingSeat.push_back(session.id);
+    _awaitingSeat.pushBack(session.id);
 }
 
 bool Server::seatFreeFor(const Session& session) const {
     return _seated < _config.maxSessions && _addresses.seatFor(session.peer.source);
 }
 
+// Taking the seat counts as the player's last activity, so that the seated stay in the order of it.
 void Server::seat(Session& session, const Session::SeatAwaited& signIn) {
     _room.leave(session.id);
+    _awaitingSeat.remove(session.id);
     ++_seated;
     _addresses.seated(session.peer.source);
     session.seatAwaited.reset();
+    session.lastActiveMs = nowMs();
+    _seatedByActivity.pushBack(session.id);
     signedIn(session, signIn);
 }
 
-// The players waiting for a seat take those freed, in the order they signed in.
+// The players waiting for a seat take those freed, in the order they signed in. Only a seat given up
+// lets one of them in (a seat at all, or one more for its source), so they are looked at only in a
+// turn that freed one, and only while seats are free.
 void Server::seatAwaiting() {
-    std::erase_if(_awaitingSeat, [&](SessionId id) {
-        Session* session = _sessions.find(id);
-        if (session == nullptr || session->closing || !session->seatAwaited) {
-            return true;
+    if (!_seatFreed) {
+        return;
+    }
+    _seatFreed = false;
+    for (SessionId id = _awaitingSeat.front(); id != 0 && _seated < _config.maxSessions;) {
+        const SessionId next = _awaitingSeat.after(id);
+        Session& session = *_sessions.find(id);
+        if (seatFreeFor(session)) {
+            seat(session, *session.seatAwaited);
         }
-        if (!seatFreeFor(*session)) {
-            return false;
+        if (next != 0 && !_awaitingSeat.contains(next)) {
+            // Seating closed the next one (a full queue): the rest wait for the next turn.
+            _seatFreed = true;
+            return;
         }
-        seat(*session, *session->seatAwaited);
-        return true;
-    });
+        id = next;
+    }
 }
 
 // The longest-idle player of the addresses with the most seats (every one tied for the most), for a
 // newcomer from an address with at least two fewer (so that seats never move back and forth between
 // two addresses); only one that has been idle (nothing but PING and PONG) past the floor, and neither
-// plays in a match nor waits for one.
+// plays in a match nor waits for one. The seated stand in the order of their last activity, so the
+// look ends at the first one not idle long enough; it passes over only those idle that long who play
+// or are of an address with fewer seats.
 Session* Server::idlestOfBusiest(const SourceKey& newcomerSource) {
     const int most = _addresses.mostSeats();
     if (_addresses.seats(newcomerSource) + 2 > most) {
         return nullptr;
     }
     const std::int64_t idleSince = nowMs() - _config.seatIdleFloorMs;
-    Session* idle = nullptr;
-    _sessions.forEach([&](Session& session) {
-        if (!session.closing && session.player && session.lastActiveMs <= idleSince &&
-            (idle == nullptr || session.lastActiveMs < idle->lastActiveMs) &&
-            _addresses.seats(session.peer.source) == most && !_matchmaker.involves(session.id)) {
-            idle = &session;
+    for (SessionId id = _seatedByActivity.front(); id != 0; id = _seatedByActivity.after(id)) {
+        Session& session = *_sessions.find(id);
+        if (session.lastActiveMs > idleSince) {
+            return nullptr;
         }
-    });
-    return idle;
+        if (session.sourceState->seats == most && !_matchmaker.involves(id)) {
+            return &session;
+        }
+    }
+    return nullptr;
 }
 
 // ---- Reading ----
@@ -397,6 +413,9 @@ void Server::takeFrames(Session& session, int& budget) {
         session.lastHeardMs = now;
         if (frame.type != MessageType::Ping && frame.type != MessageType::Pong) {
             session.lastActiveMs = session.lastHeardMs;
+            if (session.player) {
+                _seatedByActivity.pushBack(session.id);
+            }
         }
         if (admitted == Admission::Refuse) {
             replyError(session, frame.reqId, ErrorCode::RateLimited, "slow down");

@@ -1,30 +1,48 @@
 // The waiting room's order, its sources by the places they hold, and the sites' shares.
 #include "svc/server/WaitingRoom.h"
 
+#include <algorithm>
+
 namespace kovra::svc {
 
 std::optional<SessionId> WaitingRoom::leaverFor(const SourceKey& source, const SourceKey& site,
-                                                std::size_t room) const {
+                                                std::size_t room, std::int64_t nowMs) const {
     if (const auto ofSite = site ? _sites.find(site) : _sites.end();
         ofSite != _sites.end() && ofSite->second.places.count >= _perSite) {
         return oldestOf(ofSite->second.places);
     }
-    if (_size == 0 || _size < room) {
+    if (size() == 0 || size() < room) {
         return std::nullopt;
     }
-    if (placesOf(source) + 1 > _most) {
-        return oldestOf(_sources.at(source).places);
+    const std::size_t share = std::max(_perSource, room / _sources.size());
+    if (const std::optional<SessionId> over = ofTheLargest(source, share)) {
+        return over;
     }
-    return oldestOf(_bySize[_most].first->places);
+    if (nowMs - _entries[_room.first].enteredMs >= kLongEnoughMs) {
+        return oldestOf(_room);
+    }
+    return ofTheLargest(source, 0);
 }
 
-void WaitingRoom::enter(SessionId id, const SourceKey& source, const SourceKey& site) {
+std::optional<SessionId> WaitingRoom::ofTheLargest(const SourceKey& source, std::size_t share) const {
+    if (const std::size_t own = placesOf(source) + 1; own > _most && own > share) {
+        return oldestOf(_sources.at(source).places);
+    }
+    if (_most > share) {
+        return oldestOf(_bySize[_most].first->places);
+    }
+    return std::nullopt;
+}
+
+void WaitingRoom::enter(SessionId id, const SourceKey& source, const SourceKey& site, std::int64_t nowMs) {
     const std::uint32_t slot = slotOf(id);
     if (_entries.size() <= slot) {
         _entries.resize(slot + 1);
     }
     Entry& entry = _entries[slot];
     entry.id = id;
+    entry.enteredMs = nowMs;
+    append(_room, slot, &Entry::inRoom);
     Source& group = _sources.try_emplace(source, Source{source, {}, nullptr, nullptr}).first->second;
     if (group.places.count > 0) {
         unlink(group);
@@ -38,15 +56,17 @@ void WaitingRoom::enter(SessionId id, const SourceKey& source, const SourceKey& 
         entry.site = &ofSite;
         append(ofSite.places, slot, &Entry::inSite);
     }
-    ++_size;
 }
 
+// The source moves one rank down: when it was the last of those holding the most, the most is one less,
+// and it is found there.
 void WaitingRoom::leave(SessionId id) {
     const std::uint32_t slot = slotOf(id);
     if (slot >= _entries.size() || _entries[slot].id != id) {
         return;
     }
     Entry& entry = _entries[slot];
+    remove(_room, slot, &Entry::inRoom);
     Source& source = *entry.source;
     unlink(source);
     remove(source.places, slot, &Entry::inSource);
@@ -55,6 +75,9 @@ void WaitingRoom::leave(SessionId id) {
     } else {
         link(source);
     }
+    if (_most > 0 && _bySize[_most].first == nullptr) {
+        --_most;
+    }
     if (Site* site = entry.site) {
         remove(site->places, slot, &Entry::inSite);
         if (site->places.count == 0) {
@@ -62,7 +85,6 @@ void WaitingRoom::leave(SessionId id) {
         }
     }
     entry = Entry{};
-    --_size;
 }
 
 std::size_t WaitingRoom::placesOf(const SourceKey& source) const {
@@ -101,17 +123,11 @@ void WaitingRoom::link(Source& source) {
     _most = std::max(_most, places);
 }
 
-// A source's places change by one at a time, so when the last of those holding the most leaves their
-// rank, the most is one less.
 void WaitingRoom::unlink(Source& source) {
-    const std::size_t places = source.places.count;
-    Bucket& bucket = _bySize[places];
+    Bucket& bucket = _bySize[source.places.count];
     (source.before != nullptr ? source.before->after : bucket.first) = source.after;
     (source.after != nullptr ? source.after->before : bucket.last) = source.before;
     source.before = source.after = nullptr;
-    while (_most > 0 && _bySize[_most].first == nullptr) {
-        --_most;
-    }
 }
 
 } // namespace kovra::svc

@@ -302,10 +302,10 @@ TEST(ServerConnections, EveryAddressTiedForTheMostIsSearchedForAnIdleSeat) {
     }
 }
 
-// While the waiting room has places, one address may hold any number of them; once it is full, a
-// newcomer takes the place of the longest-waiting connection of the address holding the most, which is
-// told why, or, when it has never sent a byte, only closed: no address's newcomer is refused, and the
-// other addresses keep their places.
+// While the waiting room has places, one address may hold any number of them; once it is full, and
+// turning over faster than a player signs in (the clock stands still), a newcomer takes the place of the
+// longest-waiting connection of the address holding the most, which is told why, or, when it has never
+// sent a byte, only closed: no address's newcomer is refused, and the other addresses keep their places.
 TEST(ServerConnections, ANewcomerToAFullRoomTakesAPlaceOfTheAddressHoldingTheMost) {
     // The clock stands still: no deadline closes a connection however slowly the test runs.
     const SteppedClock clock(SteppedClock::Flow::Frozen);
@@ -348,6 +348,41 @@ TEST(ServerConnections, ANewcomerToAFullRoomTakesAPlaceOfTheAddressHoldingTheMos
     TestClient last(server.port(), 0, "127.0.0.8");
     EXPECT_TRUE(last.signInAs("Last")) << "the newcomer that took a place signs in";
     expectPlaceGivenAway(*own[2]);
+}
+
+// A full room of four: two silent connections of two addresses, then two players behind one address
+// who said HELLO. Once the silent ones have waited as long as a player takes to sign in, a newcomer
+// from another address takes the longest-waiting place, not a player's, and the players sign in.
+TEST(ServerConnections, ANewcomerTakesAPlaceThatWaitedLongEnoughBeforeACrowdBehindOneAddress) {
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    ServerConfig config = RunningServer::quickConfig();
+    config.clock = clock.function();
+    config.maxWaiting = 4;
+    RunningServer server(config);
+    TestClient witness(server.port());
+    ASSERT_TRUE(witness.signInAs("Witness")) << "seated: it holds no place in the room";
+    TestClient first(server.port(), 0, "127.0.0.2");
+    TestClient second(server.port(), 0, "127.0.0.3");
+    // Both were taken from the backlog by the turn that answers the witness, or before it.
+    witness.send(Ping{1}, 3);
+    ASSERT_TRUE(witness.expect<Pong>());
+    passTime(clock, witness, WaitingRoom::kLongEnoughMs);
+    std::vector<std::unique_ptr<TestClient>> players;
+    std::vector<HelloOk> hellos;
+    for (int i = 0; i < 2; ++i) {
+        players.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0.4"));
+        const std::optional<HelloOk> helloOk = players.back()->hello();
+        ASSERT_TRUE(helloOk);
+        hellos.push_back(*helloOk);
+    }
+    TestClient newcomer(server.port(), 0, "127.0.0.5");
+    EXPECT_FALSE(first.receive()) << "the longest-waiting is closed without a word";
+    EXPECT_TRUE(first.closedWithin());
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        players[i]->send(players[i]->makeSignIn(hellos[i], "Neighbour"), 2);
+        EXPECT_TRUE(players[i]->expect<SignedIn>()) << "player " << i;
+    }
+    EXPECT_TRUE(second.silentFor(100)) << "the next longest-waiting keeps its place: the players' freed two";
 }
 
 // Keeps the calling thread, and the threads it starts, on one of its cores while it lives: the
