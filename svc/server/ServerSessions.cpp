@@ -46,6 +46,24 @@ std::span<const std::uint8_t> bytesOf(const std::string& text) {
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+// The newcomers placed this turn that no look at the loop's events has covered since they were taken.
+// A look covers every newcomer taken so far: those of its batch placed after it too.
+class UnseenNewcomers {
+public:
+    void batchTaken() { _batchLookedAt = false; }
+    // Whether one placed before the newcomer about to be placed is still unseen.
+    bool beforeThisOne() const { return _placed > 0; }
+    // The newcomer has been placed, with a look or without.
+    void placed(bool looked) {
+        _batchLookedAt |= looked;
+        _placed = _batchLookedAt ? 0 : _placed + 1;
+    }
+
+private:
+    std::size_t _placed = 0;
+    bool _batchLookedAt = false;
+};
+
 } // namespace
 
 // ---- Connections ----
@@ -58,15 +76,13 @@ void Server::acceptAll() {
     if (_moreReady) {
         serveReady();
     }
-    // A newcomer of an earlier batch that no look at the events has covered since it was taken.
-    bool unseen = false;
+    UnseenNewcomers unseen;
     for (int tried = 0; tried < kAcceptsPerTurn;) {
         const bool backlogDone = takeBatch(tried);
-        bool looked = false;
-        for (std::size_t i = 0; i < _newcomers.size(); ++i) {
-            looked |= place(_newcomers[i], !looked && (unseen || i > 0));
+        unseen.batchTaken();
+        for (SessionId id : _newcomers) {
+            unseen.placed(place(id, unseen.beforeThisOne()));
         }
-        unseen = !looked && (unseen || !_newcomers.empty());
         if (backlogDone) {
             break;
         }
@@ -117,10 +133,10 @@ bool Server::descriptorFreed() {
 
 // A newcomer takes a place in the room, that of the connection the room names (see WaitingRoom.h)
 // when it is full or the newcomer's site is over its share. Before it takes another's place, the
-// newcomers taken before it that no epoll_wait has reported on since (`othersUnseen`) are looked at,
-// with one look at the loop's events for all of its batch rather than a read each: those that have
-// already ended make room by themselves. Those taken earlier had their events in the turn's wait. True
-// when it looked.
+// newcomers taken before it that no epoll_wait has reported on since (`othersUnseen`: see
+// UnseenNewcomers) are looked at, with one look at the loop's events for all of them rather than a read
+// each: those that have already ended make room by themselves. Those taken in earlier turns had their
+// events in the turn's wait. True when it looked.
 bool Server::place(SessionId id, bool othersUnseen) {
     Session* session = _sessions.find(id);
     if (session == nullptr || session->closing) {
