@@ -43,6 +43,20 @@
 // (CPU per connection made, the service's all threads, the floors' their one thread; drops are what
 // that listener dropped with its queue full, overflows the machine's ListenOverflows, every
 // listener's, over the window).
+// --crowd: a silent flood at a steady pace (5,000 and 10,000 connects a second, or --flood-rate R) from
+// 65,536 loopback sources against the service (default options: a room of 16,384) while 60 players
+// behind one address, 150 ms away, arrive together and 20 on addresses of their own arrive one every
+// 75 ms (50 and 150 ms away in turn), each signing in as the game's client does (three attempts); then
+// the same crowd under a flood of 100 a second from its own address. For each it prints
+//   crowd flood= connects_per_s= crowd= crowd_in= crowd_at_first= crowd_sign_in_p95_ms=
+//   crowd_sign_in_max_ms= solo= solo_in= solo_at_first= svc_cpu_pct= load1=
+// --full-sign-in: every seat of the service (--max-sessions 64) held by players of four addresses, one
+// of them pinging every 20 ms; newcomers from another address sign in one after another for S seconds
+// (--seconds) and find the seats full, first with no source remembered, then once 70,000 sources have
+// each failed a sign-in and gone (the service remembers 65,536 of them). For each, and for the quiet
+// service before them, it prints
+//   full-sign-in phase= remembered_sources= sign_ins= svc_us_per_sign_in= ping_p50_ms= ping_p99_ms=
+//   pings= load1=
 // --tiny: a few clients for a second (CI).
 #include "bench/AcceptFloor.h"
 #include "bench/ListenerDrops.h"
@@ -520,6 +534,8 @@ struct Settings {
     bool door = false;
     double floodRate = 0; // the door run's connects a second; 0: several
     int floodThreads = 0; // the door run's flood threads; 0: one for each 10,000 a second
+    bool crowd = false;
+    bool fullSignIn = false;
 };
 
 // The relay run's waiting room: a room as large as 10,000 seats would not fit beside them in a hard
@@ -1070,6 +1086,249 @@ int doorRun(const Settings& settings) {
     return 0;
 }
 
+// ---- The crowd run ----
+
+// IPv4 addresses in host order from 127.<first>.0.1 on, 250 to each last byte's range.
+std::vector<std::uint32_t> loopbackSources(std::uint32_t count, std::uint32_t first) {
+    std::vector<std::uint32_t> sources;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t block = i / 250;
+        sources.push_back((127u << 24) | (first + block / 256) << 16 | (block % 256) << 8 | (1 + i % 250));
+    }
+    return sources;
+}
+
+std::string addressText(std::uint32_t address) {
+    return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+           std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+}
+
+constexpr int kCrowd = 60;
+constexpr int kSoloPlayers = 20;
+constexpr int kCrowdAttempts = 3; // the game client's: the first, then after 1 and 2 s
+
+// The crowd arrives together from one address, 150 ms away; the solo players one every 75 ms, each from
+// an address of its own. They come back once they have all signed in or given up.
+Players arriveCrowd(std::uint16_t port, const std::string& crowdAddress) {
+    Players players;
+    std::vector<std::thread> arrivals;
+    const auto arrive = [&](const std::string& from, std::chrono::milliseconds roundTrip) {
+        players.push_back(std::make_unique<PacedPlayer>(port, from, roundTrip));
+        arrivals.emplace_back([player = players.back().get()] {
+            if (player->signIn(kCrowdAttempts)) {
+                player->hangUp();
+            }
+        });
+    };
+    for (int i = 0; i < kCrowd; ++i) {
+        arrive(crowdAddress, std::chrono::milliseconds(150));
+    }
+    for (int i = 0; i < kSoloPlayers; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(75));
+        arrive(ownAddress(static_cast<std::size_t>(i)), kRoundTrips[i % std::size(kRoundTrips)]);
+    }
+    for (std::thread& arrival : arrivals) {
+        arrival.join();
+    }
+    return players;
+}
+
+struct Arrivals {
+    int in = 0;
+    int atFirst = 0;
+    std::vector<float> signInMs;
+};
+
+Arrivals tally(const Players& players, std::size_t from, std::size_t to) {
+    Arrivals arrivals;
+    for (std::size_t i = from; i < to; ++i) {
+        if (players[i]->signedIn()) {
+            ++arrivals.in;
+            arrivals.atFirst += players[i]->attempts() == 1;
+            arrivals.signInMs.push_back(static_cast<float>(players[i]->signInMs()));
+        }
+    }
+    return arrivals;
+}
+
+// One flood's run: the service, the flood until the room is full, then the players.
+void crowdUnder(const std::string& name, const std::vector<std::uint32_t>& sources, double pace) {
+    const std::string crowdAddress = "127.4.0.1";
+    ServiceProcess service({});
+    const auto threads = static_cast<int>(std::ceil(pace / kConnectsPerFloodThread));
+    kovra::bench::PacedFlood flood(service.port(), sources, pace, kovra::bench::PacedFlood::Mode::Silent,
+                                   threads, mostFloodHeld());
+    const double roomSeconds = static_cast<double>(ServerConfig{}.maxWaiting) / pace;
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(roomSeconds, 5.0) + 1));
+    Players players;
+    const DoorFigures door = measureDoor([&] { return service.cpuSeconds(); }, service.port(), flood,
+                                         [&] { players = arriveCrowd(service.port(), crowdAddress); });
+    flood.stop();
+    Arrivals crowd = tally(players, 0, kCrowd);
+    const Arrivals solo = tally(players, kCrowd, players.size());
+    const float longest =
+        crowd.signInMs.empty() ? 0.0f : *std::max_element(crowd.signInMs.begin(), crowd.signInMs.end());
+    std::printf("crowd flood=%s connects_per_s=%.0f crowd=%d crowd_in=%d crowd_at_first=%d "
+                "crowd_sign_in_p95_ms=%.0f crowd_sign_in_max_ms=%.0f solo=%d solo_in=%d solo_at_first=%d "
+                "svc_cpu_pct=%.0f load1=%.1f\n",
+                name.c_str(), door.connectsPerS, kCrowd, crowd.in, crowd.atFirst,
+                percentile(crowd.signInMs, 0.95), static_cast<double>(longest), kSoloPlayers, solo.in,
+                solo.atFirst, door.cpuPct, loadAverage());
+    std::fflush(stdout);
+}
+
+int crowdRun(const Settings& settings) {
+    const std::vector<double> paces =
+        settings.floodRate > 0 ? std::vector<double>{settings.floodRate} : std::vector<double>{5000, 10000};
+    const std::vector<std::uint32_t> manySources = loopbackSources(65536, 16);
+    for (const double pace : paces) {
+        crowdUnder("65536-sources-" + std::to_string(static_cast<int>(pace)), manySources, pace);
+    }
+    crowdUnder("the-crowds-address-100", {(127u << 24) | (4u << 16) | 1u}, 100);
+    return 0;
+}
+
+// ---- The full sign-in run ----
+
+constexpr int kFullSeats = 64;
+
+// Waits for the frame that answers the request, throwing the others away; false when none came.
+bool awaitAnswer(Connection& connection, std::uint16_t reqId, MessageType type) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    bool answered = false;
+    while (!answered && Clock::now() < deadline) {
+        pollfd ready{connection.fd, POLLIN, 0};
+        ::poll(&ready, 1, 50);
+        const bool open = readFrames(connection, [&](const FrameView& frame) {
+            answered |= frame.reqId == reqId && frame.type == type;
+        });
+        if (!open) {
+            return false;
+        }
+    }
+    return answered;
+}
+
+// Sign-ins one after another from `from`, each with the known key, for the seconds; each newcomer finds
+// the seats full and waits, and its PING after the sign-in tells that the service has dealt with it.
+int signInsAtAFullService(std::uint16_t port, const PlayerKey& known, double seconds) {
+    const auto end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    int done = 0;
+    while (Clock::now() < end) {
+        Connection newcomer = connectFrom("127.6.0.1", port);
+        std::optional<HelloOk> hello;
+        send(newcomer, Hello{kMagic, kProtocolVersion, "load"}, 1);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!hello && Clock::now() < deadline) {
+            pollfd ready{newcomer.fd, POLLIN, 0};
+            ::poll(&ready, 1, 50);
+            readFrames(newcomer, [&](const FrameView& frame) {
+                if (frame.type == MessageType::HelloOk) {
+                    hello = std::get<HelloOk>(decodeAny(frame.type, frame.payload).message);
+                }
+            });
+        }
+        if (!hello) {
+            fail("no HELLO_OK for a newcomer");
+        }
+        SignIn signIn{known.publicKey(), {}, "Newcomer"};
+        signIn.signature =
+            known.sign(signInMessage(hello->serverId, hello->nonce, signIn.publicKey, signIn.alias));
+        send(newcomer, signIn, 2);
+        send(newcomer, Ping{7}, 3);
+        if (!awaitAnswer(newcomer, 3, MessageType::Pong)) {
+            fail("a newcomer's PING after its sign-in was not answered");
+        }
+        ::close(newcomer.fd);
+        ++done;
+    }
+    return done;
+}
+
+// Each of `count` sources from 127.<first>... signs in with a bad signature and leaves, a batch at a time.
+void failSignInsFrom(std::uint16_t port, std::uint32_t count, std::uint32_t first) {
+    const std::vector<std::uint32_t> sources = loopbackSources(count, first);
+    constexpr std::size_t kBatch = 1000;
+    for (std::size_t start = 0; start < sources.size(); start += kBatch) {
+        std::vector<Connection> batch;
+        for (std::size_t i = start; i < std::min(sources.size(), start + kBatch); ++i) {
+            batch.push_back(connectFrom(addressText(sources[i]), port));
+        }
+        Pump pump(batch);
+        std::size_t refused = 0;
+        for (Connection& connection : batch) {
+            send(connection, Hello{kMagic, kProtocolVersion, "load"});
+        }
+        pump.until([&] { return refused == batch.size(); },
+                   [&](Connection& connection, const AnyMessage& message) {
+                       if (std::holds_alternative<HelloOk>(message)) {
+                           send(connection, SignIn{connection.key->publicKey(), {}, "Bad"}, 2);
+                       } else if (std::holds_alternative<Error>(message)) {
+                           ++refused;
+                       }
+                   },
+                   "the failed sign-ins");
+        for (Connection& connection : batch) {
+            ::close(connection.fd);
+        }
+    }
+}
+
+int fullSignInRun(const Settings& settings) {
+    // The seated say nothing but the one player's PINGs while the sources fail their sign-ins.
+    ServiceProcess service({"--max-sessions", std::to_string(kFullSeats), "--silent-timeout-ms", "600000"});
+    // The newcomers' key, made a player's while seats are free.
+    Connection first = connectFrom("127.6.0.2", service.port());
+    signInAll(std::span(&first, 1));
+    ::close(first.fd);
+    const PlayerKey& known = *first.key;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // As many from each address as it may seat: a quarter of the seats.
+    std::vector<Connection> seated;
+    for (int i = 0; i + 1 < kFullSeats; ++i) {
+        seated.push_back(connectFrom("127.5.0." + std::to_string(1 + i % 4), service.port()));
+    }
+    signInAll(seated);
+    Connection pinging = connectFrom("127.5.0.4", service.port());
+    signInAll(std::span(&pinging, 1));
+    Bystander bystander(std::move(pinging));
+    const auto phase = [&](const char* name, std::size_t remembered, bool signingIn) {
+        bystander.pingMs.clear();
+        std::atomic<bool> stop = false;
+        std::thread pings([&] {
+            for (std::uint32_t n = 1; !stop; ++n) {
+                bystander.ask<Pong>(Ping{n}, bystander.pingMs);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const double cpuBefore = service.cpuSeconds();
+        int signIns = 0;
+        if (signingIn) {
+            signIns = signInsAtAFullService(service.port(), known, settings.seconds);
+        } else {
+            std::this_thread::sleep_for(std::chrono::duration<double>(settings.seconds));
+        }
+        const double cpu = service.cpuSeconds() - cpuBefore;
+        stop = true;
+        pings.join();
+        std::printf("full-sign-in phase=%s remembered_sources=%zu sign_ins=%d svc_us_per_sign_in=%.0f "
+                    "ping_p50_ms=%.2f ping_p99_ms=%.2f pings=%zu load1=%.1f\n",
+                    name, remembered, signIns, signIns > 0 ? cpu * 1e6 / signIns : 0.0,
+                    percentile(bystander.pingMs, 0.5), percentile(bystander.pingMs, 0.99),
+                    bystander.pingMs.size(), loadAverage());
+        std::fflush(stdout);
+    };
+    phase("quiet", 0, false);
+    phase("sign-ins", 0, true);
+    failSignInsFrom(service.port(), 70000, 16);
+    phase("sign-ins", 65536, true);
+    for (Connection& connection : seated) {
+        ::close(connection.fd);
+    }
+    return 0;
+}
+
 // 10,000 clients need more descriptors than the usual soft limit.
 void raiseDescriptorLimit() {
     rlimit files{};
@@ -1108,6 +1367,10 @@ Settings readArguments(const std::vector<std::string>& arguments) {
             settings.seatFlood = true;
         } else if (name == "--door") {
             settings.door = true;
+        } else if (name == "--crowd") {
+            settings.crowd = true;
+        } else if (name == "--full-sign-in") {
+            settings.fullSignIn = true;
         } else if (name == "--flood-mode" && valued) {
             settings.floodMode = arguments[++i];
         } else if (name == "--lockstep") {
@@ -1143,6 +1406,12 @@ int main(int argc, char** argv) {
         }
         if (settings.door) {
             return doorRun(settings);
+        }
+        if (settings.crowd) {
+            return crowdRun(settings);
+        }
+        if (settings.fullSignIn) {
+            return fullSignInRun(settings);
         }
         return settings.flood ? floodRun(settings.seconds) : relayRun(settings);
     } catch (const std::exception& error) {
