@@ -355,8 +355,7 @@ TEST(ServerConnections, ANewcomerToAFullRoomTakesAPlaceOfTheAddressHoldingTheMos
 // from another address takes the longest-waiting place, not a player's, and the players sign in.
 TEST(ServerConnections, ANewcomerTakesAPlaceThatWaitedLongEnoughBeforeACrowdBehindOneAddress) {
     const SteppedClock clock(SteppedClock::Flow::Frozen);
-    ServerConfig config = RunningServer::quickConfig();
-    config.clock = clock.function();
+    ServerConfig config = onClock(RunningServer::quickConfig(), clock);
     config.maxWaiting = 4;
     RunningServer server(config);
     TestClient witness(server.port());
