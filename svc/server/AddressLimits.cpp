@@ -137,6 +137,10 @@ void AddressLimits::changeSeats(SourceState& state, int by) {
     }
 }
 
+int AddressLimits::seats(const SourceState& state) {
+    return state.seats;
+}
+
 int AddressLimits::seats(const SourceKey& source) const {
     const auto found = _states.find(source);
     return found != _states.end() ? found->second.seats : 0;

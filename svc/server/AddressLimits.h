@@ -49,6 +49,8 @@ public:
     bool seatFor(const SourceKey& source) const;
     void seated(const SourceKey& source);
     int seats(const SourceKey& source) const;
+    // A connected source's, without a look-up.
+    static int seats(const SourceState& state);
     // The most seats any one source holds.
     int mostSeats() const { return _mostSeats; }
 
@@ -92,6 +94,7 @@ private:
     };
 
 public:
+    // Public only so that a connection can hold its source's: its fields are this class's own.
     struct SourceState {
         SourceKey source;
         SourceKey site;

@@ -302,7 +302,7 @@ Session* Server::idlestOfBusiest(const SourceKey& newcomerSource) {
         if (session.lastActiveMs > idleSince) {
             return nullptr;
         }
-        if (session.sourceState->seats == most && !_matchmaker.involves(id)) {
+        if (AddressLimits::seats(*session.sourceState) == most && !_matchmaker.involves(id)) {
             return &session;
         }
     }
