@@ -18,6 +18,7 @@ public:
     int64_t read(int64_t offset, void* out, int64_t count) const override {
         return _ended ? -1 : _file->read(offset, out, count);
     }
+    bool closed() const override { return _ended; }
 
 private:
     std::unique_ptr<SoundSource> _file;

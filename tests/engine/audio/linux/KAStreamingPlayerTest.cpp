@@ -16,12 +16,14 @@
 #include <sys/wait.h>
 
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <random>
 
 extern char** environ;
 
@@ -712,6 +714,112 @@ TEST_F(KAStreamingPlayerTest, TrackChangesUseAFewThreadsAndLeaveNone) {
     }
     EXPECT_LE(most, kMostThreads);
     EXPECT_TRUE(test::waitFor([&] { return threadCount() == before; }));
+}
+
+// A file of each kind the engine plays, as its library reads it.
+class KAStreamingPlayerKindsTest : public KAStreamingPlayerTest {
+protected:
+    struct Kind {
+        const char* name;
+        std::function<std::string(const std::string& name)> make;
+    };
+
+    std::vector<Kind> kinds() {
+        const auto written = [this](int format, int rate) {
+            return [this, format, rate](const std::string& name) {
+                const std::string path = _assets.path("music/" + name);
+                test::writeTone(path, format, {.frames = 10 * rate, .rate = rate});
+                return path;
+            };
+        };
+        return {
+            {"vorbis.ogg",
+             [this](const std::string& name) {
+                 const std::string path = _assets.path("music/" + name);
+                 fs::copy_file(std::string(KOVRA_SOUND_FIXTURES) + "/oggenc-q4-60s.ogg", path);
+                 return path;
+             }},
+            {"opus.opus", written(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000)},
+            {"lame.mp3", written(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, test::kRate)},
+            {"tone.flac", written(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, test::kRate)},
+            {"tone.wav", written(SF_FORMAT_WAV | SF_FORMAT_PCM_16, test::kRate)},
+            {"tone.aifc", written(test::kAifcFormat, test::kRate)},
+            {"gsm.wav", written(SF_FORMAT_WAV | SF_FORMAT_GSM610, test::kRate)},
+        };
+    }
+
+    // Once the last track has ended no reading or decoding thread is left at work, and a track
+    // started then loads at once.
+    void expectNothingLeftAtWork(int threadsBefore) {
+        EXPECT_TRUE(test::waitFor([&] { return threadCount() == threadsBefore; }))
+            << threadCount() - threadsBefore << " threads still at work after the last end";
+        KAStreamingPlayer next(music("afterwards.aifc", {}), _device.get());
+        EXPECT_TRUE(test::settled(&next));
+        EXPECT_TRUE(next.isOpen());
+    }
+};
+
+// Players ended at random moments of their first 50 ms, as quick page changes end them, a few at a
+// time.
+TEST_F(KAStreamingPlayerKindsTest, TracksEndedAsTheyStartLeaveNoThreadAtWork) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kPlayers = 100;
+    constexpr std::size_t kAtOnce = 8;
+    constexpr int kLongestLifeMicroseconds = 50000;
+    std::minstd_rand random(87);
+    std::uniform_int_distribution<int> lifeMicroseconds(0, kLongestLifeMicroseconds);
+    const int before = threadCount();
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = kind.make(kind.name);
+        std::deque<std::pair<Clock::time_point, std::unique_ptr<KAStreamingPlayer>>> alive;
+        for (int started = 0; started < kPlayers || !alive.empty();) {
+            if (started < kPlayers && alive.size() < kAtOnce) {
+                auto player = std::make_unique<KAStreamingPlayer>(path, _device.get());
+                player->play();
+                ++started;
+                alive.emplace_back(Clock::now() + std::chrono::microseconds(lifeMicroseconds(random)),
+                                   std::move(player));
+                continue;
+            }
+            std::erase_if(alive, [](const auto& player) { return player.first <= Clock::now(); });
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        expectNothingLeftAtWork(before);
+    }
+}
+
+// The same, each player ended while one of the reads of its file is held, drawn at random among
+// those its opening and first buffers make: whatever library call it was in, the reads and seeks
+// that follow fail as that library takes an error, so that none searches on.
+TEST_F(KAStreamingPlayerKindsTest, TracksEndedInAnyReadOfTheirOpeningLeaveNoThreadAtWork) {
+    constexpr int kPlayers = 50;
+    std::minstd_rand random(87);
+    const int before = threadCount();
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::vector<unsigned char> bytes = test::readBytes(kind.make(kind.name));
+        auto counting = std::make_shared<ReadGate>();
+        {
+            KAStreamingPlayer whole(std::make_unique<GatedSource>(bytes, counting), kind.name, _device.get());
+            ASSERT_TRUE(test::settled(&whole));
+            ASSERT_TRUE(whole.isOpen());
+        }
+        std::uniform_int_distribution<int64_t> heldRead(1, counting->reads);
+        for (int player = 0; player < kPlayers; ++player) {
+            auto gate = std::make_shared<ReadGate>();
+            gate->holdAt = heldRead(random);
+            auto ended = std::make_unique<KAStreamingPlayer>(std::make_unique<GatedSource>(bytes, gate),
+                                                             kind.name, _device.get());
+            ended->play();
+            ASSERT_TRUE(test::waitFor([&] { return gate->isHolding(); })) << "read " << gate->holdAt;
+            ended.reset();
+            gate->release();
+            ASSERT_TRUE(gate->closes())
+                << "the file is still read after its track ended at read " << gate->holdAt;
+        }
+        expectNothingLeftAtWork(before);
+    }
 }
 
 // A track that ends leaves nothing on the effects' context, which the sound engine keeps current for
