@@ -609,12 +609,13 @@ TEST_F(KAStreamingPlayerTest, ASourceThatRunsDryDuringARefillLosesAndRepeatsNoth
     ASSERT_TRUE(player.isOpen());
     DelegateLog delegate;
     player.setDelegate(&delegate);
-    // The test renders a slice at a time, the hook on the worker thread in between.
+    // The test renders a slice at a time, the hook on the music thread in between: neither waits
+    // for the music thread while it holds the other up.
     std::mutex rendering;
     std::vector<float> heard;
     const auto hear = [&](int frames) {
         const std::lock_guard lock(rendering);
-        const std::vector<float> samples = render(frames);
+        const std::vector<float> samples = _device->mix(frames);
         heard.insert(heard.end(), samples.begin(), samples.end());
     };
     int refills = 0;
@@ -820,6 +821,106 @@ TEST_F(KAStreamingPlayerKindsTest, TracksEndedInAnyReadOfTheirOpeningLeaveNoThre
         }
         expectNothingLeftAtWork(before);
     }
+}
+
+// Four slow files whose judging is held in a read of each (a long library call) beside 20 tracks
+// that play: every track is fed again after each stretch rendered, as long as the four are held.
+TEST_F(KAStreamingPlayerTest, FilesBeingJudgedNeverStarveTheTracksThatPlay) {
+    constexpr int kPlaying = 20;
+    constexpr int kSlow = 4;
+    const std::string track = music("playing.aifc", {.frames = 10 * test::kRate});
+    const std::string slow = _assets.path("music/slow-gsm.wav");
+    test::writeTone(slow, SF_FORMAT_WAV | SF_FORMAT_GSM610, {.frames = 10 * test::kRate});
+    std::vector<std::unique_ptr<KAStreamingPlayer>> playing;
+    for (int player = 0; player < kPlaying; ++player) {
+        playing.push_back(std::make_unique<KAStreamingPlayer>(track, _device.get()));
+        playing.back()->play();
+    }
+    const auto fed = [&] {
+        return test::waitFor([&] {
+            return std::ranges::none_of(playing, [](const auto& player) { return player->isLoading(); });
+        });
+    };
+    ASSERT_TRUE(fed());
+    std::vector<std::shared_ptr<ReadGate>> gates;
+    std::vector<std::unique_ptr<KAStreamingPlayer>> held;
+    for (int player = 0; player < kSlow; ++player) {
+        gates.push_back(std::make_shared<ReadGate>());
+        gates.back()->holdAt = 100;
+        held.push_back(std::make_unique<KAStreamingPlayer>(
+            std::make_unique<GatedSource>(SoundSource::openFile(slow), gates.back()), slow, _device.get()));
+        held.back()->play();
+    }
+    ASSERT_TRUE(test::waitFor([&] { return gates[0]->isHolding(); }));
+    for (int stretch = 0; stretch < 6; ++stretch) {
+        SCOPED_TRACE(stretch);
+        EXPECT_GT(test::rms(render(8192), kChannels, 0, 8192), test::kEnergyFloor);
+        EXPECT_TRUE(fed());
+    }
+    held.clear();
+    for (const std::shared_ptr<ReadGate>& gate : gates) {
+        gate->release();
+    }
+}
+
+// The frame loop never waits on the music thread: held in a refill of one player (a slow OpenAL
+// call), every call of another player and of that one returns, and reads back what it asked.
+TEST_F(KAStreamingPlayerTest, CallsNeverWaitOnTheMusicThread) {
+    const std::string track = music("long.aifc", {.frames = 3 * test::kRate});
+    KAStreamingPlayer holding(track, _device.get());
+    ASSERT_TRUE(holding.play());
+    ASSERT_TRUE(test::settled(&holding));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = true;
+    bool held = false;
+    bool released = false;
+    holding.setRefillHook([&] {
+        std::unique_lock lock(mutex);
+        if (!armed) {
+            return;
+        }
+        armed = false;
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    });
+    _device->mix(2 * 8192); // buffers played: the next pass refills
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+    }
+    std::future<void> calls = std::async(std::launch::async, [&] {
+        auto player = std::make_unique<KAStreamingPlayer>(track, _device.get());
+        EXPECT_TRUE(player->play());
+        EXPECT_TRUE(player->isPlaying());
+        player->setVolume(0.5f);
+        EXPECT_EQ(player->volume(), 0.5f);
+        player->setCurrentTime(1.0);
+        EXPECT_EQ(player->currentTime(), 1.0);
+        EXPECT_TRUE(player->isLoading());
+        EXPECT_EQ(player->duration(), 0.0);
+        player->pause();
+        EXPECT_FALSE(player->isPlaying());
+        player->stop();
+        player.reset();
+        holding.setVolume(0.25f);
+        holding.setCurrentTime(2.0);
+        EXPECT_EQ(holding.currentTime(), 2.0);
+        holding.pause();
+        EXPECT_FALSE(holding.isPlaying());
+    });
+    const bool returned = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    calls.wait();
+    EXPECT_TRUE(returned) << "a call waited for the music thread";
+    EXPECT_TRUE(test::settled(&holding));
+    EXPECT_NEAR(holding.currentTime(), 2.0, kFrame);
+    holding.setRefillHook(nullptr);
 }
 
 // A track that ends leaves nothing on the effects' context, which the sound engine keeps current for
