@@ -17,6 +17,7 @@ namespace kovra {
 
 // ---- Stream ----
 
+// What the music thread last published for the caller.
 struct KAStreamingPlayer::Published {
     uint64_t applied = 0; // the last of the caller's calls the music thread has applied
     bool open = true;
@@ -57,12 +58,13 @@ struct KAStreamingPlayer::Stream : MusicSourceThread::Client {
     void publish();
     void tellFinished() const;
 
+    // Decoding: the file, its job and the buffers decoded ahead, under the decoding's own lock.
     const std::shared_ptr<MusicDecoding> decoding;
     const std::shared_ptr<MusicSourceThread> thread;
     const std::weak_ptr<KAStreamingPlayer*> alive; // told the track finished, on the main thread
     const std::string path;
 
-    // The music thread's alone.
+    // Transport: the source and what plays on it, the music thread's alone, without a lock.
     MusicSource source;
     bool made = false;
     bool released = false; // the OpenAL objects are gone: every call does nothing
@@ -70,6 +72,7 @@ struct KAStreamingPlayer::Stream : MusicSourceThread::Client {
     uint64_t applied = 0;
     std::function<void()> refillHook;
 
+    // What the caller reads, copied in and out under a lock of its own.
     mutable std::mutex publishedMutex;
     Published published;
 };

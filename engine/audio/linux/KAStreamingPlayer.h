@@ -39,11 +39,11 @@ public:
 // stop, volume, position, loops, the player's start and end. The device's music thread
 // (MusicSourceThread.h) alone makes OpenAL calls on the player's source and buffers: it applies the
 // calls in order, queues what was decoded, restarts the source after an underrun, tells the end of
-// the track, and publishes what the caller reads (open, loading, playing, position, duration),
-// which is what it last published, but for what the caller asked since: a position or a play
-// asked reads back at once. A decoding job on MusicDecodePool's threads (MusicDecoding.h) reads and
-// decodes the file: it judges it, reaches each position asked for and decodes buffers ahead of play,
-// counting the loops. Nothing waits for the job.
+// the track, and publishes what the caller reads (open, loading, playing, position, duration).
+// Until it has applied a play, pause, stop or position, the caller reads back what it asked; volume
+// and loops are the caller's own. A decoding job on MusicDecodePool's threads (MusicDecoding.h)
+// reads and decodes the file: it judges it, reaches each position asked for and decodes buffers
+// ahead of play, counting the loops. Nothing waits for the job.
 //
 // Loading. Until the job has judged the file and filled the queue from its position (and the music
 // thread has applied what was asked), the player is loading: it reports itself open, not playing

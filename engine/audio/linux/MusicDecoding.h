@@ -62,7 +62,8 @@ public:
     // -1 plays forever. A short track may have been decoded to its end already, before the count
     // allowed a loop: the job then starts it over from where its decoder stands, at the end.
     void setLoops(int64_t loops);
-    // The track ended: the file's reads fail and the job stops at the end of the read it is in.
+    // The track ended: the file's reads and seeks fail, and the job stops with the library call it
+    // is in.
     void end();
 
 private:
