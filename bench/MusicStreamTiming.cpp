@@ -9,7 +9,10 @@
 // still judges it. Last, what ended tracks leave behind, each in a process of its own: how long the
 // GSM WAV's file is still read once its track ended, and the threads music keeps meanwhile; the most
 // threads at once over 1,000 tracks started, sought and stopped, and how long until none is left; and
-// the errors 1,000 track ends leave on the effects' context, and the effects then lost.
+// the errors 1,000 track ends leave on the effects' context, and the effects then lost. Then what each
+// call of the player costs the calling thread (p50, p99, worst) beside an uncontended lock, with the
+// music thread idle, busy with 20 players and held 200 ms; and how far 20 playing tracks fall behind
+// while four long GSM 6.10 WAVs, sought to their middle, are judged.
 //
 //   MusicStreamTiming [--tiny]    (KOVRA_ASSETS: the game's tracks are timed too when it is set)
 #include "bench/ProcessMemory.h"
@@ -25,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -35,6 +39,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <random>
 #include <string>
@@ -152,16 +157,22 @@ void timeTrack(const Track& track, kovra::OpenALDevice& device) {
                 seekMs, seekPlaysMs, peakMb, heldMb);
 }
 
+// The loopback device, its context current, in a process of its own, which ends without one.
+std::unique_ptr<kovra::OpenALDevice> loopbackOrExit() {
+    std::unique_ptr<kovra::OpenALDevice> device = kovra::OpenALDevice::openLoopback();
+    if (!device || !device->makeCurrent()) {
+        std::fprintf(stderr, "no OpenAL loopback device\n");
+        ::_exit(1);
+    }
+    return device;
+}
+
 // In a process of its own, after a short track has played.
 bool timeTrackAlone(const Track& track, const std::string& warmUp) {
     std::fflush(stdout);
     const pid_t child = ::fork();
     if (child == 0) {
-        std::unique_ptr<kovra::OpenALDevice> device = kovra::OpenALDevice::openLoopback();
-        if (!device || !device->makeCurrent()) {
-            std::fprintf(stderr, "no OpenAL loopback device\n");
-            ::_exit(1);
-        }
+        std::unique_ptr<kovra::OpenALDevice> device = loopbackOrExit();
         {
             kovra::KAStreamingPlayer first(warmUp, device.get());
             first.play();
@@ -362,12 +373,7 @@ bool timeWhatEndsLeave(const std::string& track, const std::string& gsmTrack) {
     std::printf("|---|---|\n");
     const auto onLoopback = [](const std::function<void(kovra::OpenALDevice&)>& work) {
         return [work] {
-            std::unique_ptr<kovra::OpenALDevice> device = kovra::OpenALDevice::openLoopback();
-            if (!device || !device->makeCurrent()) {
-                std::fprintf(stderr, "no OpenAL loopback device\n");
-                ::_exit(1);
-            }
-            work(*device);
+            work(*loopbackOrExit());
         };
     };
     bool timed = inProcessOfItsOwn(
@@ -376,6 +382,228 @@ bool timeWhatEndsLeave(const std::string& track, const std::string& gsmTrack) {
                 [&](kovra::OpenALDevice& device) { timeTrackChanges(track, device, kChanges); })) &&
             timed;
     return inProcessOfItsOwn([&] { countEffectsContextErrors(track, kChanges); }) && timed;
+}
+
+// ---- What each call costs the caller ----
+
+// Renders the loopback mix on a thread of its own at the pace a sound card takes it.
+class PacedRender {
+public:
+    explicit PacedRender(kovra::OpenALDevice& device)
+        : _thread([this, &device] {
+              constexpr int kFrames = kRate / 100;
+              Clock::time_point next = Clock::now();
+              while (!_stop) {
+                  device.render(kFrames);
+                  _frames += kFrames;
+                  next += std::chrono::milliseconds(10);
+                  std::this_thread::sleep_until(next);
+              }
+          }) {}
+    ~PacedRender() {
+        _stop = true;
+        _thread.join();
+    }
+    PacedRender(const PacedRender&) = delete;
+    PacedRender& operator=(const PacedRender&) = delete;
+
+    double seconds() const { return static_cast<double>(_frames.load()) / kRate; }
+
+private:
+    std::atomic<bool> _stop{false};
+    std::atomic<int64_t> _frames{0};
+    std::thread _thread;
+};
+
+// Players started at once and played until loaded, on a device rendered at a sound card's pace.
+std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> playingPlayers(const std::string& track, int count,
+                                                                      kovra::OpenALDevice& device) {
+    std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> players;
+    for (int player = 0; player < count; ++player) {
+        players.push_back(std::make_unique<kovra::KAStreamingPlayer>(track, &device));
+        players.back()->play();
+    }
+    for (const auto& player : players) {
+        waitUntilLoaded(*player);
+    }
+    return players;
+}
+
+struct Call {
+    const char* name;
+    std::function<void(std::unique_ptr<kovra::KAStreamingPlayer>&)> make;
+};
+
+// Every call of the player the frame loop makes, in the order a track goes through them, and an
+// uncontended lock beside them.
+std::vector<Call> playerCalls(const std::string& track, kovra::OpenALDevice& device, std::mutex& lock) {
+    return {
+        {"new",
+         [&](auto& player) {
+             player = std::make_unique<kovra::KAStreamingPlayer>(track, &device);
+         }},
+        {"play",
+         [](auto& player) {
+             player->play();
+         }},
+        {"setVolume",
+         [](auto& player) {
+             player->setVolume(0.5f);
+         }},
+        {"setCurrentTime",
+         [](auto& player) {
+             player->setCurrentTime(0.5);
+         }},
+        {"isPlaying",
+         [](auto& player) {
+             (void)player->isPlaying();
+         }},
+        {"currentTime",
+         [](auto& player) {
+             (void)player->currentTime();
+         }},
+        {"duration",
+         [](auto& player) {
+             (void)player->duration();
+         }},
+        {"isLoading",
+         [](auto& player) {
+             (void)player->isLoading();
+         }},
+        {"pause",
+         [](auto& player) {
+             player->pause();
+         }},
+        {"stop",
+         [](auto& player) {
+             player->stop();
+         }},
+        {"end",
+         [](auto& player) {
+             player.reset();
+         }},
+        {"uncontended lock",
+         [&lock](auto&) {
+             lock.lock();
+             lock.unlock();
+         }},
+    };
+}
+
+void printSpread(const char* condition, const char* call, std::vector<double>& ms) {
+    std::sort(ms.begin(), ms.end());
+    const auto at = [&ms](double share) {
+        return ms[std::min(ms.size() - 1, static_cast<size_t>(share * static_cast<double>(ms.size())))];
+    };
+    std::printf("| %s | %s | %zu | %.4f | %.4f | %.4f |\n", condition, call, ms.size(), at(0.5), at(0.99),
+                ms.back());
+}
+
+// Rounds of every call on a player of the track: the music thread idle, busy with 20 players, or held
+// 200 ms at each round's start by a refill of a 21st player (a slow OpenAL call), each round then
+// starting with the next call.
+void timeCalls(const char* condition, const std::string& track, const std::string& longTrack, int busy,
+               bool held, int rounds) {
+    std::unique_ptr<kovra::OpenALDevice> device = loopbackOrExit();
+    std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> players = playingPlayers(longTrack, busy, *device);
+    std::atomic<bool> hold{false};
+    std::atomic<bool> holding{false};
+    if (held) {
+        players.back()->setRefillHook([&] {
+            if (hold.exchange(false)) {
+                holding = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                holding = false;
+            }
+        });
+    }
+    std::unique_ptr<PacedRender> render = busy > 0 ? std::make_unique<PacedRender>(*device) : nullptr;
+    std::mutex lock;
+    const std::vector<Call> calls = playerCalls(track, *device, lock);
+    std::vector<std::vector<double>> ms(calls.size());
+    for (int round = 0; round < rounds; ++round) {
+        const size_t first = held ? static_cast<size_t>(round) % calls.size() : 0;
+        std::unique_ptr<kovra::KAStreamingPlayer> player;
+        if (first != 0) {
+            calls[0].make(player);
+        }
+        if (held) {
+            hold = true;
+            while (!holding) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        }
+        for (size_t turn = 0; turn < calls.size(); ++turn) {
+            const size_t call = (turn + first) % calls.size();
+            if (call != 0 && !player) {
+                calls[0].make(player);
+            }
+            const Clock::time_point start = Clock::now();
+            calls[call].make(player);
+            ms[call].push_back(millisecondsSince(start));
+        }
+        while (holding) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+    render.reset();
+    for (size_t call = 0; call < calls.size(); ++call) {
+        printSpread(condition, calls[call].name, ms[call]);
+    }
+    if (held) {
+        players.back()->setRefillHook(nullptr);
+    }
+}
+
+bool timeEveryCall(const std::string& track, const std::string& longTrack, bool tiny) {
+    const int rounds = tiny ? 12 : 240;
+    std::printf("\n| music thread | call | calls | p50_ms= | p99_ms= | worst_ms= |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    bool timed = inProcessOfItsOwn([&] { timeCalls("idle", track, longTrack, 0, false, rounds); });
+    timed =
+        inProcessOfItsOwn([&] { timeCalls("busy with 20 players", track, longTrack, 20, false, rounds); }) &&
+        timed;
+    return inProcessOfItsOwn([&] { timeCalls("held 200 ms", track, longTrack, 21, true, tiny ? 12 : 48); }) &&
+           timed;
+}
+
+// ---- No slow file starves the others ----
+
+// 20 tracks play on a device rendered at a sound card's pace while four slow files start, each sought
+// to its middle before it is judged (a GSM 6.10 WAV is judged and sought by decoding it): how far
+// each track fell behind what was rendered meanwhile, and how many fell more than 0.1 s behind.
+void timeStarving(const std::string& track, const std::string& slowTrack, double slowSeconds,
+                  double windowSeconds) {
+    std::unique_ptr<kovra::OpenALDevice> device = loopbackOrExit();
+    std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> players = playingPlayers(track, 20, *device);
+    PacedRender render(*device);
+    std::vector<double> ahead;
+    for (const auto& player : players) {
+        ahead.push_back(render.seconds() - player->currentTime());
+    }
+    std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> slow;
+    for (int file = 0; file < 4; ++file) {
+        slow.push_back(std::make_unique<kovra::KAStreamingPlayer>(slowTrack, device.get()));
+        slow.back()->setCurrentTime(slowSeconds / 2);
+        slow.back()->play();
+    }
+    std::this_thread::sleep_for(std::chrono::duration<double>(windowSeconds));
+    const double rendered = render.seconds();
+    int behind = 0;
+    double most = 0.0;
+    for (size_t player = 0; player < players.size(); ++player) {
+        const double lag = rendered - players[player]->currentTime() - ahead[player];
+        behind += lag > 0.1 ? 1 : 0;
+        most = std::max(most, lag);
+    }
+    int slowLoaded = 0;
+    for (const auto& player : slow) {
+        slowLoaded += player->isLoading() ? 0 : 1;
+    }
+    printFigure("window_s=", windowSeconds);
+    printFigure("slow_files_playing=", slowLoaded);
+    printFigure("tracks_behind_over_100_ms=", behind);
+    printFigure("most_behind_ms=", most * 1000.0);
 }
 
 } // namespace
@@ -437,6 +665,23 @@ int main(int argc, char** argv) {
     const std::string shortTrack = (folder / "short.wav").string();
     status = writeSound(shortTrack, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate / 10) &&
                      timeWhatEndsLeave(shortTrack, gsmTrack)
+                 ? status
+                 : 1;
+    const std::string minuteTrack = (folder / "minute.wav").string();
+    status = writeSound(minuteTrack, SF_FORMAT_WAV | SF_FORMAT_PCM_16, sf_count_t{60} * kRate) &&
+                     timeEveryCall(turnTrack, minuteTrack, tiny)
+                 ? status
+                 : 1;
+    const int slowMinutes = tiny ? gsmMinutes : 60;
+    const std::string slowTrack = (folder / (std::to_string(slowMinutes) + "-minute-gsm.wav")).string();
+    std::printf("\n| figure | value |\n");
+    std::printf("|---|---|\n");
+    status = (slowMinutes == gsmMinutes || writeSound(slowTrack, SF_FORMAT_WAV | SF_FORMAT_GSM610,
+                                                      sf_count_t{slowMinutes} * 60 * kRate, false, 1)) &&
+                     inProcessOfItsOwn([&] {
+                         timeStarving(minuteTrack, slowMinutes == gsmMinutes ? gsmTrack : slowTrack,
+                                      slowMinutes * 60.0, tiny ? 1.0 : 10.0);
+                     })
                  ? status
                  : 1;
     fs::remove_all(folder);

@@ -1,10 +1,9 @@
-// The streaming music player: a decoding job fills buffers of PCM from the file, which the device's
-// music thread queues on the player's source.
+// The streaming music player: the caller hands its calls over to the device's music thread, which
+// queues on the player's source what a decoding job decoded from the file.
 #include "engine/audio/linux/KAStreamingPlayer.h"
 
 #include "engine/audio/linux/KANotificationCenter.h"
-#include "engine/audio/linux/MusicDecodePool.h"
-#include "engine/audio/linux/MusicReader.h"
+#include "engine/audio/linux/MusicDecoding.h"
 #include "engine/audio/linux/MusicSource.h"
 #include "engine/audio/linux/MusicSourceThread.h"
 #include "engine/audio/linux/OpenALDevice.h"
@@ -12,142 +11,136 @@
 #include "engine/math/Saturate.h"
 
 #include <algorithm>
-#include <atomic>
-#include <deque>
-#include <functional>
 #include <mutex>
-#include <optional>
-#include <vector>
 
 namespace kovra {
 
 // ---- Stream ----
 
-// What the player, its decoding job and the music thread share. The reader is the job's alone (one
-// job of a stream at a time); the source the music thread's alone; the rest is under the lock.
-struct KAStreamingPlayer::Stream : MusicSourceThread::Client, std::enable_shared_from_this<Stream> {
-    enum class Phase { Opening, Open, Failed };
+// What the music thread last published for the caller.
+struct KAStreamingPlayer::Published {
+    uint64_t applied = 0; // the last of the caller's calls the music thread has applied
+    bool open = true;
+    bool loading = true;
+    bool playing = false;
+    double time = 0.0;
+    double duration = 0.0;
+    int sampleRate = 0; // 0 until the file is judged
+    int64_t lengthFrames = 0;
+};
 
-    // Frames decoded, waiting for the music thread to queue them.
-    struct Block {
-        int64_t startFrame;
-        int64_t frames;
-        std::vector<short> pcm;
-    };
-
+// What the caller, the decoding job and the music thread share: the decoding half under its own
+// lock, the source and transport that only the music thread touches, and what it publishes for the
+// caller under a lock held for a copy, never over a read or an OpenAL call.
+struct KAStreamingPlayer::Stream : MusicSourceThread::Client {
     Stream(std::unique_ptr<SoundSource> file, const std::string& path,
            std::shared_ptr<MusicSourceThread> musicThread, std::weak_ptr<KAStreamingPlayer*> player)
-        : reader(std::move(file), path, ended), path(path), thread(std::move(musicThread)),
-          alive(std::move(player)) {}
+        : decoding(
+              std::make_shared<MusicDecoding>(std::move(file), path, [musicThread] { musicThread->wake(); })),
+          thread(std::move(musicThread)), alive(std::move(player)), path(path) {}
 
-    // On the music thread.
     bool make() override;
+    void refused() override;
     bool serve() override;
     void release() override;
 
-    // On the music thread, with the lock held.
-    void queueDecoded();
-    void queueBlock(Block& block);
+    // The caller's calls, as the music thread applies them.
+    void play();
+    void pause();
+    void stop();
+    void setTime(double seconds);
+
+    void queueDecoded(const MusicDecoding::State& state);
+    void queueBlock(const MusicDecoding::Block& block, const MusicDecoding::State& state);
     bool finishes();
     void flush(int64_t toFrame);
-
-    // With the lock held.
-    bool isLoading() const;
-    bool hasDecodingToDo() const;
-    void scheduleDecoding();
-
-    // The decoding job's step, on a pool thread; true while it has more to do.
-    bool decodeStep();
-    void open(std::unique_lock<std::mutex>& lock);
-    void reachSeekTarget(std::unique_lock<std::mutex>& lock);
-    void decodeBuffer(std::unique_lock<std::mutex>& lock);
-    MusicReader::Wanted wantedUntilFlushed(uint64_t flushed) const;
-
+    bool live() const { return made && !released; }
+    void publish();
     void tellFinished() const;
 
-    std::atomic<bool> ended{false}; // set by the player's end, or the device's: decoding stops
-    MusicReader reader;
-    std::string path;
-    std::shared_ptr<MusicSourceThread> thread;
-    std::weak_ptr<KAStreamingPlayer*> alive; // told the track finished, on the main thread
+    // Decoding: the file, its job and the buffers decoded ahead, under the decoding's own lock.
+    const std::shared_ptr<MusicDecoding> decoding;
+    const std::shared_ptr<MusicSourceThread> thread;
+    const std::weak_ptr<KAStreamingPlayer*> alive; // told the track finished, on the main thread
+    const std::string path;
 
-    std::mutex mutex; // guards everything below
-    Phase phase = Phase::Opening;
-    bool released = false;  // the OpenAL objects are gone: every call does nothing
-    bool jobQueued = false; // a decoding job is in the pool's line, or at work
-    int channels = 0;
-    int sampleRate = 0;
-    int64_t lengthFrames = 0; // the declared length, or what decodes when the declared end does not
-    int64_t readFrame = 0;    // the decoder's position
-    int64_t fileFrames = -1;  // the frames really there, once the end has been read
-    bool decoderDone = false;
-    bool breakLogged = false;
-    std::optional<int64_t> seekTarget; // a position the decoder has still to reach
-    double openingSeek = 0.0;          // a position asked for before the rate was known, in seconds
-    // Moves on with every flush: what was decoded before is dropped. Read by the job between reads.
-    std::atomic<uint64_t> generation{0};
-
+    // Transport: the source and what plays on it, the music thread's alone, without a lock.
     MusicSource source;
-    std::deque<Block> decoded;
-    std::vector<std::vector<short>> spare; // blocks' samples, used again
+    bool made = false;
+    bool released = false; // the OpenAL objects are gone: every call does nothing
+    bool playing = false;
+    uint64_t applied = 0;
     std::function<void()> refillHook;
 
-    bool playing = false;
-    int64_t restFrame = 0; // where an empty queue starts again
-    int64_t numberOfLoops = 0;
-    int64_t loopsLeft = 0;
-    uint64_t loopsChanged = 0; // moves on with every count set
-    float volume = 1.0f;
+    // What the caller reads, copied in and out under a lock of its own.
+    mutable std::mutex publishedMutex;
+    Published published;
 };
 
 bool KAStreamingPlayer::Stream::make() {
-    const std::lock_guard lock(mutex);
-    return source.make();
+    if (!source.make()) {
+        source.release();
+        return false;
+    }
+    made = true;
+    decoding->setRoom(source.freeBuffers());
+    publish();
+    return true;
+}
+
+void KAStreamingPlayer::Stream::refused() {
+    log("KAStreamingPlayer: no OpenAL output for music file %s", path.c_str());
+    decoding->end();
+    publish();
 }
 
 void KAStreamingPlayer::Stream::release() {
-    const std::lock_guard lock(mutex);
-    ended = true;
+    decoding->end();
     released = true;
     source.release();
-    decoded.clear();
+    publish();
 }
 
 // Takes off what played and queues what was decoded; restarts a source that ran dry; tells the end.
 bool KAStreamingPlayer::Stream::serve() {
-    bool finished = false;
-    bool wantsPolling = false;
-    {
-        const std::lock_guard lock(mutex);
-        if (released || phase != Phase::Open) {
-            return false;
-        }
-        queueDecoded();
-        finished = playing && finishes();
-        scheduleDecoding();
-        wantsPolling = playing;
+    if (!live()) {
+        return false;
     }
+    const MusicDecoding::State state = decoding->state();
+    bool finished = false;
+    if (state.phase == MusicDecoding::Phase::Open) {
+        queueDecoded(state);
+        finished = playing && finishes();
+    }
+    playing = playing && state.phase != MusicDecoding::Phase::Failed;
+    decoding->setRoom(source.freeBuffers());
+    publish();
     if (finished) {
         tellFinished();
     }
-    return wantsPolling;
+    return playing && state.phase == MusicDecoding::Phase::Open;
 }
 
-void KAStreamingPlayer::Stream::queueDecoded() {
+void KAStreamingPlayer::Stream::queueDecoded(const MusicDecoding::State& state) {
     source.releasePlayed(source.state());
-    for (; !decoded.empty() && source.freeBuffers() > 0; decoded.pop_front()) {
-        queueBlock(decoded.front());
-        spare.push_back(std::move(decoded.front().pcm));
+    while (source.freeBuffers() > 0) {
+        std::optional<MusicDecoding::Block> block = decoding->take();
+        if (!block) {
+            return;
+        }
+        queueBlock(*block, state);
+        decoding->giveBack(std::move(block->pcm));
     }
 }
 
-void KAStreamingPlayer::Stream::queueBlock(Block& block) {
+void KAStreamingPlayer::Stream::queueBlock(const MusicDecoding::Block& block,
+                                           const MusicDecoding::State& state) {
     const ALint before = source.state();
     source.releasePlayed(before);
     if (refillHook) {
         refillHook();
     }
-    source.queue(block.pcm, block.frames, channels, sampleRate, block.startFrame, before);
+    source.queue(block.pcm, block.frames, state.channels, state.sampleRate, block.startFrame, before);
     if (source.state() == AL_STOPPED && !source.empty()) {
         playing ? source.play() : source.rewind();
     }
@@ -164,7 +157,8 @@ bool KAStreamingPlayer::Stream::finishes() {
         source.play(); // the queue ran dry before the thread came round
         return false;
     }
-    if (!decoderDone || seekTarget || !decoded.empty()) {
+    const MusicDecoding::State decoded = decoding->state();
+    if (!decoded.done || decoded.reaching || decoded.decoded) {
         return false;
     }
     flush(0);
@@ -174,134 +168,74 @@ bool KAStreamingPlayer::Stream::finishes() {
 
 void KAStreamingPlayer::Stream::flush(int64_t toFrame) {
     source.clear();
-    for (; !decoded.empty(); decoded.pop_front()) {
-        spare.push_back(std::move(decoded.front().pcm));
-    }
-    seekTarget = toFrame;
-    restFrame = toFrame;
-    ++generation;
-    decoderDone = false;
-    loopsLeft = numberOfLoops;
-    scheduleDecoding();
+    decoding->flush(toFrame);
 }
 
-// Until what was decoded is on the source, a render would not hear it.
-bool KAStreamingPlayer::Stream::isLoading() const {
-    return phase == Phase::Opening || (phase == Phase::Open && (seekTarget || !decoded.empty() ||
-                                                                (source.freeBuffers() > 0 && !decoderDone)));
-}
-
-// The file to judge, a position to reach, or a free buffer and frames of the track still to decode
-// into it.
-bool KAStreamingPlayer::Stream::hasDecodingToDo() const {
-    if (ended) {
-        return false;
-    }
-    return phase == Phase::Opening ||
-           (phase == Phase::Open && (seekTarget || (source.freeBuffers() > decoded.size() && !decoderDone)));
-}
-
-void KAStreamingPlayer::Stream::scheduleDecoding() {
-    if (jobQueued || !hasDecodingToDo()) {
+void KAStreamingPlayer::Stream::play() {
+    playing = true;
+    const MusicDecoding::State state = decoding->state();
+    if (state.phase != MusicDecoding::Phase::Open || source.state() == AL_PLAYING) {
         return;
     }
-    jobQueued = true;
-    MusicDecodePool::shared().submit([stream = shared_from_this()] { return stream->decodeStep(); });
-}
-
-bool KAStreamingPlayer::Stream::decodeStep() {
-    std::unique_lock lock(mutex);
-    if (hasDecodingToDo()) {
-        if (phase == Phase::Opening) {
-            open(lock);
-        } else if (seekTarget) {
-            reachSeekTarget(lock);
-        } else {
-            decodeBuffer(lock);
-        }
+    queueDecoded(state);
+    const MusicDecoding::State after = decoding->state();
+    if (source.empty() && !after.decoded && after.done) {
+        flush(0); // the track ran out and the thread has not noticed yet: start over
     }
-    jobQueued = hasDecodingToDo();
-    return jobQueued;
-}
-
-void KAStreamingPlayer::Stream::open(std::unique_lock<std::mutex>& lock) {
-    lock.unlock();
-    const bool opened = reader.open();
-    lock.lock();
-    if (!opened) {
-        phase = Phase::Failed;
-        playing = false;
-        return;
-    }
-    phase = Phase::Open;
-    channels = reader.channels();
-    sampleRate = reader.sampleRate();
-    lengthFrames = reader.lengthFrames();
-    const int64_t frame = truncateSaturating<int64_t>(openingSeek * sampleRate);
-    seekTarget = std::clamp<int64_t>(frame, 0, lengthFrames);
-    restFrame = *seekTarget;
-    loopsLeft = numberOfLoops;
-}
-
-MusicReader::Wanted KAStreamingPlayer::Stream::wantedUntilFlushed(uint64_t flushed) const {
-    return [this, flushed] {
-        return !ended && generation == flushed;
-    };
-}
-
-void KAStreamingPlayer::Stream::reachSeekTarget(std::unique_lock<std::mutex>& lock) {
-    const int64_t target = *seekTarget;
-    const uint64_t flushed = generation;
-    seekTarget.reset();
-    lock.unlock();
-    const int64_t reached = reader.rewindTo(target, wantedUntilFlushed(flushed));
-    lock.lock();
-    if (generation == flushed) {
-        readFrame = reached;
-        restFrame = reached;
-        decoderDone = false;
+    // Played again while playing, a source would start over from its first buffer.
+    if (!source.empty() && source.state() != AL_PLAYING) {
+        source.play();
     }
 }
 
-void KAStreamingPlayer::Stream::decodeBuffer(std::unique_lock<std::mutex>& lock) {
-    const uint64_t flushed = generation;
-    const uint64_t loopsSet = loopsChanged;
-    int64_t loops = loopsLeft;
-    const int64_t startFrame = readFrame;
-    std::vector<short> pcm;
-    if (!spare.empty()) {
-        pcm = std::move(spare.back());
-        spare.pop_back();
-    }
-    lock.unlock();
-    const MusicReader::Decoded got = reader.decode(startFrame, loops, pcm, wantedUntilFlushed(flushed));
-    lock.lock();
-    if (ended || generation != flushed) {
-        return; // the decoder goes to the new position next
-    }
-    readFrame = got.nextFrame;
-    // A count set meanwhile stands, and may start the track over from its end.
-    const bool countSet = loopsChanged != loopsSet;
-    if (!countSet) {
-        loopsLeft = loops;
-    }
-    decoderDone = got.done && !(countSet && loopsLeft != 0);
-    if (got.endFrame >= 0) {
-        fileFrames = got.endFrame;
-        // Once the file has been judged, only a file cut or broken while it plays ends early.
-        if (got.endFrame < lengthFrames && !breakLogged) {
-            breakLogged = true;
-            log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", path.c_str(),
-                static_cast<double>(got.endFrame) / sampleRate);
-        }
-    }
-    if (got.frames > 0) {
-        decoded.push_back({startFrame, got.frames, std::move(pcm)});
-    }
-    thread->wake();
+void KAStreamingPlayer::Stream::pause() {
+    source.pause();
+    playing = false;
 }
 
-// Handed over without the lock, so that the bus and its runner never wait on the player.
+void KAStreamingPlayer::Stream::stop() {
+    const MusicDecoding::State state = decoding->state();
+    if (state.phase == MusicDecoding::Phase::Open) {
+        flush(source.position(state.restFrame, state.fileFrames));
+    }
+    playing = false;
+}
+
+void KAStreamingPlayer::Stream::setTime(double seconds) {
+    const MusicDecoding::State state = decoding->state();
+    if (state.phase == MusicDecoding::Phase::Opening) {
+        decoding->setOpeningSeek(seconds);
+    } else if (state.phase == MusicDecoding::Phase::Open) {
+        const int64_t frame = truncateSaturating<int64_t>(seconds * state.sampleRate);
+        flush(std::clamp<int64_t>(frame, 0, state.lengthFrames));
+    }
+}
+
+// Until the source is full, or holds the rest of the track, a render would not hear all it could.
+void KAStreamingPlayer::Stream::publish() {
+    const MusicDecoding::State state = decoding->state();
+    const bool open = state.phase == MusicDecoding::Phase::Open;
+    Published now;
+    now.applied = applied;
+    now.open = live() && state.phase != MusicDecoding::Phase::Failed;
+    now.loading = state.phase == MusicDecoding::Phase::Opening ||
+                  (open && (state.reaching || (source.freeBuffers() > 0 && (state.decoded || !state.done))));
+    now.playing = now.open && playing;
+    if (open) {
+        const int64_t frames =
+            state.fileFrames >= 0 ? std::min(state.fileFrames, state.lengthFrames) : state.lengthFrames;
+        now.time = static_cast<double>(source.position(state.restFrame, state.fileFrames)) / state.sampleRate;
+        now.duration = static_cast<double>(frames) / state.sampleRate;
+        now.sampleRate = state.sampleRate;
+        now.lengthFrames = state.lengthFrames;
+    } else {
+        now.time = state.openingSeek;
+    }
+    const std::lock_guard lock(publishedMutex);
+    published = now;
+}
+
+// Handed over without a lock, so that the bus and its runner never wait on the player.
 void KAStreamingPlayer::Stream::tellFinished() const {
     KANotificationCenter::getInstance()->runOnMainThread([player = alive] {
         if (std::shared_ptr<KAStreamingPlayer*> alivePlayer = player.lock()) {
@@ -309,35 +243,6 @@ void KAStreamingPlayer::Stream::tellFinished() const {
         }
     });
 }
-
-namespace {
-
-// Runs the operation on the stream with its lock held; an empty player, one whose file was found
-// not to play or whose device closed answers the given result.
-template <class Stream, class Result, class Operation>
-Result withStream(Stream* stream, Result emptyResult, Operation operation) {
-    if (stream == nullptr) {
-        return emptyResult;
-    }
-    const std::lock_guard lock(stream->mutex);
-    if (stream->released || stream->phase == Stream::Phase::Failed) {
-        return emptyResult;
-    }
-    return operation(*stream);
-}
-
-// As above, on the music thread, which alone touches the source.
-template <class Stream, class Result, class Operation>
-Result onMusicThread(Stream* stream, Result emptyResult, Operation operation) {
-    if (stream == nullptr) {
-        return emptyResult;
-    }
-    Result result = emptyResult;
-    stream->thread->call([&] { result = withStream(stream, emptyResult, operation); });
-    return result;
-}
-
-} // namespace
 
 // ---- KAStreamingPlayer ----
 
@@ -362,11 +267,7 @@ KAStreamingPlayer::KAStreamingPlayer(std::unique_ptr<SoundSource> file, const st
         log("KAStreamingPlayer: no OpenAL output for music file %s", path.c_str());
         return;
     }
-    _stream = stream;
-    {
-        const std::lock_guard lock(stream->mutex);
-        stream->scheduleDecoding();
-    }
+    _stream = std::move(stream);
     KAAudioSession::sharedInstance()->addInterruptible(this);
 }
 
@@ -375,16 +276,38 @@ KAStreamingPlayer::~KAStreamingPlayer() {
         return;
     }
     KAAudioSession::sharedInstance()->removeInterruptible(this);
-    _stream->ended = true;
-    _stream->thread->detach(*_stream);
+    _stream->decoding->end();
+    _stream->thread->detach(_stream);
+}
+
+KAStreamingPlayer::Published KAStreamingPlayer::published() const {
+    if (!_stream) {
+        return {.open = false, .loading = false};
+    }
+    const std::lock_guard lock(_stream->publishedMutex);
+    return _stream->published;
+}
+
+// A call to a player whose objects are gone, or never came, does nothing there.
+template <class Work> uint64_t KAStreamingPlayer::handOver(Work work) {
+    const uint64_t call = ++_handedOver;
+    _stream->thread->post([stream = _stream, call, work] {
+        if (stream->live()) {
+            work(*stream);
+        }
+        stream->applied = call;
+        stream->publish();
+    });
+    return call;
 }
 
 bool KAStreamingPlayer::isOpen() const {
-    return withStream(_stream.get(), false, [](Stream&) { return true; });
+    return published().open;
 }
 
 bool KAStreamingPlayer::isLoading() const {
-    return withStream(_stream.get(), false, [](Stream& stream) { return stream.isLoading(); });
+    const Published now = published();
+    return now.open && (now.applied < _handedOver || now.loading);
 }
 
 bool KAStreamingPlayer::prepareToPlay() {
@@ -392,114 +315,85 @@ bool KAStreamingPlayer::prepareToPlay() {
 }
 
 bool KAStreamingPlayer::play() {
-    return onMusicThread(_stream.get(), false, [](Stream& stream) {
-        stream.playing = true;
-        if (stream.phase == Stream::Phase::Open && stream.source.state() != AL_PLAYING) {
-            stream.queueDecoded();
-            if (stream.source.empty() && stream.decoded.empty() && stream.decoderDone) {
-                stream.flush(0); // the track ran out and the thread has not noticed yet: start over
-            }
-            // Played again while playing, a source would start over from its first buffer.
-            if (!stream.source.empty() && stream.source.state() != AL_PLAYING) {
-                stream.source.play();
-            }
-        }
-        stream.scheduleDecoding();
-        return true;
-    });
+    if (!isOpen()) {
+        return false;
+    }
+    _playingAsked = {true, handOver([](Stream& stream) { stream.play(); })};
+    return true;
 }
 
 void KAStreamingPlayer::pause() {
-    onMusicThread(_stream.get(), 0, [](Stream& stream) {
-        stream.source.pause();
-        stream.playing = false;
-        return 0;
-    });
+    if (_stream) {
+        _playingAsked = {false, handOver([](Stream& stream) { stream.pause(); })};
+    }
 }
 
 void KAStreamingPlayer::stop() {
-    onMusicThread(_stream.get(), 0, [](Stream& stream) {
-        if (stream.phase == Stream::Phase::Open) {
-            stream.flush(stream.source.position(stream.restFrame, stream.fileFrames));
-        }
-        stream.playing = false;
-        return 0;
-    });
+    if (_stream) {
+        _playingAsked = {false, handOver([](Stream& stream) { stream.stop(); })};
+    }
 }
 
 bool KAStreamingPlayer::isPlaying() const {
-    return withStream(_stream.get(), false, [](Stream& stream) { return stream.playing; });
+    const Published now = published();
+    return now.open && (now.applied < _playingAsked.call ? _playingAsked.value : now.playing);
 }
 
 double KAStreamingPlayer::currentTime() const {
-    return onMusicThread(_stream.get(), 0.0, [](Stream& stream) {
-        if (stream.phase == Stream::Phase::Opening) {
-            return stream.openingSeek;
-        }
-        return static_cast<double>(stream.source.position(stream.restFrame, stream.fileFrames)) /
-               stream.sampleRate;
-    });
+    const Published now = published();
+    if (!now.open) {
+        return 0.0;
+    }
+    return now.applied < _timeAsked.call ? _timeAsked.value : now.time;
 }
 
+// The position reads back at once as the music thread will take it: within the track once judged.
 void KAStreamingPlayer::setCurrentTime(double seconds) {
-    onMusicThread(_stream.get(), 0, [seconds](Stream& stream) {
-        if (stream.phase == Stream::Phase::Opening) {
-            stream.openingSeek = seconds >= 0.0 ? seconds : 0.0;
-            return 0;
-        }
-        const int64_t frame = truncateSaturating<int64_t>(seconds * stream.sampleRate);
-        stream.flush(std::clamp<int64_t>(frame, 0, stream.lengthFrames));
-        return 0;
-    });
-}
-
-void KAStreamingPlayer::setRefillHook(std::function<void()> hook) {
-    withStream(_stream.get(), 0, [&hook](Stream& stream) {
-        stream.refillHook = std::move(hook);
-        return 0;
-    });
+    if (!_stream) {
+        return;
+    }
+    const Published now = published();
+    double asked = seconds >= 0.0 ? seconds : 0.0;
+    if (now.sampleRate > 0) {
+        const int64_t frame = truncateSaturating<int64_t>(seconds * now.sampleRate);
+        asked = static_cast<double>(std::clamp<int64_t>(frame, 0, now.lengthFrames)) / now.sampleRate;
+    }
+    _timeAsked = {asked, handOver([seconds](Stream& stream) { stream.setTime(seconds); })};
 }
 
 double KAStreamingPlayer::duration() const {
-    return withStream(_stream.get(), 0.0, [](Stream& stream) {
-        if (stream.phase == Stream::Phase::Opening) {
-            return 0.0;
-        }
-        const int64_t frames =
-            stream.fileFrames >= 0 ? std::min(stream.fileFrames, stream.lengthFrames) : stream.lengthFrames;
-        return static_cast<double>(frames) / stream.sampleRate;
-    });
+    const Published now = published();
+    return now.open ? now.duration : 0.0;
 }
 
 float KAStreamingPlayer::volume() const {
-    return withStream(_stream.get(), 0.0f, [](Stream& stream) { return stream.volume; });
+    return isOpen() ? _volume : 0.0f;
 }
 
 void KAStreamingPlayer::setVolume(float volume) {
-    onMusicThread(_stream.get(), 0, [volume](Stream& stream) {
-        stream.volume = volume >= 0.0f ? std::min(volume, 1.0f) : 0.0f;
-        stream.source.setGain(stream.volume);
-        return 0;
-    });
+    if (!_stream) {
+        return;
+    }
+    _volume = volume >= 0.0f ? std::min(volume, 1.0f) : 0.0f;
+    handOver([gain = _volume](Stream& stream) { stream.source.setGain(gain); });
 }
 
 int64_t KAStreamingPlayer::numberOfLoops() const {
-    return withStream(_stream.get(), int64_t{0}, [](Stream& stream) { return stream.numberOfLoops; });
+    return isOpen() ? _loops : 0;
 }
 
-// A short track may have been decoded to its end already, before the count allowed a loop: the job
-// then starts it over from where its decoder stands, at the end.
 void KAStreamingPlayer::setNumberOfLoops(int64_t loops) {
-    withStream(_stream.get(), 0, [loops](Stream& stream) {
-        stream.numberOfLoops = std::max<int64_t>(loops, -1);
-        stream.loopsLeft = stream.numberOfLoops;
-        ++stream.loopsChanged;
-        if (stream.decoderDone && stream.loopsLeft != 0) {
-            stream.decoderDone = false;
-            stream.scheduleDecoding();
-        }
-        return 0;
-    });
+    if (!_stream) {
+        return;
+    }
+    _loops = std::max<int64_t>(loops, -1);
+    handOver([loops = _loops](Stream& stream) { stream.decoding->setLoops(loops); });
+}
+
+void KAStreamingPlayer::setRefillHook(std::function<void()> hook) {
+    if (_stream) {
+        _stream->thread->call([this, &hook] { _stream->refillHook = std::move(hook); });
+    }
 }
 
 void KAStreamingPlayer::sessionInterruptionBegan() {

@@ -34,35 +34,44 @@ public:
 // loop. The player holds the open file, its decoder and four buffers of 8192 frames (128 KiB in
 // stereo), whatever the file's length; nothing caps the file's size but its format's own.
 //
-// The player opens the file (which reads nothing: a missing file, a folder or a FIFO leaves an empty
-// player at once). Two kinds of thread, shared by every player, do the rest. A decoding job on
-// MusicDecodePool's threads does everything that reads or decodes the file: it judges the file,
-// reaches each position asked for (a position its decoder cannot seek to in place by reading from a
-// fresh decoder) and decodes buffers ahead of play, counting the loops. The device's music thread
-// (MusicSourceThread.h) alone makes every OpenAL call on the player's source and buffers: it queues
-// what was decoded, restarts the source after an underrun and tells the end of the track. The calls
-// below that touch the source run on the music thread and wait for it (a few OpenAL calls, never a
-// read); the others only set what the job does next. Neither ever waits for the job. The player's end
-// deletes its source and buffers at once and leaves the job to stop at the end of the read it is in.
-// Until the job has judged the file the player is loading: it reports itself open, not playing
+// Who does what. The caller's thread opens the file (which reads nothing: a missing file, a folder or
+// a FIFO leaves an empty player at once) and hands every call over without waiting: play, pause,
+// stop, volume, position, loops, the player's start and end. The device's music thread
+// (MusicSourceThread.h) alone makes OpenAL calls on the player's source and buffers: it applies the
+// calls in order, queues what was decoded, restarts the source after an underrun, tells the end of
+// the track, and publishes what the caller reads (open, loading, playing, position, duration).
+// Until it has applied a play, pause, stop or position, the caller reads back what it asked; volume
+// and loops are the caller's own. A decoding job on MusicDecodePool's threads (MusicDecoding.h)
+// reads and decodes the file: it judges it, reaches each position asked for and decodes buffers
+// ahead of play, counting the loops. Nothing waits for the job.
+//
+// Loading. Until the job has judged the file and filled the queue from its position (and the music
+// thread has applied what was asked), the player is loading: it reports itself open, not playing
 // unless play was asked, a duration of 0 and the position asked for; a play asked meanwhile starts
-// once the file is judged. A file that cannot be opened or played leaves, once found so, an empty
-// player on which every call does nothing (logged once); a file cut short plays for what it really
-// holds, which its duration tells (logged once), and so does, unlogged, a stream whose length is an
-// estimate or unknown (SoundFileTruncation.h); a file found cut or broken while it plays says so in
-// one line and plays what it has (a file that stops reading while it is judged is one that cannot be
-// opened). A player whose device closed does nothing, as an empty one. Stop keeps the position, as
-// pause does; the next play goes on from there. The session's interruptions pause a playing player.
-// Main thread.
+// once the file is judged.
+//
+// Failure and truncation. A file that cannot be opened or played leaves, once found so, an empty
+// player on which every call does nothing (logged once); so does a device that closed, or one with no
+// music output. A file cut short plays for what it really holds, which its duration tells (logged
+// once), and so does, unlogged, a stream whose length is an estimate or unknown
+// (SoundFileTruncation.h); a file found cut or broken while it plays says so in one line and plays
+// what it has (a file that stops reading while it is judged is one that cannot be opened).
+//
+// The end. The player's end hands the deletion of its source and buffers to the music thread and has
+// every read and seek of its file fail at once, so that the job stops at the end of the library call
+// it is in, never holding a decoding thread past it.
+//
+// Transport. Stop keeps the position, as pause does; the next play goes on from there. The
+// session's interruptions pause a playing player. Main thread.
 class KAStreamingPlayer : public KAAudioSessionInterruptible {
 public:
-    // Opens the file, has the device's music thread make the OpenAL objects and starts the decoding
-    // job, which reads the file; nothing plays yet.
+    // Opens the file and hands the player over to the device's music thread, which makes the OpenAL
+    // objects and starts the decoding job; nothing plays yet.
     KAStreamingPlayer(const std::string& path, OpenALDevice* device);
     // As above, from a source already open, named `path` in the log.
     KAStreamingPlayer(std::unique_ptr<SoundSource> file, const std::string& path, OpenALDevice* device);
-    // Deletes the source and the buffers (on the music thread) and has the job's reads of the file
-    // fail, without waiting for the job: it ends by itself once its read returns.
+    // Has the file's reads fail and hands the deletion of the source and buffers to the music
+    // thread, waiting for neither.
     ~KAStreamingPlayer() override;
     KAStreamingPlayer(const KAStreamingPlayer&) = delete;
     KAStreamingPlayer& operator=(const KAStreamingPlayer&) = delete;
@@ -97,16 +106,26 @@ public:
     void setDelegate(KAStreamingPlayerDelegate* delegate) { _delegate = delegate; }
 
     // For tests: called on every refill of the queue, between taking the played buffers off the
-    // source and queuing a fresh one, on the music thread with the player's lock held: a test renders
-    // there to have the source run dry at that moment.
+    // source and queuing a fresh one, on the music thread: a test renders there to have the source
+    // run dry at that moment. Waits for the music thread to take it.
     void setRefillHook(std::function<void()> hook);
 
     void sessionInterruptionBegan() override;
     void sessionInterruptionEnded() override;
 
 private:
-    struct Stream; // the reader, the OpenAL objects and the transport state, under one lock
+    struct Stream;    // the decoding half, the music thread's half and what it publishes
+    struct Published; // what the music thread last published
 
+    // A call the caller made, until the music thread has applied it.
+    template <class Value> struct Asked {
+        Value value{};
+        uint64_t call = 0; // 0: none since the player was made
+    };
+
+    Published published() const;
+    // Hands the call over to the music thread, to run there on the stream; the call's number.
+    template <class Work> uint64_t handOver(Work work);
     void finishedPlaying();
 
     std::string _path;
@@ -114,6 +133,13 @@ private:
     std::shared_ptr<KAStreamingPlayer*> _alive;     // lets work queued for the main thread outlive us
     KAStreamingPlayerDelegate* _delegate = nullptr; // not owned
     bool _interrupted = false;                      // paused by the session
+
+    // The caller's side: what it set, and what it asked last, read back until applied.
+    uint64_t _handedOver = 0; // calls handed to the music thread
+    Asked<bool> _playingAsked;
+    Asked<double> _timeAsked;
+    float _volume = 1.0f;
+    int64_t _loops = 0;
 };
 
 } // namespace kovra

@@ -17,6 +17,7 @@
 namespace kovra {
 namespace {
 
+// -1 is libmpg123's read error, as read(2) answers.
 ssize_t mpegRead(void* source, void* destination, std::size_t count) {
     return static_cast<ssize_t>(
         static_cast<ByteCursor*>(source)->read(destination, static_cast<int64_t>(count)));

@@ -1,4 +1,4 @@
-// The music decoding threads: one line of jobs, taken in turn.
+// The music decoding threads: a line of steps for each lane, taken in turn.
 #include "engine/audio/linux/MusicDecodePool.h"
 
 #include <system_error>
@@ -11,47 +11,38 @@ MusicDecodePool& MusicDecodePool::shared() {
     return *pool;
 }
 
-void MusicDecodePool::submit(Job job) {
+void MusicDecodePool::submit(Lane lane, Step step) {
     const std::lock_guard lock(_mutex);
-    _jobs.push_back(std::move(job));
-    if (_threads - _busy == 0 && _threads < kMaxThreads) {
-        startThread();
+    Line& line = _lines[static_cast<std::size_t>(lane)];
+    line.steps.push_back(std::move(step));
+    if (line.threads - line.busy == 0 && line.threads < kThreadsPerLane) {
+        startThread(line);
     }
 }
 
-std::size_t MusicDecodePool::threads() const {
-    const std::lock_guard lock(_mutex);
-    return _threads;
-}
-
-// With the lock held. A thread that cannot start leaves the job to the next one that does.
-void MusicDecodePool::startThread() {
+// With the lock held. A thread that cannot start leaves the step to the next one that does.
+void MusicDecodePool::startThread(Line& line) {
     try {
-        std::thread(&MusicDecodePool::run, this).detach();
-        ++_threads;
+        std::thread(&MusicDecodePool::run, this, std::ref(line)).detach();
+        ++line.threads;
     } catch (const std::system_error&) {
     }
 }
 
-// A job that is done is let go outside the lock: what it held (a file, a decoder) goes with it.
-void MusicDecodePool::run() {
+// A step is let go outside the lock: what it held (a file, a decoder) may go with it.
+void MusicDecodePool::run(Line& line) {
     std::unique_lock lock(_mutex);
-    while (!_jobs.empty()) {
-        Job job = std::move(_jobs.front());
-        _jobs.pop_front();
-        ++_busy;
+    while (!line.steps.empty()) {
+        Step step = std::move(line.steps.front());
+        line.steps.pop_front();
+        ++line.busy;
         lock.unlock();
-        const bool more = job();
-        if (!more) {
-            job = nullptr;
-        }
+        step();
+        step = nullptr;
         lock.lock();
-        --_busy;
-        if (more) {
-            _jobs.push_back(std::move(job));
-        }
+        --line.busy;
     }
-    --_threads;
+    --line.threads;
 }
 
 } // namespace kovra

@@ -2,6 +2,7 @@
 // number of players made, ended or seeking.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -9,34 +10,41 @@
 
 namespace kovra {
 
-// Jobs wait in one line. A job does one step (a player's: judge its file, reach a position, decode a
-// buffer), answers whether it has more to do, and then takes its place at the end of the line again,
-// so that tracks take turns; a long step (judging a long file) holds one thread, and the other serves
-// the rest. Threads start as jobs come, up to kMaxThreads, and each one ends as soon as it finds the
-// line empty: none is left once music stops. Never destroyed (jobs may still run while statics are
-// being destroyed at exit).
+// No file starves the others; this is where that holds. A step of a player's decoding job is of one
+// of two kinds, each with a line and threads of its own: feeding (a buffer decoded for a track, a
+// read or two of its file) and long work (judging a file, reaching a position), which may take
+// seconds, some of them inside one library call that cannot be cut (a scan of every MP3 frame
+// header, a seek without a seek table). So no judge or seek, however slow, holds a thread that feeds
+// the tracks that play. Long work the engine can cut (counting the frames that decode, reading up to
+// a position) comes in slices (MusicReader), after each of which the job takes its place at the end
+// of its line again: files judged or sought together go on together, and a track started meanwhile
+// waits a slice, not a file. Threads start as steps come, up to two a line, and each ends as soon as
+// it finds its line empty: none is left once music stops. Never destroyed (steps may still run while
+// statics are being destroyed at exit).
 class MusicDecodePool {
 public:
-    static constexpr std::size_t kMaxThreads = 2;
-    // Does a step of work; true while there is more.
-    using Job = std::function<bool()>;
+    enum class Lane { Feeding, Long };
+    static constexpr std::size_t kThreadsPerLane = 2;
+    using Step = std::function<void()>;
 
     static MusicDecodePool& shared();
 
     // Any thread.
-    void submit(Job job);
-    // Threads alive now.
-    std::size_t threads() const;
+    void submit(Lane lane, Step step);
 
 private:
-    MusicDecodePool() = default;
-    void startThread();
-    void run();
+    struct Line {
+        std::deque<Step> steps;
+        std::size_t threads = 0;
+        std::size_t busy = 0; // threads inside a step
+    };
 
-    mutable std::mutex _mutex; // guards everything below
-    std::deque<Job> _jobs;
-    std::size_t _threads = 0;
-    std::size_t _busy = 0; // threads inside a job
+    MusicDecodePool() = default;
+    void startThread(Line& line);
+    void run(Line& line);
+
+    std::mutex _mutex; // guards everything below
+    std::array<Line, 2> _lines;
 };
 
 } // namespace kovra

@@ -1,9 +1,10 @@
-// A music track's reading and decoding, in slices that stop when the track ends.
+// A music track's reading and decoding, long work in slices, all of it stopping when the track ends.
 #include "engine/audio/linux/MusicReader.h"
 
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace kovra {
 namespace {
@@ -18,6 +19,7 @@ public:
     int64_t read(int64_t offset, void* out, int64_t count) const override {
         return _ended ? -1 : _file->read(offset, out, count);
     }
+    bool closed() const override { return _ended; }
 
 private:
     std::unique_ptr<SoundSource> _file;
@@ -29,7 +31,24 @@ private:
 MusicReader::MusicReader(std::unique_ptr<SoundSource> file, std::string path, const std::atomic<bool>& ended)
     : _file(std::make_unique<EndingSource>(std::move(file), ended)), _path(std::move(path)), _ended(ended) {}
 
-// A track ended while its file opens has its reads fail: what they make of the file is not told.
+MusicReader::Judged MusicReader::judge() {
+    if (!_sound && !open()) {
+        return Judged::Unplayable;
+    }
+    if (_reading) {
+        if (!readSlice([this] { return wanted(); })) {
+            return wanted() ? Judged::Unfinished : Judged::Unplayable;
+        }
+        _lengthFrames = _reading->reached;
+        _reading.reset();
+        _decoder = _sound->reopen();
+    }
+    return verdict();
+}
+
+// Opens the file's decoder; where the declared length is not what decodes, counting the frames that
+// do starts, from a fresh decoder at each end: a failed seek may leave one unusable. A track ended
+// while its file opens has its reads fail: what they make of the file is not told.
 bool MusicReader::open() {
     SoundFile::Opening opening = SoundFile::open(std::move(_file));
     if (!wanted()) {
@@ -46,33 +65,37 @@ bool MusicReader::open() {
     _channels = _decoder->channels();
     _sampleRate = _decoder->sampleRate();
     _scratch.resize(static_cast<size_t>(kFramesPerBuffer) * static_cast<size_t>(_channels));
-    const int64_t declaredFrames = std::max<int64_t>(_decoder->declaredFrames(), 0);
-    _lengthFrames = declaredFrames;
+    _declaredFrames = std::max<int64_t>(_decoder->declaredFrames(), 0);
+    _lengthFrames = _declaredFrames;
     if (_lengthFrames == 0 || !declaredEndsDecode()) {
-        measureLength();
+        startReading(std::numeric_limits<int64_t>::max());
     }
+    return true;
+}
+
+MusicReader::Judged MusicReader::verdict() {
     const DeclaredLength declared = _sound->length();
     if (!wanted()) {
-        return false;
+        return Judged::Unplayable;
     }
     // The file changed or failed since it was opened: a fresh decoder could not be had.
     if (_decoder == nullptr) {
         log("KAStreamingPlayer: cannot open music file %s: it stopped reading while it was judged",
             _path.c_str());
-        return false;
+        return Judged::Unplayable;
     }
     if (_lengthFrames == 0) {
         log("KAStreamingPlayer: music file %s %s", _path.c_str(),
             declared == DeclaredLength::Cut ? "is truncated: nothing of it decodes"
                                             : "holds no sound that decodes");
-        return false;
+        return Judged::Unplayable;
     }
     if (declared == DeclaredLength::Cut ||
-        (declared == DeclaredLength::Exact && _lengthFrames < declaredFrames)) {
+        (declared == DeclaredLength::Exact && _lengthFrames < _declaredFrames)) {
         log("KAStreamingPlayer: music file %s is truncated: it plays the %.3f s it holds", _path.c_str(),
             static_cast<double>(_lengthFrames) / _sampleRate);
     }
-    return true;
+    return Judged::Playable;
 }
 
 // Whether the first and the last declared frames decode, the decoder then back at the start. A
@@ -89,20 +112,51 @@ bool MusicReader::declaredEndsDecode() {
     return rewindTo(0, always) == 0 && decodes && _decoder != nullptr;
 }
 
-// Counts the frames that decode, from a fresh decoder at each end: a failed seek may leave one
-// unusable.
-void MusicReader::measureLength() {
-    _lengthFrames = 0;
-    _decoder = _sound->reopen();
-    int64_t got = 0;
-    while (_decoder != nullptr && wanted() && (got = _decoder->read(_scratch.data(), kFramesPerBuffer)) > 0) {
-        _lengthFrames += got;
-    }
-    _decoder = _sound->reopen();
-}
-
 // A decoder that cannot seek in place (GSM 6.10 in a WAV, a FLAC whose frames give no seek points)
 // is opened afresh and reads up to the frame.
+std::optional<int64_t> MusicReader::reach(int64_t frame, const Wanted& wanted) {
+    if (!_reading || _reading->target != frame) {
+        if (_decoder != nullptr && _decoder->seek(frame)) {
+            _reading.reset();
+            _sought = true;
+            return frame;
+        }
+        startReading(frame);
+    }
+    if (!readSlice(wanted)) {
+        return std::nullopt;
+    }
+    const int64_t reached = _reading->reached;
+    _reading.reset();
+    return reached;
+}
+
+void MusicReader::startReading(int64_t frame) {
+    _sought = false;
+    _decoder = _sound->reopen();
+    _reading = Reading{frame, 0};
+}
+
+// Reads on towards the frame for a slice; true once there, or where the file ends first.
+bool MusicReader::readSlice(const Wanted& wanted) {
+    Reading& reading = *_reading;
+    for (int read = 0; read < kReadsPerSlice; ++read) {
+        if (_decoder == nullptr || reading.reached >= reading.target) {
+            return true;
+        }
+        if (!wanted()) {
+            return false;
+        }
+        const int64_t got =
+            _decoder->read(_scratch.data(), std::min(kFramesPerBuffer, reading.target - reading.reached));
+        if (got <= 0) {
+            return true;
+        }
+        reading.reached += got;
+    }
+    return _decoder == nullptr || reading.reached >= reading.target;
+}
+
 int64_t MusicReader::rewindTo(int64_t frame, const Wanted& wanted) {
     if (_decoder != nullptr && _decoder->seek(frame)) {
         _sought = true;
@@ -111,18 +165,13 @@ int64_t MusicReader::rewindTo(int64_t frame, const Wanted& wanted) {
     return readUpTo(frame, wanted);
 }
 
-// A fresh decoder reads up to the frame; short of it where the file ends first.
+// A fresh decoder reads up to the frame at once; short of it where the file ends first.
 int64_t MusicReader::readUpTo(int64_t frame, const Wanted& wanted) {
-    _sought = false;
-    _decoder = _sound->reopen();
-    int64_t reached = 0;
-    while (_decoder != nullptr && reached < frame && wanted()) {
-        const int64_t got = _decoder->read(_scratch.data(), std::min(kFramesPerBuffer, frame - reached));
-        if (got <= 0) {
-            break;
-        }
-        reached += got;
+    startReading(frame);
+    while (!readSlice(wanted) && wanted()) {
     }
+    const int64_t reached = _reading->reached;
+    _reading.reset();
     return reached;
 }
 

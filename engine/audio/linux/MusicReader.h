@@ -1,6 +1,6 @@
 // MusicReader: a music track's file and decoder as the player's decoding job drives them: it judges
-// the file, reaches positions and decodes buffers, every long step in slices that stop once the
-// work is no longer wanted.
+// the file, reaches positions and decodes buffers, long work in slices, all of it stopping once it is
+// no longer wanted.
 #pragma once
 
 #include "engine/audio/linux/SoundFile.h"
@@ -9,20 +9,27 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace kovra {
 
-// One read of the decoder, at most a buffer of frames, is a slice: between slices the reader asks
-// whether the work is still wanted, and stops if not. So a track that ends stops decoding at the end
-// of the read it is in; its file's reads fail from then on too, so that a library's own long walk
-// of the file (a scan of MP3 frame headers, of Ogg pages) ends as soon. One thread at a time.
+// One read of the decoder, at most a buffer of frames, is a step: between steps the reader asks
+// whether the work is still wanted, and stops if not; from the track's end on, its file's reads and
+// seeks fail too (SoundDecoder.h), so that a library's own walk of the file (a scan of MP3 frame
+// headers, of Ogg pages) ends with the call it is in. Work that reads a file through (counting the
+// frames that decode, reading up to a position) comes in slices of a few reads, after which the job
+// lets other work have its turn and comes back (MusicDecodePool.h). One thread at a time.
 class MusicReader {
 public:
     static constexpr int64_t kFramesPerBuffer = 8192;
+    // Reads of a buffer's frames in a slice: about 1.5 s of sound at 44.1 kHz.
+    static constexpr int kReadsPerSlice = 8;
     // False once the work is no longer wanted (the track ended, another position was asked for).
     using Wanted = std::function<bool()>;
+
+    enum class Judged { Playable, Unplayable, Unfinished };
 
     // What one pass of the decoder gave: a buffer's frames, and where the file's end was met.
     struct Decoded {
@@ -35,24 +42,35 @@ public:
     // Reads nothing yet. Once `ended` is set the file's reads fail.
     MusicReader(std::unique_ptr<SoundSource> file, std::string path, const std::atomic<bool>& ended);
 
-    // Judges the file: its layout, and the length it really holds (said in one line when it cannot
-    // be played, or plays short of what it declares). False when it cannot be played, or when the
-    // track ended meanwhile (then nothing is said).
-    bool open();
+    // Judges the file, a slice at a time (Unfinished until it has): its layout, and the length it
+    // really holds (said in one line when it cannot be played, or plays short of what it declares).
+    // Unplayable when it cannot be played, or when the track ended meanwhile (then nothing is said).
+    Judged judge();
     int channels() const { return _channels; }
     int sampleRate() const { return _sampleRate; }
     // What decodes of the file, as judged.
     int64_t lengthFrames() const { return _lengthFrames; }
 
-    // Moves the decoder to the frame; the frame reached (short of it where the file ends first).
-    int64_t rewindTo(int64_t frame, const Wanted& wanted);
+    // Moves the decoder to the frame, a slice at a time where it reads up to it: the frame reached
+    // (short of it where the file ends first), or none until then.
+    std::optional<int64_t> reach(int64_t frame, const Wanted& wanted);
     // Fills `pcm` (a buffer of frames) from `frame`, where the decoder stands, starting the track over
     // while `loops` allow.
     Decoded decode(int64_t frame, int64_t& loops, std::vector<short>& pcm, const Wanted& wanted);
 
 private:
+    // A fresh decoder reading up to a frame.
+    struct Reading {
+        int64_t target = 0;
+        int64_t reached = 0;
+    };
+
+    bool open();
+    Judged verdict();
     bool declaredEndsDecode();
-    void measureLength();
+    void startReading(int64_t frame);
+    bool readSlice(const Wanted& wanted);
+    int64_t rewindTo(int64_t frame, const Wanted& wanted);
     int64_t readUpTo(int64_t frame, const Wanted& wanted);
     bool wanted() const { return !_ended; }
 
@@ -61,12 +79,14 @@ private:
     const std::atomic<bool>& _ended;
     std::unique_ptr<SoundFile> _sound;
     std::unique_ptr<SoundDecoder> _decoder; // null only when a fresh one could not be had
-    std::vector<short> _scratch;            // what measuring reads
+    std::vector<short> _scratch;            // what reading up to a frame reads
+    std::optional<Reading> _reading;        // counting the frames that decode is reading to the end
     // Moved in place and read nothing since: a file cut meanwhile reads nothing there, and does not
     // say where it ends.
     bool _sought = false;
     int _channels = 0;
     int _sampleRate = 0;
+    int64_t _declaredFrames = 0;
     int64_t _lengthFrames = 0;
 };
 

@@ -1,5 +1,5 @@
-// The music thread: work handed over and waited for, passes over the players' sources, and the end
-// of every music thread before the process's own.
+// The music thread: work handed over in order, passes over the players' sources, and the end of every
+// music thread before the process's own.
 #include "engine/audio/linux/MusicSourceThread.h"
 
 #define AL_ALEXT_PROTOTYPES
@@ -73,32 +73,34 @@ bool MusicSourceThread::isCurrent() {
 }
 
 bool MusicSourceThread::attach(const std::shared_ptr<Client>& client) {
-    bool made = false;
-    const bool ran = call([&] {
-        made = client->make();
-        if (!made) {
-            client->release();
-            return;
-        }
-        const std::lock_guard lock(_mutex);
-        _clients.push_back(client);
-    });
-    return ran && made;
+    const auto refused = [client] {
+        client->refused();
+    };
+    return queue({[this, client, refused] {
+                      if (!client->make()) {
+                          refused();
+                          return;
+                      }
+                      const std::lock_guard lock(_mutex);
+                      _clients.push_back(client);
+                  },
+                  refused});
 }
 
-void MusicSourceThread::detach(const Client& client) {
-    call([&] {
-        const auto found = std::ranges::find_if(_clients, [&client](const std::shared_ptr<Client>& attached) {
-            return attached.get() == &client;
-        });
+void MusicSourceThread::detach(const std::shared_ptr<Client>& client) {
+    post([this, client] {
+        const auto found = std::ranges::find(_clients, client);
         if (found == _clients.end()) {
             return;
         }
-        (*found)->release();
-        const std::shared_ptr<Client> gone = *found;
+        client->release();
         const std::lock_guard lock(_mutex);
         _clients.erase(found);
     });
+}
+
+bool MusicSourceThread::post(std::function<void()> work) {
+    return queue({std::move(work), nullptr});
 }
 
 bool MusicSourceThread::call(const std::function<void()>& work) {
@@ -106,18 +108,33 @@ bool MusicSourceThread::call(const std::function<void()>& work) {
         work();
         return true;
     }
-    Task task{&work};
-    std::unique_lock lock(_mutex);
-    if (_closed || !run(task)) {
+    Waiter waiter;
+    if (!queue({[&work] { work(); }, nullptr, &waiter})) {
         return false;
     }
-    _changed.wait(lock, [&task] { return task.done; });
-    return task.ran;
+    std::unique_lock lock(_mutex);
+    _changed.wait(lock, [&waiter] { return waiter.done; });
+    return waiter.ran;
 }
 
-// Queues the task, starting the thread when it is not running; false when it cannot start.
-bool MusicSourceThread::run(Task& task) {
-    _tasks.push_back(&task);
+void MusicSourceThread::pass() {
+    {
+        const std::lock_guard lock(_mutex);
+        if (!_running || _closed || t_current == this) {
+            return;
+        }
+    }
+    call([this] { serveClients(); });
+}
+
+// Queues the task, starting the thread when it is not running; false once closed or when it
+// cannot start.
+bool MusicSourceThread::queue(Task task) {
+    const std::lock_guard lock(_mutex);
+    if (_closed) {
+        return false;
+    }
+    _tasks.push_back(std::move(task));
     _changed.notify_all();
     if (_running) {
         return true;
@@ -140,7 +157,7 @@ void MusicSourceThread::wake() {
 }
 
 void MusicSourceThread::close() {
-    const std::function<void()> releaseAll = [this] {
+    const auto releaseAll = [this] {
         for (const std::shared_ptr<Client>& client : _clients) {
             client->release();
         }
@@ -148,7 +165,6 @@ void MusicSourceThread::close() {
         const std::lock_guard lock(_mutex);
         gone.swap(_clients);
     };
-    Task task{&releaseAll};
     std::unique_lock lock(_mutex);
     if (_closed) {
         return;
@@ -156,7 +172,7 @@ void MusicSourceThread::close() {
     _closed = true;
     // A process forked while the thread ran has no such thread.
     if (_running && _process == ::getpid()) {
-        _tasks.push_back(&task);
+        _tasks.push_back({releaseAll, nullptr, nullptr});
         _changed.notify_all();
         _changed.wait(lock, [this] { return !_running; });
     }
@@ -202,17 +218,23 @@ bool MusicSourceThread::linger(std::unique_lock<std::mutex>& lock) {
            !_tasks.empty();
 }
 
+// Without the music's context a task's work cannot run: what it hands over is refused instead.
 void MusicSourceThread::runTasks(std::unique_lock<std::mutex>& lock, bool entered) {
     while (!_tasks.empty()) {
-        Task* task = _tasks.front();
+        Task task = std::move(_tasks.front());
         _tasks.pop_front();
+        lock.unlock();
         if (entered) {
-            lock.unlock();
-            (*task->work)();
-            lock.lock();
-            task->ran = true;
+            task.work();
+        } else if (task.refused) {
+            task.refused();
         }
-        task->done = true;
+        task = {nullptr, nullptr, task.waiter};
+        lock.lock();
+        if (task.waiter != nullptr) {
+            task.waiter->done = true;
+            task.waiter->ran = entered;
+        }
         _changed.notify_all();
     }
 }

@@ -14,11 +14,12 @@
 namespace kovra {
 
 // The one owner of music's OpenAL objects. A player makes, queues, polls and deletes its source and
-// buffers only as a client of this thread (attach, call, the passes, detach), and the thread holds
+// buffers only as a client of this thread (attach, post, the passes, detach), and the thread holds
 // the music's context current for its whole life and no other: so no call of a player reaches the
 // effects' context (the process's current one), and none is made once the player has been detached
-// or the device has closed. Work is handed over and waited for; the thread itself never waits on a
-// file or a decoder (MusicDecodePool does that), so a wait here is a few OpenAL calls long.
+// or the device has closed. Work is handed over in order and not waited for: the caller never waits
+// on OpenAL, whatever it costs the thread; the thread itself never waits on a file or a decoder
+// (MusicDecodePool does that).
 //
 // The thread runs while a client is attached: it starts with the first, and ends a quarter of a
 // second after the last one left unless another came meanwhile (a track change ends a track and
@@ -30,8 +31,10 @@ public:
     class Client {
     public:
         virtual ~Client() = default;
-        // Makes the objects; false when OpenAL refuses.
+        // Makes the objects; false when OpenAL refuses (what was made is deleted).
         virtual bool make() = 0;
+        // The objects could not be made, or the music's context could not be had: no output.
+        virtual void refused() = 0;
         // Keeps the source fed and started; true while it plays, for the thread to come round again
         // after the poll interval.
         virtual bool serve() = 0;
@@ -47,13 +50,19 @@ public:
     MusicSourceThread(const MusicSourceThread&) = delete;
     MusicSourceThread& operator=(const MusicSourceThread&) = delete;
 
-    // The client's objects made on the thread, and served from then on; false (and the client not
-    // kept) when they cannot be made, the context cannot be had, or the thread is closed.
+    // Hands the client over: its objects are made on the thread, and served from then on, or it is
+    // refused there. False (and the client not kept) once the thread is closed or cannot start.
     bool attach(const std::shared_ptr<Client>& client);
-    // The client's objects deleted on the thread and the client let go; nothing once closed.
-    void detach(const Client& client);
+    // Hands the client's end over: its objects are deleted on the thread and the client let go.
+    void detach(const std::shared_ptr<Client>& client);
+    // Hands the work over to run on the thread after what was handed over before; false, and never
+    // run, once closed.
+    bool post(std::function<void()> work);
     // Runs the work on the thread and returns once it has run; false, and not run, once closed.
     bool call(const std::function<void()>& work);
+    // Has the thread run what was handed over and serve every client, and waits for it: a loopback
+    // device's mix then hears what its callers asked for. Nothing when the thread is not running.
+    void pass();
     // A pass soon: a client has something to queue. Any thread.
     void wake();
     // Releases every client and ends the thread for good: no OpenAL call is made after it returns.
@@ -63,13 +72,18 @@ public:
     static bool isCurrent();
 
 private:
-    struct Task {
-        const std::function<void()>* work;
+    // A caller waiting for its work to run.
+    struct Waiter {
         bool done = false;
         bool ran = false;
     };
+    struct Task {
+        std::function<void()> work;
+        std::function<void()> refused; // run instead when the thread has no context
+        Waiter* waiter = nullptr;
+    };
 
-    bool run(Task& task);
+    bool queue(Task task);
     void loop();
     void runTasks(std::unique_lock<std::mutex>& lock, bool entered);
     bool serveClients();
@@ -78,7 +92,7 @@ private:
     std::function<bool()> _enterMusicContext;
     std::mutex _mutex; // guards everything below
     std::condition_variable _changed;
-    std::deque<Task*> _tasks;
+    std::deque<Task> _tasks;
     std::vector<std::shared_ptr<Client>> _clients; // changed on the thread only
     pid_t _process = 0;                            // of the running thread: a forked child has none
     bool _running = false;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <limits>
 
 namespace kovra {
@@ -54,7 +55,13 @@ std::size_t vorbisRead(void* destination, std::size_t size, std::size_t count, v
     }
     // No more than the bytes hold, so that the product cannot overflow.
     count = std::min(count, static_cast<std::size_t>(cursor->size()) / size);
-    return static_cast<std::size_t>(cursor->read(destination, static_cast<int64_t>(size * count))) / size;
+    const int64_t got = cursor->read(destination, static_cast<int64_t>(size * count));
+    // libvorbisfile takes nothing read with errno set for an error (OV_EREAD), without errno for the end.
+    if (got < 0) {
+        errno = EIO;
+        return 0;
+    }
+    return static_cast<std::size_t>(got) / size;
 }
 
 int vorbisSeek(void* source, ogg_int64_t offset, int whence) {
@@ -147,6 +154,7 @@ private:
 
 // ---- Opus ----
 
+// Negative is libopusfile's error (OP_EREAD).
 int opusRead(void* source, unsigned char* destination, int count) {
     return static_cast<int>(static_cast<ByteCursor*>(source)->read(destination, count));
 }

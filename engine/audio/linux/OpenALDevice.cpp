@@ -202,6 +202,16 @@ std::vector<float> OpenALDevice::render(int frames) {
     if (!_loopback || frames <= 0) {
         return {};
     }
+    _music->pass();
+    std::vector<float> samples = mix(frames);
+    _music->pass();
+    return samples;
+}
+
+std::vector<float> OpenALDevice::mix(int frames) {
+    if (!_loopback || frames <= 0) {
+        return {};
+    }
     std::vector<float> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(_format.channels));
     _handles->renderSamples(_handles->device, samples.data(), frames);
     return samples;

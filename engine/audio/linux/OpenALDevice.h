@@ -55,8 +55,12 @@ public:
     bool isLoopback() const { return _loopback; }
     const LoopbackFormat& loopbackFormat() const { return _format; }
     // Mixes the next `frames` frames of a loopback device (frames x channels floats); empty for
-    // the default device or a count that is not positive.
+    // the default device or a count that is not positive. The music thread first applies what its
+    // players were asked, and afterwards publishes what the mix played of them, as a sound card's
+    // steady pull would have them do.
     std::vector<float> render(int frames);
+    // The same mix, waiting for nothing (from the music thread, or a caller that holds up the thread).
+    std::vector<float> mix(int frames);
 
 private:
     struct Handles;

@@ -4,6 +4,8 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
+
 namespace kovra {
 namespace {
 
@@ -15,8 +17,10 @@ sf_count_t cursorSeek(sf_count_t offset, int whence, void* user) {
     return static_cast<ByteCursor*>(user)->seek(offset, whence);
 }
 
+// libsndfile's virtual I/O has no read error: a read that fails reads nothing, the end of the file to
+// it, and a failed seek (-1) is the error it takes.
 sf_count_t cursorRead(void* destination, sf_count_t count, void* user) {
-    return static_cast<ByteCursor*>(user)->read(destination, count);
+    return std::max<sf_count_t>(static_cast<ByteCursor*>(user)->read(destination, count), 0);
 }
 
 sf_count_t cursorWrite(const void*, sf_count_t, void*) {

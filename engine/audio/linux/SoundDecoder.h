@@ -32,14 +32,17 @@ public:
 
 // A read and seek position over a file's body, for the libraries' callbacks. As with a file, the
 // position may pass the end, where reads find nothing; offsets come from the files' headers, so a
-// sum that overflows or falls before the start is refused. A read the file refuses reads nothing.
+// sum that overflows or falls before the start is refused. A read the file refuses is an error,
+// which each callback reports as its library takes one, and so is every seek once the file is closed
+// (SoundSource::closed): a library that took an error for the end of the file would search on.
 class ByteCursor {
 public:
     explicit ByteCursor(const SoundBody& body) : _body(body) {}
 
     int64_t size() const { return _body.size; }
     int64_t position() const { return _position; }
-    // Copies up to `count` bytes from the position; how many.
+    // Copies up to `count` bytes from the position; how many, or -1 (and no move) when the file
+    // cannot be read there.
     int64_t read(void* destination, int64_t count);
     // `whence` is SEEK_SET, SEEK_CUR or SEEK_END; the new position, or -1 (and no move).
     int64_t seek(int64_t offset, int whence);

@@ -458,42 +458,51 @@ std::optional<SoundBody> nextMpegFile(const SoundBody& after) {
     return start ? std::optional<SoundBody>(next.from(static_cast<int64_t>(*start))) : std::nullopt;
 }
 
-// Where the frames of a stream, walked from its first, stop: at a frame with a tag of its own (the
-// first frame of another file) or at bytes that are no frame (tags, zero bytes, whatever follows).
-// None where the frames run to the end, or cannot be walked (a free-format frame, whose size its
-// header leaves out).
-std::optional<int64_t> framesStop(const SoundBody& stream) {
+// The frames of a stream walked from its first: where they stop, at a frame with a tag of its own (the
+// first frame of another file) or at bytes that are no frame (tags, zero bytes, whatever follows),
+// and how many come before. No stop where they run to the end; neither stop nor count where they
+// cannot be walked (a free-format frame, whose size its header leaves out).
+struct WalkedFrames {
+    std::optional<int64_t> stop;
+    std::optional<std::uint64_t> frames;
+};
+
+WalkedFrames walkFrames(const SoundBody& stream) {
     SoundBodyReader reader(stream);
+    std::uint64_t frames = 0;
     // Each turn moves on by a frame, or ends.
     while (reader.remaining() >= kMpegHeader) {
         const std::size_t at = reader.position();
         const std::size_t headSize = std::min(kTagHead, reader.remaining());
         const std::uint8_t* head = SoundBodyReader(reader).readBytes(headSize);
         if (head == nullptr) {
-            return std::nullopt;
+            return {};
         }
         if (!isMpegFrameHeader(head) || (at > 0 && infoTagIn(head, headSize))) {
-            return static_cast<int64_t>(at);
+            return {static_cast<int64_t>(at), frames};
         }
         const std::size_t size = mpegFrameSize(head);
         if (size == 0 || !reader.skip(size)) {
-            return std::nullopt;
+            return {};
         }
+        ++frames;
     }
-    return std::nullopt;
+    return {std::nullopt, frames};
 }
 
-// The file a stream begins with, and the rest of the stream from the next file on: the file ends
+// The file a stream begins with, and the rest of the stream from the next file on. A tagged file ends
 // where its frames stop at another file's start, whatever its tag's count of bytes says, or, where
-// the frames go on (a next file without a tag of its own), where that count ends. None where the
-// stream is one file.
-std::optional<std::pair<SoundBody, SoundBody>> firstFile(const SoundBody& stream, const MpegInfoTag& tag) {
-    const std::optional<int64_t> counted = tag.bytes && *tag.bytes > 0 && *tag.bytes < stream.size
-                                               ? std::optional<int64_t>(*tag.bytes)
+// the frames go on (a next file without a tag of its own), where that count ends. A file without a
+// tag ends where its frames stop at a tagged file; untagged files back to back decode as one stream.
+// None where the stream is one file.
+std::optional<std::pair<SoundBody, SoundBody>> firstFile(const SoundBody& stream) {
+    const std::optional<MpegInfoTag> tag = mpegInfoTag(stream);
+    const std::optional<int64_t> counted = tag && tag->bytes && *tag->bytes > 0 && *tag->bytes < stream.size
+                                               ? std::optional<int64_t>(*tag->bytes)
                                                : std::nullopt;
-    for (const std::optional<int64_t>& end : {framesStop(stream), counted}) {
+    for (const std::optional<int64_t>& end : {walkFrames(stream).stop, counted}) {
         const std::optional<SoundBody> next = end ? nextMpegFile(stream.from(*end)) : std::nullopt;
-        if (next) {
+        if (next && (tag || mpegInfoTag(*next))) {
             return std::pair<SoundBody, SoundBody>{{stream.source, stream.start, *end}, *next};
         }
     }
@@ -502,18 +511,19 @@ std::optional<std::pair<SoundBody, SoundBody>> firstFile(const SoundBody& stream
 
 } // namespace
 
+// A tag whose count of bytes falls short of its file still counts it where the frames after it are
+// as many as it says.
 bool mpegFileCounted(const SoundBody& file) {
     const std::optional<MpegInfoTag> tag = mpegInfoTag(file);
-    return tag && !goesOnPast(file, *tag);
+    return tag && (!goesOnPast(file, *tag) || walkFrames(file).frames == std::uint64_t{tag->frames} + 1);
 }
 
 std::vector<SoundBody> mpegFiles(const SoundBody& stream, std::size_t most) {
     most = std::min(most, kMaxMpegFiles);
     std::vector<SoundBody> files;
     SoundBody rest = stream;
-    for (std::optional<MpegInfoTag> tag = mpegInfoTag(rest); tag && files.size() + 1 < most;
-         tag = mpegInfoTag(rest)) {
-        const std::optional<std::pair<SoundBody, SoundBody>> split = firstFile(rest, *tag);
+    while (files.size() + 1 < most) {
+        const std::optional<std::pair<SoundBody, SoundBody>> split = firstFile(rest);
         if (!split) {
             break;
         }

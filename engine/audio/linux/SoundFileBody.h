@@ -34,14 +34,15 @@ struct MpegInfoTag {
 std::optional<MpegInfoTag> mpegInfoTag(const SoundBody& stream);
 
 // Whether an MPEG file's length is its tag's count of frames: it has a tag, and the stream does not go
-// on past the bytes the tag counts by more than a frame.
+// on past the bytes the tag counts by more than a frame, or the frames after the tag's own are as
+// many as it counts (a count of bytes too small).
 bool mpegFileCounted(const SoundBody& file);
 
-// The files an MPEG stream is made of, as concatenating MP3 files makes it: a file ends where the
-// frames its tag heads stop at another file's first frame (past the ID3 tags and zero bytes between),
-// also within the bytes its tag counts, or where its tag's count of bytes ends when another stream
-// starts after it; the last runs to the end of the stream. At most `most` (kMaxMpegFiles at the
-// most), the last of which runs to the end whatever it holds.
+// The files an MPEG stream is made of, as concatenating MP3 files makes it: a file ends where its
+// frames stop at another file's tagged first frame (past the ID3 tags and zero bytes between), also
+// within the bytes its tag counts, or where its tag's count of bytes ends when another stream starts
+// after it; a file without a tag ends only at a tagged file. The last runs to the end of the stream.
+// At most `most` (kMaxMpegFiles at the most), the last of which runs to the end whatever it holds.
 constexpr std::size_t kMaxMpegFiles = 1000;
 std::vector<SoundBody> mpegFiles(const SoundBody& stream, std::size_t most = kMaxMpegFiles);
 

@@ -23,6 +23,9 @@ public:
     // Copies up to `count` bytes from `offset`; how many (fewer only where the bytes end), or -1 when
     // the file cannot be read there. Any thread.
     virtual int64_t read(int64_t offset, void* out, int64_t count) const = 0;
+    // True once every read fails for good, and so every seek of a decoder over it (a music track
+    // that ended).
+    virtual bool closed() const { return false; }
 
     static std::unique_ptr<SoundSource> inMemory(std::vector<unsigned char> bytes);
     // A regular file of any size, kept open (a FIFO is never waited on); none when it cannot be

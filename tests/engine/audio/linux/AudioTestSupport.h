@@ -49,19 +49,20 @@ struct Tone {
     int frames = kRate;
     int channels = 1;
     int silentFrames = 0; // silence before the tone starts
+    int rate = kRate;
 };
 
 // Writes the tone, the same in every channel.
 inline void writeTone(const std::string& path, int format, const Tone& tone) {
     SF_INFO info{};
-    info.samplerate = kRate;
+    info.samplerate = tone.rate;
     info.channels = tone.channels;
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     ASSERT_NE(file, nullptr) << path << ": " << sf_strerror(nullptr);
     std::vector<short> samples(static_cast<size_t>(tone.frames) * tone.channels);
     for (int frame = tone.silentFrames; frame < tone.frames; ++frame) {
-        const double phase = 2.0 * std::numbers::pi * tone.frequency * frame / kRate;
+        const double phase = 2.0 * std::numbers::pi * tone.frequency * frame / tone.rate;
         const auto value = static_cast<short>(std::lround(32767.0 * tone.amplitude * std::sin(phase)));
         for (int channel = 0; channel < tone.channels; ++channel) {
             samples[static_cast<size_t>(frame) * tone.channels + channel] = value;

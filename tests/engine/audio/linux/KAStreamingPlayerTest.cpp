@@ -16,12 +16,14 @@
 #include <sys/wait.h>
 
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <random>
 
 extern char** environ;
 
@@ -607,12 +609,13 @@ TEST_F(KAStreamingPlayerTest, ASourceThatRunsDryDuringARefillLosesAndRepeatsNoth
     ASSERT_TRUE(player.isOpen());
     DelegateLog delegate;
     player.setDelegate(&delegate);
-    // The test renders a slice at a time, the hook on the worker thread in between.
+    // The test renders a slice at a time, the hook on the music thread in between: neither waits
+    // for the music thread while it holds the other up.
     std::mutex rendering;
     std::vector<float> heard;
     const auto hear = [&](int frames) {
         const std::lock_guard lock(rendering);
-        const std::vector<float> samples = render(frames);
+        const std::vector<float> samples = _device->mix(frames);
         heard.insert(heard.end(), samples.begin(), samples.end());
     };
     int refills = 0;
@@ -712,6 +715,212 @@ TEST_F(KAStreamingPlayerTest, TrackChangesUseAFewThreadsAndLeaveNone) {
     }
     EXPECT_LE(most, kMostThreads);
     EXPECT_TRUE(test::waitFor([&] { return threadCount() == before; }));
+}
+
+// A file of each kind the engine plays, as its library reads it.
+class KAStreamingPlayerKindsTest : public KAStreamingPlayerTest {
+protected:
+    struct Kind {
+        const char* name;
+        std::function<std::string(const std::string& name)> make;
+    };
+
+    std::vector<Kind> kinds() {
+        const auto written = [this](int format, int rate) {
+            return [this, format, rate](const std::string& name) {
+                const std::string path = _assets.path("music/" + name);
+                test::writeTone(path, format, {.frames = 10 * rate, .rate = rate});
+                return path;
+            };
+        };
+        return {
+            {"vorbis.ogg",
+             [this](const std::string& name) {
+                 const std::string path = _assets.path("music/" + name);
+                 fs::copy_file(std::string(KOVRA_SOUND_FIXTURES) + "/oggenc-q4-60s.ogg", path);
+                 return path;
+             }},
+            {"opus.opus", written(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000)},
+            {"lame.mp3", written(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, test::kRate)},
+            {"tone.flac", written(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, test::kRate)},
+            {"tone.wav", written(SF_FORMAT_WAV | SF_FORMAT_PCM_16, test::kRate)},
+            {"tone.aifc", written(test::kAifcFormat, test::kRate)},
+            {"gsm.wav", written(SF_FORMAT_WAV | SF_FORMAT_GSM610, test::kRate)},
+        };
+    }
+
+    // Once the last track has ended no reading or decoding thread is left at work, and a track
+    // started then loads at once.
+    void expectNothingLeftAtWork(int threadsBefore) {
+        EXPECT_TRUE(test::waitFor([&] { return threadCount() == threadsBefore; }))
+            << threadCount() - threadsBefore << " threads still at work after the last end";
+        KAStreamingPlayer next(music("afterwards.aifc", {}), _device.get());
+        EXPECT_TRUE(test::settled(&next));
+        EXPECT_TRUE(next.isOpen());
+    }
+};
+
+// Players ended at random moments of their first 50 ms, as quick page changes end them, a few at a
+// time.
+TEST_F(KAStreamingPlayerKindsTest, TracksEndedAsTheyStartLeaveNoThreadAtWork) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kPlayers = 100;
+    constexpr std::size_t kAtOnce = 8;
+    constexpr int kLongestLifeMicroseconds = 50000;
+    std::minstd_rand random(87);
+    std::uniform_int_distribution<int> lifeMicroseconds(0, kLongestLifeMicroseconds);
+    const int before = threadCount();
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = kind.make(kind.name);
+        std::deque<std::pair<Clock::time_point, std::unique_ptr<KAStreamingPlayer>>> alive;
+        for (int started = 0; started < kPlayers || !alive.empty();) {
+            if (started < kPlayers && alive.size() < kAtOnce) {
+                auto player = std::make_unique<KAStreamingPlayer>(path, _device.get());
+                player->play();
+                ++started;
+                alive.emplace_back(Clock::now() + std::chrono::microseconds(lifeMicroseconds(random)),
+                                   std::move(player));
+                continue;
+            }
+            std::erase_if(alive, [](const auto& player) { return player.first <= Clock::now(); });
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        expectNothingLeftAtWork(before);
+    }
+}
+
+// The same, each player ended while one of the reads of its file is held, drawn at random among
+// those its opening and first buffers make: whatever library call it was in, the reads and seeks
+// that follow fail as that library takes an error, so that none searches on.
+TEST_F(KAStreamingPlayerKindsTest, TracksEndedInAnyReadOfTheirOpeningLeaveNoThreadAtWork) {
+    constexpr int kPlayers = 50;
+    std::minstd_rand random(87);
+    const int before = threadCount();
+    for (const Kind& kind : kinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::vector<unsigned char> bytes = test::readBytes(kind.make(kind.name));
+        auto counting = std::make_shared<ReadGate>();
+        {
+            KAStreamingPlayer whole(std::make_unique<GatedSource>(bytes, counting), kind.name, _device.get());
+            ASSERT_TRUE(test::settled(&whole));
+            ASSERT_TRUE(whole.isOpen());
+        }
+        std::uniform_int_distribution<int64_t> heldRead(1, counting->reads);
+        for (int player = 0; player < kPlayers; ++player) {
+            auto gate = std::make_shared<ReadGate>();
+            gate->holdAt = heldRead(random);
+            auto ended = std::make_unique<KAStreamingPlayer>(std::make_unique<GatedSource>(bytes, gate),
+                                                             kind.name, _device.get());
+            ended->play();
+            ASSERT_TRUE(test::waitFor([&] { return gate->isHolding(); })) << "read " << gate->holdAt;
+            ended.reset();
+            gate->release();
+            ASSERT_TRUE(gate->closes())
+                << "the file is still read after its track ended at read " << gate->holdAt;
+        }
+        expectNothingLeftAtWork(before);
+    }
+}
+
+// Four slow files whose judging is held in a read of each (a long library call) beside 20 tracks
+// that play: every track is fed again after each stretch rendered, as long as the four are held.
+TEST_F(KAStreamingPlayerTest, FilesBeingJudgedNeverStarveTheTracksThatPlay) {
+    constexpr int kPlaying = 20;
+    constexpr int kSlow = 4;
+    const std::string track = music("playing.aifc", {.frames = 10 * test::kRate});
+    const std::string slow = _assets.path("music/slow-gsm.wav");
+    test::writeTone(slow, SF_FORMAT_WAV | SF_FORMAT_GSM610, {.frames = 10 * test::kRate});
+    std::vector<std::unique_ptr<KAStreamingPlayer>> playing;
+    for (int player = 0; player < kPlaying; ++player) {
+        playing.push_back(std::make_unique<KAStreamingPlayer>(track, _device.get()));
+        playing.back()->play();
+    }
+    const auto fed = [&] {
+        return test::waitFor([&] {
+            return std::ranges::none_of(playing, [](const auto& player) { return player->isLoading(); });
+        });
+    };
+    ASSERT_TRUE(fed());
+    std::vector<std::shared_ptr<ReadGate>> gates;
+    std::vector<std::unique_ptr<KAStreamingPlayer>> held;
+    for (int player = 0; player < kSlow; ++player) {
+        gates.push_back(std::make_shared<ReadGate>());
+        gates.back()->holdAt = 100;
+        held.push_back(std::make_unique<KAStreamingPlayer>(
+            std::make_unique<GatedSource>(SoundSource::openFile(slow), gates.back()), slow, _device.get()));
+        held.back()->play();
+    }
+    ASSERT_TRUE(test::waitFor([&] { return gates[0]->isHolding(); }));
+    for (int stretch = 0; stretch < 6; ++stretch) {
+        SCOPED_TRACE(stretch);
+        EXPECT_GT(test::rms(render(8192), kChannels, 0, 8192), test::kEnergyFloor);
+        EXPECT_TRUE(fed());
+    }
+    held.clear();
+    for (const std::shared_ptr<ReadGate>& gate : gates) {
+        gate->release();
+    }
+}
+
+// The frame loop never waits on the music thread: held in a refill of one player (a slow OpenAL
+// call), every call of another player and of that one returns, and reads back what it asked.
+TEST_F(KAStreamingPlayerTest, CallsNeverWaitOnTheMusicThread) {
+    const std::string track = music("long.aifc", {.frames = 3 * test::kRate});
+    KAStreamingPlayer holding(track, _device.get());
+    ASSERT_TRUE(holding.play());
+    ASSERT_TRUE(test::settled(&holding));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool armed = true;
+    bool held = false;
+    bool released = false;
+    holding.setRefillHook([&] {
+        std::unique_lock lock(mutex);
+        if (!armed) {
+            return;
+        }
+        armed = false;
+        held = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    });
+    _device->mix(2 * 8192); // buffers played: the next pass refills
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+    }
+    std::future<void> calls = std::async(std::launch::async, [&] {
+        auto player = std::make_unique<KAStreamingPlayer>(track, _device.get());
+        EXPECT_TRUE(player->play());
+        EXPECT_TRUE(player->isPlaying());
+        player->setVolume(0.5f);
+        EXPECT_EQ(player->volume(), 0.5f);
+        player->setCurrentTime(1.0);
+        EXPECT_EQ(player->currentTime(), 1.0);
+        EXPECT_TRUE(player->isLoading());
+        EXPECT_EQ(player->duration(), 0.0);
+        player->pause();
+        EXPECT_FALSE(player->isPlaying());
+        player->stop();
+        player.reset();
+        holding.setVolume(0.25f);
+        holding.setCurrentTime(2.0);
+        EXPECT_EQ(holding.currentTime(), 2.0);
+        holding.pause();
+        EXPECT_FALSE(holding.isPlaying());
+    });
+    const bool returned = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    calls.wait();
+    EXPECT_TRUE(returned) << "a call waited for the music thread";
+    EXPECT_TRUE(test::settled(&holding));
+    EXPECT_NEAR(holding.currentTime(), 2.0, kFrame);
+    holding.setRefillHook(nullptr);
 }
 
 // A track that ends leaves nothing on the effects' context, which the sound engine keeps current for

@@ -983,6 +983,18 @@ std::vector<SoundFile> filesOnceReadShort() {
          .verdict = Verdict::Whole,
          .samples = Samples::Counted,
          .wholeFrames = 2 * kFrames},
+        // A file without an Info tag (`lame -t`, 54,144 frames alone), then a tagged one (52,920).
+        {.name = "lame-untagged-then-tagged.mp3",
+         .make = copied("lame-untagged-then-tagged.mp3"),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 54144 + 52920},
+        // That tagged file with its Info tag's count of bytes halved, then the same file intact.
+        {.name = "lame-info-bytes-half-then-whole.mp3",
+         .make = copied("lame-info-bytes-half-then-whole.mp3"),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 2 * 52920},
         {.name = "ten-back-to-back-each-counting-the-rest.mp3",
          .make = damaged(written(kMp3), backToBackEachCountingTheRest(10)),
          .verdict = Verdict::Whole,
