@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -392,9 +393,10 @@ unsigned char* FileUtils::readResolvedFile(const std::string& filename, std::siz
 }
 
 void FileUtils::nameBrokenInstall(const std::string& path, const std::string& why) const {
+    const std::string named = normalisedPath(path);
     const std::lock_guard lock(_brokenNamedMutex);
-    if (_brokenNamed.insert(path).second) {
-        log("The game's own file %s %s; the install is broken", path.c_str(), why.c_str());
+    if (_brokenNamed.insert(named).second) {
+        log("The game's own file %s %s; the install is broken", named.c_str(), why.c_str());
         s_brokenInstallNamed = true;
     }
 }
@@ -409,6 +411,44 @@ std::string FileUtils::installMismatch(const std::string&, const unsigned char*,
 
 bool FileUtils::isUnderAssetRoot(const std::string&) const {
     return false;
+}
+
+// One pass over the parts, without std::filesystem's lexically_normal, which costs some ten times as
+// much: every look-up of a name spells each place it tries this way.
+std::string FileUtils::normalisedPath(const std::string& path) {
+    const bool absolute = !path.empty() && path.front() == '/';
+    std::string normal;
+    normal.reserve(path.size());
+    std::size_t foldable = 0; // named parts kept, which a later ".." takes away
+    bool endsInFolder = false;
+    for (std::size_t start = 0; start < path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part(path.data() + start, end - start);
+        start = end + 1;
+        endsInFolder = end < path.size() || part == "." || part == "..";
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == ".." && foldable > 0) {
+            const std::size_t slash = normal.rfind('/');
+            normal.resize(slash == std::string::npos ? 0 : slash);
+            --foldable;
+            continue;
+        }
+        if (part == ".." && absolute) {
+            continue;
+        }
+        foldable += part == ".." ? 0 : 1;
+        normal += normal.empty() ? "" : "/";
+        normal += part;
+    }
+    if (absolute) {
+        return "/" + normal + (endsInFolder && !normal.empty() ? "/" : "");
+    }
+    if (normal.empty()) {
+        return path.empty() ? "" : ".";
+    }
+    return endsInFolder ? normal + "/" : normal;
 }
 
 Data FileUtils::readWholeFile(const std::string& filename, bool text) const {

@@ -63,8 +63,12 @@ public:
     // Whether any file layer of the process named a file so (the director's end drops the layer): a run
     // that met one did not play the game whole.
     static bool brokenInstallNamed();
-    // Whether the absolute path is one of the game's own files (under the asset root).
+    // Whether the absolute path is one of the game's own files (under the asset root), however it is
+    // spelt.
     virtual bool isUnderAssetRoot(const std::string& path) const;
+    // The path spelt one way: empty and "." parts dropped and "name/.." folded, from the text alone (links
+    // are not followed), so that "a/./b", "a//b" and "a/c/../b" are all "a/b".
+    static std::string normalisedPath(const std::string& path);
 
     // ---- Resolution ----
 

@@ -1,6 +1,7 @@
 // Damaged installs run through the real program: a file of every kind cut to half or garbled in place,
 // among the title page's files and among those read later, named before the title or once when first
-// read, and never a run that ends well; and a title file placed in the asset root itself, found there.
+// read, however the asset folder is spelt, and never a run that ends well; and a title file placed in the
+// asset root itself, found there.
 #include "tests/app/native/ProgramRun.h"
 #include "tests/support/AssetTreeWithout.h"
 #include "tests/support/MissingAssetLog.h"
@@ -130,6 +131,46 @@ TEST_F(DamagedInstallTest, ALaterFileGarbledIsNamedOnceWhenFirstReadAndTheRunFai
         const std::string named = tree->root() + path + " does not match its checksum; the install is broken";
         EXPECT_NE(run.output.find(named), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find(named), run.output.rfind(named)) << run.output;
+    }
+}
+
+// However the asset folder is spelt (a trailing "/", ".", "//", a folder and "..", a path from a sibling
+// folder, a link to it), a file of its own garbled later is told from the rest the same way: named once as
+// a broken install, under the folder's real path, and the run fails. The buttons' word record is read
+// after the start's check.
+TEST_F(DamagedInstallTest, AGarbledLaterFileIsNamedHoweverTheAssetFolderIsSpelt) {
+    const std::unique_ptr<AssetTreeWithout> tree = damagedTree({"common/buttonWords.plist"}, Damage::Garbled);
+    const std::string root = withoutSlash(tree->root());
+    const fs::path link = folder / "assets-link";
+    fs::create_directory_symlink(root, link);
+    struct Case {
+        std::string assets;
+        fs::path workingFolder; // empty: the test's own
+    };
+    const Case cases[] = {
+        {root, {}},
+        {root + "/", {}},
+        {root + "/.", {}},
+        {root + "//", {}},
+        {root + "/hd/..", {}},
+        {"../" + fs::path(root).filename().string(), folder}, // both are in the temporary folder
+        {link.string(), {}},
+    };
+    const std::string named = fs::canonical(root).string() +
+                              "/common/buttonWords.plist does not match its checksum; the install is broken";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assets);
+        launcher.clear();
+        if (!c.workingFolder.empty()) {
+            launcher = {"/usr/bin/env", "-C", c.workingFolder.string()};
+        }
+        const ProgramRun run =
+            finishBy(start("spelt", {"--frames", "3"}, {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + c.assets}),
+                     after(kHung));
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(missingAssetLines(linesOf(run.output)),
+                  std::vector<std::string>{"kovra: The game's own file " + named})
+            << run.output;
     }
 }
 
