@@ -311,18 +311,27 @@ std::string FileUtils::fullPathInSearchPaths(const std::string& filename,
     return fullPath.empty() ? filename : fullPath;
 }
 
+// A file that a packager's pattern left out of one folder while another folder holds a file of its
+// name must not pass for it: the first place the install's list names wins over any other file found.
 std::string FileUtils::findInSearchPaths(const std::string& filename,
                                          const std::vector<std::string>& searchPaths) const {
     const std::string replaced = getNewFilename(filename);
+    std::string firstFound;
     for (const std::string& searchPath : searchPaths) {
         for (const std::string& resolution : _searchResolutionsOrder) {
             std::string fullPath = getPathForFilename(replaced, resolution, searchPath);
-            if (!fullPath.empty()) {
+            if (fullPath.empty()) {
+                continue;
+            }
+            if (isListedInInstall(fullPath)) {
                 return fullPath;
+            }
+            if (firstFound.empty()) {
+                firstFound = std::move(fullPath);
             }
         }
     }
-    return std::string();
+    return firstFound;
 }
 
 std::string FileUtils::getNewFilename(const std::string& filename) const {
@@ -376,6 +385,9 @@ unsigned char* FileUtils::readResolvedFile(const std::string& filename, std::siz
     if (!isUnderAssetRoot(fullPath)) {
         return bytes;
     }
+    if (bytes == nullptr && problem.empty() && isListedInInstall(fullPath)) {
+        problem = "is missing";
+    }
     // A file garbled or cut to other bytes than the install wrote is not handed to a decoder, which
     // might make a page without its buttons of it.
     if (problem.empty() && bytes != nullptr) {
@@ -410,6 +422,10 @@ std::string FileUtils::installMismatch(const std::string&, const unsigned char*,
 }
 
 bool FileUtils::isUnderAssetRoot(const std::string&) const {
+    return false;
+}
+
+bool FileUtils::isListedInInstall(const std::string&) const {
     return false;
 }
 
@@ -544,11 +560,10 @@ bool FileUtils::writeToFile(const ValueMap& dict, const std::string& fullPath) c
 
 // ---- Existence and file operations ----
 
+// A look-up answers a listed file where the list places it, there or not.
 bool FileUtils::isFileExist(const std::string& filename) const {
-    if (isAbsolutePath(filename)) {
-        return isFileExistInternal(filename);
-    }
-    return !searchFullPathForFilename(filename).empty();
+    const std::string path = isAbsolutePath(filename) ? filename : searchFullPathForFilename(filename);
+    return !path.empty() && isFileExistInternal(path);
 }
 
 bool FileUtils::isAbsolutePath(const std::string& path) const {

@@ -72,8 +72,10 @@ public:
 
     // ---- Resolution ----
 
-    // The absolute path of the first candidate that exists; an absolute name as it is; the name
-    // itself when nothing exists.
+    // The absolute path of the first candidate that the install's list names, there or not (reading
+    // it names a missing one as a broken install): no other file of that name stands in for one of the
+    // install's own. Where the list names none, the first candidate that exists. An absolute name as it
+    // is; the name itself when nothing is found.
     virtual std::string fullPathForFilename(const std::string& filename) const;
     // What fullPathForFilename would answer once these were the search paths, found now without
     // changing the search paths or the cache: for work that starts before the paths are set.
@@ -118,7 +120,7 @@ public:
 
     // ---- Existence and file operations ----
 
-    // Directories count as existing.
+    // Directories count as existing; a file the install's list names only when it is there.
     virtual bool isFileExist(const std::string& filename) const;
     virtual bool isAbsolutePath(const std::string& path) const;
     // A relative path is tried as search path + path + resolution folder, in that order.
@@ -145,6 +147,8 @@ protected:
     // there; empty when they are, or when nothing says what it wrote.
     virtual std::string installMismatch(const std::string& path, const unsigned char* bytes,
                                         std::size_t size) const;
+    // Whether the install's list names the absolute path, however it is spelt; false without a list.
+    virtual bool isListedInInstall(const std::string& path) const;
     virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
     // Splits the name at its last "/" and asks for search path + its folder + resolution folder.
     virtual std::string getPathForFilename(const std::string& filename,

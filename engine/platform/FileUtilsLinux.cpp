@@ -250,10 +250,21 @@ std::string FileUtilsLinux::installMismatch(const std::string& path, const unsig
     return name && manifest() ? manifest()->mismatch(*name, bytes, size) : std::string();
 }
 
+std::optional<std::string> FileUtilsLinux::listedName(const std::string& path) const {
+    std::optional<std::string> name = nameUnderAssetRoot(path);
+    return name && manifest() && manifest()->entries().contains(*name) ? name : std::nullopt;
+}
+
+bool FileUtilsLinux::isListedInInstall(const std::string& path) const {
+    return listedName(path).has_value();
+}
 
 std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
                                                                const std::string& filename) const {
     const std::string path = underAssetRoot(folderPath(directory) + filename);
+    if (const std::optional<std::string> listed = listedName(path)) {
+        return _assetRoot + *listed;
+    }
     return exists(path) ? path : std::string();
 }
 

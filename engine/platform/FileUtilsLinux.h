@@ -48,6 +48,8 @@ protected:
     // Against the asset root's list of files (InstallManifest), read when first needed.
     std::string installMismatch(const std::string& path, const unsigned char* bytes,
                                 std::size_t size) const override;
+    bool isListedInInstall(const std::string& path) const override;
+    // A file the install's list names is answered there or not, spelt as the list spells it.
     std::string getFullPathForDirectoryAndFilename(const std::string& directory,
                                                    const std::string& filename) const override;
 
@@ -55,6 +57,8 @@ private:
     // The path's name under the asset root as the install's list spells its files ("hd/s1.png"); nothing
     // when the path is not under the root.
     std::optional<std::string> nameUnderAssetRoot(const std::string& path) const;
+    // The same name when the install's list names it; nothing otherwise.
+    std::optional<std::string> listedName(const std::string& path) const;
     // The asset root's list; none for a root without a usable one.
     const std::optional<InstallManifest>& manifest() const;
     // The path itself when absolute, else under the asset root; empty when there is no root.

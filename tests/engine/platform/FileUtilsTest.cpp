@@ -502,6 +502,48 @@ TEST_F(FileUtilsTest, AGameFileIsJudgedHoweverItsPathIsSpelt) {
     EXPECT_EQ(capture.count(named), 1);
 }
 
+// Where the list names a file in one of the places a name is looked up in, it is taken from there and
+// from nowhere else: a file of its name elsewhere (the root, another size's folder) never stands in for
+// it, and one that is missing does not exist and is named as a broken install when read. A name the list
+// places nowhere is looked up as always.
+TEST_F(FileUtilsTest, AListedFileIsTakenWhereTheListSaysAndNamedWhenMissing) {
+    InstallManifest manifest;
+    manifest.add("hd/moved.png", "picture", 7);
+    manifest.add("hd/kept.png", "picture", 7);
+    manifest.add("shared.png", "picture", 7);
+    put(std::string(InstallManifest::kFileName), manifest.text());
+    put("moved.png", "picture");
+    put("hd/kept.png", "picture");
+    put("kept.png", "another");
+    put("hd/shared.png", "another");
+    put("shared.png", "picture");
+    put("loose.png", "loose");
+    rebuild();
+    _files->setSearchResolutionsOrder({"hd"});
+    struct Case {
+        const char* request;
+        const char* path; // under the asset root
+        const char* read; // empty: nothing
+    };
+    const Case cases[] = {
+        {"moved.png", "hd/moved.png", ""},
+        {"kept.png", "hd/kept.png", "picture"},
+        {"shared.png", "shared.png", "picture"},
+        {"loose.png", "loose.png", "loose"},
+    };
+    test::LogCapture capture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(_files->fullPathForFilename(c.request), _assets + c.path);
+        EXPECT_EQ(_files->isFileExist(c.request), *c.read != '\0');
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(_files->getStringFromFile(c.request), c.read);
+        }
+    }
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.count(_assets + "hd/moved.png is missing; the install is broken"), 1);
+}
+
 // A file larger than the read limit is refused from its size, before anything is allocated. The
 // file is sparse, so it takes no room on the disk.
 TEST_F(FileUtilsTest, FileLargerThanTheReadLimit) {
