@@ -153,4 +153,8 @@ std::string gameAssetsProblem(const FileUtilsLinux& files, int frameWidth, int f
     return installedAssetsProblem(files, searchPathsFor(choice), firstScreenFiles());
 }
 
+std::string demoAssetsProblem(const FileUtilsLinux& files) {
+    return installedAssetsProblem(files, {}, {});
+}
+
 } // namespace kovra

@@ -16,6 +16,8 @@ class InstallManifest;
 // the one the install wrote, or not every file the title page reads (each looked up where start-up will
 // look). Empty when it can start.
 std::string gameAssetsProblem(const FileUtilsLinux& files, int frameWidth, int frameHeight);
+// The same for the engine's demo pages, which read no title page.
+std::string demoAssetsProblem(const FileUtilsLinux& files);
 
 // Why the files cannot all be read from under `root` (absolute, ending in "/"), each looked up in the
 // `folders` in order and then in the root itself, as start-up looks it up (in the first of them that the

@@ -1,6 +1,7 @@
 // Damaged installs run through the real program: a file of every kind cut to half, garbled in place or
 // left out, among the title page's files and among those read later, named before the title or once when
-// first read, however the asset folder is spelt, and never a run that ends well.
+// first read, however the asset folder is spelt, for the game and its demo pages alike, and never a run
+// that ends well.
 #include "tests/app/native/ProgramRun.h"
 #include "tests/support/AssetTreeWithout.h"
 #include "tests/support/MissingAssetLog.h"
@@ -218,6 +219,34 @@ TEST_F(DamagedInstallTest, AGarbledLaterFileIsNamedHoweverTheAssetFolderIsSpelt)
         EXPECT_EQ(missingAssetLines(linesOf(run.output)),
                   std::vector<std::string>{"kovra: The game's own file " + named})
             << run.output;
+    }
+}
+
+// The engine's demo pages read the same install, and it is checked before they start as the game's is:
+// a folder without its list, or a listed file left out, is refused in one line.
+TEST_F(DamagedInstallTest, TheDemoPagesAreRefusedADamagedInstallBeforeTheyStart) {
+    struct Case {
+        std::string leftOut;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"install-manifest", "install-manifest, the list of its files, is missing"},
+        {"hd/mainFontOverlay.fnt", "hd/mainFontOverlay.fnt is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leftOut);
+        // The page's picture garbled too: nothing reaches its decoder.
+        const std::unique_ptr<AssetTreeWithout> tree =
+            damagedTree({"hd/mainFontOverlay.png"}, Damage::Garbled);
+        fs::remove(tree->root() + c.leftOut);
+        const ProgramRun run = finishBy(start("demo", {"--demo", "widgets", "--frames", "3"},
+                                              {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + tree->root()}),
+                                        after(kHung));
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(run.output, "kovra: the assets in " + withoutSlash(tree->root()) +
+                                  " (KOVRA_ASSETS) are damaged: " + c.said +
+                                  "; write them again with the build's tools/assetgen/assetgen " +
+                                  withoutSlash(tree->root()) + ", or copy a whole assets folder there\n");
     }
 }
 
