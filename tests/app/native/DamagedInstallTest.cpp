@@ -63,6 +63,12 @@ protected:
         return tree;
     }
     static std::string withoutSlash(const std::string& root) { return root.substr(0, root.size() - 1); }
+    // The whole of the start's refusal of the tree (its root ending in "/"), for the reason given.
+    static std::string damagedLine(const std::string& root, const std::string& why) {
+        return "kovra: the assets in " + withoutSlash(root) + " (KOVRA_ASSETS) are damaged: " + why +
+               "; write them again with the build's tools/assetgen/assetgen " + withoutSlash(root) +
+               ", or copy a whole assets folder there\n";
+    }
 };
 
 // One file of each kind the title page reads (picture, skeletons' atlas, sheet, skeleton, font, sound,
@@ -176,10 +182,7 @@ TEST_F(DamagedInstallTest, ATitleFileMovedToTheAssetRootIsNamedWhereTheListHasIt
         start("root-title-file", {"--frames", "3"}, {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + tree.root()}),
         after(kHung));
     EXPECT_EQ(run.exitCode, 1) << run.output;
-    EXPECT_EQ(run.output, "kovra: the assets in " + withoutSlash(tree.root()) +
-                              " (KOVRA_ASSETS) are damaged: hd/s1.png is missing; write them again with the "
-                              "build's tools/assetgen/assetgen " +
-                              withoutSlash(tree.root()) + ", or copy a whole assets folder there\n");
+    EXPECT_EQ(run.output, damagedLine(tree.root(), "hd/s1.png is missing"));
 }
 
 // However the asset folder is spelt (a trailing "/", ".", "//", a folder and "..", a path from a sibling
@@ -243,10 +246,7 @@ TEST_F(DamagedInstallTest, TheDemoPagesAreRefusedADamagedInstallBeforeTheyStart)
                                               {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + tree->root()}),
                                         after(kHung));
         EXPECT_EQ(run.exitCode, 1) << run.output;
-        EXPECT_EQ(run.output, "kovra: the assets in " + withoutSlash(tree->root()) +
-                                  " (KOVRA_ASSETS) are damaged: " + c.said +
-                                  "; write them again with the build's tools/assetgen/assetgen " +
-                                  withoutSlash(tree->root()) + ", or copy a whole assets folder there\n");
+        EXPECT_EQ(run.output, damagedLine(tree->root(), c.said));
     }
 }
 
