@@ -54,7 +54,7 @@ std::optional<CheckedFiles> checkedFiles(const std::string& root) {
         files.listed.push_back(path);
     }
     const std::vector<std::string> folders = searchPathsFor(chooseResolution(kWidth, kHeight));
-    if (!assetFilesProblem(root, folders, firstScreenFiles(), files.readWhole).empty()) {
+    if (!assetFilesProblem(root, folders, firstScreenFiles(), files.readWhole, &*manifest).empty()) {
         return std::nullopt;
     }
     return files;

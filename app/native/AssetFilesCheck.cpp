@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace kovra {
 namespace {
@@ -37,11 +38,11 @@ std::string fileProblem(const std::string& root, const std::string& relative, bo
     return found ? relative + " " + refusalReason(file.outcome, file.error, 0) : std::string();
 }
 
-// Why the listed file's size is not the install's, from a stat; empty when it is, or when it is not there.
+// Why the listed file is not there with the install's size, from a stat; empty when it is.
 std::string sizeProblem(const std::string& root, const InstallManifest& manifest, const std::string& path) {
     struct stat info {};
     if (::stat((root + path).c_str(), &info) != 0) {
-        return errno == ENOENT || errno == ENOTDIR ? ""
+        return errno == ENOENT || errno == ENOTDIR ? "is missing"
                                                    : "cannot be read: " + std::string(std::strerror(errno));
     }
     if (!S_ISREG(info.st_mode)) {
@@ -50,10 +51,78 @@ std::string sizeProblem(const std::string& root, const InstallManifest& manifest
     return manifest.sizeMismatch(path, static_cast<std::uint64_t>(info.st_size));
 }
 
+// The first file the list names that is not there with its size: a file a packager's pattern or a
+// clean-up left out is named here, before another file of its name could be taken for it.
+std::string listedFilesProblem(const std::string& root, const InstallManifest& manifest) {
+    for (const auto& [path, entry] : manifest.entries()) {
+        if (std::string why = sizeProblem(root, manifest, path); !why.empty()) {
+            return path + " " + why;
+        }
+    }
+    return {};
+}
+
+// The first of the files read through whose bytes are not the install's.
+std::string readWholeProblem(const std::string& root, const InstallManifest& manifest,
+                             const std::vector<std::string>& readWhole) {
+    for (const std::string& path : readWhole) {
+        if (std::string why = manifest.fileMismatch(path, root + path); !why.empty()) {
+            return path + " " + why;
+        }
+    }
+    return {};
+}
+
+// The places of `places` to look the name up in: the first the list names it in, where it names it in
+// one, as start-up's look-up takes it; else all of them.
+std::vector<std::string> placesToLook(const std::vector<std::string>& places, const std::string& name,
+                                      const InstallManifest* manifest) {
+    if (manifest != nullptr) {
+        for (const std::string& place : places) {
+            if (manifest->entries().contains(place + name)) {
+                return {place};
+            }
+        }
+    }
+    return places;
+}
+
+// The title page's files (`names`) where start-up will find them, each read whole against the install's
+// list, and every file the list names there with its size. A folder that holds a usable list is the
+// install: a file missing from it is a damaged install, not a sign of the wrong folder.
+std::string installedAssetsProblem(const FileUtilsLinux& files, const std::vector<std::string>& folders,
+                                   const std::vector<std::string>& names) {
+    if (std::string problem = files.assetRootProblem(); !problem.empty()) {
+        return problem;
+    }
+    const std::string& root = files.getAssetRoot();
+    std::string error;
+    const std::optional<InstallManifest> manifest = InstallManifest::read(root, error);
+    if (manifest) {
+        if (std::string damaged = listedFilesProblem(root, *manifest); !damaged.empty()) {
+            return files.damagedAssetsProblem(damaged);
+        }
+    }
+    std::vector<std::string> found;
+    const std::string missing =
+        assetFilesProblem(root, folders, names, found, manifest ? &*manifest : nullptr);
+    if (!missing.empty()) {
+        return files.assetsProblem(missing);
+    }
+    if (!manifest) {
+        const std::string list = std::string(InstallManifest::kFileName) + ", the list of its files,";
+        return files.damagedAssetsProblem(list +
+                                          (error.empty() ? " is missing" : " cannot be used: " + error));
+    }
+    const std::string damaged = readWholeProblem(root, *manifest, found);
+    return damaged.empty() ? damaged : files.damagedAssetsProblem(damaged);
+}
+
 } // namespace
 
 std::string assetFilesProblem(const std::string& root, const std::vector<std::string>& folders,
-                              const std::vector<std::string>& names, std::vector<std::string>& found) {
+                              const std::vector<std::string>& names, std::vector<std::string>& found,
+                              const InstallManifest* manifest) {
     // Start-up's search paths end with the asset root itself.
     std::vector<std::string> places;
     for (const std::string& folder : folders) {
@@ -62,7 +131,8 @@ std::string assetFilesProblem(const std::string& root, const std::vector<std::st
     places.emplace_back();
     for (const std::string& name : names) {
         bool there = false;
-        for (auto place = places.begin(); place != places.end() && !there; ++place) {
+        const std::vector<std::string> candidates = placesToLook(places, name, manifest);
+        for (auto place = candidates.begin(); place != candidates.end() && !there; ++place) {
             if (std::string problem = fileProblem(root, *place + name, there); !problem.empty()) {
                 return problem;
             }
@@ -77,42 +147,14 @@ std::string assetFilesProblem(const std::string& root, const std::vector<std::st
     return {};
 }
 
-std::string installProblem(const std::string& root, const std::vector<std::string>& readWhole) {
-    std::string error;
-    const std::optional<InstallManifest> manifest = InstallManifest::read(root, error);
-    const std::string list = std::string(InstallManifest::kFileName) + ", the list of its files,";
-    if (!manifest) {
-        return list + (error.empty() ? " is missing" : " cannot be used: " + error);
-    }
-    for (const auto& [path, entry] : manifest->entries()) {
-        if (std::string why = sizeProblem(root, *manifest, path); !why.empty()) {
-            return path + " " + why;
-        }
-    }
-    for (const std::string& path : readWhole) {
-        if (std::string why = manifest->fileMismatch(path, root + path); !why.empty()) {
-            return path + " " + why;
-        }
-    }
-    return {};
-}
-
-// The title page's files where start-up will find them, each read whole against the install's list, and
-// the size of every other file the list names.
 std::string gameAssetsProblem(const FileUtilsLinux& files, int frameWidth, int frameHeight) {
-    if (std::string problem = files.assetRootProblem(); !problem.empty()) {
-        return problem;
-    }
     const ResolutionChoice choice =
         chooseResolution(static_cast<float>(frameWidth), static_cast<float>(frameHeight));
-    std::vector<std::string> found;
-    const std::string missing =
-        assetFilesProblem(files.getAssetRoot(), searchPathsFor(choice), firstScreenFiles(), found);
-    if (!missing.empty()) {
-        return files.assetsProblem(missing);
-    }
-    const std::string damaged = installProblem(files.getAssetRoot(), found);
-    return damaged.empty() ? damaged : files.damagedAssetsProblem(damaged);
+    return installedAssetsProblem(files, searchPathsFor(choice), firstScreenFiles());
+}
+
+std::string demoAssetsProblem(const FileUtilsLinux& files) {
+    return installedAssetsProblem(files, {}, {});
 }
 
 } // namespace kovra

@@ -62,11 +62,11 @@ int runGame(const kovra::HostOptions& options) {
 
 // Where the program finds no assets, not the files the game's first screen reads, or files that are not
 // the ones the install wrote, it would run to a black window or a title without buttons; said before
-// anything starts.
+// anything starts. The demo pages read the same install, and it is checked the same way.
 bool assetsFound(const kovra::FileUtilsLinux& files, const kovra::HostOptions& options) {
     const std::string problem = options.demo.empty()
                                     ? kovra::gameAssetsProblem(files, options.width, options.height)
-                                    : files.assetRootProblem();
+                                    : kovra::demoAssetsProblem(files);
     if (!problem.empty()) {
         std::fprintf(stderr, "kovra: %s\n", problem.c_str());
     }

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
@@ -310,18 +311,27 @@ std::string FileUtils::fullPathInSearchPaths(const std::string& filename,
     return fullPath.empty() ? filename : fullPath;
 }
 
+// A file that a packager's pattern left out of one folder while another folder holds a file of its
+// name must not pass for it: the first place the install's list names wins over any other file found.
 std::string FileUtils::findInSearchPaths(const std::string& filename,
                                          const std::vector<std::string>& searchPaths) const {
     const std::string replaced = getNewFilename(filename);
+    std::string firstFound;
     for (const std::string& searchPath : searchPaths) {
         for (const std::string& resolution : _searchResolutionsOrder) {
             std::string fullPath = getPathForFilename(replaced, resolution, searchPath);
-            if (!fullPath.empty()) {
+            if (fullPath.empty()) {
+                continue;
+            }
+            if (isListedInInstall(fullPath)) {
                 return fullPath;
+            }
+            if (firstFound.empty()) {
+                firstFound = std::move(fullPath);
             }
         }
     }
-    return std::string();
+    return firstFound;
 }
 
 std::string FileUtils::getNewFilename(const std::string& filename) const {
@@ -375,6 +385,9 @@ unsigned char* FileUtils::readResolvedFile(const std::string& filename, std::siz
     if (!isUnderAssetRoot(fullPath)) {
         return bytes;
     }
+    if (bytes == nullptr && problem.empty() && isListedInInstall(fullPath)) {
+        problem = "is missing";
+    }
     // A file garbled or cut to other bytes than the install wrote is not handed to a decoder, which
     // might make a page without its buttons of it.
     if (problem.empty() && bytes != nullptr) {
@@ -392,9 +405,10 @@ unsigned char* FileUtils::readResolvedFile(const std::string& filename, std::siz
 }
 
 void FileUtils::nameBrokenInstall(const std::string& path, const std::string& why) const {
+    const std::string named = normalisedPath(path);
     const std::lock_guard lock(_brokenNamedMutex);
-    if (_brokenNamed.insert(path).second) {
-        log("The game's own file %s %s; the install is broken", path.c_str(), why.c_str());
+    if (_brokenNamed.insert(named).second) {
+        log("The game's own file %s %s; the install is broken", named.c_str(), why.c_str());
         s_brokenInstallNamed = true;
     }
 }
@@ -409,6 +423,48 @@ std::string FileUtils::installMismatch(const std::string&, const unsigned char*,
 
 bool FileUtils::isUnderAssetRoot(const std::string&) const {
     return false;
+}
+
+bool FileUtils::isListedInInstall(const std::string&) const {
+    return false;
+}
+
+// One pass over the parts, without std::filesystem's lexically_normal, which costs some ten times as
+// much: every look-up of a name spells each place it tries this way.
+std::string FileUtils::normalisedPath(const std::string& path) {
+    const bool absolute = !path.empty() && path.front() == '/';
+    std::string normal;
+    normal.reserve(path.size());
+    std::size_t foldable = 0; // named parts kept, which a later ".." takes away
+    bool endsInFolder = false;
+    for (std::size_t start = 0; start < path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view part(path.data() + start, end - start);
+        start = end + 1;
+        endsInFolder = end < path.size() || part == "." || part == "..";
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == ".." && foldable > 0) {
+            const std::size_t slash = normal.rfind('/');
+            normal.resize(slash == std::string::npos ? 0 : slash);
+            --foldable;
+            continue;
+        }
+        if (part == ".." && absolute) {
+            continue;
+        }
+        foldable += part == ".." ? 0 : 1;
+        normal += normal.empty() ? "" : "/";
+        normal += part;
+    }
+    if (absolute) {
+        return "/" + normal + (endsInFolder && !normal.empty() ? "/" : "");
+    }
+    if (normal.empty()) {
+        return path.empty() ? "" : ".";
+    }
+    return endsInFolder ? normal + "/" : normal;
 }
 
 Data FileUtils::readWholeFile(const std::string& filename, bool text) const {
@@ -504,11 +560,10 @@ bool FileUtils::writeToFile(const ValueMap& dict, const std::string& fullPath) c
 
 // ---- Existence and file operations ----
 
+// A look-up answers a listed file where the list places it, there or not.
 bool FileUtils::isFileExist(const std::string& filename) const {
-    if (isAbsolutePath(filename)) {
-        return isFileExistInternal(filename);
-    }
-    return !searchFullPathForFilename(filename).empty();
+    const std::string path = isAbsolutePath(filename) ? filename : searchFullPathForFilename(filename);
+    return !path.empty() && isFileExistInternal(path);
 }
 
 bool FileUtils::isAbsolutePath(const std::string& path) const {

@@ -63,13 +63,19 @@ public:
     // Whether any file layer of the process named a file so (the director's end drops the layer): a run
     // that met one did not play the game whole.
     static bool brokenInstallNamed();
-    // Whether the absolute path is one of the game's own files (under the asset root).
+    // Whether the absolute path is one of the game's own files (under the asset root), however it is
+    // spelt.
     virtual bool isUnderAssetRoot(const std::string& path) const;
+    // The path spelt one way: empty and "." parts dropped and "name/.." folded, from the text alone (links
+    // are not followed), so that "a/./b", "a//b" and "a/c/../b" are all "a/b".
+    static std::string normalisedPath(const std::string& path);
 
     // ---- Resolution ----
 
-    // The absolute path of the first candidate that exists; an absolute name as it is; the name
-    // itself when nothing exists.
+    // The absolute path of the first candidate that the install's list names, there or not (reading
+    // it names a missing one as a broken install): no other file of that name stands in for one of the
+    // install's own. Where the list names none, the first candidate that exists. An absolute name as it
+    // is; the name itself when nothing is found.
     virtual std::string fullPathForFilename(const std::string& filename) const;
     // What fullPathForFilename would answer once these were the search paths, found now without
     // changing the search paths or the cache: for work that starts before the paths are set.
@@ -114,7 +120,7 @@ public:
 
     // ---- Existence and file operations ----
 
-    // Directories count as existing.
+    // Directories count as existing; a file the install's list names only when it is there.
     virtual bool isFileExist(const std::string& filename) const;
     virtual bool isAbsolutePath(const std::string& path) const;
     // A relative path is tried as search path + path + resolution folder, in that order.
@@ -141,6 +147,8 @@ protected:
     // there; empty when they are, or when nothing says what it wrote.
     virtual std::string installMismatch(const std::string& path, const unsigned char* bytes,
                                         std::size_t size) const;
+    // Whether the install's list names the absolute path, however it is spelt; false without a list.
+    virtual bool isListedInInstall(const std::string& path) const;
     virtual bool isDirectoryExistInternal(const std::string& dirPath) const;
     // Splits the name at its last "/" and asks for search path + its folder + resolution folder.
     virtual std::string getPathForFilename(const std::string& filename,

@@ -36,6 +36,17 @@ std::string absoluteFolder(const std::string& path) {
     return folderPath(std::string(cwd) + "/" + path);
 }
 
+// The folder as the system names it, so that a root given as "../assets", "D/hd/.." or a link to D is
+// D; where it cannot be resolved (it is missing), its path normalised as written.
+std::string resolvedFolder(const std::string& folder) {
+    if (folder.empty()) {
+        return folder;
+    }
+    char resolved[PATH_MAX];
+    return folderPath(::realpath(folder.c_str(), resolved) != nullptr ? std::string(resolved)
+                                                                      : FileUtils::normalisedPath(folder));
+}
+
 std::string executableFolder() {
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -119,12 +130,12 @@ FileUtilsLinux::FileUtilsLinux()
       _cachesPath(userFolder("cache/", "XDG_CACHE_HOME", ".cache/")) {
     const std::string assets = environment("KOVRA_ASSETS");
     if (!assets.empty()) {
-        _assetRoot = absoluteFolder(assets);
+        _assetRoot = resolvedFolder(absoluteFolder(assets));
         _assetRootNamed = true;
         return;
     }
     const std::string folder = executableFolder();
-    _assetRoot = folder.empty() ? "" : folder + "assets/";
+    _assetRoot = folder.empty() ? "" : resolvedFolder(folder + "assets/");
 }
 
 std::string FileUtilsLinux::assetRootProblem() const {
@@ -211,26 +222,49 @@ bool FileUtilsLinux::isDirectoryExistInternal(const std::string& dirPath) const 
     return !path.empty() && FileUtils::isDirectoryExistInternal(path);
 }
 
-// A path that climbs out through ".." is not taken as the game's own.
+std::optional<std::string> FileUtilsLinux::nameUnderAssetRoot(const std::string& path) const {
+    const std::string normalised = normalisedPath(path);
+    if (_assetRoot.empty() || normalised.size() <= _assetRoot.size() || !normalised.starts_with(_assetRoot)) {
+        return std::nullopt;
+    }
+    return normalised.substr(_assetRoot.size());
+}
+
 bool FileUtilsLinux::isUnderAssetRoot(const std::string& path) const {
-    return !_assetRoot.empty() && path.starts_with(_assetRoot) && path.find("/../") == std::string::npos;
+    return nameUnderAssetRoot(path).has_value();
 }
 
 // A root without a list (one a test makes) has nothing to compare with; a list that cannot be used is
 // refused at the program's start, before anything is read.
-std::string FileUtilsLinux::installMismatch(const std::string& path, const unsigned char* bytes,
-                                            std::size_t size) const {
+const std::optional<InstallManifest>& FileUtilsLinux::manifest() const {
     std::call_once(_manifestRead, [this] {
         std::string error;
         _manifest = InstallManifest::read(_assetRoot, error);
     });
-    return _manifest ? _manifest->mismatch(std::string_view(path).substr(_assetRoot.size()), bytes, size)
-                     : std::string();
+    return _manifest;
+}
+
+std::string FileUtilsLinux::installMismatch(const std::string& path, const unsigned char* bytes,
+                                            std::size_t size) const {
+    const std::optional<std::string> name = nameUnderAssetRoot(path);
+    return name && manifest() ? manifest()->mismatch(*name, bytes, size) : std::string();
+}
+
+std::optional<std::string> FileUtilsLinux::listedName(const std::string& path) const {
+    std::optional<std::string> name = nameUnderAssetRoot(path);
+    return name && manifest() && manifest()->entries().contains(*name) ? name : std::nullopt;
+}
+
+bool FileUtilsLinux::isListedInInstall(const std::string& path) const {
+    return listedName(path).has_value();
 }
 
 std::string FileUtilsLinux::getFullPathForDirectoryAndFilename(const std::string& directory,
                                                                const std::string& filename) const {
     const std::string path = underAssetRoot(folderPath(directory) + filename);
+    if (const std::optional<std::string> listed = listedName(path)) {
+        return _assetRoot + *listed;
+    }
     return exists(path) ? path : std::string();
 }
 

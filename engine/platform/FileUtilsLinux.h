@@ -16,14 +16,16 @@ namespace kovra {
 //   caches folder    $KOVRA_HOME/cache/, else $XDG_CACHE_HOME/kovra/, else ~/.cache/kovra/
 // where ~ is $HOME, else the user's home in the password file; with neither, the user's folders are
 // empty and homeProblem says so. Relative values are taken against the working directory at that
-// moment. Relative names are looked up under the asset root only.
+// moment. The asset root is kept as the system names it (links followed, "." and ".." resolved), so
+// that however it was given, every path under it is told apart from the rest the same way. Relative
+// names are looked up under the asset root only.
 class FileUtilsLinux : public FileUtils {
 public:
     FileUtilsLinux();
 
     std::string getWritablePath() const override;
     std::string getCachesPath() const override;
-    // Absolute, with a trailing "/"; empty when the executable's folder could not be found.
+    // Absolute and resolved, with a trailing "/"; empty when the executable's folder could not be found.
     const std::string& getAssetRoot() const { return _assetRoot; }
     // Why no assets can be found, in words that name the folder looked in and how to point the program
     // at its assets (KOVRA_ASSETS); empty when the root is a folder that holds something.
@@ -43,13 +45,22 @@ protected:
     bool isFileExistInternal(const std::string& filename) const override;
     bool isDirectoryExistInternal(const std::string& dirPath) const override;
     bool isUnderAssetRoot(const std::string& path) const override;
-    // Against the asset root's list of files (InstallManifest), read at the first file read whole.
+    // Against the asset root's list of files (InstallManifest), read when first needed.
     std::string installMismatch(const std::string& path, const unsigned char* bytes,
                                 std::size_t size) const override;
+    bool isListedInInstall(const std::string& path) const override;
+    // A file the install's list names is answered there or not, spelt as the list spells it.
     std::string getFullPathForDirectoryAndFilename(const std::string& directory,
                                                    const std::string& filename) const override;
 
 private:
+    // The path's name under the asset root as the install's list spells its files ("hd/s1.png"); nothing
+    // when the path is not under the root.
+    std::optional<std::string> nameUnderAssetRoot(const std::string& path) const;
+    // The same name when the install's list names it; nothing otherwise.
+    std::optional<std::string> listedName(const std::string& path) const;
+    // The asset root's list; none for a root without a usable one.
+    const std::optional<InstallManifest>& manifest() const;
     // The path itself when absolute, else under the asset root; empty when there is no root.
     std::string underAssetRoot(const std::string& path) const;
     // The asset root as a folder is named: without its trailing "/", unless it is "/".

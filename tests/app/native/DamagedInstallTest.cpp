@@ -1,6 +1,7 @@
-// Damaged installs run through the real program: a file of every kind cut to half or garbled in place,
-// among the title page's files and among those read later, named before the title or once when first
-// read, and never a run that ends well; and a title file placed in the asset root itself, found there.
+// Damaged installs run through the real program: a file of every kind cut to half, garbled in place or
+// left out, among the title page's files and among those read later, named before the title or once when
+// first read, however the asset folder is spelt, for the game and its demo pages alike, and never a run
+// that ends well.
 #include "tests/app/native/ProgramRun.h"
 #include "tests/support/AssetTreeWithout.h"
 #include "tests/support/MissingAssetLog.h"
@@ -62,6 +63,12 @@ protected:
         return tree;
     }
     static std::string withoutSlash(const std::string& root) { return root.substr(0, root.size() - 1); }
+    // The whole of the start's refusal of the tree (its root ending in "/"), for the reason given.
+    static std::string damagedLine(const std::string& root, const std::string& why) {
+        return "kovra: the assets in " + withoutSlash(root) + " (KOVRA_ASSETS) are damaged: " + why +
+               "; write them again with the build's tools/assetgen/assetgen " + withoutSlash(root) +
+               ", or copy a whole assets folder there\n";
+    }
 };
 
 // One file of each kind the title page reads (picture, skeletons' atlas, sheet, skeleton, font, sound,
@@ -133,16 +140,114 @@ TEST_F(DamagedInstallTest, ALaterFileGarbledIsNamedOnceWhenFirstReadAndTheRunFai
     }
 }
 
-// Start-up's look-up ends in the asset root itself: a title page file found there is found by the check
-// too, and the game plays from it with nothing missing.
-TEST_F(DamagedInstallTest, ATitleFileInTheAssetRootItselfIsFound) {
-    AssetTreeWithout tree(KOVRA_GENERATED_ASSETS, {"hd/bgTile.png"});
-    fs::create_symlink(fs::path(KOVRA_GENERATED_ASSETS) / "hd" / "bgTile.png", tree.root() + "bgTile.png");
+// A file the list names that is not there is named before anything starts, whatever left it out (a
+// clean-up, a packager's pattern, a folder not copied): never a store page without its prices, a panel
+// without its picture or a round without a figure, played to an exit code of 0.
+TEST_F(DamagedInstallTest, AListedFileLeftOutIsNamedInOneLineBeforeAnythingStarts) {
+    struct Case {
+        std::string leftOut; // a file, or a whole folder
+        std::string named;   // the start of the file the line names
+    };
+    const Case cases[] = {
+        {"hd/pricefontCurrencies.fnt", "hd/pricefontCurrencies.fnt"},
+        {"common/HelloWorld.png", "common/HelloWorld.png"},
+        {"json/topEnemyPistols.json", "json/topEnemyPistols.json"},
+        {"sfx/pistols1.caf", "sfx/pistols1.caf"},
+        {"hd/credits.png", "hd/credits.png"},
+        {"sd/s1.atlas", "sd/s1.atlas"},
+        {"particles", "particles/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leftOut);
+        const AssetTreeWithout tree(KOVRA_GENERATED_ASSETS, {});
+        fs::remove_all(tree.root() + c.leftOut);
+        const ProgramRun run = finishBy(
+            start("left-out", {"--frames", "3"}, {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + tree.root()}),
+            after(kHung));
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(linesOf(run.output).size(), 1u) << run.output;
+        const std::string said =
+            "kovra: the assets in " + withoutSlash(tree.root()) + " (KOVRA_ASSETS) are damaged: " + c.named;
+        EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
+        EXPECT_NE(run.output.find(" is missing; write them again"), std::string::npos) << run.output;
+    }
+}
+
+// A title file moved from its resolution folder to the asset root is not taken for the one the list
+// names: the install is named damaged, not played without its figure and buttons.
+TEST_F(DamagedInstallTest, ATitleFileMovedToTheAssetRootIsNamedWhereTheListHasIt) {
+    AssetTreeWithout tree(KOVRA_GENERATED_ASSETS, {"hd/s1.png"});
+    fs::create_symlink(fs::path(KOVRA_GENERATED_ASSETS) / "hd" / "s1.png", tree.root() + "s1.png");
     const ProgramRun run = finishBy(
         start("root-title-file", {"--frames", "3"}, {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + tree.root()}),
         after(kHung));
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(missingAssetLines(linesOf(run.output)), std::vector<std::string>{}) << run.output;
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output, damagedLine(tree.root(), "hd/s1.png is missing"));
+}
+
+// However the asset folder is spelt (a trailing "/", ".", "//", a folder and "..", a path from a sibling
+// folder, a link to it), a file of its own garbled later is told from the rest the same way: named once as
+// a broken install, under the folder's real path, and the run fails. The buttons' word record is read
+// after the start's check.
+TEST_F(DamagedInstallTest, AGarbledLaterFileIsNamedHoweverTheAssetFolderIsSpelt) {
+    const std::unique_ptr<AssetTreeWithout> tree = damagedTree({"common/buttonWords.plist"}, Damage::Garbled);
+    const std::string root = withoutSlash(tree->root());
+    const fs::path link = folder / "assets-link";
+    fs::create_directory_symlink(root, link);
+    struct Case {
+        std::string assets;
+        fs::path workingFolder; // empty: the test's own
+    };
+    const Case cases[] = {
+        {root, {}},
+        {root + "/", {}},
+        {root + "/.", {}},
+        {root + "//", {}},
+        {root + "/hd/..", {}},
+        {"../" + fs::path(root).filename().string(), folder}, // both are in the temporary folder
+        {link.string(), {}},
+    };
+    const std::string named = fs::canonical(root).string() +
+                              "/common/buttonWords.plist does not match its checksum; the install is broken";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.assets);
+        launcher.clear();
+        if (!c.workingFolder.empty()) {
+            launcher = {"/usr/bin/env", "-C", c.workingFolder.string()};
+        }
+        const ProgramRun run =
+            finishBy(start("spelt", {"--frames", "3"}, {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + c.assets}),
+                     after(kHung));
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(missingAssetLines(linesOf(run.output)),
+                  std::vector<std::string>{"kovra: The game's own file " + named})
+            << run.output;
+    }
+}
+
+// The engine's demo pages read the same install, and it is checked before they start as the game's is:
+// a folder without its list, or a listed file left out, is refused in one line.
+TEST_F(DamagedInstallTest, TheDemoPagesAreRefusedADamagedInstallBeforeTheyStart) {
+    struct Case {
+        std::string leftOut;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"install-manifest", "install-manifest, the list of its files, is missing"},
+        {"hd/mainFontOverlay.fnt", "hd/mainFontOverlay.fnt is missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.leftOut);
+        // The page's picture garbled too: nothing reaches its decoder.
+        const std::unique_ptr<AssetTreeWithout> tree =
+            damagedTree({"hd/mainFontOverlay.png"}, Damage::Garbled);
+        fs::remove(tree->root() + c.leftOut);
+        const ProgramRun run = finishBy(start("demo", {"--demo", "widgets", "--frames", "3"},
+                                              {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + tree->root()}),
+                                        after(kHung));
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(run.output, damagedLine(tree->root(), c.said));
+    }
 }
 
 } // namespace

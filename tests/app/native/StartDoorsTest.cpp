@@ -59,7 +59,8 @@ protected:
 };
 
 // Assets that are not the game's, or not all of it, are named in one line before anything starts, and
-// the run fails: no black window, no title without buttons.
+// the run fails: no black window, no title without buttons. A folder that holds the install's list is the
+// install, and a file missing from it is a damaged install, not a sign of the wrong folder.
 TEST_F(StartDoorsTest, AssetsThatAreNotTheGamesWholeAreRefusedInOneLine) {
     const fs::path readme = folder / "readme";
     fs::create_directories(readme);
@@ -75,20 +76,23 @@ TEST_F(StartDoorsTest, AssetsThatAreNotTheGamesWholeAreRefusedInOneLine) {
     const fs::path unreadable = assetTree("unreadable", "hd");
     ::chmod((unreadable / "hd").c_str(), 0);
 
+    enum class Said { NoAssets, Damaged };
     struct Case {
         const char* name;
         fs::path assets;
+        Said kind;
         std::string said;
     };
     std::vector<Case> cases = {
-        {"the-programs-folder", fs::path(KOVRA_PROGRAM).parent_path(), "s1.png is in none of its folders"},
-        {"a-readme", readme, "s1.png is in none of its folders"},
-        {"a-home", home, "s1.png is in none of its folders"},
-        {"half-copied", halfCopied, "playButton.json is in none of its folders"},
-        {"an-empty-font", emptyFont, "hd/mainFont.fnt is empty"},
+        {"the-programs-folder", fs::path(KOVRA_PROGRAM).parent_path(), Said::NoAssets,
+         "s1.png is in none of its folders"},
+        {"a-readme", readme, Said::NoAssets, "s1.png is in none of its folders"},
+        {"a-home", home, Said::NoAssets, "s1.png is in none of its folders"},
+        {"half-copied", halfCopied, Said::Damaged, "json/playButton.json is missing"},
+        {"an-empty-font", emptyFont, Said::Damaged, "hd/mainFont.fnt is 0 bytes, not the "},
     };
     if (::geteuid() != 0) { // the superuser reads anything
-        cases.push_back({"hd-unreadable", unreadable, "hd/s1.png cannot be read"});
+        cases.push_back({"hd-unreadable", unreadable, Said::Damaged, "cannot be read"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,8 +101,11 @@ TEST_F(StartDoorsTest, AssetsThatAreNotTheGamesWholeAreRefusedInOneLine) {
             after(kDoorsHung));
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_EQ(doorLineCount(run.output), 1u) << run.output;
-        EXPECT_EQ(run.output.rfind("kovra: no assets in " + c.assets.string() + " (KOVRA_ASSETS): ", 0), 0u)
-            << run.output;
+        const std::string opening =
+            c.kind == Said::NoAssets
+                ? "kovra: no assets in " + c.assets.string() + " (KOVRA_ASSETS): "
+                : "kovra: the assets in " + c.assets.string() + " (KOVRA_ASSETS) are damaged: ";
+        EXPECT_EQ(run.output.rfind(opening, 0), 0u) << run.output;
         EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
     }
     ::chmod((unreadable / "hd").c_str(), 0755);

@@ -449,6 +449,101 @@ TEST_F(FileUtilsTest, GameFilesOtherThanTheInstallWroteAreNamedOnceAndNotRead) {
     EXPECT_TRUE(FileUtils::brokenInstallNamed());
 }
 
+TEST(FileUtilsPathTest, APathIsSpeltOneWay) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/./b", "/a/b"},
+        {"/a//b", "/a/b"},
+        {"./a", "a"},
+        {"a/../b", "b"},
+        {"/a/b/../../..", "/"},
+        {"/x/../../y", "/y"},
+        {"../a", "../a"},
+        {"a/../../b", "../b"},
+        {"/a/b/", "/a/b/"},
+        {"/a/b/.", "/a/b/"},
+        {"/a/b/..", "/a/"},
+        {"a/..", "."},
+        {"/", "/"},
+        {"//", "/"},
+        {"", ""},
+        {"/a/b.png", "/a/b.png"},
+        {"/a/..b/c", "/a/..b/c"},
+        {"/a/.b/c", "/a/.b/c"},
+    };
+    for (const auto& [given, normal] : cases) {
+        EXPECT_EQ(FileUtils::normalisedPath(given), normal) << given;
+    }
+}
+
+// However a path under the root is spelt, it is judged against the list as the file it names, and named
+// as a broken install in one spelling, once.
+TEST_F(FileUtilsTest, AGameFileIsJudgedHoweverItsPathIsSpelt) {
+    InstallManifest manifest;
+    manifest.add("hd/garbled.png", "picture", 7);
+    put(std::string(InstallManifest::kFileName), manifest.text());
+    put("hd/garbled.png", "pixture");
+    const std::string named = _assets + "hd/garbled.png does not match its checksum; the install is broken";
+    const Strings spellings = {"hd/./garbled.png", "hd//garbled.png", "./hd/garbled.png",
+                               "hd/../hd/garbled.png", _assets + "./hd//garbled.png"};
+    for (const std::string& spelling : spellings) {
+        SCOPED_TRACE(spelling);
+        rebuild();
+        test::LogCapture capture;
+        EXPECT_TRUE(_files->getDataFromFile(spelling).isNull());
+        EXPECT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(capture.count(named), 1);
+    }
+    rebuild();
+    test::LogCapture capture;
+    for (const std::string& spelling : spellings) {
+        EXPECT_TRUE(_files->getDataFromFile(spelling).isNull()) << spelling;
+    }
+    EXPECT_EQ(capture.lines().size(), 1u) << "every spelling is the one file";
+    EXPECT_EQ(capture.count(named), 1);
+}
+
+// Where the list names a file in one of the places a name is looked up in, it is taken from there and
+// from nowhere else: a file of its name elsewhere (the root, another size's folder) never stands in for
+// it, and one that is missing does not exist and is named as a broken install when read. A name the list
+// places nowhere is looked up as always.
+TEST_F(FileUtilsTest, AListedFileIsTakenWhereTheListSaysAndNamedWhenMissing) {
+    InstallManifest manifest;
+    manifest.add("hd/moved.png", "picture", 7);
+    manifest.add("hd/kept.png", "picture", 7);
+    manifest.add("shared.png", "picture", 7);
+    put(std::string(InstallManifest::kFileName), manifest.text());
+    put("moved.png", "picture");
+    put("hd/kept.png", "picture");
+    put("kept.png", "another");
+    put("hd/shared.png", "another");
+    put("shared.png", "picture");
+    put("loose.png", "loose");
+    rebuild();
+    _files->setSearchResolutionsOrder({"hd"});
+    struct Case {
+        const char* request;
+        const char* path; // under the asset root
+        const char* read; // empty: nothing
+    };
+    const Case cases[] = {
+        {"moved.png", "hd/moved.png", ""},
+        {"kept.png", "hd/kept.png", "picture"},
+        {"shared.png", "shared.png", "picture"},
+        {"loose.png", "loose.png", "loose"},
+    };
+    test::LogCapture capture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        EXPECT_EQ(_files->fullPathForFilename(c.request), _assets + c.path);
+        EXPECT_EQ(_files->isFileExist(c.request), *c.read != '\0');
+        for (int round = 0; round < 3; ++round) {
+            EXPECT_EQ(_files->getStringFromFile(c.request), c.read);
+        }
+    }
+    EXPECT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.count(_assets + "hd/moved.png is missing; the install is broken"), 1);
+}
+
 // A file larger than the read limit is refused from its size, before anything is allocated. The
 // file is sparse, so it takes no room on the disk.
 TEST_F(FileUtilsTest, FileLargerThanTheReadLimit) {
@@ -711,6 +806,18 @@ TEST_F(FileUtilsTest, AssetRoot) {
         return dynamic_cast<FileUtilsLinux&>(*FileUtils::getInstance()).getAssetRoot();
     };
     EXPECT_EQ(root(), _assets);
+
+    // However the folder is given, it is kept as the system names it.
+    fs::create_directories(_assets + "hd");
+    const std::string folder = _assets.substr(0, _assets.size() - 1);
+    fs::create_directory_symlink(folder, _root + "link");
+    for (const std::string& given : {folder, folder + "/.", folder + "//", folder + "/hd/..",
+                                     std::string("../assets"), _root + "link"}) {
+        SCOPED_TRACE(given);
+        SavedEnvironment::set("KOVRA_ASSETS", given);
+        rebuild();
+        EXPECT_EQ(root(), _assets);
+    }
 
     SavedEnvironment::set("KOVRA_ASSETS", "bundle");
     rebuild();
