@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kovra {
@@ -237,7 +238,9 @@ struct CFree {
 
 std::optional<Value> convert(plist_t node);
 
-std::optional<Value> convertDictionary(plist_t node) {
+// Where `unread` is given, an entry whose value does not convert or is skipped is left out and its key
+// listed there, instead of failing the dictionary.
+std::optional<Value> convertDictionary(plist_t node, std::vector<std::string>* unread = nullptr) {
     plist_dict_iter iterator = nullptr;
     plist_dict_new_iter(node, &iterator);
     const std::unique_ptr<void, CFree> iteratorOwner(iterator);
@@ -253,11 +256,19 @@ std::optional<Value> convertDictionary(plist_t node) {
         if (item == nullptr) {
             return Value(std::move(map));
         }
-        std::optional<Value> value = convert(item);
-        if (!value || key == nullptr) {
+        if (key == nullptr) {
             return std::nullopt;
         }
-        if (value->getType() != Value::Type::NONE) {
+        std::optional<Value> value = convert(item);
+        const bool read = value && value->getType() != Value::Type::NONE;
+        if (!read && unread != nullptr) {
+            unread->emplace_back(key.get());
+            continue;
+        }
+        if (!value) {
+            return std::nullopt;
+        }
+        if (read) {
             map[key.get()] = std::move(*value);
         }
     }
@@ -320,7 +331,7 @@ bool isBinaryPropertyList(std::string_view bytes) {
     return bytes.starts_with(kMagic);
 }
 
-Value parseBinaryPropertyList(std::string_view bytes) {
+Value parseBinaryPropertyList(std::string_view bytes, std::vector<std::string>* unreadRootKeys) {
     if (!isBinaryPropertyList(bytes) || bytes.size() > std::numeric_limits<uint32_t>::max() ||
         !ShapeCheck(bytes).passes()) {
         return Value();
@@ -330,6 +341,9 @@ Value parseBinaryPropertyList(std::string_view bytes) {
     const PlistTree tree(root);
     if (root == nullptr) {
         return Value();
+    }
+    if (unreadRootKeys != nullptr && plist_get_node_type(root) == PLIST_DICT) {
+        return convertDictionary(root, unreadRootKeys).value_or(Value());
     }
     return convert(root).value_or(Value());
 }

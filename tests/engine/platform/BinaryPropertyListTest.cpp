@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -96,6 +97,13 @@ TEST(BinaryPropertyList, ReadsTheKindsTheXmlFormHas) {
     };
     EXPECT_EQ(Value(read), Value(expected)) << Value(read).getDescription();
     EXPECT_EQ(read["scale"].getType(), Value::Type::DOUBLE);
+    // Keeping what reads, the entries of the root that are skipped are named.
+    ValueMap entries;
+    std::vector<std::string> unread;
+    ASSERT_TRUE(readPropertyListEntries(binary, entries, unread));
+    EXPECT_EQ(Value(entries), Value(expected));
+    std::sort(unread.begin(), unread.end());
+    EXPECT_EQ(unread, (std::vector<std::string>{"blob", "when"}));
 
     const Value tree(ValueVector{Value(ValueMap{{"a", Value(1)}}), Value("b")});
     EXPECT_EQ(parsePropertyList(test::binaryPropertyList(tree)), tree);
