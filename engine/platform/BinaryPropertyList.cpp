@@ -30,7 +30,7 @@ constexpr std::size_t kTrailerSize = 32;
 // holds a NUL. The walk measures the depth from the offset table and the object references,
 // without recursing deeper than the limit, and looks at every key. libplist also reads an object
 // anew at every reference to it, so a few hundred bytes of arrays that each refer twice to the next
-// would spread into billions of values; the walk adds up that spread too.
+// would spread into billions of values; the walk adds up that spread too, in the bytes it would take.
 class ShapeCheck {
 public:
     explicit ShapeCheck(std::string_view bytes)
@@ -43,7 +43,7 @@ public:
         _depthBelow.assign(static_cast<std::size_t>(_objectCount), kUnknown);
         _spread.assign(static_cast<std::size_t>(_objectCount), 0);
         return depthBelow(_topObject, 0).has_value() &&
-               _spread[static_cast<std::size_t>(_topObject)] / limits::kMaxPropertyListSpreadPerByte < _size;
+               _spread[static_cast<std::size_t>(_topObject)] <= limits::kMaxPropertyListSpread;
     }
 
 private:
@@ -167,16 +167,18 @@ private:
         return known;
     }
 
-    // The object's value counts one, and each byte of its string or data one more.
+    // The object's value counts what it takes once read, and each byte of its string or data two more:
+    // held in both trees.
     static std::uint64_t ownSpread(const Header& header) {
+        constexpr std::uint64_t kValue = limits::kPropertyListValueBytes;
         switch (header.kind) {
         case kData:
         case kAsciiString:
-            return 1 + std::min(header.count, kSpreadCeiling);
+            return kValue + std::min(header.count, kSpreadCeiling / 2) * 2;
         case kUtf16String:
-            return 1 + std::min(header.count, kSpreadCeiling / 2) * 2;
+            return kValue + std::min(header.count, kSpreadCeiling / 4) * 4;
         default:
-            return 1;
+            return kValue;
         }
     }
 
