@@ -107,6 +107,14 @@ public:
 private:
     struct Stream; // the reader, the OpenAL objects and the transport state, under one lock
 
+    // The file as it was opened, and why there is none when it could not be, for the log.
+    struct Opened {
+        std::unique_ptr<SoundSource> file;
+        std::string failure;
+    };
+    static Opened open(const std::string& path);
+    KAStreamingPlayer(Opened opened, const std::string& path, OpenALDevice* device);
+
     void finishedPlaying();
 
     std::string _path;
