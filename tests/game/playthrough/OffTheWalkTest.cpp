@@ -3,8 +3,9 @@
 // weapon vote, the match lobby (of four, three of long names) and result with players of long names,
 // with the video it offers, watched to its end, and the coins it brings, the leaderboard and the
 // achievements, the coin counter growing a digit on a store page, every grid of the store with its
-// prices, the round's pause menu and game-over panel with the video's offer and the badge for new
-// clothes, the house video watched to its end and the coins it brings, and the engine's demo pages.
+// prices, the store's home with every badge lit, the round's pause menu and game-over panel with the
+// video's offer, the badge for new clothes and the notice of an achievement, the house video watched
+// to its end and the coins it brings, and the engine's demo pages.
 #include "app/native/DemoApplication.h"
 #include "app/native/DemoScene.h"
 #include "app/native/HouseAdService.h"
@@ -395,6 +396,24 @@ TEST_P(OffTheWalkTest, TheStoreGridsReadWithTheirPrices) {
         ASSERT_NE(storePage(), nullptr) << name;
         expectReadable(std::string(name) + " with their prices");
     }
+}
+
+// The store's home with the badge for new items lit on every button that may carry one: each reads as
+// its own button's.
+TEST_P(OffTheWalkTest, TheStoresHomeReadsWithEveryBadge) {
+    for (int& mask : app().newItemMasks) {
+        mask = 1;
+    }
+    changeTo(kStateCustomiseHome);
+    ASSERT_NE(page(), nullptr);
+    for (Node* child : page()->getChildren()) {
+        if (auto* button = dynamic_cast<ShootButton*>(child);
+            button != nullptr && button->newLabel != nullptr) {
+            button->newLabel->stopAllActions();
+            button->newLabel->setVisible(true);
+        }
+    }
+    expectReadable("the store's home with every badge");
 }
 
 INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkTest, testing::ValuesIn(kLayoutFrameSizes),
