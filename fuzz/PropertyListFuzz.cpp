@@ -1,11 +1,15 @@
 // Fuzzes the property-list reader: any text reads or fails cleanly, and what it reads is written
-// to a text that reads back. After one pass through the writer, writing is stable.
+// to a text that reads back. After one pass through the writer, writing is stable. Read entry by entry,
+// a dictionary the whole reading takes reads too, each entry as the whole reading has it or named as
+// unread.
 #include "engine/platform/PropertyList.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -21,11 +25,49 @@ std::string written(const kovra::Value& root) {
     }
 }
 
+// Compared as written: a NaN is the same value as itself.
+bool sameEntry(const std::string& key, const kovra::Value& a, const kovra::Value& b) {
+    return kovra::writePropertyList(kovra::ValueMap{{key, a}}) ==
+           kovra::writePropertyList(kovra::ValueMap{{key, b}});
+}
+
+// Whether every entry read one by one is the whole reading's, and every entry of the whole reading
+// was read or named.
+bool entriesAgree(const kovra::ValueMap& whole, const kovra::ValueMap& entries,
+                  const std::vector<std::string>& unread) {
+    const auto named = [&unread](const std::string& key) {
+        return std::find(unread.begin(), unread.end(), key) != unread.end();
+    };
+    for (const auto& [key, value] : entries) {
+        const auto found = whole.find(key);
+        if (found == whole.end() || !sameEntry(key, found->second, value)) {
+            return false;
+        }
+    }
+    for (const auto& entry : whole) {
+        if (entries.count(entry.first) == 0 && !named(entry.first)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void checkEntries(std::string_view text, const kovra::Value& root) {
+    kovra::ValueMap entries;
+    std::vector<std::string> unread;
+    const bool read = kovra::readPropertyListEntries(text, entries, unread);
+    if (root.getType() == kovra::Value::Type::MAP &&
+        (!read || !entriesAgree(root.asValueMap(), entries, unread))) {
+        std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const kovra::Value root =
-        kovra::parsePropertyList(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const kovra::Value root = kovra::parsePropertyList(text);
+    checkEntries(text, root);
     const std::string first = written(root);
     if (first.empty()) {
         return 0;

@@ -180,9 +180,36 @@ std::pair<long long, long long> nearestLaidOutFrame(long long width, long long h
     return nearest;
 }
 
-} // namespace
+// Why the command line is refused: one line, and whether the usage after it helps.
+struct Refusal {
+    std::string line;
+    bool usageHelps = true;
+};
 
-std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error) {
+// A --size given that is no frame in pixels is said with one that is, as a frame the game is not laid
+// out for is (frameRefusal): the usage would not help.
+Refusal sizeRefusal(const std::string& value) {
+    const HostOptions defaults;
+    return {"--size " + value + " is not WIDTHxHEIGHT in whole pixels, such as --size " +
+                frameName(defaults.width, defaults.height),
+            false};
+}
+
+// How the nearest frame's shape stands to the asked one's, for the refusal: the same, or the nearest the
+// game takes to a shape squarer or wider than any it is laid out for.
+std::string nearestShapeWords(long long width, long long height) {
+    const double shape = static_cast<double>(width) / static_cast<double>(height);
+    if (shape < kNarrowestShape / (1.0 + kSameShape)) {
+        return "it is squarer than any frame the game is laid out for, and the nearest, at 4:3, is ";
+    }
+    if (shape > kWidestShape * (1.0 + kSameShape)) {
+        return "it is wider than any frame the game is laid out for, and the nearest, at 16:9, is ";
+    }
+    return "the nearest of its shape is ";
+}
+
+// Reads the arguments into the options, or says why not.
+std::optional<HostOptions> readArguments(const std::vector<std::string>& arguments, Refusal& refusal) {
     HostOptions options;
     bool consoleAddressGiven = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -197,33 +224,49 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
             const bool pageFollows = i + 1 < arguments.size() && arguments[i + 1].rfind("--", 0) != 0;
             options.demo = pageFollows ? arguments[++i] : "engine";
             if (options.demo != "engine" && options.demo != "widgets") {
-                error = "--demo takes engine or widgets";
+                refusal = {"--demo takes engine or widgets"};
                 return std::nullopt;
             }
         } else if (argument == "--fixed-dt") {
             options.fixedStep = true;
         } else if (const ValueOption* option = findValueOption(argument)) {
-            if (i + 1 >= arguments.size() || !takeValue(argument, arguments[++i], options)) {
-                error = option->error;
+            if (i + 1 >= arguments.size()) {
+                refusal = {option->error};
+                return std::nullopt;
+            }
+            const std::string& value = arguments[++i];
+            if (!takeValue(argument, value, options)) {
+                refusal = argument == "--size" ? sizeRefusal(value) : Refusal{option->error};
                 return std::nullopt;
             }
             consoleAddressGiven = consoleAddressGiven || argument == "--console-address";
         } else {
-            error = "unknown option " + argument;
+            refusal = {"unknown option " + argument};
             return std::nullopt;
         }
     }
     if (!options.demo.empty() && !options.gameDemo.empty()) {
-        error = "--demo and --demo-game cannot be used together";
+        refusal = {"--demo and --demo-game cannot be used together"};
         return std::nullopt;
     }
     if (consoleAddressGiven && options.consolePort == 0) {
-        error = "--console-address needs --console PORT";
+        refusal = {"--console-address needs --console PORT"};
         return std::nullopt;
     }
     if (!options.recordTouches.empty() && !options.replayTouches.empty()) {
-        error = "--record-touches and --touches cannot be used together";
+        refusal = {"--record-touches and --touches cannot be used together"};
         return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace
+
+std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error) {
+    Refusal refusal;
+    std::optional<HostOptions> options = readArguments(arguments, refusal);
+    if (!options) {
+        error = refusal.usageHelps ? refusal.line + "\n" + hostUsage() : refusal.line;
     }
     return options;
 }
@@ -240,8 +283,8 @@ std::string frameRefusal(const HostOptions& options) {
         return asked + " is taller than wide: the game is laid out for landscape frames; on its side, the " +
                "nearest it takes is " + nearest;
     }
-    return asked + " is not a frame the game is laid out for (" + kLaidOutFrames + "); the nearest of its " +
-           "shape is " + nearest;
+    return asked + " is not a frame the game is laid out for (" + kLaidOutFrames + "); " +
+           nearestShapeWords(options.width, options.height) + nearest;
 }
 
 const char* hostUsage() {
@@ -279,7 +322,8 @@ const char* hostHelp() {
            "Settings from the environment: KOVRA_ASSETS (the assets folder, by default assets/ beside the\n"
            "program), KOVRA_HOME (the save and every file the game writes; one game at a time plays from\n"
            "it), KOVRA_ALIAS (the player's name online), KOVRA_SERVICE (the game service's HOST:PORT, or\n"
-           "off), KOVRA_HUGE_PAGES=off (no huge pages for the heap).\n"
+           "off), KOVRA_HUGE_PAGES=off (no huge pages for the heap), KOVRA_TEST_DRIVER=FILE (a script plays\n"
+           "the game).\n"
            "Escape is the back key. Closing the window, Ctrl-C, SIGTERM, SIGHUP or the console's\n"
            "\"director end\" end it, writing the save out (a signal ignored when it starts stays ignored).\n"
            "\n"
@@ -287,9 +331,9 @@ const char* hostHelp() {
            "program looks for them, assets cut short or garbled, found at the start or when read, a\n"
            "screenshot, touches recording or test driver's result that could not be written, or a console\n"
            "that could not listen); 2 bad command line, touches file or test driver script, a KOVRA_HOME\n"
-           "that is no folder, no home to be found (set KOVRA_HOME), or outputs that would replace a file\n"
-           "not of their kind, the game's own files or each other; 3 a test driver's wait ran out;\n"
-           "4 another game is running from the same home.\n";
+           "that is no folder, a home that cannot be made, no home to be found (set KOVRA_HOME), or\n"
+           "outputs that would replace a file not of their kind, the game's own files or each other;\n"
+           "3 a test driver's wait ran out; 4 another game is running from the same home.\n";
 }
 
 } // namespace kovra

@@ -29,13 +29,16 @@ struct HostOptions {
 // Reads "--headless", "--frames N", "--size WxH", "--screenshot FILE", "--demo [PAGE]" (the engine
 // page when no page follows), "--demo-game PAGE", "--fixed-dt", "--seed N", "--record-touches FILE",
 // "--touches FILE", "--console PORT", "--console-address ADDRESS" and "--help" or "-h" (which ends the
-// reading); on a bad option or options that do not go together, returns nothing and fills the error.
-// Only the command line is read: the files it names are looked at when the run starts.
+// reading); on a bad option or options that do not go together, returns nothing and fills the error
+// with what to print: the reason, then the usage line where it helps (not after a --size value that is
+// no WIDTHxHEIGHT, whose one line names a frame that is). Only the command line is read: the files it
+// names are looked at when the run starts.
 std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& arguments, std::string& error);
 
 // Empty when the game is laid out for the frame asked for (landscape from 4:3 to 16:9, 480 to 2208
 // pixels wide, 320 or 480 to 1536 high); else one line saying why not and naming the nearest frame it
-// is laid out for of the same shape (a portrait frame's turned on its side), for the player to pick.
+// is laid out for of the same shape (a portrait frame's turned on its side), for the player to pick; of
+// a shape squarer or wider than any it takes, the nearest at 4:3 or 16:9, saying so.
 std::string frameRefusal(const HostOptions& options);
 
 // One line naming every option, for the usage message.

@@ -193,7 +193,7 @@ bool TestDriver::fromEnvironment(std::unique_ptr<TestDriver>& driver, std::strin
 }
 
 std::optional<int> TestDriver::frameStarting() {
-    releaseTaps();
+    releaseHeld();
     if (_answer) {
         answerPopups();
     }
@@ -247,6 +247,10 @@ TestDriver::Step TestDriver::run(const DriverCommand& command) {
     case Kind::Answer:
         _answer = command.button;
         return Step::Done;
+    case Kind::Key:
+        log("test driver: %s:%d: pressing Escape", _script.name.c_str(), command.line);
+        pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
+        return Step::NextFrame;
     case Kind::Bot:
         _bot = std::make_unique<ShootingBot>(command.seconds, command.stopSeconds,
                                              [this](Vec2 point) { tap(point); });
@@ -362,11 +366,20 @@ void TestDriver::tap(Vec2 point) {
     _heldTouches.emplace_back(id, point);
 }
 
-void TestDriver::releaseTaps() {
+void TestDriver::pressKey(EventKeyboard::KeyCode code) {
+    injectKey(code, true);
+    _heldKey = code;
+}
+
+void TestDriver::releaseHeld() {
     for (const auto& [id, point] : _heldTouches) {
         injectTouch(TouchPhase::Ended, id, point);
     }
     _heldTouches.clear();
+    if (_heldKey) {
+        injectKey(*_heldKey, false);
+        _heldKey.reset();
+    }
 }
 
 void TestDriver::writeResult(DriverResult result) {

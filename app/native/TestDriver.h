@@ -6,6 +6,7 @@
 #include "app/native/ShootingBot.h"
 #include "app/native/TestDriverResult.h"
 #include "app/native/TestDriverScript.h"
+#include "engine/core/EventKeyboard.h"
 
 #include <chrono>
 #include <memory>
@@ -49,7 +50,9 @@ private:
     void answerPopups();
     void watchCountdown();
     void tap(Vec2 point);
-    void releaseTaps();
+    void pressKey(EventKeyboard::KeyCode code);
+    // Lifts what was put down last frame: its taps and its key.
+    void releaseHeld();
     void writeResult(DriverResult result);
     // Gives up on the command: the reason in the log and the result file.
     int fail(const DriverCommand& command, const std::string& what);
@@ -64,6 +67,7 @@ private:
     std::optional<DriverButton> _answer;
     std::unique_ptr<ShootingBot> _bot;
     std::vector<std::pair<int, Vec2>> _heldTouches; // down this frame, up the next
+    std::optional<EventKeyboard::KeyCode> _heldKey; // the same
     int _nextTouchId = 100;
     std::optional<std::int64_t> _countdownBeganMs;
     bool _finished = false;

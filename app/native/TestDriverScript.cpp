@@ -29,6 +29,7 @@ constexpr CommandName kCommandNames[] = {
     {"tap", Kind::Tap, "TAG[/TAG...]"},
     {"popup", Kind::Popup, "ok|no [TITLE]"},
     {"answer", Kind::Answer, "ok|no|off"},
+    {"key", Kind::Key, "escape"},
     {"bot", Kind::Bot, "REACTION STOP"},
     {"settle", Kind::Settle, ""},
     {"sleep", Kind::Sleep, "SECONDS"},
@@ -132,6 +133,8 @@ std::string readArguments(std::string_view line, const Fields& fields, DriverCom
         return readButton(fields[1], command.button, false);
     case Kind::Answer:
         return readButton(fields[1], command.button, true);
+    case Kind::Key:
+        return fields[1] == "escape" ? "" : "unknown key " + quoted(fields[1]) + " (escape)";
     case Kind::Bot: {
         std::string problem = readSeconds(fields[1], command.seconds);
         return problem.empty() ? readSeconds(fields[2], command.stopSeconds) : problem;

@@ -22,6 +22,7 @@ enum class DriverButton { Ok, No };
 //   tap TAG[/TAG...]         a tap at the centre of the shown node, found by child tags from the scene
 //   popup ok|no [TITLE]      waits for a shown popup (titled so) and presses the button
 //   answer ok|no|off         from now on every shown popup is answered with the button (or its only one)
+//   key escape               presses Escape, the back key, and releases it the next frame
 //   bot REACTION STOP        shoots each enemy REACTION seconds after it steps out, until STOP seconds
 //                            of a round's waves have passed
 //   settle                   waits until the round or match has settled, then writes the result
@@ -29,7 +30,7 @@ enum class DriverButton { Ok, No };
 //   loop                     starts the script over
 //   quit                     ends the program
 struct DriverCommand {
-    enum class Kind { Timeout, Result, Wait, State, Tap, Popup, Answer, Bot, Settle, Sleep, Loop, Quit };
+    enum class Kind { Timeout, Result, Wait, State, Tap, Popup, Answer, Key, Bot, Settle, Sleep, Loop, Quit };
     Kind kind = Kind::Quit;
     int line = 0;             // in the script, from 1
     double seconds = 0.0;     // timeout, sleep; the bot's reaction time

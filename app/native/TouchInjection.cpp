@@ -1,4 +1,4 @@
-// Design points to frame pixels, and touches handed to the view.
+// Design points to frame pixels, and touches and keys handed to the view.
 #include "app/native/TouchInjection.h"
 
 #include "engine/platform/GLView.h"
@@ -39,6 +39,12 @@ void injectTouch(TouchPhase phase, intptr_t id, const Vec2& designPoint) {
     case TouchPhase::Cancelled:
         view->handleTouchesCancel(1, ids, xs, ys);
         return;
+    }
+}
+
+void injectKey(EventKeyboard::KeyCode code, bool pressed) {
+    if (GLView* view = Director::getInstance()->getOpenGLView()) {
+        view->handleKeyEvent(code, pressed);
     }
 }
 

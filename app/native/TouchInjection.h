@@ -1,7 +1,8 @@
-// Touches made at design points, handed to the director's view the way the platform's are: the
-// host's replay and the test harness both touch the game this way.
+// Touches made at design points, and keys, handed to the director's view the way the platform's are:
+// the host's replay and the test harness both touch the game this way.
 #pragma once
 
+#include "engine/core/EventKeyboard.h"
 #include "engine/math/Vec2.h"
 #include "engine/platform/linux/InputTranslation.h"
 
@@ -17,5 +18,8 @@ Vec2 designToFramePixels(const Vec2& designPoint);
 
 // One touch phase at a design point, as the platform would deliver it; nothing without a view.
 void injectTouch(TouchPhase phase, intptr_t id, const Vec2& designPoint);
+
+// A key pressed or released, as the platform would deliver it; nothing without a view.
+void injectKey(EventKeyboard::KeyCode code, bool pressed);
 
 } // namespace kovra

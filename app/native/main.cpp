@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     std::string error;
     const auto options = kovra::parseHostOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(stderr, "%s\n%s\n", error.c_str(), kovra::hostUsage());
+        std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
     if (options->help) {

@@ -43,11 +43,16 @@ constexpr std::size_t kMaxOwnStoreEntrySize = 128;
 constexpr std::size_t kMaxInstallManifestSize = std::size_t{1} << 20;
 // Deepest nesting of JSON values and property-list containers.
 constexpr int kMaxNestingDepth = 256;
-// Most a binary property list may spread to per byte of its file: each value counts one, and each
-// byte of its string or data one more, again at every reference to it (a file may share one object
-// among many references). A file without shared objects spreads to less than its size; writers share
-// equal strings and numbers.
-constexpr std::uint64_t kMaxPropertyListSpreadPerByte = 16;
+// Most bytes a binary property list may spread to once read: each value counts what it takes in memory,
+// once in the library's tree and once in ours (kPropertyListValueBytes), and each byte of its string or
+// data two more, again at every reference to it (a file may share one object among many references, and
+// writers share equal strings and numbers). A cap on the whole, not on each byte of the file: ordinary
+// sharing spreads a few kilobytes, while a few hundred bytes of arrays that each refer twice to the next
+// would spread to gigabytes.
+constexpr std::uint64_t kMaxPropertyListSpread = std::uint64_t{32} << 20;
+// What one value of a binary property list takes in memory once read, without its string's bytes:
+// libplist's node (96 bytes, measured) and our value.
+constexpr std::uint64_t kPropertyListValueBytes = 128;
 // Most bytes a skeleton's animation frames may copy per byte of its file beyond their own text (a
 // deform frame copies its mesh's vertices whole; the game's skeletons copy none): a frame of 12 bytes
 // may copy a mesh of 12,288 vertex floats.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 
 namespace kovra {
 
@@ -15,6 +16,11 @@ std::string userHome() {
     }
     const passwd* user = ::getpwuid(::getuid());
     return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
+}
+
+std::string noUserHomeReason() {
+    return std::string(std::getenv("HOME") != nullptr ? "HOME is empty" : "HOME is not set") + " and user " +
+           std::to_string(::getuid()) + " has no entry in the password file";
 }
 
 } // namespace kovra

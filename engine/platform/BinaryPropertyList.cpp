@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace kovra {
@@ -29,7 +30,7 @@ constexpr std::size_t kTrailerSize = 32;
 // holds a NUL. The walk measures the depth from the offset table and the object references,
 // without recursing deeper than the limit, and looks at every key. libplist also reads an object
 // anew at every reference to it, so a few hundred bytes of arrays that each refer twice to the next
-// would spread into billions of values; the walk adds up that spread too.
+// would spread into billions of values; the walk adds up that spread too, in the bytes it would take.
 class ShapeCheck {
 public:
     explicit ShapeCheck(std::string_view bytes)
@@ -42,7 +43,7 @@ public:
         _depthBelow.assign(static_cast<std::size_t>(_objectCount), kUnknown);
         _spread.assign(static_cast<std::size_t>(_objectCount), 0);
         return depthBelow(_topObject, 0).has_value() &&
-               _spread[static_cast<std::size_t>(_topObject)] / limits::kMaxPropertyListSpreadPerByte < _size;
+               _spread[static_cast<std::size_t>(_topObject)] <= limits::kMaxPropertyListSpread;
     }
 
 private:
@@ -166,16 +167,18 @@ private:
         return known;
     }
 
-    // The object's value counts one, and each byte of its string or data one more.
+    // The object's value counts what it takes once read, and each byte of its string or data two more:
+    // held in both trees.
     static std::uint64_t ownSpread(const Header& header) {
+        constexpr std::uint64_t kValue = limits::kPropertyListValueBytes;
         switch (header.kind) {
         case kData:
         case kAsciiString:
-            return 1 + std::min(header.count, kSpreadCeiling);
+            return kValue + std::min(header.count, kSpreadCeiling / 2) * 2;
         case kUtf16String:
-            return 1 + std::min(header.count, kSpreadCeiling / 2) * 2;
+            return kValue + std::min(header.count, kSpreadCeiling / 4) * 4;
         default:
-            return 1;
+            return kValue;
         }
     }
 
@@ -237,7 +240,9 @@ struct CFree {
 
 std::optional<Value> convert(plist_t node);
 
-std::optional<Value> convertDictionary(plist_t node) {
+// Where `unread` is given, an entry whose value does not convert or is skipped is left out and its key
+// listed there, instead of failing the dictionary.
+std::optional<Value> convertDictionary(plist_t node, std::vector<std::string>* unread = nullptr) {
     plist_dict_iter iterator = nullptr;
     plist_dict_new_iter(node, &iterator);
     const std::unique_ptr<void, CFree> iteratorOwner(iterator);
@@ -253,11 +258,19 @@ std::optional<Value> convertDictionary(plist_t node) {
         if (item == nullptr) {
             return Value(std::move(map));
         }
-        std::optional<Value> value = convert(item);
-        if (!value || key == nullptr) {
+        if (key == nullptr) {
             return std::nullopt;
         }
-        if (value->getType() != Value::Type::NONE) {
+        std::optional<Value> value = convert(item);
+        const bool read = value && value->getType() != Value::Type::NONE;
+        if (!read && unread != nullptr) {
+            unread->emplace_back(key.get());
+            continue;
+        }
+        if (!value) {
+            return std::nullopt;
+        }
+        if (read) {
             map[key.get()] = std::move(*value);
         }
     }
@@ -320,7 +333,7 @@ bool isBinaryPropertyList(std::string_view bytes) {
     return bytes.starts_with(kMagic);
 }
 
-Value parseBinaryPropertyList(std::string_view bytes) {
+Value parseBinaryPropertyList(std::string_view bytes, std::vector<std::string>* unreadRootKeys) {
     if (!isBinaryPropertyList(bytes) || bytes.size() > std::numeric_limits<uint32_t>::max() ||
         !ShapeCheck(bytes).passes()) {
         return Value();
@@ -330,6 +343,9 @@ Value parseBinaryPropertyList(std::string_view bytes) {
     const PlistTree tree(root);
     if (root == nullptr) {
         return Value();
+    }
+    if (unreadRootKeys != nullptr && plist_get_node_type(root) == PLIST_DICT) {
+        return convertDictionary(root, unreadRootKeys).value_or(Value());
     }
     return convert(root).value_or(Value());
 }

@@ -54,6 +54,22 @@ bool isNumber(Value::Type type) {
            type == Value::Type::DOUBLE || type == Value::Type::BOOLEAN;
 }
 
+// Why a value read from the file cannot be one of the program's own, for a log line after its key and
+// file; empty when it can. Its values are numbers, flags and short texts.
+std::string ownValueFault(const std::string& key, const Value& value) {
+    const Value::Type type = value.getType();
+    if (type != Value::Type::STRING && !isNumber(type)) {
+        return std::string("holds a ") + (type == Value::Type::MAP ? "dictionary" : "list") +
+               ", which no value of the program's own is";
+    }
+    const std::size_t size = entrySize(key, value);
+    if (size > limits::kMaxOwnStoreEntrySize) {
+        return "takes " + std::to_string(size) + " bytes, more than one of the program's own may (" +
+               std::to_string(limits::kMaxOwnStoreEntrySize) + ")";
+    }
+    return {};
+}
+
 } // namespace
 
 DefaultsStore::DefaultsStore(std::string path) : _path(std::move(path)) {
@@ -117,19 +133,17 @@ void DefaultsStore::setValue(const std::string& key, Value value) {
 
 void DefaultsStore::setOwnKeys(OwnKeys isOwnKey) {
     _isOwnKey = isOwnKey;
-    leaveOutOverlongOwnValues();
+    leaveOutOwnValuesItCannotRead();
 }
 
-void DefaultsStore::leaveOutOverlongOwnValues() {
+void DefaultsStore::leaveOutOwnValuesItCannotRead() {
     for (auto entry = _values.begin(); entry != _values.end();) {
-        const std::size_t size = entrySize(entry->first, entry->second);
-        if (!isOwn(entry->first) || size <= limits::kMaxOwnStoreEntrySize) {
+        const std::string fault = isOwn(entry->first) ? ownValueFault(entry->first, entry->second) : "";
+        if (fault.empty()) {
             ++entry;
             continue;
         }
-        log("DefaultsStore: %s in %s takes %zu bytes, more than one of the program's own may (%zu); it is "
-            "left out",
-            entry->first.c_str(), _path.c_str(), size, limits::kMaxOwnStoreEntrySize);
+        log("DefaultsStore: %s in %s %s; it is left out", entry->first.c_str(), _path.c_str(), fault.c_str());
         entry = _values.erase(entry);
         _dirty = true;
     }
@@ -251,6 +265,17 @@ const Value* DefaultsStore::find(const std::string& key) const {
     return type == Value::Type::STRING || isNumber(type) ? &found->second : nullptr;
 }
 
+// One value typed wrongly by hand costs only itself: the file is written back without it.
+void DefaultsStore::leaveOutUnread(const std::vector<std::string>& keys) {
+    for (const std::string& key : keys) {
+        log("DefaultsStore: %s in %s holds a value that cannot be read (a number out of range or malformed, "
+            "a "
+            "date or data); it is left out and reads as absent",
+            key.c_str(), _path.c_str());
+        _dirty = true;
+    }
+}
+
 // A file larger than the store can be, or that is no property list, is set aside whole: nothing of
 // it is read past the bound.
 void DefaultsStore::load() {
@@ -259,8 +284,10 @@ void DefaultsStore::load() {
     if (read.outcome == FileReadOutcome::Missing) {
         return;
     }
-    if (read.outcome == FileReadOutcome::Read && readPropertyList(read.bytes, _values)) {
-        _loadedValues = !_values.empty();
+    std::vector<std::string> unread;
+    if (read.outcome == FileReadOutcome::Read && readPropertyListEntries(read.bytes, _values, unread)) {
+        _loadedValues = !_values.empty() || !unread.empty();
+        leaveOutUnread(unread);
         return;
     }
     _values.clear();

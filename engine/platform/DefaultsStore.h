@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kovra {
 
@@ -15,7 +16,8 @@ class DefaultsStore {
 public:
     // Reads the file now. A missing file is an empty store; an unreadable or corrupt one, or one larger
     // than limits::kMaxStoreFileSize, is set aside (corruptAsideName: ".corrupt-<seconds>"), logged
-    // once, and the store starts empty.
+    // once, and the store starts empty. A value that cannot be read (readPropertyListEntries) is left
+    // out with a log line naming it, and the rest is kept.
     explicit DefaultsStore(std::string path);
 
     // Nothing when the key is absent or holds a kind that does not convert (a map, a list).
@@ -33,8 +35,8 @@ public:
     using OwnKeys = bool (*)(const std::string& key);
     // Keys of the program's own are never left out of the file for want of room (see flush). Each of
     // their values is bounded instead: one read from the file (a hand edit's) that takes more than
-    // limits::kMaxOwnStoreEntrySize there is left out now, with a log line naming it, and the key reads
-    // as absent.
+    // limits::kMaxOwnStoreEntrySize there, or that is a dictionary or a list, is left out now, with a log
+    // line naming it, and the key reads as absent.
     void setOwnKeys(OwnKeys isOwnKey);
 
     // Writes every value to a temporary file beside the store and renames it over the old one,
@@ -59,8 +61,10 @@ public:
 private:
     const Value* find(const std::string& key) const;
     bool isOwn(const std::string& key) const { return _isOwnKey != nullptr && _isOwnKey(key); }
-    // Leaves out the values of the program's own that pass their bound.
-    void leaveOutOverlongOwnValues();
+    // Leaves out the values of the program's own that pass their bound or are of no kind of theirs.
+    void leaveOutOwnValuesItCannotRead();
+    // Says, for each key whose value the file held but could not be read, that it is left out.
+    void leaveOutUnread(const std::vector<std::string>& keys);
     // The values' text, within the file's bound; drops the keys it leaves out.
     std::string textWithinBound();
     void load();

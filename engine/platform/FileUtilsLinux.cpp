@@ -172,9 +172,8 @@ std::string FileUtilsLinux::damagedAssetsProblem(const std::string& why) const {
 // share would mix their saves: the program stops instead.
 std::string FileUtilsLinux::homeProblem() const {
     if (_writablePath.empty() || _cachesPath.empty()) {
-        return "there is no home folder to keep the game's files in (HOME is not set and user " +
-               std::to_string(::getuid()) +
-               " has no entry in the password file); set KOVRA_HOME=DIR to a folder of the game's own";
+        return "there is no home folder to keep the game's files in (" + noUserHomeReason() +
+               "); set KOVRA_HOME=DIR to a folder of the game's own";
     }
     const std::string folder = _writablePath;
     const int makeError = ensureFolder(folder);

@@ -95,7 +95,10 @@ std::optional<double> realFromText(std::string_view text) {
 
 std::optional<Value> readElement(const XMLElement& element, int depth);
 
-std::optional<Value> readDictionary(const XMLElement& dictionary, int depth) {
+// Where `unread` is given, an entry whose value does not read or is skipped is left out and its key
+// listed there, instead of failing the dictionary.
+std::optional<Value> readDictionary(const XMLElement& dictionary, int depth,
+                                    std::vector<std::string>* unread = nullptr) {
     ValueMap map;
     std::string key;
     for (const XMLElement* name = dictionary.FirstChildElement(); name != nullptr;
@@ -104,14 +107,20 @@ std::optional<Value> readDictionary(const XMLElement& dictionary, int depth) {
         if (!isTag(*name, "key") || content == nullptr || !textOf(*name, key)) {
             return std::nullopt;
         }
+        name = content;
         std::optional<Value> value = readElement(*content, depth);
+        const bool read = value && value->getType() != Value::Type::NONE;
+        if (!read && unread != nullptr) {
+            map.erase(key); // the last of equal keys wins, and it reads as nothing
+            unread->push_back(key);
+            continue;
+        }
         if (!value) {
             return std::nullopt;
         }
-        if (value->getType() != Value::Type::NONE) {
+        if (read) {
             map[key] = std::move(*value);
         }
-        name = content;
     }
     return Value(std::move(map));
 }
@@ -166,6 +175,18 @@ std::optional<Value> readElement(const XMLElement& element, int depth) {
         return std::nullopt;
     }
     return isDictionary ? readDictionary(element, depth + 1) : readArray(element, depth + 1);
+}
+
+// The element inside <plist>, or a bare root element; null when the text is no XML or holds none.
+const XMLElement* rootElement(tinyxml2::XMLDocument& document, std::string_view text) {
+    if (text.empty() || document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        return nullptr;
+    }
+    const XMLElement* root = document.RootElement();
+    if (root != nullptr && isTag(*root, "plist")) {
+        root = root->FirstChildElement();
+    }
+    return root;
 }
 
 // The root of the text moved into `out` when it is of the given kind.
@@ -277,13 +298,7 @@ Value parsePropertyList(std::string_view text) {
         return parseBinaryPropertyList(text);
     }
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (text.empty() || document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
-        return Value();
-    }
-    const XMLElement* root = document.RootElement();
-    if (root != nullptr && isTag(*root, "plist")) {
-        root = root->FirstChildElement();
-    }
+    const XMLElement* root = rootElement(document, text);
     if (root == nullptr) {
         return Value();
     }
@@ -296,6 +311,26 @@ bool readPropertyList(std::string_view text, ValueMap& out) {
 
 bool readPropertyList(std::string_view text, ValueVector& out) {
     return readRoot(text, Value::Type::VECTOR, &Value::asValueVector, out);
+}
+
+bool readPropertyListEntries(std::string_view text, ValueMap& out, std::vector<std::string>& unread) {
+    std::vector<std::string> leftOut;
+    Value root;
+    if (isBinaryPropertyList(text)) {
+        root = parseBinaryPropertyList(text, &leftOut);
+    } else {
+        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+        const XMLElement* element = rootElement(document, text);
+        if (element != nullptr && isTag(*element, "dict")) {
+            root = readDictionary(*element, 1, &leftOut).value_or(Value());
+        }
+    }
+    if (root.getType() != Value::Type::MAP) {
+        return false;
+    }
+    out = std::move(root.asValueMap());
+    unread.insert(unread.end(), leftOut.begin(), leftOut.end());
+    return true;
 }
 
 std::string writePropertyList(const ValueMap& map) {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kovra {
 
@@ -34,6 +35,13 @@ Value parsePropertyList(std::string_view text);
 // Otherwise `out` is left as it was.
 bool readPropertyList(std::string_view text, ValueMap& out);
 bool readPropertyList(std::string_view text, ValueVector& out);
+
+// As readPropertyList for a dictionary, except that an entry of the root whose value does not read (a
+// number that does not parse or passes 64 bits, containers nested too deep) or is skipped (a date, data)
+// is left out, its key added to `unread`, instead of making the whole text unreadable: for a store in
+// which one value edited wrongly should cost only itself. Anything else unreadable (the XML, a key
+// without a value) still fails the whole text.
+bool readPropertyListEntries(std::string_view text, ValueMap& out, std::vector<std::string>& unread);
 
 // A complete XML property list with the container at its root. Keys are written in sorted order,
 // so equal values give equal text. FLOAT and DOUBLE are both written as <real>, with the shortest

@@ -419,11 +419,10 @@ void GameScene::addListeners() {
         }
     }
     auto* keys = EventListenerKeyboard::create();
-    Unpauser* countdown = unpauser();
-    keys->onKeyReleased = [countdown](EventKeyboard::KeyCode code, Event* event) {
-        countdown->onKeyReleased(code, event);
+    keys->onKeyReleased = [this](EventKeyboard::KeyCode code, Event*) {
+        onKeyReleased(code);
     };
-    dispatcher->addEventListenerWithSceneGraphPriority(keys, countdown);
+    dispatcher->addEventListenerWithSceneGraphPriority(keys, unpauser());
 }
 
 void GameScene::startRound() {

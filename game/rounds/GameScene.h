@@ -271,7 +271,12 @@ private:
     static constexpr int kPlayTag = 3;
     bool onPanelTouch(kovra::Touch* touch, kovra::Event* event);
     bool onHudTouch(kovra::Touch* touch, kovra::Event* event);
+    // Whether the button acts now: shown whole, with the buttons on and no change of scene on its way.
+    bool hudButtonActs(const kovra::Node* button) const;
     bool hudButtonClaims(const kovra::Node* button, kovra::Vec2 point) const;
+    // Escape is the back key once the round is over, as on every other page: it does what the panel's
+    // BACK does. In a running round, paused too, keys do nothing.
+    void onKeyReleased(kovra::EventKeyboard::KeyCode code);
     void beginSceneChange(bool toStart);
 
     // ---- Shots ----

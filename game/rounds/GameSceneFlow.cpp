@@ -149,8 +149,12 @@ void GameScene::unpause() {
 
 // ---- HUD buttons -------------------------------------------------------------------------------------
 
+bool GameScene::hudButtonActs(const Node* button) const {
+    return buttonsEnabled && !sceneChangePending && button->isVisible() && button->getOpacity() == 255;
+}
+
 bool GameScene::hudButtonClaims(const Node* button, Vec2 point) const {
-    if (!buttonsEnabled || sceneChangePending || !button->isVisible() || button->getOpacity() != 255) {
+    if (!hudButtonActs(button)) {
         return false;
     }
     Rect area = button->getBoundingBox();
@@ -193,6 +197,14 @@ bool GameScene::onHudTouch(Touch* touch, Event* event) {
         break;
     }
     return true;
+}
+
+void GameScene::onKeyReleased(EventKeyboard::KeyCode code) {
+    if (!EventKeyboard::isBackKey(code) || !gameOver || backButton == nullptr || !hudButtonActs(backButton)) {
+        return;
+    }
+    backButton->shot(backButton->getPosition());
+    quitPressed();
 }
 
 // ---- Restart, quit and the interstitial --------------------------------------------------------------

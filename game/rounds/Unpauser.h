@@ -2,16 +2,11 @@
 // round never pauses.
 #pragma once
 
-#include "engine/core/EventKeyboard.h"
 #include "engine/math/Size.h"
 #include "engine/scene/Node.h"
 
 class DoubleLabel;
 class GameScene;
-
-namespace kovra {
-class Event;
-}
 
 // A child of the round's holder node, which is a child of the round layer. After the resume press it
 // waits 0.25 s, shows "RESUMING IN" 3, 2, 1 at 0.5 s steps and resumes the round; the round's pause
@@ -30,8 +25,6 @@ public:
     void countdownTick(float = 0.0f);
     // Back to idle without resuming: the round was paused again.
     void cancelCountdown();
-    // Keys do nothing in a running round (Escape included).
-    void onKeyReleased(kovra::EventKeyboard::KeyCode, kovra::Event*) {}
 
     int count = 0; // 3, 2, 1 while counting; 0 idle
     DoubleLabel* label = nullptr;

@@ -86,9 +86,11 @@ void ShootButton::createNewLabel() {
     if (tagHeight > 0.0f) {
         tag->setScale(getBoundingBox().size.height * kNewTagHeightShare / tagHeight);
     }
+    // Its place is set by the button's size: a tag grown for a small screen grows about that place, on
+    // the button, rather than rising towards a caption above that it would then read as the mark of.
+    tag->setPosition(getPositionX(), getPositionY() + kNewTagLift * tag->getBoundingBox().size.height);
     // On a small screen its word would stand smaller than a player reads.
     tag->setScale(tag->getScaleX() * std::max(1.0f, readableFactor(tag, kNewBadgeFrame)));
-    tag->setPosition(getPositionX(), getPositionY() + kNewTagLift * tag->getBoundingBox().size.height);
     tag->retain();
     newLabel = tag;
     newLabel->setVisible(false);

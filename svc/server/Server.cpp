@@ -2,6 +2,7 @@
 // the loop, timers and closing. Connections themselves are in ServerSessions.cpp.
 #include "svc/server/Server.h"
 
+#include "engine/core/UserHome.h"
 #include "engine/platform/AtomicFile.h"
 #include "svc/proto/DataFolder.h"
 #include "svc/proto/Endpoint.h"
@@ -202,8 +203,7 @@ bool Server::fitDescriptors() {
 
 bool Server::prepareDataDir() {
     if (_config.dataDir.empty()) {
-        sayNotStarted("no data folder: HOME is not set and the password file names no home for this user; "
-                      "give --data FOLDER");
+        sayNotStarted("no data folder: %s; give --data FOLDER", noUserHomeReason().c_str());
         return false;
     }
     struct stat folder {};

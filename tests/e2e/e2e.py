@@ -165,9 +165,12 @@ def online(port, alias):
     return {"KOVRA_SERVICE": f"127.0.0.1:{port}", "KOVRA_SERVICE_AUTOSTART": "0", "KOVRA_ALIAS": alias}
 
 
-def match_script(reaction, stop):
+def match_script(reaction, stop, leave_by_escape=False):
+    """Plays a match to its settled result; then, where asked, leaves VS OVER by Escape, the back key,
+    once the panel has faded in, back to the menu."""
+    leave = "sleep 5\nkey escape\nwait frontend\n" if leave_by_escape else "sleep 2\n"
     return (f"timeout 150\nanswer no\nwait frontend\nstate 14\nwait match\nbot {reaction} {stop}\n"
-            "settle\nsleep 2\nquit\n")
+            f"settle\n{leave}quit\n")
 
 
 def check_service_log(service):
@@ -218,18 +221,21 @@ def check_match(games, results):
         game.check_log()
 
 
-def play_match(build, folder, players, fill_window_ms, stops):
+def play_match(build, folder, players, fill_window_ms, stops, leave_by_escape=False):
     service = Service(build, os.path.join(folder, "svc"), fill_window_ms)
     aliases = ["Alpha", "Bravo", "Charlie", "Delta"][:players]
-    games = [Game(build, folder, alias, match_script(0.15, stop), online(service.port, alias))
+    games = [Game(build, folder, alias, match_script(0.15, stop, leave_by_escape), online(service.port, alias))
              for alias, stop in zip(aliases, stops)]
     results = {game.name: game.wait_result(150) for game in games}
     return service, games, results
 
 
 def case_e1(build, folder):
-    service, games, results = play_match(build, folder, 2, 0, [25, 8])
+    service, games, results = play_match(build, folder, 2, 0, [25, 8], leave_by_escape=True)
     check_match(games, results)
+    for game in games:
+        code = game.wait_exit(60)
+        check(code == 0, f"{game.name} did not leave VS OVER by Escape for the menu (exit code {code})")
     began = [results[game.name]["countdownBeganMs"] for game in games]
     check(None not in began and abs(began[0] - began[1]) <= 2000, f"the countdowns began at {began}")
     check_service_log(service)

@@ -291,11 +291,11 @@ float LayoutContents::statisticsCapitals() {
 void LayoutContents::visited(Node* node) {
     if (auto* button = dynamic_cast<ShootButton*>(node)) {
         addButtonWord(button);
-        _badges.insert(button->newLabel);
+        _badges[button->newLabel] = button;
     } else if (auto* tile = dynamic_cast<StoreItem*>(node)) {
-        _badges.insert(tile->newTag);
-    } else if (_badges.count(node) != 0) {
-        addBadgeWord(static_cast<Sprite*>(node));
+        _badges[tile->newTag] = tile;
+    } else if (const auto badge = _badges.find(node); badge != _badges.end()) {
+        addBadge(static_cast<Sprite*>(node), badge->second);
     } else if (const auto* credits = dynamic_cast<const CreditsLayer*>(node)) {
         if (credits->picture != nullptr) {
             addPaintedWord(credits->picture, worldBoxOf(credits->picture),
@@ -397,9 +397,17 @@ void LayoutContents::addButtonWord(ShootButton* button) {
     }
 }
 
-void LayoutContents::addBadgeWord(Sprite* badge) {
-    addPaintedWord(badge, worldBoxOf(badge), wordSize(badge, kNewBadgeFrame),
-                   "the word of the \"new\" badge");
+void LayoutContents::addBadge(Sprite* badge, Node* marks) {
+    const PaintedWordSize size = wordSize(badge, kNewBadgeFrame);
+    addPaintedWord(badge, worldBoxOf(badge), size, "the word of the \"new\" badge");
+    if (const std::optional<Shown> seen = seenAs(badge, worldBoxOf(badge), "the \"new\" badge")) {
+        Badge shown;
+        static_cast<Shown&>(shown) = *seen;
+        shown.marks = marks;
+        shown.marksBox = worldBoxOf(marks);
+        shown.capitals = size.capitals;
+        _badgesSeen.push_back(shown);
+    }
 }
 
 void LayoutContents::addPaintedWord(Node* node, const Rect& box, const PaintedWordSize& size,

@@ -9,7 +9,6 @@
 
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class GameScene;
@@ -43,6 +42,13 @@ public:
         float endRoom = 0.0f;  // between the word and each end of what carries it, in world points
     };
 
+    // A "new" badge, and the button or tile it marks.
+    struct Badge : Shown {
+        Node* marks = nullptr;
+        Rect marksBox;         // in world points
+        float capitals = 0.0f; // of its word, in world points
+    };
+
     // Texts a player reads together as one list (the leaderboard's rows, the lobby's names and wins
     // lines): they stand at one size.
     struct TextGroup {
@@ -64,6 +70,7 @@ public:
 
     const std::vector<Line>& lines() const { return _lines; }
     const std::vector<PaintedWord>& paintedWords() const { return _paintedWords; }
+    const std::vector<Badge>& badges() const { return _badgesSeen; }
     std::vector<TextGroup> textGroups() const;
     std::vector<Shortened> shortenedTexts() const;
     static Face faceOf(const Text& text);
@@ -83,14 +90,15 @@ protected:
 private:
     void addLine(Node* node, const Rect& box, const std::string& name);
     void addButtonWord(ShootButton* button);
-    void addBadgeWord(Sprite* badge);
+    void addBadge(Sprite* badge, Node* marks);
     void addPaintedWord(Node* node, const Rect& box, const PaintedWordSize& size, const std::string& name);
     void groupMatchLines(const MultiScene& match);
     void groupLeaderboardRows(const LeaderboardView& board);
 
     std::vector<Line> _lines;
     std::vector<PaintedWord> _paintedWords;
-    std::unordered_set<const Node*> _badges;               // of the buttons and tiles walked so far
+    std::vector<Badge> _badgesSeen;
+    std::unordered_map<const Node*, Node*> _badges; // of the buttons and tiles walked so far: what each marks
     std::unordered_map<const Node*, std::string> _groupOf; // a label's list, by its name
     std::unordered_map<const Node*, std::string> _wholeOf; // a label's whole value
 };

@@ -293,8 +293,9 @@ void SystemOverlayHost::toast(std::string_view text, float seconds) {
 }
 
 // The toasts stand one under another, as one block, where they hide nothing the screen shows, clear
-// of its figures too where there is room. A popup or a system view that leaves them no room holds them
-// back, their seconds not running, until it goes; on a screen that is full anyway they stand at the top.
+// of its figures too where there is room. A screen that leaves them no such place (a popup or a system
+// view over it, or a page full of what a player reads, as the game-over panel on a small frame) holds
+// them back, their seconds not running, until it changes to one that does.
 void SystemOverlayHost::restackToasts() {
     const Rect area = ScreenContents::visibleArea();
     const float gap = area.size.height * kToastGapShare;
@@ -308,12 +309,9 @@ void SystemOverlayHost::restackToasts() {
     if (!corner) {
         corner = noticeCorner(block, area, keepClear(shown, false));
     }
-    holdToasts(!corner && !panelsReadWhole(shown).empty());
+    holdToasts(!corner);
     if (_toastsHeld) {
         return;
-    }
-    if (!corner) {
-        corner = topMiddle(block, area);
     }
     float top = corner->y + block.height;
     for (Node* toast : _toasts->getChildren()) {

@@ -21,10 +21,10 @@ class OverlayView;
 // Shows one view at a time, modally: while a view is up every touch goes to it and to nothing below,
 // and Escape cancels it (nor does its release reach anything below once the view is gone). Views
 // presented meanwhile wait in order. Toasts stand above everything for a few seconds and take no
-// touches, where they hide nothing the screen shows a player if there is such a place
-// (ScreenContents.h); the game's popup or a view leaving them none, they wait for it to go, their
-// seconds not running. The host is a node of the overlay root, so it and its views live as long as the
-// director. Main thread only.
+// touches, where they hide nothing the screen shows a player but its figures (ScreenContents.h); a
+// screen leaving them no such place (the game's popup or a view over it, or a page full of what a
+// player reads), they wait until one does, their seconds not running. The host is a node of the
+// overlay root, so it and its views live as long as the director. Main thread only.
 class SystemOverlayHost : public Node {
 public:
     static constexpr float kToastSeconds = 2.5f;
@@ -68,7 +68,7 @@ private:
     Vector<OverlayView*> _waiting;
     Node* _toasts = nullptr;                              // child; one child per toast
     Rect _toastBlock;                                     // where the toasts stand, one under another
-    bool _toastsHeld = false;                             // hidden while a panel leaves no room
+    bool _toastsHeld = false;                             // hidden while the screen leaves no room
     EventListenerTouchOneByOne* _touchListener = nullptr; // retained
     EventListenerKeyboard* _keyListener = nullptr;        // retained
     std::set<EventKeyboard::KeyCode> _keysTaken;          // pressed while a view was up, not yet released

@@ -82,6 +82,12 @@ ServiceClientConfig ServiceClientConfig::fromSettings(const Settings& settings, 
     config.signInMode = settings("KOVRA_SIGNIN") == "ask" ? SignInMode::Ask : SignInMode::Auto;
     const std::string alias = settings("KOVRA_ALIAS");
     config.alias = isValidAlias(alias) ? alias : generatedAlias();
+    // Not quoted: a name the game cannot use may hold anything, a line break too.
+    if (!alias.empty() && !isValidAlias(alias)) {
+        kovra::log("game service: KOVRA_ALIAS is not a name the game can use (1 to %zu printable ASCII "
+                   "characters, no space first or last); playing as %s",
+                   kMaxAliasBytes, config.alias.c_str());
+    }
     config.serverProgram = programFolder() + "kovra-svc";
     const std::string idleExit = settings("KOVRA_SERVICE_IDLE_EXIT");
     int seconds = 0;

@@ -2,6 +2,7 @@
 #include "app/native/svcclient/ServiceLauncher.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/UserHome.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -47,8 +48,9 @@ bool ServiceLauncher::launch(const ServiceClientConfig& config) {
         return false;
     }
     if (config.serverDataDir.empty()) {
-        kovra::log("game service: no home to keep the service's data in (HOME is not set and the password "
-                   "file names none); start kovra-svc with --data FOLDER");
+        kovra::log(
+            "game service: no home to keep the service's data in (%s); start kovra-svc with --data FOLDER",
+            kovra::noUserHomeReason().c_str());
         return false;
     }
     std::vector<std::string> arguments = {program,

@@ -247,14 +247,26 @@ void KAStreamingPlayer::Stream::tellFinished() const {
 // ---- KAStreamingPlayer ----
 
 KAStreamingPlayer::KAStreamingPlayer(const std::string& path, OpenALDevice* device)
-    : KAStreamingPlayer(SoundSource::openFile(path), path, device) {}
+    : KAStreamingPlayer(open(path), path, device) {}
 
 KAStreamingPlayer::KAStreamingPlayer(std::unique_ptr<SoundSource> file, const std::string& path,
                                      OpenALDevice* device)
+    : KAStreamingPlayer(Opened{std::move(file), "it cannot be read"}, path, device) {}
+
+KAStreamingPlayer::Opened KAStreamingPlayer::open(const std::string& path) {
+    Opened opened;
+    std::string why;
+    opened.file = SoundSource::openFile(path, &why);
+    opened.failure = "it " + why;
+    return opened;
+}
+
+KAStreamingPlayer::KAStreamingPlayer(Opened opened, const std::string& path, OpenALDevice* device)
     : _path(path), _alive(std::make_shared<KAStreamingPlayer*>(this)) {
+    std::unique_ptr<SoundSource> file = std::move(opened.file);
     // Opening reads nothing: a file missing or of another kind (a FIFO) is told at once.
     if (!file) {
-        log("KAStreamingPlayer: cannot open music file %s: it cannot be read", path.c_str());
+        log("KAStreamingPlayer: cannot open music file %s: %s", path.c_str(), opened.failure.c_str());
         return;
     }
     // Without a device the sound engine has already said that the program runs without sound.

@@ -117,6 +117,14 @@ private:
     struct Stream;    // the decoding half, the music thread's half and what it publishes
     struct Published; // what the music thread last published
 
+    // The file as it was opened, and why there is none when it could not be, for the log.
+    struct Opened {
+        std::unique_ptr<SoundSource> file;
+        std::string failure;
+    };
+    static Opened open(const std::string& path);
+    KAStreamingPlayer(Opened opened, const std::string& path, OpenALDevice* device);
+
     // A call the caller made, until the music thread has applied it.
     template <class Value> struct Asked {
         Value value{};

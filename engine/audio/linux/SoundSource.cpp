@@ -70,9 +70,15 @@ std::unique_ptr<SoundSource> SoundSource::inMemory(std::vector<unsigned char> by
     return std::make_unique<MemorySource>(std::move(bytes));
 }
 
-std::unique_ptr<SoundSource> SoundSource::openFile(const std::string& path) {
-    OpenedFile file = openBoundedFile(path, std::numeric_limits<std::size_t>::max());
+std::unique_ptr<SoundSource> SoundSource::openFile(const std::string& path, std::string* why) {
+    constexpr std::size_t kAnySize = std::numeric_limits<std::size_t>::max();
+    OpenedFile file = openBoundedFile(path, kAnySize);
     if (file.outcome != FileReadOutcome::Read) {
+        if (why != nullptr) {
+            *why = file.outcome == FileReadOutcome::Missing
+                       ? "is missing"
+                       : refusalReason(file.outcome, file.error, kAnySize);
+        }
         return nullptr;
     }
     return std::make_unique<FileSource>(file.fd, static_cast<int64_t>(file.size));

@@ -29,8 +29,9 @@ public:
 
     static std::unique_ptr<SoundSource> inMemory(std::vector<unsigned char> bytes);
     // A regular file of any size, kept open (a FIFO is never waited on); none when it cannot be
-    // opened.
-    static std::unique_ptr<SoundSource> openFile(const std::string& path);
+    // opened, with why not in `why` where given, for a log line after the file's name ("is missing",
+    // "is a folder", "cannot be read: Permission denied").
+    static std::unique_ptr<SoundSource> openFile(const std::string& path, std::string* why = nullptr);
 };
 
 // A stretch of a source: the part of a sound file its container fills, without the tags around it.

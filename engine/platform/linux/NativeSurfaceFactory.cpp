@@ -6,14 +6,12 @@
 #include "engine/platform/linux/SdlWindowSurface.h"
 
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kovra {
 namespace {
-
-bool isSet(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && value[0] != '\0';
-}
 
 std::unique_ptr<NativeSurface> createHeadless(const NativeSurfaceOptions& options, const char* why) {
     log("Headless surface %dx%d (%s)", options.width, options.height, why);
@@ -27,13 +25,18 @@ std::unique_ptr<NativeSurface> createChosen(const NativeSurfaceOptions& options)
     if (options.headless) {
         return createHeadless(options, "asked for");
     }
-    if (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")) {
+    const std::vector<NamedDisplay> displays = namedDisplays();
+    if (displays.empty()) {
         return createHeadless(options, "no display");
     }
-    bool videoUnavailable = false;
-    std::unique_ptr<NativeSurface> window = SdlWindowSurface::create(options, &videoUnavailable);
-    if (videoUnavailable) {
-        return createHeadless(options, "SDL video is unavailable");
+    std::string videoFailure;
+    std::unique_ptr<NativeSurface> window = SdlWindowSurface::create(options, &videoFailure);
+    if (!videoFailure.empty()) {
+        std::string tried;
+        for (const NamedDisplay& display : displays) {
+            tried += (tried.empty() ? "" : " nor at ") + std::string(display.variable) + "=" + display.value;
+        }
+        return createHeadless(options, ("no display answers at " + tried + ": " + videoFailure).c_str());
     }
     if (window != nullptr) {
         log("Window surface %dx%d", window->getWidth(), window->getHeight());
@@ -42,6 +45,18 @@ std::unique_ptr<NativeSurface> createChosen(const NativeSurfaceOptions& options)
 }
 
 } // namespace
+
+std::vector<NamedDisplay> namedDisplays() {
+    std::vector<NamedDisplay> displays;
+    for (const auto& [variable, driver] :
+         {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0') {
+            displays.push_back({variable, driver, value});
+        }
+    }
+    return displays;
+}
 
 std::unique_ptr<NativeSurface> createNativeSurface(const NativeSurfaceOptions& options) {
     std::unique_ptr<NativeSurface> surface = createChosen(options);

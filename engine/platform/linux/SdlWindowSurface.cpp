@@ -8,6 +8,7 @@
 #include "engine/platform/linux/SdlTextInput.h"
 
 #include <optional>
+#include <string>
 
 namespace kovra {
 namespace {
@@ -72,18 +73,15 @@ std::optional<KeyCode> toKeyCode(SDL_Keycode key) {
 // ---- Creation ----
 
 std::unique_ptr<SdlWindowSurface> SdlWindowSurface::create(const NativeSurfaceOptions& options,
-                                                           bool* videoUnavailable) {
-    if (videoUnavailable != nullptr) {
-        *videoUnavailable = false;
+                                                           std::string* videoFailure) {
+    if (videoFailure != nullptr) {
+        videoFailure->clear();
     }
     if (!checkSurfaceOptions(options)) {
         return nullptr;
     }
     std::unique_ptr<SdlWindowSurface> surface(new SdlWindowSurface());
-    if (!surface->startVideo()) {
-        if (videoUnavailable != nullptr) {
-            *videoUnavailable = true;
-        }
+    if (!surface->startVideo(videoFailure)) {
         return nullptr;
     }
     if (!surface->openWindow(options)) {
@@ -111,7 +109,7 @@ SdlWindowSurface::~SdlWindowSurface() {
     }
 }
 
-bool SdlWindowSurface::startVideo() {
+bool SdlWindowSurface::startVideo(std::string* failure) {
     _sdl = SdlLibrary::load();
     if (_sdl == nullptr) {
         return false;
@@ -122,8 +120,21 @@ bool SdlWindowSurface::startVideo() {
     // ES contexts through EGL, as on Wayland: under glvnd a thread can't switch between a GLX context
     // and the EGL contexts of headless surfaces.
     _sdl->SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // Only the displays named: a DISPLAY that leads nowhere (a stale one from an ssh session) would
+    // otherwise fall through to a driver of SDL's own, an offscreen one that shows nothing. A driver
+    // named in SDL_VIDEODRIVER still wins.
+    std::string drivers;
+    for (const NamedDisplay& display : namedDisplays()) {
+        drivers += (drivers.empty() ? "" : ",") + std::string(display.driver);
+    }
+    _sdl->SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     if (_sdl->SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        log("SDL video can't start: %s", _sdl->SDL_GetError());
+        const std::string error = _sdl->SDL_GetError();
+        if (failure != nullptr) {
+            *failure = error.empty() ? "SDL gives no reason" : error;
+        } else {
+            log("SDL video can't start: %s", error.c_str());
+        }
         return false;
     }
     _videoStarted = true;

@@ -25,10 +25,11 @@ struct SdlFunctions;
 // as long as it lives.
 class SdlWindowSurface final : public NativeSurface {
 public:
-    // Leaves the context current and the GL table loaded. Null, with a log line, on failure;
-    // videoUnavailable (when given) then tells whether SDL's video could not even start.
+    // Leaves the context current and the GL table loaded. Null, with a log line, on failure. SDL tries
+    // only the displays the environment names (namedDisplays). Where its video could not even start,
+    // `videoFailure` (when given) holds SDL's reason, for the caller's line, and nothing is logged.
     static std::unique_ptr<SdlWindowSurface> create(const NativeSurfaceOptions& options,
-                                                    bool* videoUnavailable = nullptr);
+                                                    std::string* videoFailure = nullptr);
     ~SdlWindowSurface() override;
     SdlWindowSurface(const SdlWindowSurface&) = delete;
     SdlWindowSurface& operator=(const SdlWindowSurface&) = delete;
@@ -47,7 +48,7 @@ public:
 private:
     SdlWindowSurface() = default;
 
-    bool startVideo();
+    bool startVideo(std::string* failure);
     bool openWindow(const NativeSurfaceOptions& options);
     void updateDrawableSize();
     void handleEvent(const SDL_Event& event, TouchBatch& touches, NativeSurfaceListener& listener);

@@ -63,9 +63,11 @@ TEST(HostOptions, EveryOptionIsRead) {
 // them; a frame outside them is refused in one line naming the nearest laid-out frame of its shape (a
 // portrait frame's turned on its side), its shape first brought within 4:3 to 16:9.
 TEST(HostOptions, OnlyFramesTheGameIsLaidOutForAreTaken) {
+    enum class Shape { Same, Squarer, Wider }; // the asked frame's against every one the game takes
     struct Case {
         const char* size;
         const char* nearest; // "" where the frame is taken
+        Shape shape = Shape::Same;
     };
     const Case cases[] = {
         {"480x320", ""},
@@ -86,14 +88,14 @@ TEST(HostOptions, OnlyFramesTheGameIsLaidOutForAreTaken) {
         {"480x321", "480x320"},
         {"640x360", "569x320"},
         {"638x480", "640x480"},
-        {"600x600", "800x600"},
+        {"600x600", "800x600", Shape::Squarer},
         {"855x480", "853x480"},
-        {"2560x1080", "1920x1080"},
+        {"2560x1080", "1920x1080", Shape::Wider},
         {"2209x1242", "2208x1242"},
         {"2048x1537", "2048x1536"},
         {"2560x1440", "2208x1242"},
-        {"1x1", "640x480"},
-        {"2147483647x1", "569x320"},
+        {"1x1", "640x480", Shape::Squarer},
+        {"2147483647x1", "569x320", Shape::Wider},
         {"400x900", "853x480"},
         {"1080x1920", "1920x1080"},
     };
@@ -108,13 +110,19 @@ TEST(HostOptions, OnlyFramesTheGameIsLaidOutForAreTaken) {
             continue;
         }
         const std::string asked = std::string("--size ") + c.size;
-        const std::string why =
-            options->height > options->width
-                ? " is taller than wide: the game is laid out for landscape frames; on its "
-                  "side, the nearest it takes is --size "
-                : " is not a frame the game is laid out for (from 4:3 to 16:9, 480 to 2208 "
-                  "pixels wide, and 320 or 480 to 1536 high); the nearest of its shape is "
-                  "--size ";
+        const std::string laidOutFor = " is not a frame the game is laid out for (from 4:3 to 16:9, 480 to "
+                                       "2208 pixels wide, and 320 or 480 to 1536 high); ";
+        std::string why = laidOutFor + "the nearest of its shape is --size ";
+        if (options->height > options->width) {
+            why = " is taller than wide: the game is laid out for landscape frames; on its side, the nearest "
+                  "it takes is --size ";
+        } else if (c.shape == Shape::Squarer) {
+            why = laidOutFor + "it is squarer than any frame the game is laid out for, and the nearest, at "
+                               "4:3, is --size ";
+        } else if (c.shape == Shape::Wider) {
+            why = laidOutFor + "it is wider than any frame the game is laid out for, and the nearest, at "
+                               "16:9, is --size ";
+        }
         EXPECT_EQ(refusal, asked + why + c.nearest);
         std::string unused;
         const auto nearest = parseHostOptions({"--size", c.nearest}, unused);
@@ -166,7 +174,7 @@ TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
     const Case cases[] = {
         {{"--frames", "0"}, "--frames needs a positive count"},
         {{"--frames"}, "--frames needs a positive count"},
-        {{"--size", "100"}, "--size needs WIDTHxHEIGHT in pixels"},
+        {{"--size"}, "--size needs WIDTHxHEIGHT in pixels"},
         {{"--seed", "-1"}, "--seed needs a whole number from 0 to 4294967295"},
         {{"--seed", "4294967296"}, "--seed needs a whole number from 0 to 4294967295"},
         {{"--seed", "12abc"}, "--seed needs a whole number from 0 to 4294967295"},
@@ -197,7 +205,19 @@ TEST(HostOptions, BadOptionsAreRefusedWithAReason) {
     for (const Case& c : cases) {
         std::string error;
         EXPECT_FALSE(parseHostOptions(c.arguments, error)) << c.error;
-        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(error, c.error + "\n" + hostUsage()) << "the usage follows";
+    }
+}
+
+// A --size value that is no frame in pixels is one line naming a frame that is, without the usage, as a
+// frame the game is not laid out for is.
+TEST(HostOptions, ASizeThatIsNoFrameIsOneLineNamingOne) {
+    for (const char* size : {"100", "0x0", "abc", "-640x480", "640x", "x480", "640x480x2", "1e3x640"}) {
+        SCOPED_TRACE(size);
+        std::string error;
+        EXPECT_FALSE(parseHostOptions({"--size", size}, error));
+        EXPECT_EQ(error, std::string("--size ") + size +
+                             " is not WIDTHxHEIGHT in whole pixels, such as --size 1136x640");
     }
 }
 

@@ -87,8 +87,10 @@ TEST_F(ProgramRunTest, HelpListsEveryOptionAndExitsAtOnce) {
                                   "-h, --help",
                                   "KOVRA_HOME",
                                   "KOVRA_SERVICE",
+                                  "KOVRA_TEST_DRIVER",
                                   "SIGHUP",
                                   "Exit codes",
+                                  "a home that cannot be made",
                                   "4 another game is running from the same home"};
     for (const char* option : {"--help", "-h"}) {
         // A run that did start would end after its one frame.
@@ -107,15 +109,29 @@ TEST_F(ProgramRunTest, AnUnknownOptionIsRefusedWithTheUsage) {
     EXPECT_EQ(result.output, "unknown option --fast\n" + std::string(kovra::hostUsage()) + "\n");
 }
 
-// A frame the game is not laid out for is no mistyped option: one line, with the frame to ask for
-// instead, and no usage.
-TEST_F(ProgramRunTest, ARefusedFrameIsOneLineNamingTheNearestFrameOfItsShape) {
-    const ProgramRun result = run("refused-frame", {"--size", "570x320"});
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.output,
-              "--size 570x320 is not a frame the game is laid out for (from 4:3 to 16:9, 480 to "
-              "2208 pixels wide, and 320 or 480 to 1536 high); the nearest of its shape is "
-              "--size 569x320\n");
+// A frame the game is not laid out for, or a --size that is no frame at all, is no mistyped option: one
+// line, with the frame to ask for instead, and no usage.
+TEST_F(ProgramRunTest, ARefusedSizeIsOneLineNamingAFrameToAskFor) {
+    const std::string laidOutFor = " is not a frame the game is laid out for (from 4:3 to 16:9, 480 to 2208 "
+                                   "pixels wide, and 320 or 480 to 1536 high); ";
+    struct Case {
+        const char* size;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"570x320", "--size 570x320" + laidOutFor + "the nearest of its shape is --size 569x320"},
+        {"600x600", "--size 600x600" + laidOutFor +
+                        "it is squarer than any frame the game is laid out for, and the nearest, at 4:3, is "
+                        "--size 800x600"},
+        {"0x0", "--size 0x0 is not WIDTHxHEIGHT in whole pixels, such as --size 1136x640"},
+        {"abc", "--size abc is not WIDTHxHEIGHT in whole pixels, such as --size 1136x640"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const ProgramRun result = run("refused-size", {"--size", c.size});
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.output, c.said + "\n");
+    }
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {

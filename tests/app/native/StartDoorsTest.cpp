@@ -130,31 +130,44 @@ TEST_F(StartDoorsTest, AHomeThatIsNoFolderIsRefusedInOneLine) {
     EXPECT_EQ(readAll(save), "the player's progress");
 }
 
-// With no home to be found (HOME unset, and a user id without an entry in the password file, as in a
-// container run under an id of its own) the game would keep its save in a folder other users share:
-// refused in one line that says how to give it one, before anything starts.
+// With no home to be found (HOME unset or empty, and a user id without an entry in the password file, as
+// in a container run under an id of its own) the game would keep its save in a folder other users share:
+// refused in one line that says which and how to give it one, before anything starts.
 TEST_F(StartDoorsTest, NoHomeToBeFoundIsRefusedInOneLine) {
     constexpr uid_t kStranger = 4242;
     if (::getpwuid(kStranger) != nullptr) {
         GTEST_SKIP() << "user " << kStranger << " has an entry in the password file";
     }
-    // A user namespace of its own gives the run the id, whoever runs the test.
-    launcher = {"/usr/bin/unshare", "--user", "--map-user=" + std::to_string(kStranger)};
-    const ProgramRun run =
-        finishBy(start("no-home", {"--frames", "3"},
-                       {"KOVRA_SERVICE=off", "KOVRA_HOME=", "HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME="}),
-                 after(kDoorsHung));
-    if (run.output.rfind("unshare:", 0) == 0) {
-        GTEST_SKIP() << "no user namespace: " << run.output;
+    struct Case {
+        const char* name;
+        std::vector<std::string> beforeTheProgram; // after the user namespace
+        const char* home;
+    };
+    const Case cases[] = {
+        {"home-empty", {}, "HOME is empty"},
+        {"home-unset", {"/usr/bin/env", "-u", "HOME"}, "HOME is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A user namespace of its own gives the run the id, whoever runs the test.
+        launcher = {"/usr/bin/unshare", "--user", "--map-user=" + std::to_string(kStranger)};
+        launcher.insert(launcher.end(), c.beforeTheProgram.begin(), c.beforeTheProgram.end());
+        const ProgramRun run = finishBy(
+            start(c.name, {"--frames", "3"},
+                  {"KOVRA_SERVICE=off", "KOVRA_HOME=", "HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME="}),
+            after(kDoorsHung));
+        if (run.output.rfind("unshare:", 0) == 0) {
+            GTEST_SKIP() << "no user namespace: " << run.output;
+        }
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_EQ(doorLineCount(run.output), 1u) << run.output;
+        EXPECT_EQ(run.output.rfind(
+                      "kovra: there is no home folder to keep the game's files in (" + std::string(c.home) +
+                          " and user 4242 has no entry in the password file); set KOVRA_HOME=DIR",
+                      0),
+                  0u)
+            << run.output;
     }
-    EXPECT_EQ(run.exitCode, 2) << run.output;
-    EXPECT_EQ(doorLineCount(run.output), 1u) << run.output;
-    EXPECT_EQ(
-        run.output.rfind("kovra: there is no home folder to keep the game's files in (HOME is not set and "
-                         "user 4242 has no entry in the password file); set KOVRA_HOME=DIR",
-                         0),
-        0u)
-        << run.output;
 }
 
 // No output replaces the lock the running game holds on its home, nor one of the game's assets; two

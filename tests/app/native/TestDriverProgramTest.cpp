@@ -36,6 +36,7 @@ protected:
     fs::path resultPath() const { return folder / "result.json"; }
 };
 
+// Escape, the back key, then leaves the panel for the menu, as its BACK would, once it has faded in.
 TEST_F(TestDriverProgramTest, TheBotPlaysARoundToGameOverAndWritesTheResult) {
     const ProgramRun run = runScript("round", "timeout 90\n"
                                               "answer no\n"
@@ -44,6 +45,9 @@ TEST_F(TestDriverProgramTest, TheBotPlaysARoundToGameOverAndWritesTheResult) {
                                               "wait round\n"
                                               "bot 0.25 5\n"
                                               "settle\n"
+                                              "sleep 5\n"
+                                              "key escape\n"
+                                              "wait frontend\n"
                                               "quit\n");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string result = readAll(resultPath());

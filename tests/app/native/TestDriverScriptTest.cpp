@@ -14,13 +14,14 @@ using Kind = DriverCommand::Kind;
 
 TEST(TestDriverScript, ReadsEveryCommandSkippingCommentsAndBlankLines) {
     std::string error;
-    const auto script = parseDriverScript("# a match\r\n\ntimeout 45\nresult /tmp/r.json\nwait match\n"
-                                          "state 14\ntap 9862/1\npopup ok NOT LOGGED IN\nanswer off\n"
-                                          "answer no\nbot 0.15 25\nsettle\nsleep 1.5\nloop\nquit\n",
-                                          "play.txt", error);
+    const auto script =
+        parseDriverScript("# a match\r\n\ntimeout 45\nresult /tmp/r.json\nwait match\n"
+                          "state 14\ntap 9862/1\npopup ok NOT LOGGED IN\nanswer off\n"
+                          "answer no\nbot 0.15 25\nsettle\nsleep 1.5\nkey escape\nloop\nquit\n",
+                          "play.txt", error);
     ASSERT_TRUE(script) << error;
     const std::vector<DriverCommand>& commands = script->commands;
-    ASSERT_EQ(commands.size(), 13u);
+    ASSERT_EQ(commands.size(), 14u);
     EXPECT_EQ(commands[0].kind, Kind::Timeout);
     EXPECT_EQ(commands[0].line, 3);
     EXPECT_DOUBLE_EQ(commands[0].seconds, 45.0);
@@ -36,9 +37,10 @@ TEST(TestDriverScript, ReadsEveryCommandSkippingCommentsAndBlankLines) {
     EXPECT_DOUBLE_EQ(commands[8].stopSeconds, 25.0);
     EXPECT_EQ(commands[9].kind, Kind::Settle);
     EXPECT_DOUBLE_EQ(commands[10].seconds, 1.5);
-    EXPECT_EQ(commands[11].kind, Kind::Loop);
-    EXPECT_EQ(commands[12].kind, Kind::Quit);
-    EXPECT_EQ(commands[12].line, 15);
+    EXPECT_EQ(commands[11].kind, Kind::Key);
+    EXPECT_EQ(commands[12].kind, Kind::Loop);
+    EXPECT_EQ(commands[13].kind, Kind::Quit);
+    EXPECT_EQ(commands[13].line, 16);
 }
 
 TEST(TestDriverScript, AMalformedScriptIsRefusedNamingTheFileLineAndProblem) {
@@ -65,6 +67,8 @@ TEST(TestDriverScript, AMalformedScriptIsRefusedNamingTheFileLineAndProblem) {
         {"popup off\n", "play.txt:1: unknown button \"off\" (ok or no)"},
         {"answer yes\n", "play.txt:1: unknown button \"yes\" (ok, no or off)"},
         {"result\n", "play.txt:1: expected result PATH, found 0 arguments"},
+        {"key enter\n", "play.txt:1: unknown key \"enter\" (escape)"},
+        {"key\n", "play.txt:1: expected key escape, found 0 arguments"},
     };
     for (const Case& c : cases) {
         std::string error;

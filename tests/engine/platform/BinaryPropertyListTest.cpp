@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -96,6 +97,13 @@ TEST(BinaryPropertyList, ReadsTheKindsTheXmlFormHas) {
     };
     EXPECT_EQ(Value(read), Value(expected)) << Value(read).getDescription();
     EXPECT_EQ(read["scale"].getType(), Value::Type::DOUBLE);
+    // Keeping what reads, the entries of the root that are skipped are named.
+    ValueMap entries;
+    std::vector<std::string> unread;
+    ASSERT_TRUE(readPropertyListEntries(binary, entries, unread));
+    EXPECT_EQ(Value(entries), Value(expected));
+    std::sort(unread.begin(), unread.end());
+    EXPECT_EQ(unread, (std::vector<std::string>{"blob", "when"}));
 
     const Value tree(ValueVector{Value(ValueMap{{"a", Value(1)}}), Value("b")});
     EXPECT_EQ(parsePropertyList(test::binaryPropertyList(tree)), tree);
@@ -119,17 +127,71 @@ std::string arrayOfTheSame(uint64_t child, int references) {
     return object;
 }
 
-// Reading every reference anew, a few hundred bytes of arrays that each hold the next one twice
-// would spread into 2^levels values: such a file is refused by what it spreads to. Equal strings
-// shared by many references, as writers store them, still read.
-TEST(BinaryPropertyList, SharedObjectsSpreadNoFurtherThanTheFileCanPayFor) {
-    std::vector<std::string> doubling;
-    constexpr int kLevels = 18;
-    for (int i = 0; i + 1 < kLevels; ++i) {
-        doubling.push_back(arrayOfTheSame(static_cast<uint64_t>(i) + 1, 2));
+// `levels` arrays, each holding the next one twice; the innermost one is empty.
+std::string doublingArrays(int levels) {
+    std::vector<std::string> objects;
+    for (int i = 0; i + 1 < levels; ++i) {
+        objects.push_back(arrayOfTheSame(static_cast<uint64_t>(i) + 1, 2));
     }
-    doubling.emplace_back(1, '\xA0');
-    EXPECT_EQ(parsePropertyList(assemble(doubling)).getType(), Value::Type::NONE);
+    objects.emplace_back(1, '\xA0');
+    return assemble(objects);
+}
+
+// An array of `references` elements, every one the same string of `length` letters, as a writer that
+// shares equal strings stores it.
+std::string sharedStringAsWritten(int references, std::size_t length) {
+    plist_t root = plist_new_array();
+    for (int i = 0; i < references; ++i) {
+        plist_array_append_item(root, plist_new_string(std::string(length, 'n').c_str()));
+    }
+    char* bytes = nullptr;
+    uint32_t size = 0;
+    plist_to_bin(root, &bytes, &size);
+    plist_free(root);
+    std::string binary(bytes, size);
+    std::free(bytes);
+    return binary;
+}
+
+// Reading every reference anew, a few hundred bytes of arrays that each hold the next one twice would
+// spread to gigabytes: such a file is refused by what it would take once read. Equal strings shared by
+// many references, as writers store them, read whatever the file's size, up to that bound.
+TEST(BinaryPropertyList, SharedObjectsAreBoundedByWhatTheyWouldTakeOnceRead) {
+    // The array and one string of that length at every reference, each a value.
+    const auto spread = [](uint64_t references, uint64_t length) {
+        return limits::kPropertyListValueBytes * (references + 1) + 2 * length * references;
+    };
+    constexpr std::size_t kLength = 1000;
+    const uint64_t atTheBound = (limits::kMaxPropertyListSpread - limits::kPropertyListValueBytes) /
+                                (limits::kPropertyListValueBytes + 2 * kLength);
+    ASSERT_LE(spread(atTheBound, kLength), limits::kMaxPropertyListSpread);
+    ASSERT_GT(spread(atTheBound + 1, kLength), limits::kMaxPropertyListSpread);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t elements; // 0: refused
+    };
+    const Case cases[] = {
+        {"200 references to a string of 24 letters", sharedStringAsWritten(200, 24), 200},
+        {"a string shared up to the bound", sharedStringAsWritten(static_cast<int>(atTheBound), kLength),
+         atTheBound},
+        {"a string shared past the bound", sharedStringAsWritten(static_cast<int>(atTheBound) + 1, kLength),
+         0},
+        {"arrays doubling 20 times", doublingArrays(20), 0},
+        {"arrays doubling 24 times", doublingArrays(24), 0},
+    };
+    EXPECT_EQ(cases[0].bytes.size(), 272u) << "as the writer stores it";
+    EXPECT_LT(cases[4].bytes.size(), 500u) << "a few hundred bytes";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Value read = parsePropertyList(c.bytes);
+        if (c.elements == 0) {
+            EXPECT_EQ(read.getType(), Value::Type::NONE);
+            continue;
+        }
+        ASSERT_EQ(read.getType(), Value::Type::VECTOR);
+        EXPECT_EQ(read.asValueVector().size(), c.elements);
+    }
 
     const std::string name = "a name shared widely";
     const Value shared = parsePropertyList(assemble({arrayOfTheSame(1, 100), "\x5F\x10\x14" + name}));

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace kovra {
 namespace {
@@ -103,7 +104,9 @@ TEST(PropertyList, RealText) {
     EXPECT_TRUE(std::isnan(parsePropertyList(plist("<real>nan</real>")).asDouble()));
 }
 
-// Each of these makes the whole text unreadable: no half-read dictionary comes out.
+// Each of these makes the whole text unreadable: no half-read dictionary comes out. Where only the
+// value of an entry at the root is at fault, the reading that keeps what reads leaves that entry out
+// alone and names it.
 TEST(PropertyList, UnreadableTexts) {
     std::string deep;
     for (int i = 0; i <= limits::kMaxNestingDepth; ++i) {
@@ -115,32 +118,74 @@ TEST(PropertyList, UnreadableTexts) {
     struct Case {
         const char* name;
         std::string text;
+        bool onlyItsEntry; // the fault lies in the value of the root's entry "a"
     };
     const Case cases[] = {
-        {"empty", ""},
-        {"not XML", "key = value"},
-        {"unclosed", plist("<dict><key>a</key><string>b</string>")},
-        {"empty plist", plist("")},
-        {"unknown tag", plist("<dict><key>a</key><number>1</number></dict>")},
-        {"key without value", plist("<dict><key>a</key></dict>")},
-        {"value without key", plist("<dict><string>a</string></dict>")},
-        {"two keys", plist("<dict><key>a</key><key>b</key><string>c</string></dict>")},
-        {"integer with junk", plist("<dict><key>a</key><integer>12abc</integer></dict>")},
-        {"integer with a point", plist("<dict><key>a</key><integer>1.5</integer></dict>")},
-        {"empty integer", plist("<dict><key>a</key><integer/></dict>")},
-        {"integer beyond 64 bits", plist("<dict><key>a</key><integer>18446744073709551616</integer></dict>")},
-        {"two signs", plist("<dict><key>a</key><integer>--1</integer></dict>")},
-        {"bare hex prefix", plist("<dict><key>a</key><integer>0x</integer></dict>")},
-        {"real with junk", plist("<dict><key>a</key><real>1.5.2</real></dict>")},
-        {"element inside a string", plist("<dict><key>a</key><string>x<b/>y</string></dict>")},
-        {"nested too deep", plist("<dict><key>a</key>" + deep + "</dict>")},
+        {"empty", "", false},
+        {"not XML", "key = value", false},
+        {"unclosed", plist("<dict><key>a</key><string>b</string>"), false},
+        {"empty plist", plist(""), false},
+        {"unknown tag", plist("<dict><key>a</key><number>1</number></dict>"), true},
+        {"key without value", plist("<dict><key>a</key></dict>"), false},
+        {"value without key", plist("<dict><string>a</string></dict>"), false},
+        {"two keys", plist("<dict><key>a</key><key>b</key><string>c</string></dict>"), false},
+        {"integer with junk", plist("<dict><key>a</key><integer>12abc</integer></dict>"), true},
+        {"integer with a point", plist("<dict><key>a</key><integer>1.5</integer></dict>"), true},
+        {"empty integer", plist("<dict><key>a</key><integer/></dict>"), true},
+        {"integer beyond 64 bits", plist("<dict><key>a</key><integer>18446744073709551616</integer></dict>"),
+         true},
+        {"two signs", plist("<dict><key>a</key><integer>--1</integer></dict>"), true},
+        {"bare hex prefix", plist("<dict><key>a</key><integer>0x</integer></dict>"), true},
+        {"real with junk", plist("<dict><key>a</key><real>1.5.2</real></dict>"), true},
+        {"element inside a string", plist("<dict><key>a</key><string>x<b/>y</string></dict>"), true},
+        {"nested too deep", plist("<dict><key>a</key>" + deep + "</dict>"), false}, // by the XML parser too
+        {"a number inside a list", plist("<dict><key>a</key><array><integer>1x</integer></array></dict>"),
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ValueMap map{{"kept", Value(1)}};
         EXPECT_FALSE(readPropertyList(c.text, map));
         EXPECT_EQ(Value(map), Value(ValueMap{{"kept", Value(1)}})) << "left as it was";
+
+        std::vector<std::string> unread{"before"};
+        const bool read = readPropertyListEntries(c.text, map, unread);
+        EXPECT_EQ(read, c.onlyItsEntry);
+        if (!c.onlyItsEntry) {
+            EXPECT_EQ(Value(map), Value(ValueMap{{"kept", Value(1)}})) << "left as it was";
+            EXPECT_EQ(unread, std::vector<std::string>{"before"});
+            continue;
+        }
+        EXPECT_EQ(Value(map), Value(ValueMap{}));
+        EXPECT_EQ(unread, (std::vector<std::string>{"before", "a"}));
     }
+}
+
+// The reading that keeps what reads: entries of the root whose values do not read or are skipped are
+// named, the others read as the whole reading reads them, in either form.
+TEST(PropertyList, EntriesThatReadAreKeptBesideOnesThatDoNot) {
+    const std::string text = plist(R"(
+<dict>
+    <key>coins</key><integer>250</integer>
+    <key>wide</key><integer>77777777777777777777</integer>
+    <key>name</key><string>Alpha</string>
+    <key>when</key><date>2014-01-01T00:00:00Z</date>
+    <key>list</key><array><integer>1</integer></array>
+    <key>coins</key><integer>-3x</integer>
+    <key>on</key><true/>
+</dict>)");
+    const ValueMap expected{
+        {"name", Value("Alpha")}, {"list", Value(ValueVector{Value(1)})}, {"on", Value(true)}};
+    const std::vector<std::string> expectedUnread{"wide", "when", "coins"};
+
+    ValueMap read;
+    std::vector<std::string> unread;
+    ASSERT_TRUE(readPropertyListEntries(text, read, unread));
+    EXPECT_EQ(Value(read), Value(expected)) << Value(read).getDescription();
+    EXPECT_EQ(unread, expectedUnread) << "the last of equal keys wins, and reads as nothing";
+
+    ValueMap arrayRoot;
+    EXPECT_FALSE(readPropertyListEntries(plist("<array><integer>1x</integer></array>"), arrayRoot, unread));
 }
 
 TEST(PropertyList, RootKinds) {

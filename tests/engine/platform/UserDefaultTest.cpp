@@ -180,6 +180,44 @@ TEST_F(UserDefaultTest, TheProgramsOwnValuesAreHeldWithinTheirBound) {
     EXPECT_EQ(file.at("ownShort"), Value(7));
 }
 
+// A value that cannot be read (a number past 64 bits, a date, an unknown tag), or that no value of the
+// program's own is (a dictionary), costs only itself: it is left out with one line naming it, reads as
+// absent, and is not written back; every other value is kept, and nothing is set aside.
+TEST_F(UserDefaultTest, AValueThatCannotBeReadIsLeftOutAndTheRestKept) {
+    struct Case {
+        const char* key;
+        std::string element;
+    };
+    const Case cases[] = {
+        {"ownWide", "<integer>77777777777777777777</integer>"},
+        {"ownWider", "<integer>" + std::string(77, '7') + "</integer>"},
+        {"ownDate", "<date>2014-01-01T00:00:00Z</date>"},
+        {"ownTagged", "<number>5</number>"},
+        {"ownFolder", "<dict><key>a</key><integer>1</integer></dict>"},
+        {"otherWide", "<integer>-77777777777777777777</integer>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        writeFile(storePath(), "<plist version=\"1.0\"><dict><key>ownShort</key><integer>7</integer><key>" +
+                                   std::string(c.key) + "</key>" + c.element +
+                                   "<key>otherList</key><array><string>x</string></array></dict></plist>");
+        test::LogCapture capture;
+        UserDefault::setOwnKeys([](const std::string& key) { return key.rfind("own", 0) == 0; });
+        EXPECT_EQ(store()->getStringForKey(c.key, "absent"), "absent");
+        EXPECT_EQ(store()->getIntegerForKey("ownShort"), 7);
+        EXPECT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(capture.count(std::string(c.key) + " in " + storePath() + " "), 1);
+        EXPECT_TRUE(keptAside(storePath()).empty());
+
+        ASSERT_TRUE(store()->flush());
+        const ValueMap file = storeFileValues();
+        EXPECT_EQ(file.count(c.key), 0u);
+        EXPECT_EQ(file.at("ownShort"), Value(7));
+        EXPECT_EQ(file.at("otherList"), Value(ValueVector{Value("x")})) << "another's list is kept";
+        restart();
+    }
+}
+
 TEST_F(UserDefaultTest, MissingKeysGiveTheDefaults) {
     EXPECT_FALSE(store()->getBoolForKey("absent"));
     EXPECT_TRUE(store()->getBoolForKey("absent", true));
@@ -311,7 +349,7 @@ TEST_F(UserDefaultTest, ACorruptStoreFileIsKeptAsideReportedOnceAndReadAsEmpty) 
         {"truncated", good.substr(0, good.size() / 2)},
         {"not XML", "\x01\x02garbage\xff"},
         {"root is a list", "<plist version=\"1.0\"><array><integer>5</integer></array></plist>"},
-        {"unknown tag", "<plist version=\"1.0\"><dict><key>c1</key><number>5</number></dict></plist>"},
+        {"key without a value", "<plist version=\"1.0\"><dict><key>c1</key></dict></plist>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

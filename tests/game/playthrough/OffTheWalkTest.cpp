@@ -3,8 +3,9 @@
 // weapon vote, the match lobby (of four, three of long names) and result with players of long names,
 // with the video it offers, watched to its end, and the coins it brings, the leaderboard and the
 // achievements, the coin counter growing a digit on a store page, every grid of the store with its
-// prices, the round's pause menu and game-over panel with the video's offer and the badge for new
-// clothes, the house video watched to its end and the coins it brings, and the engine's demo pages.
+// prices, the store's home with every badge lit, the round's pause menu and game-over panel with the
+// video's offer, the badge for new clothes and the notice of an achievement, the house video watched
+// to its end and the coins it brings, and the engine's demo pages.
 #include "app/native/DemoApplication.h"
 #include "app/native/DemoScene.h"
 #include "app/native/HouseAdService.h"
@@ -13,6 +14,7 @@
 #include "app/native/overlay/HouseVideo.h"
 #include "app/native/overlay/LeaderboardView.h"
 #include "app/native/overlay/OverlayGameServiceViews.h"
+#include "app/native/overlay/SystemOverlayHost.h"
 #include "app/native/overlay/UrlConfirmView.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/widgets/Widget.h"
@@ -30,7 +32,9 @@
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/game/playthrough/ScreenFit.h"
 #include "tests/game/rounds/PlayRound.h"
+#include "tests/support/FakeGameService.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/LayerPopups.h"
 #include "tests/support/MatchFakes.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +398,24 @@ TEST_P(OffTheWalkTest, TheStoreGridsReadWithTheirPrices) {
     }
 }
 
+// The store's home with the badge for new items lit on every button that may carry one: each reads as
+// its own button's.
+TEST_P(OffTheWalkTest, TheStoresHomeReadsWithEveryBadge) {
+    for (int& mask : app().newItemMasks) {
+        mask = 1;
+    }
+    changeTo(kStateCustomiseHome);
+    ASSERT_NE(page(), nullptr);
+    for (Node* child : page()->getChildren()) {
+        if (auto* button = dynamic_cast<ShootButton*>(child);
+            button != nullptr && button->newLabel != nullptr) {
+            button->newLabel->stopAllActions();
+            button->newLabel->setVisible(true);
+        }
+    }
+    expectReadable("the store's home with every badge");
+}
+
 INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkTest, testing::ValuesIn(kLayoutFrameSizes),
                          FrameSizeTestName());
 
@@ -436,6 +458,48 @@ TEST_P(OffTheWalkRoundTest, ThePauseMenuAndTheVideoOfferRead) {
     ASSERT_NE(round->getChildByTag(kEarnCoinsTag), nullptr);
     ASSERT_TRUE(round->getChildByTag(kEarnCoinsTag)->isVisible());
     expectReadable("game over with the video's offer");
+}
+
+// The game-over panel with the notice of the achievement the round earned, which the service answers as
+// the panel fades in, after the award's popup: read once the popup is pressed and the panel is whole.
+// Where the panel leaves the notice no room it waits, and shows for its seconds on the next screen.
+TEST_P(OffTheWalkRoundTest, TheAchievementsNoticeAtGameOverReads) {
+    auto* service = installFake<FakeGameService>(game.app().platform.gameService);
+    game.app().platform.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*service);
+    SystemOverlayHost* host = SystemOverlayHost::shared();
+    // Toasts that wait are hidden together.
+    const auto noticeShown = [host] {
+        return !host->getToasts().empty() && host->getToasts().front()->getParent()->isVisible();
+    };
+    startAfterRounds();
+    service->signIn();
+    game.app().roundsSinceMenu = kPlayTwiceRounds; // this round earns the achievement of the second
+    game.step();
+    sendOut({0}, 0.1f);
+    ASSERT_TRUE(game.stepUntil([this] { return round->gameOver; }, 3.0f));
+    const float overAt = game.elapsed();
+    ASSERT_TRUE(game.stepUntil([service] { return service->achievements.waiting() > 0; }, 5.0f));
+    service->acknowledgeAchievements(true);
+    game.step();
+    ASSERT_FALSE(host->getToastTexts().empty());
+    for (KovraPopup* popup : popupsOn(round)) {
+        if (popup->isVisible()) {
+            game.tap(popup->convertToWorldSpace(popup->okButton->getPosition()));
+        }
+    }
+    game.advance(std::max(kFrameStep, kGameOverPanelSeconds - (game.elapsed() - overAt)));
+    expectReadable("game over with the achievement's notice");
+    if (noticeShown()) {
+        return;
+    }
+    game.advance(SystemOverlayHost::kToastSeconds);
+    ASSERT_FALSE(host->getToastTexts().empty()) << "a notice that waits is not lost";
+    game.tap(onScreen(round->playButton));
+    ASSERT_TRUE(game.stepUntil(noticeShown, 3.0f)) << "shown on the next screen";
+    game.advance(SystemOverlayHost::kToastSeconds - 0.5f);
+    EXPECT_FALSE(host->getToastTexts().empty()) << "for its full seconds";
+    game.advance(1.0f);
+    EXPECT_TRUE(host->getToastTexts().empty());
 }
 
 // The game-over panel with the badge for new clothes on its store button, the house video run to its

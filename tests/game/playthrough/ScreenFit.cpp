@@ -293,6 +293,7 @@ public:
         checkLists();
         checkShortened();
         checkPaintedWords();
+        checkBadges();
         checkPictures();
         return std::move(_faults);
     }
@@ -545,6 +546,31 @@ private:
                                   rounded(word.endRoom * pixels) +
                                   " pixels from the ends of what it is painted on, under " +
                                   rounded(kLeastGap * word.capitals * pixels));
+            }
+        }
+    }
+
+    // ---- Badges ----
+
+    // A "new" badge reads as the mark of what it stands on: it meets what it marks, and keeps from every
+    // text the room texts keep from one another (its word's height counting as the text's), so that no
+    // caption beside it reads as its own.
+    void checkBadges() {
+        for (const Contents::Badge& badge : _contents.badges()) {
+            if (!seen(badge)) {
+                continue;
+            }
+            if (!overlap(badge.box, badge.marksBox)) {
+                _faults.push_back(badge.name + " at " + describe(badge.box) +
+                                  " stands off what it marks, at " + describe(badge.marksBox));
+            }
+            for (const Contents::Text& text : _contents.texts()) {
+                const float room = kLeastGap * std::min(letterHeight(text), badge.capitals);
+                if (seen(text) && seenTogether(badge, text) && !isAncestor(badge.marks, text.node) &&
+                    !clearOf(badge.box, text.box, room)) {
+                    _faults.push_back(badge.name + " at " + describe(badge.box) + " keeps less than " +
+                                      rounded(room) + " from " + text.name + " at " + describe(text.box));
+                }
             }
         }
     }

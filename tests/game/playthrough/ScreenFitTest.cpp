@@ -154,15 +154,32 @@ public:
     }
 
     // A back button with its "new" badge lit, the badge's word's capitals that many pixels tall.
-    void addBadge(float capitalPixels) {
+    Sprite* addBadge(float capitalPixels) {
         ShootButton* button = addButton(12.0f);
         button->createNewLabel();
         Sprite* badge = button->newLabel;
-        ASSERT_NE(badge, nullptr);
+        EXPECT_NE(badge, nullptr);
+        if (badge == nullptr) {
+            return nullptr;
+        }
         badge->setVisible(true);
         const float atScale = wordSize(badge, kNewBadgeFrame).capitals * pixelsPerPoint();
-        ASSERT_GT(atScale, 0.0f);
-        badge->setScale(badge->getScaleX() * capitalPixels / atScale);
+        EXPECT_GT(atScale, 0.0f);
+        badge->setScale(badge->getScaleX() * capitalPixels / std::max(atScale, 1.0f));
+        return badge;
+    }
+
+    // A badge as above with "HH" over it, the bottom of its letters that share of their height above
+    // the badge's top.
+    void addTextOverBadge(float gapShare) {
+        const Sprite* badge = addBadge(12.0f);
+        ASSERT_NE(badge, nullptr);
+        DoubleLabel* text = addText(Vec2::ZERO, kTallLetters);
+        const Rect letters = lettersOf(text);
+        const Rect top = badge->getBoundingBox();
+        const Vec2 bottomLeft(top.getMidX() - letters.size.width / 2,
+                              top.getMaxY() + gapShare * letters.size.height);
+        text->setPosition(text->getPosition() + bottomLeft - letters.origin);
     }
 
     KovraPopup* addPopup(Color3B tint) {
@@ -238,6 +255,15 @@ const std::vector<Case>& cases() {
         {"a badge whose word reads", [](ScreenFitTest& t) { t.addBadge(9.5f); }, nullptr},
         {"a badge whose word is too small to read", [](ScreenFitTest& t) { t.addBadge(kTinyLetters); },
          "the word of the \"new\" badge"},
+        {"a badge moved off its button",
+         [](ScreenFitTest& t) {
+             Sprite* badge = t.addBadge(12.0f);
+             ASSERT_NE(badge, nullptr);
+             badge->setPosition(Vec2(t.middle.x, 1.8f * t.middle.y));
+         },
+         "stands off what it marks"},
+        {"a caption over a badge with room", [](ScreenFitTest& t) { t.addTextOverBadge(0.5f); }, nullptr},
+        {"a caption just over a badge", [](ScreenFitTest& t) { t.addTextOverBadge(0.02f); }, "badge at"},
         {"a rule under a text with room",
          [](ScreenFitTest& t) {
              const Rect letters = t.lettersOf(t.addText(t.middle, kTallLetters));

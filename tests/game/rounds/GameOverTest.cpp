@@ -530,13 +530,15 @@ TEST_F(GameOverTest, ThiefItemsAreGrantedOnceWithTheirPopups) {
 
 // ---- Leaving the panel ----
 
+// Escape, the back key, does what the panel's BACK does.
 TEST_F(GameOverTest, RetryQuitAndCustomiseActOnlyOnceFadedIn) {
     struct Row {
         const char* button;
         bool newRound;
         int startPage;
     };
-    for (const Row& row : {Row{"retry", true, 0}, Row{"quit", false, 0}, Row{"customise", false, 4}}) {
+    for (const Row& row : {Row{"retry", true, 0}, Row{"quit", false, 0}, Row{"customise", false, 4},
+                           Row{"escape", false, 0}}) {
         SCOPED_TRACE(row.button);
         if (launched) {
             game.restart();
@@ -547,15 +549,18 @@ TEST_F(GameOverTest, RetryQuitAndCustomiseActOnlyOnceFadedIn) {
         endRound();
         GameScene* over = round;
         const std::string which = row.button;
-        const Node* button = which == "retry"  ? static_cast<Node*>(over->playButton)
-                             : which == "quit" ? static_cast<Node*>(over->backButton)
-                                               : static_cast<Node*>(over->customiseButton);
+        const Node* button = which == "retry"       ? static_cast<Node*>(over->playButton)
+                             : which == "customise" ? static_cast<Node*>(over->customiseButton)
+                                                    : static_cast<Node*>(over->backButton);
+        const auto press = [&] {
+            which == "escape" ? game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE) : tapNode(button);
+        };
         waitUntilSeconds(3.2f);
-        tapNode(button);
+        press();
         game.advance(0.5f);
         EXPECT_EQ(AppDelegate::findPlayLayer(), over) << "not yet";
         waitUntilSeconds(4.0f);
-        tapNode(button);
+        press();
         game.advance(0.4f);
         GameScene* next = GameScene::running();
         if (row.newRound) {

@@ -813,26 +813,49 @@ TEST_F(MatchSceneTest, TheVideoRewardIs25TimesTheMultiplierAndAMatchIsNeverPause
 
 // ---- Leaving ----
 
+// By BACK, or by Escape, the back key, once the panel has faded in and its popups are answered.
 TEST_F(MatchSceneTest, LeavingBeforeTheResultAsksFirstAndAfterItLeavesAtOnce) {
-    MultiScene* match = runningWith({kAlpha});
-    ASSERT_NE(match, nullptr);
-    localRoundEnds(match);
-    ASSERT_FALSE(match->resultSettled);
-    match->quitPressed();
-    ASSERT_EQ(titlesOn(match), std::vector<std::string>{"QUIT EARLY?"});
-    EXPECT_EQ(popupsOn(match).front()->messageLabel->mainLabel->getString(),
-              "Leaving early\nforfeits Match Bonus\ncoins and win record.\nContinue?");
-    ASSERT_TRUE(pressShownPopup(match, false));
-    EXPECT_EQ(scene(), match) << "NO: the match goes on";
-    scores(kAlpha, 10, false);
-    ASSERT_TRUE(match->resultSettled);
-    match->quitPressed();
-    EXPECT_TRUE(titlesOn(match).empty());
-    game.advance(0.5f);
-    game.step();
-    EXPECT_EQ(scene(), nullptr);
-    EXPECT_NE(frontEnd(), nullptr);
-    EXPECT_EQ(matches().left, std::vector<std::uint64_t>{kMatch});
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "BACK");
+        MultiScene* match = runningWith({kAlpha});
+        ASSERT_NE(match, nullptr);
+        const auto leave = [&] {
+            byKey ? game.pressKey(EventKeyboard::KeyCode::KEY_ESCAPE) : match->quitPressed();
+        };
+        const auto answerPopups = [&] {
+            for (int popup = 0; popup < 3 && pressShownPopup(match); ++popup) {
+            }
+        };
+        const auto shownTitles = [&] {
+            std::vector<std::string> titles;
+            for (const KovraPopup* popup : popupsOn(match)) {
+                if (popup->isVisible()) {
+                    titles.push_back(popup->titleLabel->mainLabel->getString());
+                }
+            }
+            return titles;
+        };
+        localRoundEnds(match);
+        game.advance(kGameOverPanelSeconds);
+        answerPopups();
+        ASSERT_FALSE(match->resultSettled);
+        leave();
+        ASSERT_EQ(shownTitles(), std::vector<std::string>{"QUIT EARLY?"});
+        EXPECT_EQ(popupsOn(match).back()->messageLabel->mainLabel->getString(),
+                  "Leaving early\nforfeits Match Bonus\ncoins and win record.\nContinue?");
+        ASSERT_TRUE(pressShownPopup(match, false));
+        EXPECT_EQ(scene(), match) << "NO: the match goes on";
+        scores(kAlpha, 10, false);
+        ASSERT_TRUE(match->resultSettled);
+        answerPopups();
+        leave();
+        EXPECT_TRUE(shownTitles().empty());
+        game.advance(0.5f);
+        game.step();
+        EXPECT_EQ(scene(), nullptr);
+        EXPECT_NE(frontEnd(), nullptr);
+        EXPECT_EQ(matches().left.back(), kMatch);
+    }
 }
 
 TEST_F(MatchSceneTest, ConfirmingTheEarlyQuitForfeitsBonusAndPlacing) {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -323,6 +324,59 @@ TEST_F(SaveDataTest, AValueOfItsOwnLengthenedByHandIsLeftOutAndTheSaveStaysWithi
     EXPECT_EQ(app().coins, coins + 123456);
     EXPECT_EQ(stored("l1"), 1234);
     EXPECT_EQ(stored("l2"), 99);
+}
+
+// An own value that cannot be read costs only itself. A 20-digit and a 77-digit integer where the check
+// does not look (the bonus wait, a new-item mask) read as absent, each said in one line, and the save
+// keeps its coins and lifetime statistics; in the coins' own key the save fails its check and is reset
+// as a hand-edited one is, lifetime statistics kept.
+TEST_F(SaveDataTest, OwnValuesThatCannotBeReadCostOnlyThemselves) {
+    const std::filesystem::path data = std::filesystem::path(game.home()) / "data";
+    const std::string twenty(20, '7');
+    const std::string seventySeven(77, '7');
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> edits; // a key, and the digits it is given
+        bool coinsKept;
+    };
+    const Case cases[] = {
+        {"outside the check", {{"st5", twenty}, {"n1", seventySeven}}, true},
+        {"the coins", {{"c1", twenty}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(app().addToCoins(250, true));
+        const int coins = app().coins;
+        storeInteger("l1", 31);
+        storeInteger("l2", 47);
+        const int earned = stored("l6");
+        ASSERT_TRUE(store().flush());
+        std::string text = storeBytes();
+        for (const auto& [key, digits] : c.edits) {
+            std::smatch value;
+            ASSERT_TRUE(
+                std::regex_search(text, value, std::regex("<key>" + key + "</key>\\s*<integer>([^<]*)")))
+                << key;
+            text.replace(static_cast<std::size_t>(value.position(1)),
+                         static_cast<std::size_t>(value.length(1)), digits);
+        }
+        std::ofstream(data / "UserDefault.plist", std::ios::binary | std::ios::trunc) << text;
+        game.logs().clear();
+        relaunch();
+        for (const auto& [key, digits] : c.edits) {
+            EXPECT_EQ(game.logs().count("DefaultsStore: " + key + " in " +
+                                        (data / "UserDefault.plist").string() +
+                                        " holds a value that cannot be read"),
+                      1);
+        }
+        EXPECT_EQ(game.logs().count("unreadable or corrupt"), 0);
+        EXPECT_EQ(game.logs().count("failed its check"), c.coinsKept ? 0 : 1);
+        EXPECT_EQ(app().coins, c.coinsKept ? coins : 0);
+        EXPECT_EQ(stored("l1"), 31);
+        EXPECT_EQ(stored("l2"), 47);
+        EXPECT_EQ(stored("l6"), earned) << "the coins earned";
+        EXPECT_TRUE(app().checkIntegrity(false));
+    }
 }
 
 // The switches are applied as the save is loaded.

@@ -347,19 +347,34 @@ TEST_F(SystemOverlayHostTest, AToastStandsClearOfTheTextsOnTheScreenAndMovesWhen
     EXPECT_FALSE(moved.intersectsRect(worldBox(header)));
 }
 
-TEST_F(SystemOverlayHostTest, OnAScreenWithNoRoomLeftAToastStandsAtTheTop) {
+// A screen full of what a player reads leaves a toast no place: it waits, its seconds not running, and
+// shows for them once the screen has room (at its top, in the middle).
+TEST_F(SystemOverlayHostTest, OnAScreenWithNoRoomLeftAToastWaitsForRoom) {
     const Size window = Director::getInstance()->getVisibleSize();
+    std::vector<Label*> titles;
     for (float y = 0.0f; y < window.height; y += window.height / 16) {
         for (float x = 0.0f; x < window.width; x += window.width / 8) {
-            addTitle(layer, "WWW", {x, y});
+            titles.push_back(addTitle(layer, "WWW", {x, y}));
         }
     }
     game.step();
-    SystemOverlayHost::shared()->toast("Saved");
+    SystemOverlayHost* host = SystemOverlayHost::shared();
+    host->toast("Saved");
+    game.step();
+    EXPECT_EQ(toastTextBox("Saved").size.width, 0.0f) << "over no text";
+    game.advance(SystemOverlayHost::kToastSeconds + 0.5f);
+    EXPECT_EQ(host->getToastTexts(), std::vector<std::string>{"Saved"}) << "its seconds do not run";
+    for (Label* title : titles) {
+        title->removeFromParent();
+    }
     game.step();
     const Rect toast = toastTextBox("Saved");
     EXPECT_NEAR(toast.getMidX(), window.width / 2, 4.0f) << "the ink of a short word is not quite centred";
     EXPECT_GT(toast.getMinY(), 0.85f * window.height);
+    game.advance(SystemOverlayHost::kToastSeconds - 0.4f);
+    EXPECT_EQ(host->getToastTexts(), std::vector<std::string>{"Saved"}) << "for its full seconds";
+    game.advance(1.0f);
+    EXPECT_TRUE(host->getToastTexts().empty());
 }
 
 // ---- A toast over a system view ----

@@ -3,6 +3,7 @@
 // the service program itself, with requests by other ways waiting for that start.
 #include "app/native/svcclient/ServiceClient.h"
 #include "app/native/svcclient/ServiceStartGate.h"
+#include "tests/support/LogCapture.h"
 #include "tests/svc/server/ServiceProcesses.h"
 #include "tests/svc/server/TestClient.h"
 
@@ -221,6 +222,36 @@ TEST(ServiceClient, EnvironmentSettings) {
     ServiceClientConfig defaults = ServiceClientConfig::fromEnvironment("/home/");
     EXPECT_TRUE(defaults.autostart);
     EXPECT_EQ(defaults.endpoint(), "127.0.0.1:47100");
+}
+
+// A name the game cannot use is said in one line, with the name the player gets instead; one it can use,
+// or none, is not.
+TEST(ServiceClient, AnAliasTheGameCannotUseIsSaidAndReplaced) {
+    struct Case {
+        std::string alias;
+        bool used;
+    };
+    const Case cases[] = {
+        {"Alpha", true},       {std::string(24, 'a'), true},
+        {"", false},           {std::string(25, 'a'), false},
+        {"Zo\xC3\xAB", false}, {" Alpha", false},
+        {"Al\npha", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alias);
+        kovra::test::LogCapture capture;
+        const ServiceClientConfig config = ServiceClientConfig::fromSettings(
+            [&c](std::string_view name) { return name == "KOVRA_ALIAS" ? c.alias : std::string(); },
+            "/home/");
+        if (c.used) {
+            EXPECT_EQ(config.alias, c.alias);
+            EXPECT_EQ(capture.count("KOVRA_ALIAS"), 0);
+            continue;
+        }
+        EXPECT_EQ(config.alias.rfind("Player", 0), 0u);
+        EXPECT_EQ(capture.count("KOVRA_ALIAS"), c.alias.empty() ? 0 : 1);
+        EXPECT_EQ(capture.count("; playing as " + config.alias), c.alias.empty() ? 0 : 1);
+    }
 }
 
 TEST(ServiceClient, RequestsAndTheirRefusals) {

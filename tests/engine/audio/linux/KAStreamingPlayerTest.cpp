@@ -353,18 +353,22 @@ TEST_F(KAStreamingPlayerTest, AFileThatFailsToOpenLeavesAnEmptyPlayer) {
     std::ofstream(garbage) << "FORM this is not a sound file at all";
     const std::string fifo = _assets.path("music/fifo.aifc");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0); // never waited on: nothing writes to it
+    const std::string folder = _assets.path("music/folder.aifc");
+    fs::create_directory(folder);
     struct Case {
         const char* name;
         std::string path;
         bool withDevice;
         int linesLogged; // naming the file; without a device the sound engine has said it once
+        const char* why; // what the line says of the file
     };
     const Case cases[] = {
-        {"missing", _assets.path("music/missing.aifc"), true, 1},
-        {"garbage", garbage, true, 1},
-        {"a FIFO", fifo, true, 1},
-        {"three channels", music("surround.aifc", {.channels = 3}), true, 1},
-        {"no device", music("fine.aifc", {}), false, 0},
+        {"missing", _assets.path("music/missing.aifc"), true, 1, ": it is missing"},
+        {"garbage", garbage, true, 1, ": "},
+        {"a FIFO", fifo, true, 1, ": it is not a regular file"},
+        {"a folder", folder, true, 1, ": it is a folder"},
+        {"three channels", music("surround.aifc", {.channels = 3}), true, 1, ": "},
+        {"no device", music("fine.aifc", {}), false, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,6 +377,7 @@ TEST_F(KAStreamingPlayerTest, AFileThatFailsToOpenLeavesAnEmptyPlayer) {
         ASSERT_TRUE(test::settled(&player));
         EXPECT_FALSE(player.isOpen());
         EXPECT_EQ(capture.count(c.path), c.linesLogged);
+        EXPECT_EQ(capture.count(c.path + c.why), c.linesLogged);
         EXPECT_FALSE(player.prepareToPlay());
         EXPECT_FALSE(player.play());
         player.setNumberOfLoops(-1);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -253,15 +254,28 @@ private:
     std::optional<std::string> _old;
 };
 
+// Headless when asked for, when no display is named, and when the one named leads nowhere (a stale
+// DISPLAY from an ssh session): one line says which, and the run draws as it would without a display,
+// rather than in a window of SDL's own that nobody sees.
 TEST_F(EglHeadlessSurfaceTest, FactoryChoosesHeadlessWhenAskedOrWithoutDisplay) {
-    const ScopedVariable display("DISPLAY", nullptr);
+    constexpr const char* kNowhere = ":4999"; // no X server listens there
+    if (std::filesystem::exists("/tmp/.X11-unix/X4999")) {
+        GTEST_SKIP() << "an X server listens at " << kNowhere;
+    }
     const ScopedVariable wayland("WAYLAND_DISPLAY", "");
     struct Case {
         bool headless;
+        const char* display; // null: not set
         const char* logged;
     };
-    for (const Case& c : {Case{true, "(asked for)"}, Case{false, "(no display)"}}) {
+    const Case cases[] = {
+        {true, nullptr, "(asked for)"},
+        {false, nullptr, "(no display)"},
+        {false, kNowhere, "(no display answers at DISPLAY=:4999: "},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
+        const ScopedVariable display("DISPLAY", c.display);
         capture.clear();
         NativeSurfaceOptions options = optionsOf(24, 20);
         options.headless = c.headless;
@@ -269,6 +283,7 @@ TEST_F(EglHeadlessSurfaceTest, FactoryChoosesHeadlessWhenAskedOrWithoutDisplay) 
         ASSERT_NE(surface, nullptr);
         EXPECT_TRUE(surface->isHeadless());
         EXPECT_EQ(capture.count(c.logged), 1);
+        EXPECT_EQ(capture.lines().size(), 1u) << "one line says what was chosen and why";
         // Current, with the table loaded.
         clearTo(kPaint);
         expectPixel(23, 19, kPaint);

@@ -54,10 +54,10 @@ protected:
 };
 
 TEST_F(SdlWindowSurfaceTest, OpensAnES2WindowThatDrawsAndPresents) {
-    bool videoUnavailable = true;
-    const auto surface = SdlWindowSurface::create(smallWindow(), &videoUnavailable);
+    std::string videoFailure = "not yet asked";
+    const auto surface = SdlWindowSurface::create(smallWindow(), &videoFailure);
     ASSERT_NE(surface, nullptr);
-    EXPECT_FALSE(videoUnavailable);
+    EXPECT_EQ(videoFailure, "");
     EXPECT_FALSE(surface->isHeadless());
     EXPECT_GE(surface->getWidth(), 320);
     EXPECT_FLOAT_EQ(surface->getContentScaleFactor(), surface->getWidth() / 320.0f);
