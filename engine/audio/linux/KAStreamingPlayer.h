@@ -1,5 +1,5 @@
 // KAStreamingPlayer: the audio player for long music tracks — one OpenAL source fed from a sound
-// file, a few buffers ahead, by a thread of its own.
+// file, a few buffers ahead, by the device's music and decoding threads.
 #pragma once
 
 #include "engine/audio/linux/KAAudioSession.h"
