@@ -35,6 +35,11 @@ std::optional<MusicDecoding::Block> MusicDecoding::take() {
     }
     Block block = std::move(_decoded.front());
     _decoded.pop_front();
+    // The block fills a free buffer: until the music thread tells the room again, the job must not
+    // decode into it as well.
+    if (_room > 0) {
+        --_room;
+    }
     return block;
 }
 

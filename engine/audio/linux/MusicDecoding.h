@@ -52,7 +52,7 @@ public:
     State state() const;
     // The free buffers the job decodes ahead into; starts the job when it has work.
     void setRoom(std::size_t freeBuffers);
-    // The next block decoded, if any.
+    // The next block decoded, if any, for a free buffer: the room is one less.
     std::optional<Block> take();
     // A queued block's samples, to decode into again.
     void giveBack(std::vector<short> pcm);

@@ -24,6 +24,7 @@
 #include <limits>
 #include <mutex>
 #include <random>
+#include <thread>
 
 extern char** environ;
 
@@ -52,6 +53,7 @@ struct DelegateLog : KAStreamingPlayerDelegate {
 struct ReadGate {
     int64_t failFrom = std::numeric_limits<int64_t>::max(); // these reads and all later ones fail
     int64_t holdAt = std::numeric_limits<int64_t>::max();   // this read waits until released
+    std::chrono::microseconds eachRead{0};                   // every read takes at least this long
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -92,6 +94,7 @@ public:
 
     int64_t size() const override { return _bytes->size(); }
     int64_t read(int64_t offset, void* out, int64_t count) const override {
+        std::this_thread::sleep_for(_gate->eachRead);
         std::unique_lock lock(_gate->mutex);
         const int64_t read = ++_gate->reads;
         if (read == _gate->holdAt) {
@@ -477,11 +480,18 @@ TEST_F(KAStreamingPlayerTest, MusicHoldsAFewBuffersWhateverTheFileLength) {
 }
 
 // The file loses its end once the player has judged it and queued its first buffers: it plays what
-// is left, then says so in one line, its duration now what it held.
+// is left, then says so in one line, its duration now what it held. The file reads slowly and the
+// music thread queues slowly what it took, so a job that decoded into buffers already spoken for
+// would have read past the cut before it was made.
 TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingPlaysWhatIsLeftAndSaysSo) {
     const std::string path = music("cut-later.aifc", {.frames = 2 * test::kRate});
-    KAStreamingPlayer player(path, _device.get());
+    auto gate = std::make_shared<ReadGate>();
+    gate->eachRead = std::chrono::milliseconds(5);
+    KAStreamingPlayer player(std::make_unique<GatedSource>(SoundSource::openFile(path), gate), path,
+                             _device.get());
+    player.setRefillHook([] { std::this_thread::sleep_for(std::chrono::milliseconds(8)); });
     ASSERT_TRUE(test::settled(&player));
+    player.setRefillHook(nullptr);
     fs::resize_file(path, aifcSizeKeeping(test::readBytes(path), test::kRate)); // one second left
     test::LogCapture capture;
     DelegateLog delegate;
