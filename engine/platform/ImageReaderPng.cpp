@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -75,13 +76,23 @@ PixelFormat formatOfColorType(int colorType) {
     }
 }
 
-// c × (a + 1) / 256: alpha 255 keeps the colour, alpha 0 clears it.
+static_assert(std::endian::native == std::endian::little, "a pixel word holds R in its low byte, A in its high");
+
+// c × (a + 1) / 256: alpha 255 keeps the colour, alpha 0 clears it. A pixel at a time as one word,
+// red and blue in one product (each at most 255 × 256, so neither reaches the other's byte): every
+// image is premultiplied as it is decoded, and byte by byte this cost more than decoding it.
 void premultiply(unsigned char* pixels, std::size_t size) {
-    for (std::size_t i = 0; i + 3 < size; i += 4) {
-        const unsigned alphaPlusOne = pixels[i + 3] + 1u;
-        for (std::size_t c = i; c < i + 3; ++c) {
-            pixels[c] = static_cast<unsigned char>(pixels[c] * alphaPlusOne >> 8);
-        }
+    constexpr std::uint32_t kRedBlue = 0x00FF00FF;
+    constexpr std::uint32_t kGreen = 0x0000FF00;
+    constexpr std::uint32_t kAlpha = 0xFF000000;
+    for (std::size_t i = 0; i + sizeof(std::uint32_t) <= size; i += sizeof(std::uint32_t)) {
+        std::uint32_t rgba;
+        std::memcpy(&rgba, pixels + i, sizeof rgba);
+        const std::uint32_t alphaPlusOne = (rgba >> 24) + 1u;
+        const std::uint32_t redBlue = ((rgba & kRedBlue) * alphaPlusOne >> 8) & kRedBlue;
+        const std::uint32_t green = ((rgba & kGreen) * alphaPlusOne >> 8) & kGreen;
+        rgba = redBlue | green | (rgba & kAlpha);
+        std::memcpy(pixels + i, &rgba, sizeof rgba);
     }
 }
 
