@@ -85,29 +85,33 @@ const char* standName(Stand stand) {
 // Every file the game reads from its home (and the log it appends to), each with a link to /dev/zero, a
 // FIFO and a folder in its place: the game plays on, with one line naming the file. The user's
 // platform.ini is left where it is; the game's own files are set aside and written anew (the service's
-// files once it has signed in).
+// files once it has signed in, the platform's state once the alerts' permission has been answered).
 TEST_F(ProgramRunTest, EveryFileTheGameReadsFromItsHomeIsReadWithinBounds) {
     svc::test::RunningServer server;
+    // What a run goes on until: a few frames, or what the file is written anew at.
+    enum class Until { Frames, SignedIn, Rewritten };
     struct Case {
-        const char* file;         // under the home
-        bool service;             // read once signed in to the game service
+        const char* file; // under the home
+        Until until;
         const char* said;         // the log line's end after the file's path; empty: nothing to say
         const char* saidOfFolder; // the same for a folder
         bool setAside;
     };
     const Case cases[] = {
-        {"data/platform.ini", false, " is not a regular file; not read\n", " is a folder; not read\n", false},
-        {"data/rating.ini", false, " is not a regular file; not read, kept as ",
-         " is a folder; not read, kept as ", true},
-        {"data/platform-state.ini", false, " is not a regular file; not read, kept as ",
-         " is a folder; not read, kept as ", true},
-        {"data/UserDefault.plist", false, " is not a regular file; kept as ", " is a folder; kept as ", true},
-        {"cache/UserDefault.xml", false, "", "", false},
-        {"data/analytics/events.jsonl", false, ": is not a regular file\n", ": is not a regular file\n",
+        {"data/platform.ini", Until::Frames, " is not a regular file; not read\n", " is a folder; not read\n",
          false},
-        {"data/service/identity.key", true, " is not a regular file; not read, kept as ",
+        {"data/rating.ini", Until::Frames, " is not a regular file; not read, kept as ",
          " is a folder; not read, kept as ", true},
-        {"data/service/servers.ini", true, " is not a regular file; not read, kept as ",
+        {"data/platform-state.ini", Until::Rewritten, " is not a regular file; not read, kept as ",
+         " is a folder; not read, kept as ", true},
+        {"data/UserDefault.plist", Until::Frames, " is not a regular file; kept as ",
+         " is a folder; kept as ", true},
+        {"cache/UserDefault.xml", Until::Frames, "", "", false},
+        {"data/analytics/events.jsonl", Until::Frames, ": is not a regular file\n",
+         ": is not a regular file\n", false},
+        {"data/service/identity.key", Until::SignedIn, " is not a regular file; not read, kept as ",
+         " is a folder; not read, kept as ", true},
+        {"data/service/servers.ini", Until::SignedIn, " is not a regular file; not read, kept as ",
          " is a folder; not read, kept as ", true},
     };
     struct Run {
@@ -120,24 +124,31 @@ TEST_F(ProgramRunTest, EveryFileTheGameReadsFromItsHomeIsReadWithinBounds) {
         const std::string name = fs::path(c.file).filename().string() + standName(stand);
         standIn(folder / ("home-" + name) / c.file, stand);
         std::vector<std::string> settings{kMemoryBound, "KOVRA_SERVICE=off"};
-        std::vector<std::string> options{"--size", "480x320", "--frames", "3"};
-        if (c.service) {
+        std::vector<std::string> options{"--size", "480x320"};
+        if (c.until == Until::Frames) {
+            options.insert(options.end(), {"--frames", "3"});
+        } else if (c.until == Until::SignedIn) {
             settings = {kMemoryBound, "KOVRA_SERVICE=127.0.0.1:" + std::to_string(server.port()),
                         "KOVRA_SERVICE_AUTOSTART=0", "KOVRA_ALIAS=Reader"};
-            options = {"--size", "480x320"};
         }
         return Run{&c, stand, name, start(name, options, settings)};
     };
     const auto check = [&](const Run& run, Deadline deadline) {
         SCOPED_TRACE(run.name);
-        if (run.test->service) {
+        const fs::path path = folder / ("home-" + run.name) / run.test->file;
+        if (run.test->until == Until::SignedIn) {
             EXPECT_TRUE(waitForOutput(run.started, "signed in to Kovra Online as Reader", deadline))
                 << readAll(run.started.output);
+        } else if (run.test->until == Until::Rewritten) {
+            EXPECT_TRUE(waitUntil(
+                run.started, [&] { return fs::is_regular_file(fs::symlink_status(path)); }, deadline))
+                << readAll(run.started.output);
+        }
+        if (run.test->until != Until::Frames) {
             ::kill(run.started.pid, SIGTERM);
         }
         const ProgramRun result = finishBy(run.started, deadline);
         EXPECT_EQ(result.exitCode, 0) << result.output;
-        const fs::path path = folder / ("home-" + run.name) / run.test->file;
         const char* said = run.stand == Stand::Folder ? run.test->saidOfFolder : run.test->said;
         if (*said != '\0') {
             EXPECT_NE(result.output.find(path.string() + said), std::string::npos) << result.output;
@@ -145,7 +156,7 @@ TEST_F(ProgramRunTest, EveryFileTheGameReadsFromItsHomeIsReadWithinBounds) {
         const fs::file_status now = fs::symlink_status(path);
         if (run.test->setAside) {
             EXPECT_TRUE(fs::is_regular_file(now)) << "the game's own file, written anew";
-            if (run.test->service) {
+            if (run.test->until == Until::SignedIn) {
                 EXPECT_EQ(now.permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
             }
         } else {

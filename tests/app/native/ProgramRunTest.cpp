@@ -180,12 +180,8 @@ TEST_F(ProgramRunTest, ASignalIgnoredAtStartStaysIgnored) {
     for (const int signal : {SIGHUP, SIGINT}) {
         const std::string name = "ignored-" + std::to_string(signal);
         SCOPED_TRACE(name);
-        struct sigaction ignore {};
-        struct sigaction before {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigaction(signal, &ignore, &before);
+        ignoredAtStart = {signal};
         const Started run = start(name, {});
-        ::sigaction(signal, &before, nullptr);
         const Deadline deadline = after(120s);
         ASSERT_TRUE(waitForOutput(run, "[GameCenter] login failed", deadline)) << readAll(run.output);
         EXPECT_TRUE(ignores(run.pid, signal));

@@ -19,6 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A game signs in within seconds; one that has not by then has failed to.
+constexpr auto kSignInLimit = 120s;
+
 // Stops, by their ids, the services a test's games started, and waits (bounded) until they are gone.
 class StartedServices {
 public:
@@ -44,16 +47,16 @@ TEST_F(ProgramRunTest, TwoGamesStartOneServiceAndBothSignInToIt) {
     const std::vector<std::string> aliases{"GameOne", "GameTwo"};
     std::vector<Started> games;
     for (const std::string& alias : aliases) {
-        games.push_back(start(alias, {"--frames", "360"},
+        games.push_back(start(alias, {},
                               {"KOVRA_SERVICE=127.0.0.1:" + std::to_string(port), "KOVRA_SERVICE_AUTOSTART=1",
                                "KOVRA_ALIAS=" + alias, "XDG_DATA_HOME=" + dataHome.string()}));
     }
+    const Deadline deadline = after(kSignInLimit);
     for (std::size_t i = 0; i < games.size(); ++i) {
-        const ProgramRun run = finish(games[i]);
+        const std::string signedIn = "[GameCenter] signed in to Kovra Online as " + aliases[i];
+        const ProgramRun run = endAfter(games[i], signedIn, deadline);
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_NE(run.output.find("[GameCenter] signed in to Kovra Online as " + aliases[i]),
-                  std::string::npos)
-            << run.output;
+        EXPECT_NE(run.output.find(signedIn), std::string::npos) << run.output;
     }
     EXPECT_EQ(services.running().size(), 1u) << "one service for both games, outliving them";
     // The service a game started holds nothing of that game's: its home is free once the game ended.
@@ -76,11 +79,16 @@ TEST_F(ProgramRunTest, AGameThatStartsTheServiceAsksItTheTimeOnceItListens) {
     const std::uint16_t port = svc::test::freePort();
     const fs::path dataHome = folder / "xdg";
     StartedServices services((dataHome / "kovra2-svc").string());
-    const ProgramRun run = finish(start("alone", {"--frames", "360"},
-                                        {"KOVRA_SERVICE=127.0.0.1:" + std::to_string(port),
-                                         "KOVRA_SERVICE_AUTOSTART=1", "XDG_DATA_HOME=" + dataHome.string()}));
+    // Signed in, the game has found the service listening, and the time asked as the menu opened has
+    // had its answer or its refusal.
+    const ProgramRun run =
+        endAfter(start("alone", {},
+                       {"KOVRA_SERVICE=127.0.0.1:" + std::to_string(port), "KOVRA_SERVICE_AUTOSTART=1",
+                        "XDG_DATA_HOME=" + dataHome.string()}),
+                 "[GameCenter] signed in to Kovra Online as ", after(kSignInLimit));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("game service: started"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[GameCenter] signed in to Kovra Online as "), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("InternetTime: no time from"), std::string::npos) << run.output;
 }
 

@@ -33,8 +33,9 @@ public:
             return;
         }
         const std::string fd = std::to_string(pipe[1]);
-        std::vector<std::string> arguments{"Xvfb", "-displayfd",  fd,          "-screen",
-                                           "0",    "1280x720x24", "-nolisten", "tcp"};
+        // -noreset: a server that resets when its last client leaves refuses connections meanwhile.
+        std::vector<std::string> arguments{"Xvfb",        "-displayfd", fd,    "-screen", "0",
+                                           "1280x720x24", "-nolisten",  "tcp", "-noreset"};
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
             argv.push_back(argument.data());
