@@ -53,11 +53,12 @@ struct DelegateLog : KAStreamingPlayerDelegate {
 struct ReadGate {
     int64_t failFrom = std::numeric_limits<int64_t>::max(); // these reads and all later ones fail
     int64_t holdAt = std::numeric_limits<int64_t>::max();   // this read waits until released
-    std::chrono::microseconds eachRead{0};                   // every read takes at least this long
+    std::chrono::microseconds eachRead{0};                  // every read takes at least this long
 
     std::mutex mutex;
     std::condition_variable changed;
     int64_t reads = 0;
+    int64_t bytesRead = 0;
     bool holding = false;
     bool released = false;
     bool closed = false; // the file is closed: nothing reads it any more
@@ -70,6 +71,14 @@ struct ReadGate {
     bool isHolding() {
         const std::lock_guard lock(mutex);
         return holding;
+    }
+    void holdNextRead() {
+        const std::lock_guard lock(mutex);
+        holdAt = reads + 1;
+    }
+    int64_t bytes() {
+        const std::lock_guard lock(mutex);
+        return bytesRead;
     }
     // Whether the file closes before a deadline that only a hang reaches.
     bool closes() {
@@ -102,7 +111,9 @@ public:
             _gate->changed.wait(lock, [this] { return _gate->released; });
             _gate->holding = false;
         }
-        return read >= _gate->failFrom ? -1 : _bytes->read(offset, out, count);
+        const int64_t got = read >= _gate->failFrom ? -1 : _bytes->read(offset, out, count);
+        _gate->bytesRead += std::max<int64_t>(got, 0);
+        return got;
     }
 
 private:
@@ -328,6 +339,54 @@ TEST_F(KAStreamingPlayerSeekTest, StopKeepsThePosition) {
     ASSERT_TRUE(test::settled(_player.get()));
     render(test::kRate / 10);
     EXPECT_NEAR(_player->currentTime(), 1.3, kFrame);
+}
+
+// A position set at any moment of the judge, each read of it held in turn, is where the track plays
+// from once judged: the decoding takes it for the judge or flushes to it, under one lock.
+TEST_F(KAStreamingPlayerTest, APositionSetWhileTheFileIsJudgedIsWhereItPlays) {
+    const std::string path = music("judged.aifc", {.frames = 2 * test::kRate, .silentFrames = test::kRate});
+    auto counting = std::make_shared<ReadGate>();
+    {
+        KAStreamingPlayer whole(std::make_unique<GatedSource>(SoundSource::openFile(path), counting), path,
+                                _device.get());
+        ASSERT_TRUE(test::settled(&whole));
+    }
+    for (int64_t held = 1; held <= counting->reads; ++held) {
+        SCOPED_TRACE(held);
+        auto gate = std::make_shared<ReadGate>();
+        gate->holdAt = held;
+        KAStreamingPlayer player(std::make_unique<GatedSource>(SoundSource::openFile(path), gate), path,
+                                 _device.get());
+        ASSERT_TRUE(test::waitFor([&] { return gate->isHolding(); }));
+        player.setCurrentTime(1.5);
+        gate->release();
+        ASSERT_TRUE(test::settled(&player));
+        EXPECT_NEAR(player.currentTime(), 1.5, kFrame);
+        player.play();
+        EXPECT_GT(nextChunk(), test::kEnergyFloor);
+    }
+}
+
+// A track whose decoding falls behind (a read of its file held) runs dry: until it is fed again its
+// time stays where play stopped, at the end of the last buffer played, not where decoding started.
+TEST_F(KAStreamingPlayerTest, ATrackThatRunsDryKeepsItsTime) {
+    constexpr int kQueued = 4 * 8192; // the frames a full queue holds
+    const std::string path = music("starved.aifc", {.frames = 3 * test::kRate});
+    auto gate = std::make_shared<ReadGate>();
+    KAStreamingPlayer player(std::make_unique<GatedSource>(SoundSource::openFile(path), gate), path,
+                             _device.get());
+    ASSERT_TRUE(test::settled(&player));
+    ASSERT_TRUE(player.play());
+    gate->holdNextRead();
+    render(kQueued + kChunk);
+    ASSERT_TRUE(test::waitFor([&] { return gate->isHolding(); }));
+    EXPECT_NEAR(player.currentTime(), kQueued * kFrame, kFrame);
+    render(kChunk);
+    EXPECT_NEAR(player.currentTime(), kQueued * kFrame, kFrame);
+    gate->release();
+    ASSERT_TRUE(test::settled(&player));
+    render(kChunk);
+    EXPECT_GT(player.currentTime(), kQueued * kFrame);
 }
 
 // ---- The end of the track ----
