@@ -41,8 +41,9 @@ bool mpegFileCounted(const SoundBody& file);
 // The files an MPEG stream is made of, as concatenating MP3 files makes it: a file ends where its
 // frames stop at another file's tagged first frame (past the ID3 tags and zero bytes between), also
 // within the bytes its tag counts, or where its tag's count of bytes ends when another stream starts
-// after it; a file without a tag ends only at a tagged file. The last runs to the end of the stream.
-// At most `most` (kMaxMpegFiles at the most), the last of which runs to the end whatever it holds.
+// after it; a file without a tag ends only at a tagged file, past any untagged files and tags (an
+// ID3v1 one) between, which decode with it. The last runs to the end of the stream. At most `most`
+// (kMaxMpegFiles at the most), the last of which runs to the end whatever it holds.
 constexpr std::size_t kMaxMpegFiles = 1000;
 std::vector<SoundBody> mpegFiles(const SoundBody& stream, std::size_t most = kMaxMpegFiles);
 

@@ -493,6 +493,26 @@ Damage backToBackEachCountingTheRest(int count) {
     };
 }
 
+// lame-untagged-then-tagged.mp3's untagged file twice, an ID3v1 tag after each, then its tagged file:
+// the run of untagged files decodes as one stream, up to the tagged file, which decodes alone.
+void untaggedRunWithId3v1Tags(Bytes& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t tag = std::min(text.find("Info"), text.find("Xing"));
+    ASSERT_NE(tag, std::string::npos);
+    size_t frame = tag - 4;
+    while (frame > 0 && !(bytes[frame] == 0xFF && (bytes[frame + 1] & 0xE0) == 0xE0)) {
+        --frame;
+    }
+    const Bytes untagged(bytes.begin(), bytes.begin() + static_cast<long>(frame));
+    const Bytes tagged(bytes.begin() + static_cast<long>(frame), bytes.end());
+    bytes.clear();
+    for (int copy = 0; copy < 2; ++copy) {
+        bytes.insert(bytes.end(), untagged.begin(), untagged.end());
+        test::appendId3v1Tag(bytes);
+    }
+    bytes.insert(bytes.end(), tagged.begin(), tagged.end());
+}
+
 // An AU whose size field says "unknown", as written to a pipe.
 void auSizeUnknown(Bytes& bytes) {
     test::setBig32(bytes, 8, 0xFFFFFFFFu);
@@ -989,6 +1009,11 @@ std::vector<SoundFile> filesOnceReadShort() {
          .verdict = Verdict::Whole,
          .samples = Samples::Counted,
          .wholeFrames = 54144 + 52920},
+        {.name = "lame-untagged-twice-with-id3v1-tags-then-tagged.mp3",
+         .make = damaged(copied("lame-untagged-then-tagged.mp3"), untaggedRunWithId3v1Tags),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 2 * 54144 + 52920},
         // That tagged file with its Info tag's count of bytes halved, then the same file intact.
         {.name = "lame-info-bytes-half-then-whole.mp3",
          .make = copied("lame-info-bytes-half-then-whole.mp3"),
