@@ -285,8 +285,7 @@ OggChain oggChain(const SoundBody& body) {
     SoundBodyReader reader(body);
     OggChain chain;
     bool inBeginnings = false;
-    std::unordered_set<std::uint32_t> unended;     // serial numbers
-    std::unordered_set<std::uint32_t> linkSerials; // of each link's first stream
+    std::unordered_set<std::uint32_t> unended; // serial numbers
     std::optional<CodecMagic> firstCodec;
     while (reader.remaining() > 0) {
         if (chain.links > kMaxOggLinks || unended.size() > kMaxOggLinks) {
@@ -333,7 +332,6 @@ OggChain oggChain(const SoundBody& body) {
         if (begins && !inBeginnings) {
             ++chain.links;
             chain.linkStarts.push_back(static_cast<int64_t>(reader.position() - size));
-            chain.sharedSerial = chain.sharedSerial || !linkSerials.insert(serial).second;
         }
         chain.multiplexed = chain.multiplexed || (begins && inBeginnings);
         inBeginnings = begins;

@@ -58,8 +58,7 @@ constexpr std::size_t kMaxOggLinks = 1000;
 
 // An Ogg body's pages, walked once: its links (a link is a run of pages that begin logical streams,
 // a link that multiplexes streams beginning them all before any other page, followed by that link's
-// other pages) and where each one starts, whether a link begins with the serial number of an earlier
-// one (a file concatenated with itself), whether a link multiplexes streams, whether its streams are
+// other pages) and where each one starts, whether a link multiplexes streams, whether its streams are
 // of more than one codec (by the first bytes of each one's first packet), whether the body is intact
 // (pages to its end, each of whose checksum holds) and whether it is cut: a logical stream that
 // begins lacks its end-of-stream page, or a page runs past the body's end (whether or not the
@@ -71,7 +70,6 @@ constexpr std::size_t kMaxOggLinks = 1000;
 struct OggChain {
     std::size_t links = 0;
     std::vector<int64_t> linkStarts; // offsets in the body
-    bool sharedSerial = false;
     bool multiplexed = false;
     bool mixed = false;
     bool intact = true;

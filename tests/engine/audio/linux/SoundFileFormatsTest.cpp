@@ -102,21 +102,11 @@ void writeSoxVoc(const std::string& path) {
     test::writeBytes(path, soxVoc(noisyTone(0), kToneChannels));
 }
 
-// Drops the first frame of an MPEG-1 layer III stream, which holds libsndfile's Xing tag: without
-// it the length is estimated from the next frame's bitrate, here the low one of a silent start.
-void dropXingFrame(Bytes& bytes) {
-    constexpr int kKilobitsPerSecond[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    const int padding = (bytes[2] >> 1) & 1;
-    const size_t frameSize =
-        static_cast<size_t>(144000 * kKilobitsPerSecond[bytes[2] >> 4] / test::kRate + padding);
-    bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(frameSize));
-}
-
 void writeMp3WithoutXingTag(const std::string& path) {
     constexpr int kSilentStart = 2048; // most of the first two frames
     writeNoisyTone(path, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, kSilentStart);
     Bytes bytes = test::readBytes(path);
-    dropXingFrame(bytes);
+    test::dropXingFrame(bytes);
     test::writeBytes(path, bytes);
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
