@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -36,6 +37,25 @@ struct Seen {
         return changed.wait_for(lock, 2 * kLongEnough, [&] { return finished >= steps; });
     }
 };
+
+// The state the kernel gives the thread ('S' while it waits), or 0 once it is gone.
+char threadState(pid_t thread) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) {
+        return 0;
+    }
+    return line[line.rfind(')') + 2];
+}
+
+// Whether the condition holds before a deadline only a fault reaches.
+template <class Condition> bool eventually(Condition holds) {
+    const auto deadline = std::chrono::steady_clock::now() + kLongEnough;
+    while (!holds() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return holds();
+}
 
 std::set<pid_t> processThreads() {
     std::set<pid_t> threads;
@@ -69,8 +89,8 @@ TEST(MusicDecodePoolTest, StepsHandedOverTogetherStartTogether) {
     }
 }
 
-// A step handed over soon after another is taken by the thread that ran that one, which ends once no
-// step has come for a while.
+// A step handed over once the thread that ran the last one waits is taken by that thread, which
+// ends once no step has come for a while.
 TEST(MusicDecodePoolTest, AThreadWaitsForTheNextStepThenEnds) {
     auto seen = std::make_shared<Seen>();
     const auto recordThread = [seen] {
@@ -81,16 +101,15 @@ TEST(MusicDecodePoolTest, AThreadWaitsForTheNextStepThenEnds) {
     };
     MusicDecodePool::shared().submit(Lane::Feeding, recordThread);
     ASSERT_TRUE(seen->waitUntilFinished(1));
+    const pid_t first = seen->thread;
+    ASSERT_TRUE(eventually([first] { return threadState(first) == 'S' || threadState(first) == 0; }));
     const std::set<pid_t> before = processThreads();
     MusicDecodePool::shared().submit(Lane::Feeding, recordThread);
     ASSERT_TRUE(seen->waitUntilFinished(2));
     const pid_t thread = seen->thread;
     EXPECT_TRUE(before.contains(thread)) << "a thread was started for the second step";
-    const auto deadline = std::chrono::steady_clock::now() + kLongEnough;
-    while (processThreads().contains(thread) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_FALSE(processThreads().contains(thread)) << "the thread is left after its last step";
+    EXPECT_TRUE(eventually([thread] { return threadState(thread) == 0; }))
+        << "the thread is left after its last step";
 }
 
 } // namespace
