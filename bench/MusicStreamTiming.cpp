@@ -26,6 +26,7 @@
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/audio/linux/SoundSource.h"
 #include "engine/platform/linux/Allocator.h"
+#include "tests/engine/audio/linux/RandomEnds.h"
 
 #include <AL/al.h>
 #include <dlfcn.h>
@@ -630,22 +631,30 @@ bool timeEveryCall(const std::string& track, const std::string& longTrack, bool 
 // ---- No long work starves the tracks that play ----
 
 // 20 tracks play on a device rendered at a sound card's pace while four long files start, each set
-// to `seekTo` seconds before it is judged: how far each track fell behind what was rendered
-// meanwhile, and how many fell more than 0.1 s behind.
+// to `seekTo` seconds before it is judged (`judgedFirst`: judged and loaded before the tracks start,
+// so that what the window holds is their play from there): how far each track fell behind what was
+// rendered meanwhile, and how many fell more than 0.1 s behind.
 void timeLongWork(const char* work, const std::string& track, const std::string& longTrack, double seekTo,
-                  double windowSeconds) {
+                  bool judgedFirst, double windowSeconds) {
     std::unique_ptr<kovra::OpenALDevice> device = loopbackOrExit();
+    std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> slow;
+    for (int file = 0; judgedFirst && file < 4; ++file) {
+        slow.push_back(std::make_unique<kovra::KAStreamingPlayer>(longTrack, device.get()));
+        slow.back()->setCurrentTime(seekTo);
+        waitUntilLoaded(*slow.back());
+    }
     std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> players = playingPlayers(track, 20, *device);
     PacedRender render(*device);
     std::vector<double> ahead;
     for (const auto& player : players) {
         ahead.push_back(render.seconds() - player->currentTime());
     }
-    std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> slow;
-    for (int file = 0; file < 4; ++file) {
+    for (int file = 0; !judgedFirst && file < 4; ++file) {
         slow.push_back(std::make_unique<kovra::KAStreamingPlayer>(longTrack, device.get()));
         slow.back()->setCurrentTime(seekTo);
-        slow.back()->play();
+    }
+    for (const auto& player : slow) {
+        player->play();
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(windowSeconds));
     const double rendered = render.seconds();
@@ -740,27 +749,6 @@ void timeBesideWholeJudges(const std::string& track, const std::string& longMp3,
 
 // ---- Threads made, and what track ends at any moment leave ----
 
-// Players of the file made and ended at random moments of their first 50 ms, a few at a time, as
-// quick page changes end them.
-void endAtRandomMoments(const std::string& path, kovra::OpenALDevice& device, int ends) {
-    constexpr std::size_t kAtOnce = 8;
-    std::minstd_rand random(87);
-    std::uniform_int_distribution<int> lifeMicroseconds(0, 50000);
-    std::vector<std::pair<Clock::time_point, std::unique_ptr<kovra::KAStreamingPlayer>>> alive;
-    for (int started = 0; started < ends || !alive.empty();) {
-        if (started < ends && alive.size() < kAtOnce) {
-            auto player = std::make_unique<kovra::KAStreamingPlayer>(path, &device);
-            player->play();
-            ++started;
-            alive.emplace_back(Clock::now() + std::chrono::microseconds(lifeMicroseconds(random)),
-                               std::move(player));
-            continue;
-        }
-        std::erase_if(alive, [](const auto& player) { return player.first <= Clock::now(); });
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-}
-
 // The threads the process makes: one track playing, then 20, for `seconds` each on a device rendered
 // at a sound card's pace; then `ends` tracks ended at random moments of their first 50 ms.
 void timeThreadsMade(const std::string& track, const std::string& shortTrack, double seconds, int ends) {
@@ -781,7 +769,8 @@ void timeThreadsMade(const std::string& track, const std::string& shortTrack, do
     }
     const int before = g_threadsMade;
     const Clock::time_point start = Clock::now();
-    endAtRandomMoments(shortTrack, *device, ends);
+    std::minstd_rand random(87);
+    kovra::test::endPlayersAtRandomMoments(shortTrack, *device, ends, random);
     const int made = madeSince(before);
     std::printf("| %d ended in their first 50 ms | %d | %.1f |\n", ends, made,
                 made < 0 ? -1.0 : made / (millisecondsSince(start) / 1000.0));
@@ -793,7 +782,8 @@ void timeEndsAtAnyMoment(const std::string& kind, const std::string& path, const
                          int ends) {
     std::unique_ptr<kovra::OpenALDevice> device = loopbackOrExit();
     const int before = threadCount();
-    endAtRandomMoments(path, *device, ends);
+    std::minstd_rand random(87);
+    kovra::test::endPlayersAtRandomMoments(path, *device, ends, random);
     const Clock::time_point ended = Clock::now();
     const double goneMs = millisecondsUntil(ended, [before] { return threadCount() <= before; });
     kovra::KAStreamingPlayer next(nextTrack, device.get());
@@ -881,7 +871,7 @@ int main(int argc, char** argv) {
         !writeSound(vorbisTrack, SF_FORMAT_OGG | SF_FORMAT_VORBIS, sf_count_t{vorbisMinutes} * 60 * kRate,
                     false, 1) ||
         !writeBackToBackMp3(backToBack, (tiny ? 1 : 50) * kMb) ||
-        !writeLongMp3(judgedMp3, (tiny ? 5 : 100) * kMb) || !writeLongMp3(smallMp3, 3 * kMb)) {
+        !writeLongMp3(judgedMp3, (tiny ? 5 : 100) * kMb) || !writeLongMp3(smallMp3, kMb)) {
         return 1;
     }
     const double window = tiny ? 1.0 : 10.0;
@@ -889,6 +879,7 @@ int main(int argc, char** argv) {
         std::string name;
         std::string path;
         double seekTo;
+        bool judgedFirst = false;
     };
     const LongWork longWork[] = {
         {std::to_string(slowMinutes) + "-minute GSM 6.10 WAV, sought to its middle", slowTrack,
@@ -897,14 +888,15 @@ int main(int argc, char** argv) {
         {std::to_string(vorbisMinutes) + "-minute Vorbis, sought to its middle", vorbisTrack,
          vorbisMinutes * 30.0},
         {std::to_string(sizesMb.back()) + " MB untagged MP3, sought to its middle", largest + ".mp3", 900.0},
-        {"back-to-back MP3 crossing into its untagged file", backToBack, 2.0},
+        {"back-to-back MP3 crossing into its untagged file", backToBack, 2.0, true},
     };
     std::printf("\n| long work (four files) | window_s= | long_files_playing= | tracks_behind_over_100_ms= | "
                 "most_behind_ms= |\n");
     std::printf("|---|---|---|---|---|\n");
     for (const LongWork& work : longWork) {
-        status = inProcessOfItsOwn(
-                     [&] { timeLongWork(work.name.c_str(), minuteTrack, work.path, work.seekTo, window); })
+        status = inProcessOfItsOwn([&] {
+            timeLongWork(work.name.c_str(), minuteTrack, work.path, work.seekTo, work.judgedFirst, window);
+        })
                      ? status
                      : 1;
     }

@@ -6,6 +6,7 @@
 #include "engine/audio/linux/SoundFile.h"
 #include "engine/audio/linux/SoundSource.h"
 #include "tests/engine/audio/linux/AudioTestSupport.h"
+#include "tests/engine/audio/linux/RandomEnds.h"
 #include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TemporaryFolder.h"
@@ -895,29 +896,12 @@ protected:
 // Players ended at random moments of their first 50 ms, as quick page changes end them, a few at a
 // time.
 TEST_F(KAStreamingPlayerKindsTest, TracksEndedAsTheyStartLeaveNoThreadAtWork) {
-    using Clock = std::chrono::steady_clock;
     constexpr int kPlayers = 100;
-    constexpr std::size_t kAtOnce = 8;
-    constexpr int kLongestLifeMicroseconds = 50000;
     std::minstd_rand random(87);
-    std::uniform_int_distribution<int> lifeMicroseconds(0, kLongestLifeMicroseconds);
     const int before = threadCount();
     for (const Kind& kind : kinds()) {
         SCOPED_TRACE(kind.name);
-        const std::string path = kind.make(kind.name);
-        std::deque<std::pair<Clock::time_point, std::unique_ptr<KAStreamingPlayer>>> alive;
-        for (int started = 0; started < kPlayers || !alive.empty();) {
-            if (started < kPlayers && alive.size() < kAtOnce) {
-                auto player = std::make_unique<KAStreamingPlayer>(path, _device.get());
-                player->play();
-                ++started;
-                alive.emplace_back(Clock::now() + std::chrono::microseconds(lifeMicroseconds(random)),
-                                   std::move(player));
-                continue;
-            }
-            std::erase_if(alive, [](const auto& player) { return player.first <= Clock::now(); });
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        test::endPlayersAtRandomMoments(kind.make(kind.name), *_device, kPlayers, random);
         expectNothingLeftAtWork(before);
     }
 }
