@@ -11,8 +11,13 @@
 // threads at once over 1,000 tracks started, sought and stopped, and how long until none is left; and
 // the errors 1,000 track ends leave on the effects' context, and the effects then lost. Then what each
 // call of the player costs the calling thread (p50, p99, worst) beside an uncontended lock, with the
-// music thread idle, busy with 20 players and held 200 ms; and how far 20 playing tracks fall behind
-// while four long GSM 6.10 WAVs, sought to their middle, are judged.
+// music thread idle, busy with 20 players and held 200 ms. Then how far 20 playing tracks fall behind
+// while four long files of each kind are judged and sought to their middle (GSM 6.10, FLAC, Vorbis,
+// untagged MP3) or cross into the long untagged file of MP3 files back to back; how long such a
+// track goes silent at that change and at its loop, and whether its time runs back; how long a
+// rewind and a new track take to load while four long untagged MP3s are judged; the threads the
+// process makes while tracks play and end; and, after track ends at any moment of their first 50
+// ms, how long until no thread music made is left and the next track loads.
 //
 //   MusicStreamTiming [--tiny]    (KOVRA_ASSETS: the game's tracks are timed too when it is set)
 #include "bench/ProcessMemory.h"
@@ -21,8 +26,11 @@
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/audio/linux/SoundSource.h"
 #include "engine/platform/linux/Allocator.h"
+#include "tests/engine/audio/linux/RandomEnds.h"
 
 #include <AL/al.h>
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sndfile.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -45,6 +53,31 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// Every thread the process makes, whoever makes it, counted on its way to the C library. AddressSanitizer
+// intercepts the same call to follow its threads: under it nothing is counted (-1).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KOVRA_SANITIZED_THREADS
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KOVRA_SANITIZED_THREADS
+#endif
+
+#ifdef KOVRA_SANITIZED_THREADS
+std::atomic<int> g_threadsMade{-1};
+#else
+std::atomic<int> g_threadsMade{0};
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
+                              void* argument) noexcept {
+    using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const auto create = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
+    ++g_threadsMade;
+    return create(thread, attributes, start, argument);
+}
+#endif
 
 namespace {
 
@@ -76,9 +109,9 @@ void writeFrames(SNDFILE* file, sf_count_t frames, int channels) {
 }
 
 bool writeSound(const std::string& path, int format, sf_count_t frames, bool variableBitrate = false,
-                int channels = kChannels) {
+                int channels = kChannels, int rate = kRate) {
     SF_INFO info{};
-    info.samplerate = kRate;
+    info.samplerate = rate;
     info.channels = channels;
     info.format = format;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
@@ -95,25 +128,42 @@ bool writeSound(const std::string& path, int format, sf_count_t frames, bool var
     return true;
 }
 
-// An untagged VBR MP3 of about `bytes`: a minute encoded by LAME through libsndfile, its first
-// frame (the Xing tag) dropped, the rest repeated.
-bool writeLongMp3(const std::string& path, std::uintmax_t bytes) {
+// The bytes of an MPEG layer III frame from its header: MPEG-1 at 32 kHz and above, MPEG-2 below.
+std::size_t mpegFrameBytes(const unsigned char* header, int rate) {
+    constexpr int kMpeg1Kbps[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    constexpr int kMpeg2Kbps[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    const bool mpeg1 = rate >= 32000;
+    const int kbps = (mpeg1 ? kMpeg1Kbps : kMpeg2Kbps)[header[2] >> 4];
+    return static_cast<std::size_t>((mpeg1 ? 144000 : 72000) * kbps / rate + ((header[2] >> 1) & 1));
+}
+
+// An untagged VBR MP3 of about `bytes`: a minute (or `seconds`) encoded by LAME through libsndfile,
+// its first frame (the Xing tag) dropped, the rest repeated; appended to `path` after what it holds
+// when `after` is set.
+bool writeLongMp3(const std::string& path, std::uintmax_t bytes, int channels = kChannels, int rate = kRate,
+                  bool after = false) {
     const std::string minute = path + ".minute";
-    if (!writeSound(minute, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 60 * kRate, true)) {
+    if (!writeSound(minute, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, sf_count_t{60} * rate, true, channels,
+                    rate)) {
         return false;
     }
     std::ifstream input(minute, std::ios::binary);
     std::vector<char> frames{std::istreambuf_iterator<char>(input), {}};
     fs::remove(minute);
-    constexpr int kKilobitsPerSecond[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    const auto* header = reinterpret_cast<const unsigned char*>(frames.data());
-    const size_t first =
-        static_cast<size_t>(144000 * kKilobitsPerSecond[header[2] >> 4] / kRate + ((header[2] >> 1) & 1));
-    std::ofstream output(path, std::ios::binary);
+    const std::size_t first = mpegFrameBytes(reinterpret_cast<const unsigned char*>(frames.data()), rate);
+    std::ofstream output(path, std::ios::binary | (after ? std::ios::app : std::ios::trunc));
     for (std::uintmax_t written = 0; written < bytes; written += frames.size() - first) {
         output.write(frames.data() + first, static_cast<std::streamsize>(frames.size() - first));
     }
     return static_cast<bool>(output);
+}
+
+// MP3 files back to back, both mono at 22.05 kHz: 3 s with LAME's tag, then an untagged VBR file of
+// about `bytes` (3 hours' worth: 50 MB).
+bool writeBackToBackMp3(const std::string& path, std::uintmax_t bytes) {
+    constexpr int kHalfRate = kRate / 2;
+    return writeSound(path, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 3 * kHalfRate, true, 1, kHalfRate) &&
+           writeLongMp3(path, bytes, 1, kHalfRate, true);
 }
 
 struct Track {
@@ -386,15 +436,23 @@ bool timeWhatEndsLeave(const std::string& track, const std::string& gsmTrack) {
 
 // ---- What each call costs the caller ----
 
-// Renders the loopback mix on a thread of its own at the pace a sound card takes it.
+// Renders the loopback mix on a thread of its own at the pace a sound card takes it, and measures the
+// longest run of silent renders since it was last asked (a track that plays sound throughout went
+// dry for that long).
 class PacedRender {
 public:
+    static constexpr int kFrames = kRate / 100;
+
     explicit PacedRender(kovra::OpenALDevice& device)
         : _thread([this, &device] {
-              constexpr int kFrames = kRate / 100;
               Clock::time_point next = Clock::now();
+              int silentRun = 0;
               while (!_stop) {
-                  device.render(kFrames);
+                  const std::vector<float> samples = device.render(kFrames);
+                  const bool silent =
+                      std::ranges::all_of(samples, [](float sample) { return std::abs(sample) < 1e-4f; });
+                  silentRun = silent ? silentRun + 1 : 0;
+                  _longestSilentRun = std::max(_longestSilentRun.load(), silentRun);
                   _frames += kFrames;
                   next += std::chrono::milliseconds(10);
                   std::this_thread::sleep_until(next);
@@ -408,10 +466,13 @@ public:
     PacedRender& operator=(const PacedRender&) = delete;
 
     double seconds() const { return static_cast<double>(_frames.load()) / kRate; }
+    // Milliseconds of the longest silence since the last call.
+    double takeLongestSilenceMs() { return 1000.0 * _longestSilentRun.exchange(0) * kFrames / kRate; }
 
 private:
     std::atomic<bool> _stop{false};
     std::atomic<int64_t> _frames{0};
+    std::atomic<int> _longestSilentRun{0};
     std::thread _thread;
 };
 
@@ -567,25 +628,33 @@ bool timeEveryCall(const std::string& track, const std::string& longTrack, bool 
            timed;
 }
 
-// ---- No slow file starves the others ----
+// ---- No long work starves the tracks that play ----
 
-// 20 tracks play on a device rendered at a sound card's pace while four slow files start, each sought
-// to its middle before it is judged (a GSM 6.10 WAV is judged and sought by decoding it): how far
-// each track fell behind what was rendered meanwhile, and how many fell more than 0.1 s behind.
-void timeStarving(const std::string& track, const std::string& slowTrack, double slowSeconds,
-                  double windowSeconds) {
+// 20 tracks play on a device rendered at a sound card's pace while four long files start, each set
+// to `seekTo` seconds before it is judged (`judgedFirst`: judged and loaded before the tracks start,
+// so that what the window holds is their play from there): how far each track fell behind what was
+// rendered meanwhile, and how many fell more than 0.1 s behind.
+void timeLongWork(const char* work, const std::string& track, const std::string& longTrack, double seekTo,
+                  bool judgedFirst, double windowSeconds) {
     std::unique_ptr<kovra::OpenALDevice> device = loopbackOrExit();
+    std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> slow;
+    for (int file = 0; judgedFirst && file < 4; ++file) {
+        slow.push_back(std::make_unique<kovra::KAStreamingPlayer>(longTrack, device.get()));
+        slow.back()->setCurrentTime(seekTo);
+        waitUntilLoaded(*slow.back());
+    }
     std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> players = playingPlayers(track, 20, *device);
     PacedRender render(*device);
     std::vector<double> ahead;
     for (const auto& player : players) {
         ahead.push_back(render.seconds() - player->currentTime());
     }
-    std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> slow;
-    for (int file = 0; file < 4; ++file) {
-        slow.push_back(std::make_unique<kovra::KAStreamingPlayer>(slowTrack, device.get()));
-        slow.back()->setCurrentTime(slowSeconds / 2);
-        slow.back()->play();
+    for (int file = 0; !judgedFirst && file < 4; ++file) {
+        slow.push_back(std::make_unique<kovra::KAStreamingPlayer>(longTrack, device.get()));
+        slow.back()->setCurrentTime(seekTo);
+    }
+    for (const auto& player : slow) {
+        player->play();
     }
     std::this_thread::sleep_for(std::chrono::duration<double>(windowSeconds));
     const double rendered = render.seconds();
@@ -600,10 +669,126 @@ void timeStarving(const std::string& track, const std::string& slowTrack, double
     for (const auto& player : slow) {
         slowLoaded += player->isLoading() ? 0 : 1;
     }
-    printFigure("window_s=", windowSeconds);
-    printFigure("slow_files_playing=", slowLoaded);
-    printFigure("tracks_behind_over_100_ms=", behind);
-    printFigure("most_behind_ms=", most * 1000.0);
+    std::printf("| %s | %.1f | %d | %d | %.1f |\n", work, windowSeconds, slowLoaded, behind, most * 1000.0);
+}
+
+// ---- MP3 files back to back ----
+
+// The track's time sampled while `seconds` are rendered: the largest step back that is no loop's
+// restart (from its last second to its first).
+double mostBackMs(const kovra::KAStreamingPlayer& player, double seconds) {
+    const Clock::time_point end =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    double last = player.currentTime();
+    double most = 0.0;
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const double now = player.currentTime();
+        const bool restart = last > player.duration() - 1.0 && now < 1.0;
+        most = restart ? most : std::max(most, last - now);
+        last = now;
+    }
+    return most * 1000.0;
+}
+
+// The back-to-back MP3 alone, rendered at a sound card's pace: the longest silence while it crosses
+// into its long untagged file, then while it crosses its loop's restart (and into that file again),
+// and the largest step back of its time.
+void timeBackToBack(const std::string& track) {
+    std::unique_ptr<kovra::OpenALDevice> device = loopbackOrExit();
+    kovra::KAStreamingPlayer player(track, device.get());
+    player.setNumberOfLoops(1);
+    player.play();
+    waitUntilLoaded(player);
+    PacedRender render(*device);
+    render.takeLongestSilenceMs();
+    double back = mostBackMs(player, 5.0);
+    const double changeGap = render.takeLongestSilenceMs();
+    player.setCurrentTime(player.duration() - 2.0);
+    waitUntilLoaded(player);
+    render.takeLongestSilenceMs();
+    back = std::max(back, mostBackMs(player, 6.0));
+    printFigure("change_gap_ms=", changeGap);
+    printFigure("loop_gap_ms=", render.takeLongestSilenceMs());
+    printFigure("time_back_ms=", back);
+}
+
+// ---- Starts and rewinds beside files judged whole ----
+
+double millisecondsUntilLoaded(const kovra::KAStreamingPlayer& player) {
+    const Clock::time_point start = Clock::now();
+    waitUntilLoaded(player);
+    return millisecondsSince(start);
+}
+
+// A playing track, then four long untagged MP3s started (each judged by reading every frame header):
+// 300 ms later the track rewound, then a new track and a small MP3 started, each timed until it plays.
+void timeBesideWholeJudges(const std::string& track, const std::string& longMp3, const std::string& newTrack,
+                           const std::string& smallMp3) {
+    std::unique_ptr<kovra::OpenALDevice> device = loopbackOrExit();
+    kovra::KAStreamingPlayer playing(track, device.get());
+    playing.play();
+    waitUntilLoaded(playing);
+    PacedRender render(*device);
+    std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> judged;
+    for (int file = 0; file < 4; ++file) {
+        judged.push_back(std::make_unique<kovra::KAStreamingPlayer>(longMp3, device.get()));
+        judged.back()->play();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    playing.setCurrentTime(0.0);
+    printFigure("rewind_loads_ms=", millisecondsUntilLoaded(playing));
+    const auto started = [&device](const std::string& path) {
+        kovra::KAStreamingPlayer player(path, device.get());
+        player.play();
+        return millisecondsUntilLoaded(player);
+    };
+    printFigure("new_track_loads_ms=", started(newTrack));
+    printFigure("new_small_mp3_loads_ms=", started(smallMp3));
+}
+
+// ---- Threads made, and what track ends at any moment leave ----
+
+// The threads the process makes: one track playing, then 20, for `seconds` each on a device rendered
+// at a sound card's pace; then `ends` tracks ended at random moments of their first 50 ms.
+void timeThreadsMade(const std::string& track, const std::string& shortTrack, double seconds, int ends) {
+    const auto madeSince = [](int before) {
+        return g_threadsMade < 0 ? -1 : g_threadsMade - before;
+    };
+    std::unique_ptr<kovra::OpenALDevice> device = loopbackOrExit();
+    PacedRender render(*device);
+    for (const int count : {1, 20}) {
+        const int before = g_threadsMade;
+        {
+            std::vector<std::unique_ptr<kovra::KAStreamingPlayer>> players =
+                playingPlayers(track, count, *device);
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        }
+        const int made = madeSince(before);
+        std::printf("| %d playing for %.0f s | %d | %.1f |\n", count, seconds, made, made / seconds);
+    }
+    const int before = g_threadsMade;
+    const Clock::time_point start = Clock::now();
+    std::minstd_rand random(87);
+    kovra::test::endPlayersAtRandomMoments(shortTrack, *device, ends, random);
+    const int made = madeSince(before);
+    std::printf("| %d ended in their first 50 ms | %d | %.1f |\n", ends, made,
+                made < 0 ? -1.0 : made / (millisecondsSince(start) / 1000.0));
+}
+
+// `ends` tracks of the file ended at random moments of their first 50 ms: how long until no thread
+// music made is left, and then how long a new track takes to load.
+void timeEndsAtAnyMoment(const std::string& kind, const std::string& path, const std::string& nextTrack,
+                         int ends) {
+    std::unique_ptr<kovra::OpenALDevice> device = loopbackOrExit();
+    const int before = threadCount();
+    std::minstd_rand random(87);
+    kovra::test::endPlayersAtRandomMoments(path, *device, ends, random);
+    const Clock::time_point ended = Clock::now();
+    const double goneMs = millisecondsUntil(ended, [before] { return threadCount() <= before; });
+    kovra::KAStreamingPlayer next(nextTrack, device.get());
+    next.play();
+    std::printf("| %s | %d | %.1f | %.1f |\n", kind.c_str(), ends, goneMs, millisecondsUntilLoaded(next));
 }
 
 } // namespace
@@ -674,16 +859,76 @@ int main(int argc, char** argv) {
                  : 1;
     const int slowMinutes = tiny ? gsmMinutes : 60;
     const std::string slowTrack = (folder / (std::to_string(slowMinutes) + "-minute-gsm.wav")).string();
+    const std::string largest = (folder / std::to_string(sizesMb.back())).string();
+    const int vorbisMinutes = tiny ? 1 : 10;
+    const std::string vorbisTrack = (folder / (std::to_string(vorbisMinutes) + "-minute.ogg")).string();
+    const std::string backToBack = (folder / "back-to-back.mp3").string();
+    const std::string judgedMp3 = (folder / "judged.mp3").string();
+    const std::string smallMp3 = (folder / "small.mp3").string();
+    constexpr std::uintmax_t kMb = 1000 * 1000;
+    if ((slowMinutes != gsmMinutes && !writeSound(slowTrack, SF_FORMAT_WAV | SF_FORMAT_GSM610,
+                                                  sf_count_t{slowMinutes} * 60 * kRate, false, 1)) ||
+        !writeSound(vorbisTrack, SF_FORMAT_OGG | SF_FORMAT_VORBIS, sf_count_t{vorbisMinutes} * 60 * kRate,
+                    false, 1) ||
+        !writeBackToBackMp3(backToBack, (tiny ? 1 : 50) * kMb) ||
+        !writeLongMp3(judgedMp3, (tiny ? 5 : 100) * kMb) || !writeLongMp3(smallMp3, kMb)) {
+        return 1;
+    }
+    const double window = tiny ? 1.0 : 10.0;
+    struct LongWork {
+        std::string name;
+        std::string path;
+        double seekTo;
+        bool judgedFirst = false;
+    };
+    const LongWork longWork[] = {
+        {std::to_string(slowMinutes) + "-minute GSM 6.10 WAV, sought to its middle", slowTrack,
+         slowMinutes * 30.0},
+        {std::to_string(sizesMb.back()) + " MB FLAC, sought to its middle", largest + ".flac", 900.0},
+        {std::to_string(vorbisMinutes) + "-minute Vorbis, sought to its middle", vorbisTrack,
+         vorbisMinutes * 30.0},
+        {std::to_string(sizesMb.back()) + " MB untagged MP3, sought to its middle", largest + ".mp3", 900.0},
+        {"back-to-back MP3 crossing into its untagged file", backToBack, 2.0, true},
+    };
+    std::printf("\n| long work (four files) | window_s= | long_files_playing= | tracks_behind_over_100_ms= | "
+                "most_behind_ms= |\n");
+    std::printf("|---|---|---|---|---|\n");
+    for (const LongWork& work : longWork) {
+        status = inProcessOfItsOwn([&] {
+            timeLongWork(work.name.c_str(), minuteTrack, work.path, work.seekTo, work.judgedFirst, window);
+        })
+                     ? status
+                     : 1;
+    }
     std::printf("\n| figure | value |\n");
     std::printf("|---|---|\n");
-    status = (slowMinutes == gsmMinutes || writeSound(slowTrack, SF_FORMAT_WAV | SF_FORMAT_GSM610,
-                                                      sf_count_t{slowMinutes} * 60 * kRate, false, 1)) &&
-                     inProcessOfItsOwn([&] {
-                         timeStarving(minuteTrack, slowMinutes == gsmMinutes ? gsmTrack : slowTrack,
-                                      slowMinutes * 60.0, tiny ? 1.0 : 10.0);
-                     })
+    status = inProcessOfItsOwn([&] { timeBackToBack(backToBack); }) && inProcessOfItsOwn([&] {
+                 timeBesideWholeJudges(minuteTrack, judgedMp3, turnTrack, smallMp3);
+             })
                  ? status
                  : 1;
+    std::printf("\n| shape | threads_made= | per_second= |\n");
+    std::printf("|---|---|---|\n");
+    status = inProcessOfItsOwn(
+                 [&] { timeThreadsMade(minuteTrack, shortTrack, tiny ? 1.0 : 10.0, tiny ? 30 : 300); })
+                 ? status
+                 : 1;
+    const std::pair<const char*, std::string> kinds[] = {
+        {"WAV", turnTrack},
+        {"GSM 6.10 WAV", gsmTrack},
+        {"FLAC", (folder / std::to_string(sizesMb.front())).string() + ".flac"},
+        {"Vorbis", vorbisTrack},
+        {"untagged MP3", smallMp3},
+        {"back-to-back MP3", backToBack},
+    };
+    std::printf("\n| kind | ends | threads_gone_ms= | next_loads_ms= |\n");
+    std::printf("|---|---|---|---|\n");
+    for (const auto& kind : kinds) {
+        status = inProcessOfItsOwn(
+                     [&] { timeEndsAtAnyMoment(kind.first, kind.second, turnTrack, tiny ? 50 : 1000); })
+                     ? status
+                     : 1;
+    }
     fs::remove_all(folder);
     return status;
 }

@@ -202,12 +202,8 @@ void KAStreamingPlayer::Stream::stop() {
 }
 
 void KAStreamingPlayer::Stream::setTime(double seconds) {
-    const MusicDecoding::State state = decoding->state();
-    if (state.phase == MusicDecoding::Phase::Opening) {
-        decoding->setOpeningSeek(seconds);
-    } else if (state.phase == MusicDecoding::Phase::Open) {
-        const int64_t frame = truncateSaturating<int64_t>(seconds * state.sampleRate);
-        flush(std::clamp<int64_t>(frame, 0, state.lengthFrames));
+    if (decoding->seekTo(seconds)) {
+        source.clear();
     }
 }
 

@@ -107,7 +107,9 @@ public:
 
     // For tests: called on every refill of the queue, between taking the played buffers off the
     // source and queuing a fresh one, on the music thread: a test renders there to have the source
-    // run dry at that moment. Waits for the music thread to take it.
+    // run dry at that moment. Waits for the music thread to take it: once it is set back to null, no
+    // hook set before runs again. Until then it runs after the player's end too (which waits for
+    // nothing), while the music thread has not applied that end: a test sets it back first.
     void setRefillHook(std::function<void()> hook);
 
     void sessionInterruptionBegan() override;

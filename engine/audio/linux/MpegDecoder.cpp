@@ -27,19 +27,21 @@ off_t mpegSeek(void* source, off_t offset, int whence) {
     return static_cast<off_t>(static_cast<ByteCursor*>(source)->seek(offset, whence));
 }
 
+// `tagCounts`: the file's tag counts its frames (mpegFileCounted). Where it does not, the tag is read
+// as a frame, its count would end a stream that goes on early; and `counting`, every frame header is
+// read first (libmpg123's scan), so that the length declared is what the file holds.
 class MpegDecoder : public SoundDecoder {
 public:
-    MpegDecoder(const SoundBody& stream, bool countFrames)
+    MpegDecoder(const SoundBody& stream, bool tagCounts, bool counting)
         : _cursor(stream), _handle(mpg123_new(nullptr, nullptr)) {
         if (_handle == nullptr) {
             return;
         }
-        // Frames counted, the tag is read as a frame: its count would end a stream that goes on early.
         // The stream's size is told rather than found by reading its last bytes (for an ID3v1 tag,
         // which the body leaves out): a file cut since it was judged still opens, and reads to its cut.
         mpg123_param(_handle, MPG123_ADD_FLAGS,
                      MPG123_QUIET | MPG123_GAPLESS | MPG123_NO_PEEK_END | MPG123_FORCE_SEEKABLE |
-                         (countFrames ? MPG123_IGNORE_INFOFRAME : 0),
+                         (tagCounts ? 0 : MPG123_IGNORE_INFOFRAME),
                      0.0);
         long rate = 0;
         int encoding = 0;
@@ -55,7 +57,7 @@ public:
             return;
         }
         // A scan that fails leaves the estimate, which the player then measures.
-        if (countFrames) {
+        if (!tagCounts && counting) {
             mpg123_scan(_handle);
         }
         mpg123_frameinfo frame{};
@@ -118,10 +120,17 @@ private:
 
 // The files of a stream one after the other, each its own stream to libmpg123: it reads the tag of
 // the first frame only, and trims the encoder's delay and padding of the first file only. A file's
-// frames are counted where its tag does not count them.
+// frames are counted where its tag does not count them; whether it does is judged once, its frames
+// walked where the tag's count of bytes falls short.
 DecoderOpening openMpegDecoder(std::vector<SoundBody> files) {
-    const auto openFile = [](const SoundBody& file) {
-        return openingOf(std::make_unique<MpegDecoder>(file, !mpegFileCounted(file)));
+    std::vector<bool> tagCounts;
+    for (const SoundBody& file : files) {
+        tagCounts.push_back(mpegFileCounted(file));
+    }
+    const std::size_t count = files.size();
+    const auto openFile = [files = std::move(files), tagCounts = std::move(tagCounts)](std::size_t file,
+                                                                                       bool counting) {
+        return openingOf(std::make_unique<MpegDecoder>(files[file], tagCounts[file], counting));
     };
     const auto mismatch = [](std::size_t file, const SoundDecoder& decoder, const SoundDecoder& first) {
         return StringUtils::format("MPEG files back to back whose file %zu differs from the first: %d "
@@ -129,7 +138,7 @@ DecoderOpening openMpegDecoder(std::vector<SoundBody> files) {
                                    file + 1, decoder.channels(), decoder.sampleRate(), first.channels(),
                                    first.sampleRate());
     };
-    return openingOf(std::make_unique<ConcatenatedDecoder>(std::move(files), openFile, mismatch));
+    return ConcatenatedDecoder::judge(count, openFile, mismatch);
 }
 
 } // namespace kovra

@@ -50,20 +50,39 @@ void MusicDecoding::giveBack(std::vector<short> pcm) {
 
 void MusicDecoding::flush(int64_t toFrame) {
     const std::lock_guard lock(_mutex);
+    flushTo(toFrame);
+}
+
+bool MusicDecoding::seekTo(double seconds) {
+    const std::lock_guard lock(_mutex);
+    if (_state.phase == Phase::Opening) {
+        _state.openingSeek = seconds >= 0.0 ? seconds : 0.0;
+        return false;
+    }
+    if (_state.phase != Phase::Open) {
+        return false;
+    }
+    flushTo(frameAt(seconds));
+    return true;
+}
+
+// With the lock held.
+void MusicDecoding::flushTo(int64_t frame) {
     for (; !_decoded.empty(); _decoded.pop_front()) {
         _spare.push_back(std::move(_decoded.front().pcm));
     }
-    _seekTarget = toFrame;
-    _state.restFrame = toFrame;
+    _seekTarget = Target{frame};
+    _state.restFrame = frame;
     ++_generation;
     _state.done = false;
     _loopsLeft = _loops;
     schedule();
 }
 
-void MusicDecoding::setOpeningSeek(double seconds) {
-    const std::lock_guard lock(_mutex);
-    _state.openingSeek = seconds >= 0.0 ? seconds : 0.0;
+// With the lock held, the file judged: the frame of a position, within the track.
+int64_t MusicDecoding::frameAt(double seconds) const {
+    const int64_t frame = truncateSaturating<int64_t>(seconds * _state.sampleRate);
+    return std::clamp<int64_t>(frame, 0, _state.lengthFrames);
 }
 
 void MusicDecoding::setLoops(int64_t loops) {
@@ -93,20 +112,29 @@ bool MusicDecoding::hasWork() const {
            (_state.phase == Phase::Open && (_seekTarget || (_room > _decoded.size() && !_state.done)));
 }
 
-// With the lock held: the next step goes to the line of its kind (MusicDecodePool.h).
+// With the lock held: the lane the work needs as things stand (MusicDecodePool.h).
+MusicDecodePool::Lane MusicDecoding::laneOfWork() const {
+    if (_state.phase == Phase::Opening) {
+        return _judgeReadsWhole ? MusicDecodePool::Lane::Uncut : MusicDecodePool::Lane::Sliced;
+    }
+    return _seekTarget ? MusicDecodePool::Lane::Sliced : MusicDecodePool::Lane::Feeding;
+}
+
+// With the lock held: the next step goes to the line of the work's lane as things stand now.
 void MusicDecoding::schedule() {
     if (_jobQueued || !hasWork()) {
         return;
     }
     _jobQueued = true;
-    const bool longWork = _state.phase == Phase::Opening || _seekTarget;
-    MusicDecodePool::shared().submit(longWork ? MusicDecodePool::Lane::Long : MusicDecodePool::Lane::Feeding,
-                                     [decoding = shared_from_this()] { decoding->step(); });
+    const MusicDecodePool::Lane lane = laneOfWork();
+    MusicDecodePool::shared().submit(lane, [decoding = shared_from_this(), lane] { decoding->step(lane); });
 }
 
-void MusicDecoding::step() {
+// The work may have changed while the step waited in line (a flush asked for a position, the judge
+// found it must read the whole file): work of another lane is handed over to that lane's line.
+void MusicDecoding::step(MusicDecodePool::Lane lane) {
     std::unique_lock lock(_mutex);
-    if (hasWork()) {
+    if (hasWork() && laneOfWork() == lane) {
         if (_state.phase == Phase::Opening) {
             judge(lock);
         } else if (_seekTarget) {
@@ -123,6 +151,7 @@ void MusicDecoding::judge(std::unique_lock<std::mutex>& lock) {
     lock.unlock();
     const MusicReader::Judged judged = _reader.judge();
     lock.lock();
+    _judgeReadsWhole = _reader.judgeReadsWhole();
     if (judged == MusicReader::Judged::Unfinished) {
         return;
     }
@@ -135,9 +164,8 @@ void MusicDecoding::judge(std::unique_lock<std::mutex>& lock) {
     _state.channels = _reader.channels();
     _state.sampleRate = _reader.sampleRate();
     _state.lengthFrames = _reader.lengthFrames();
-    const int64_t frame = truncateSaturating<int64_t>(_state.openingSeek * _state.sampleRate);
-    _seekTarget = std::clamp<int64_t>(frame, 0, _state.lengthFrames);
-    _state.restFrame = *_seekTarget;
+    _seekTarget = Target{frameAt(_state.openingSeek)};
+    _state.restFrame = _seekTarget->frame;
     _loopsLeft = _loops;
     _wake();
 }
@@ -149,19 +177,24 @@ MusicReader::Wanted MusicDecoding::wantedUntilFlushed(uint64_t flushed) const {
 }
 
 // The target stays set until reached, so that the job's next step goes on with it; a flush meanwhile
-// sets another.
+// sets another. A position asked for is where an empty queue starts again; the end of a cut file,
+// found by reading, is not asked for: the queue holds what played before it.
 void MusicDecoding::reachTarget(std::unique_lock<std::mutex>& lock) {
-    const int64_t target = *_seekTarget;
+    const Target target = *_seekTarget;
     const uint64_t flushed = _generation;
     lock.unlock();
-    const std::optional<int64_t> reached = _reader.reach(target, wantedUntilFlushed(flushed));
+    const MusicReader::Wanted wanted = wantedUntilFlushed(flushed);
+    const std::optional<int64_t> reached =
+        target.byReading ? _reader.readTo(target.frame, wanted) : _reader.reach(target.frame, wanted);
     lock.lock();
     if (!reached || _generation != flushed) {
         return;
     }
     _seekTarget.reset();
     _readFrame = *reached;
-    _state.restFrame = *reached;
+    if (!target.byReading) {
+        _state.restFrame = *reached;
+    }
     _state.done = false;
     _wake();
 }
@@ -200,6 +233,9 @@ void MusicDecoding::decodeBuffer(std::unique_lock<std::mutex>& lock) {
     }
     if (got.frames > 0) {
         _decoded.push_back({startFrame, got.frames, std::move(pcm)});
+    }
+    if (got.endToFind) {
+        _seekTarget = Target{got.nextFrame, true};
     }
     _wake();
 }

@@ -2,6 +2,7 @@
 // pool, and the buffers of frames it decodes ahead for the music thread to queue.
 #pragma once
 
+#include "engine/audio/linux/MusicDecodePool.h"
 #include "engine/audio/linux/MusicReader.h"
 
 #include <atomic>
@@ -18,9 +19,10 @@
 namespace kovra {
 
 // The music thread asks (a position, a loop count, room for buffers) and takes what was decoded;
-// one job at a time does the work, a step at a time on MusicDecodePool, on the lane its next step
-// needs. Both sides meet under one lock, never held over a read or an OpenAL call. Until the file is
-// judged the track is opening; a file that cannot be played leaves it failed.
+// one job at a time does the work, a step at a time on MusicDecodePool, each step doing only work of
+// the lane it runs on (MusicDecodePool.h). Both sides meet under one lock, never held over a read or
+// an OpenAL call. Until the file is judged the track is opening; a file that cannot be played leaves
+// it failed.
 class MusicDecoding : public std::enable_shared_from_this<MusicDecoding> {
 public:
     enum class Phase { Opening, Open, Failed };
@@ -58,7 +60,10 @@ public:
     void giveBack(std::vector<short> pcm);
     // Drops what was decoded; the decoder goes to the frame, the loops start over.
     void flush(int64_t toFrame);
-    void setOpeningSeek(double seconds);
+    // A position asked for, decided under one lock: kept for the judge while the file opens (the rate
+    // unknown), else a flush to that frame within the track. True when it flushed: the source's queue
+    // goes too.
+    bool seekTo(double seconds);
     // -1 plays forever. A short track may have been decoded to its end already, before the count
     // allowed a loop: the job then starts it over from where its decoder stands, at the end.
     void setLoops(int64_t loops);
@@ -67,9 +72,19 @@ public:
     void end();
 
 private:
+    // A position to reach. By reading: where a cut file really ends, before the position its decoder
+    // was moved to and read nothing at, found by reading up to it (MusicReader::readTo).
+    struct Target {
+        int64_t frame;
+        bool byReading = false;
+    };
+
     bool hasWork() const;
+    MusicDecodePool::Lane laneOfWork() const;
     void schedule();
-    void step();
+    void step(MusicDecodePool::Lane lane);
+    void flushTo(int64_t frame);
+    int64_t frameAt(double seconds) const;
     void judge(std::unique_lock<std::mutex>& lock);
     void reachTarget(std::unique_lock<std::mutex>& lock);
     void decodeBuffer(std::unique_lock<std::mutex>& lock);
@@ -85,7 +100,8 @@ private:
     bool _jobQueued = false; // a step is in the pool's line, or at work
     std::size_t _room = 0;
     int64_t _readFrame = 0; // the decoder's position
-    std::optional<int64_t> _seekTarget;
+    std::optional<Target> _seekTarget;
+    bool _judgeReadsWhole = false; // the judge's next step opens a file by reading it whole
     std::deque<Block> _decoded;
     std::vector<std::vector<short>> _spare; // blocks' samples, used again
     int64_t _loops = 0;

@@ -31,7 +31,15 @@ private:
 MusicReader::MusicReader(std::unique_ptr<SoundSource> file, std::string path, const std::atomic<bool>& ended)
     : _file(std::make_unique<EndingSource>(std::move(file), ended)), _path(std::move(path)), _ended(ended) {}
 
+// A file whose opening reads it whole waits for the uncut lane: the look at its first bytes comes
+// before, on the sliced one.
 MusicReader::Judged MusicReader::judge() {
+    if (!_opensByReadingWhole) {
+        _opensByReadingWhole = SoundFile::opensByReadingWhole(*_file);
+        if (*_opensByReadingWhole) {
+            return Judged::Unfinished;
+        }
+    }
     if (!_sound && !open()) {
         return Judged::Unplayable;
     }
@@ -106,35 +114,54 @@ MusicReader::Judged MusicReader::verdict() {
 bool MusicReader::declaredEndsDecode() {
     const bool decodes = _decoder->read(_scratch.data(), 1) == 1 && _decoder->seek(_lengthFrames - 1) &&
                          _decoder->read(_scratch.data(), 1) == 1;
-    const auto always = [] {
-        return true;
-    };
-    return rewindTo(0, always) == 0 && decodes && _decoder != nullptr;
+    return rewind() && decodes;
 }
 
-// A decoder that cannot seek in place (GSM 6.10 in a WAV, a FLAC whose frames give no seek points)
-// is opened afresh and reads up to the frame.
+// ---- Ways to a position ----
+
 std::optional<int64_t> MusicReader::reach(int64_t frame, const Wanted& wanted) {
-    if (!_reading || _reading->target != frame) {
-        if (_decoder != nullptr && _decoder->seek(frame)) {
-            _reading.reset();
-            _sought = true;
+    const bool readingThere = _reading && _reading->target == frame;
+    if (!readingThere) {
+        if (seekInPlace(frame)) {
             return frame;
         }
         startReading(frame);
     }
-    if (!readSlice(wanted)) {
-        return std::nullopt;
+    return readOn(wanted);
+}
+
+std::optional<int64_t> MusicReader::readTo(int64_t frame, const Wanted& wanted) {
+    if (!_reading || _reading->target != frame) {
+        startReading(frame);
     }
-    const int64_t reached = _reading->reached;
+    return readOn(wanted);
+}
+
+// False where the decoder cannot seek in place (GSM 6.10 in a WAV, a FLAC whose frames give no seek
+// points), or there is none.
+bool MusicReader::seekInPlace(int64_t frame) {
+    if (_decoder == nullptr || !_decoder->seek(frame)) {
+        return false;
+    }
     _reading.reset();
-    return reached;
+    _sought = true;
+    return true;
 }
 
 void MusicReader::startReading(int64_t frame) {
     _sought = false;
     _decoder = _sound->reopen();
     _reading = Reading{frame, 0};
+}
+
+// Where the reading stands after another slice: the frame reached, or none until it is there.
+std::optional<int64_t> MusicReader::readOn(const Wanted& wanted) {
+    if (!readSlice(wanted)) {
+        return std::nullopt;
+    }
+    const int64_t reached = _reading->reached;
+    _reading.reset();
+    return reached;
 }
 
 // Reads on towards the frame for a slice; true once there, or where the file ends first.
@@ -157,23 +184,17 @@ bool MusicReader::readSlice(const Wanted& wanted) {
     return _decoder == nullptr || reading.reached >= reading.target;
 }
 
-int64_t MusicReader::rewindTo(int64_t frame, const Wanted& wanted) {
-    if (_decoder != nullptr && _decoder->seek(frame)) {
-        _sought = true;
-        return frame;
+// Back to the start, in place or with a fresh decoder; false when none could be had.
+bool MusicReader::rewind() {
+    if (seekInPlace(0)) {
+        return true;
     }
-    return readUpTo(frame, wanted);
+    _sought = false;
+    _decoder = _sound->reopen();
+    return _decoder != nullptr;
 }
 
-// A fresh decoder reads up to the frame at once; short of it where the file ends first.
-int64_t MusicReader::readUpTo(int64_t frame, const Wanted& wanted) {
-    startReading(frame);
-    while (!readSlice(wanted) && wanted()) {
-    }
-    const int64_t reached = _reading->reached;
-    _reading.reset();
-    return reached;
-}
+// ---- Decoding ----
 
 MusicReader::Decoded MusicReader::decode(int64_t frame, int64_t& loops, std::vector<short>& pcm,
                                          const Wanted& wanted) {
@@ -190,12 +211,13 @@ MusicReader::Decoded MusicReader::decode(int64_t frame, int64_t& loops, std::vec
             continue;
         }
         if (_sought && frame < _lengthFrames) {
-            frame = readUpTo(frame, wanted); // where the file really ends, before the position sought
+            decoded.endToFind = true;
+            break;
         }
         // The end of what is really in the file, whatever the header said, or where its decoder
         // broke off. A file with nothing in it would loop forever without producing a frame.
         decoded.endFrame = frame;
-        if (frame <= 0 || loops == 0 || rewindTo(0, wanted) != 0 || _decoder == nullptr) {
+        if (frame <= 0 || loops == 0 || !rewind()) {
             decoded.done = true;
             break;
         }

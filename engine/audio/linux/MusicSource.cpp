@@ -40,6 +40,7 @@ void MusicSource::release() {
     _buffers.fill(0);
     _free.clear();
     _queued.clear();
+    _playedTo.reset();
 }
 
 ALint MusicSource::state() const {
@@ -89,6 +90,7 @@ void MusicSource::unqueue(std::size_t count) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(_source, 1, &buffer);
         _free.push_back(buffer);
+        _playedTo = _queued.front().startFrame + _queued.front().frames;
         _queued.pop_front();
     }
 }
@@ -100,6 +102,7 @@ void MusicSource::clear() {
     alGetError();
     _free.assign(_buffers.begin(), _buffers.end());
     _queued.clear();
+    _playedTo.reset();
 }
 
 void MusicSource::play() {
@@ -126,9 +129,12 @@ void MusicSource::setGain(float gain) {
     alGetError();
 }
 
+// A queue that ran dry and was taken off while the decoding caught up keeps the time where play
+// stopped: it never runs back to where the decoding last started.
 int64_t MusicSource::position(int64_t restFrame, int64_t fileFrames) const {
     if (_queued.empty()) {
-        return restFrame;
+        const int64_t frame = _playedTo.value_or(restFrame);
+        return fileFrames > 0 ? frame % fileFrames : frame;
     }
     int64_t frame = _queued.back().startFrame + _queued.back().frames;
     if (state() != AL_STOPPED) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <vector>
 
 namespace kovra {
@@ -37,8 +38,9 @@ public:
     void pause();
     void rewind();
     void setGain(float gain);
-    // Where play stands in the track: `restFrame` with nothing queued; within a file of `fileFrames`
-    // (when known), where a buffer may run across the loop's restart.
+    // Where play stands in the track, within a file of `fileFrames` (when known), where a buffer may
+    // run across the loop's restart. With nothing queued: the end of the last buffer played, or
+    // `restFrame` (where the decoding starts again) once the queue was cleared.
     int64_t position(int64_t restFrame, int64_t fileFrames) const;
 
     std::size_t freeBuffers() const { return _free.size(); }
@@ -56,6 +58,7 @@ private:
     std::array<ALuint, kBufferCount> _buffers{};
     std::vector<ALuint> _free;
     std::deque<Queued> _queued;
+    std::optional<int64_t> _playedTo; // the end of the last buffer played, until the queue is cleared
 };
 
 } // namespace kovra

@@ -243,14 +243,15 @@ DecoderOpening openOpusDecoder(const SoundBody& body, bool seekable) {
 
 DecoderOpening openOggLinksDecoder(std::vector<SoundBody> links,
                                    DecoderOpening (*openLink)(const SoundBody&, bool), bool seekable) {
-    const auto open = [openLink, seekable](const SoundBody& link) {
-        return openLink(link, seekable);
+    const std::size_t count = links.size();
+    const auto open = [links = std::move(links), openLink, seekable](std::size_t link, bool) {
+        return openLink(links[link], seekable);
     };
     const auto mismatch = [](std::size_t link, const SoundDecoder& decoder, const SoundDecoder& first) {
         return linksDiffer(static_cast<int>(link), decoder.channels(), decoder.sampleRate(), first.channels(),
                            first.sampleRate());
     };
-    return openingOf(std::make_unique<ConcatenatedDecoder>(std::move(links), open, mismatch));
+    return ConcatenatedDecoder::judge(count, open, mismatch);
 }
 
 } // namespace kovra

@@ -4,6 +4,7 @@
 
 #include "engine/audio/linux/SoundDecoder.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,9 @@ namespace kovra {
 struct DecoderOpening {
     std::unique_ptr<SoundDecoder> decoder;
     std::string failure;
+    // A stream of parts (ConcatenatedDecoder.h): a fresh decoder at its start, the parts counted as
+    // the judge counted them; null when a part no longer opens.
+    std::function<std::unique_ptr<SoundDecoder>()> restart = nullptr;
 };
 
 // The decoder when its `failure()` is empty.
@@ -33,9 +37,10 @@ DecoderOpening openSndFileDecoder(const SoundBody& body);
 // leave part of behind when they fail to open it for seeking (tests/lsan/ shows it).
 DecoderOpening openVorbisDecoder(const SoundBody& body, bool seekable);
 DecoderOpening openOpusDecoder(const SoundBody& body, bool seekable);
-// The links of a chain one after the other, each opened alone by `openLink`: links that share a
-// serial number (a file concatenated with itself) are one stream to both libraries, which then
-// read the first only.
+// The links of a chain one after the other, each opened alone by `openLink`: so the libraries never
+// search a chain for its links (and libvorbisfile, ended while it does, leaves them behind), and
+// links that share a serial number (a file concatenated with itself), one stream to both libraries,
+// are each read.
 DecoderOpening openOggLinksDecoder(std::vector<SoundBody> links,
                                    DecoderOpening (*openLink)(const SoundBody&, bool), bool seekable);
 // MPEG audio from its first frame, file by file of a stream made of several (mpegFiles,

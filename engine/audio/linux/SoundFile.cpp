@@ -17,6 +17,10 @@ namespace {
 
 using Kind = SoundFile::Kind;
 
+bool beginsAsOgg(const SoundBody& body) {
+    return body.head(4) == std::vector<unsigned char>{'O', 'g', 'g', 'S'};
+}
+
 // An Ogg stream's kind from the first packet of its first page.
 std::optional<Kind> oggKind(const SoundBody& file) {
     constexpr std::size_t kPageHeader = 27;
@@ -56,7 +60,7 @@ std::optional<SoundBody> mpegStream(const SoundBody& body) {
 }
 
 // `seekable` only for Ogg: see openVorbisDecoder. `parts`: an MPEG stream's files, the links of an Ogg
-// chain that share a serial number (none for any other).
+// chain (none for any other).
 DecoderOpening openDecoder(const SoundBody& body, Kind kind, bool seekable,
                            const std::vector<SoundBody>& parts) {
     switch (kind) {
@@ -134,7 +138,7 @@ Judged judge(const SoundBody& file, std::size_t mostFiles) {
     if (const std::optional<Kind> ogg = oggKind(file)) {
         judged.kind = *ogg;
         judged.parts =
-            judged.chain.sharedSerial ? linksOf(file, judged.chain.linkStarts) : std::vector<SoundBody>();
+            judged.chain.links > 1 ? linksOf(file, judged.chain.linkStarts) : std::vector<SoundBody>();
     } else if (const std::optional<SoundBody> mpeg = mpegStream(file)) {
         judged.body = *mpeg;
         judged.kind = Kind::Mpeg;
@@ -158,8 +162,7 @@ Judged judge(const SoundBody& file, std::size_t mostFiles) {
 
 // Why the file is refused before any decoder sees it, or nothing.
 std::string refusalBeforeDecoding(const Judged& judged, std::optional<std::size_t> mostMpegFiles) {
-    if (judged.kind == Kind::SndFile &&
-        judged.body.head(4) == std::vector<unsigned char>{'O', 'g', 'g', 'S'}) {
+    if (judged.kind == Kind::SndFile && beginsAsOgg(judged.body)) {
         return "an Ogg stream of neither Vorbis nor Opus";
     }
     if (judged.kind == Kind::Mpeg && mostMpegFiles && judged.parts.size() > *mostMpegFiles) {
@@ -234,9 +237,18 @@ std::string playFailure(const SoundDecoder& decoder, Kind kind, DeclaredLength l
 } // namespace
 
 SoundFile::SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind,
-                     DeclaredLength length, bool seekable, std::vector<SoundBody> parts)
+                     DeclaredLength length, bool seekable,
+                     std::function<std::unique_ptr<SoundDecoder>()> restart)
     : _source(std::move(source)), _body(body), _kind(kind), _length(length), _seekable(seekable),
-      _parts(std::move(parts)) {}
+      _restart(std::move(restart)) {}
+
+bool SoundFile::opensByReadingWhole(const SoundSource& source) {
+    if (source.size() <= kReadAtOnceBytes) {
+        return false;
+    }
+    const SoundBody body = soundFileBody({&source, 0, source.size()});
+    return !beginsAsContainer(body) || beginsAsOgg(body) || waveMpegData(body);
+}
 
 SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source,
                                    std::optional<std::size_t> mostMpegFiles) {
@@ -257,13 +269,13 @@ SoundFile::Opening SoundFile::open(std::unique_ptr<SoundSource> source,
     if (std::string failure = playFailure(*opened.decoder, judged.kind, judged.length); !failure.empty()) {
         return {nullptr, nullptr, judged.length, std::move(failure)};
     }
-    std::unique_ptr<SoundFile> file(
-        new SoundFile(std::move(source), judged.body, judged.kind, judged.length, seekable, judged.parts));
+    std::unique_ptr<SoundFile> file(new SoundFile(std::move(source), judged.body, judged.kind, judged.length,
+                                                  seekable, std::move(opened.restart)));
     return {std::move(file), std::move(opened.decoder), judged.length, {}};
 }
 
 std::unique_ptr<SoundDecoder> SoundFile::reopen() const {
-    return openDecoder(_body, _kind, _seekable, _parts).decoder;
+    return _restart ? _restart() : openDecoder(_body, _kind, _seekable, {}).decoder;
 }
 
 } // namespace kovra

@@ -5,6 +5,7 @@
 #include "engine/audio/linux/SoundDecoder.h"
 #include "engine/audio/linux/SoundFileTruncation.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,9 +38,18 @@ public:
     // `mostMpegFiles`, MPEG audio of more files back to back is refused, naming the bound: each file
     // takes a decoder of its own to judge.
     static Opening open(std::unique_ptr<SoundSource> source, std::optional<std::size_t> mostMpegFiles = {});
+    // Whether `open` may read the source whole inside library calls that cannot be cut: an Ogg
+    // stream's pages are walked, an MPEG stream's frames, every frame header of an MPEG file without a
+    // tag that counts them scanned again by libmpg123, and bytes that begin as no container may
+    // turn out an MPEG stream. The containers libsndfile reads open by their headers, and a file of
+    // at most kReadAtOnceBytes is read whole in a few milliseconds, whatever it holds. Reads the
+    // first bytes only.
+    static constexpr int64_t kReadAtOnceBytes = int64_t{4} << 20;
+    static bool opensByReadingWhole(const SoundSource& source);
 
-    // A fresh decoder at the start of the file; null only where the library failed for want of
-    // memory.
+    // A fresh decoder at the start of the file, reading no more of it than its start (the parts of a
+    // stream counted as they were when it was judged); null only where the library failed for want
+    // of memory, or a part no longer opens.
     std::unique_ptr<SoundDecoder> reopen() const;
     DeclaredLength length() const { return _length; }
     // Bytes of the container, without tags: what any stored samples fit in.
@@ -47,14 +57,15 @@ public:
 
 private:
     SoundFile(std::unique_ptr<SoundSource> source, const SoundBody& body, Kind kind, DeclaredLength length,
-              bool seekable, std::vector<SoundBody> parts);
+              bool seekable, std::function<std::unique_ptr<SoundDecoder>()> restart);
 
     std::unique_ptr<SoundSource> _source;
     SoundBody _body; // within the source: what the decoders read
     Kind _kind;
     DeclaredLength _length;
-    bool _seekable;                // an Ogg stream's decoders open it for seeking
-    std::vector<SoundBody> _parts; // an MPEG stream's files, Ogg links that share a serial, read in turn
+    bool _seekable; // an Ogg stream's decoders open it for seeking
+    // A stream of parts (an MPEG stream's files, an Ogg chain's links): reopened from their counts.
+    std::function<std::unique_ptr<SoundDecoder>()> _restart;
 };
 
 } // namespace kovra

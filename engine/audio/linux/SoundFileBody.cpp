@@ -285,8 +285,7 @@ OggChain oggChain(const SoundBody& body) {
     SoundBodyReader reader(body);
     OggChain chain;
     bool inBeginnings = false;
-    std::unordered_set<std::uint32_t> unended;     // serial numbers
-    std::unordered_set<std::uint32_t> linkSerials; // of each link's first stream
+    std::unordered_set<std::uint32_t> unended; // serial numbers
     std::optional<CodecMagic> firstCodec;
     while (reader.remaining() > 0) {
         if (chain.links > kMaxOggLinks || unended.size() > kMaxOggLinks) {
@@ -333,7 +332,6 @@ OggChain oggChain(const SoundBody& body) {
         if (begins && !inBeginnings) {
             ++chain.links;
             chain.linkStarts.push_back(static_cast<int64_t>(reader.position() - size));
-            chain.sharedSerial = chain.sharedSerial || !linkSerials.insert(serial).second;
         }
         chain.multiplexed = chain.multiplexed || (begins && inBeginnings);
         inBeginnings = begins;
@@ -490,17 +488,35 @@ WalkedFrames walkFrames(const SoundBody& stream) {
     return {std::nullopt, frames};
 }
 
+// Where a run of files without tags, which decode as one stream, ends: where its frames stop at a
+// tagged file, walked on past each untagged file that follows the stop (and the tags between). None
+// where the run goes on to the end. Each turn moves on by a file.
+std::optional<int64_t> untaggedRunEnd(const SoundBody& stream) {
+    for (SoundBody file = stream;;) {
+        const std::optional<int64_t> stop = walkFrames(file).stop;
+        const std::optional<SoundBody> next = stop ? nextMpegFile(file.from(*stop)) : std::nullopt;
+        if (!next) {
+            return std::nullopt;
+        }
+        if (mpegInfoTag(*next)) {
+            return file.start - stream.start + *stop;
+        }
+        file = *next;
+    }
+}
+
 // The file a stream begins with, and the rest of the stream from the next file on. A tagged file ends
 // where its frames stop at another file's start, whatever its tag's count of bytes says, or, where
 // the frames go on (a next file without a tag of its own), where that count ends. A file without a
-// tag ends where its frames stop at a tagged file; untagged files back to back decode as one stream.
-// None where the stream is one file.
+// tag ends where the run of untagged files it begins stops at a tagged file; untagged files back to
+// back decode as one stream. None where the stream is one file.
 std::optional<std::pair<SoundBody, SoundBody>> firstFile(const SoundBody& stream) {
     const std::optional<MpegInfoTag> tag = mpegInfoTag(stream);
     const std::optional<int64_t> counted = tag && tag->bytes && *tag->bytes > 0 && *tag->bytes < stream.size
                                                ? std::optional<int64_t>(*tag->bytes)
                                                : std::nullopt;
-    for (const std::optional<int64_t>& end : {walkFrames(stream).stop, counted}) {
+    const std::optional<int64_t> stop = tag ? walkFrames(stream).stop : untaggedRunEnd(stream);
+    for (const std::optional<int64_t>& end : {stop, counted}) {
         const std::optional<SoundBody> next = end ? nextMpegFile(stream.from(*end)) : std::nullopt;
         if (next && (tag || mpegInfoTag(*next))) {
             return std::pair<SoundBody, SoundBody>{{stream.source, stream.start, *end}, *next};

@@ -41,8 +41,9 @@ bool mpegFileCounted(const SoundBody& file);
 // The files an MPEG stream is made of, as concatenating MP3 files makes it: a file ends where its
 // frames stop at another file's tagged first frame (past the ID3 tags and zero bytes between), also
 // within the bytes its tag counts, or where its tag's count of bytes ends when another stream starts
-// after it; a file without a tag ends only at a tagged file. The last runs to the end of the stream.
-// At most `most` (kMaxMpegFiles at the most), the last of which runs to the end whatever it holds.
+// after it; a file without a tag ends only at a tagged file, past any untagged files and tags (an
+// ID3v1 one) between, which decode with it. The last runs to the end of the stream. At most `most`
+// (kMaxMpegFiles at the most), the last of which runs to the end whatever it holds.
 constexpr std::size_t kMaxMpegFiles = 1000;
 std::vector<SoundBody> mpegFiles(const SoundBody& stream, std::size_t most = kMaxMpegFiles);
 
@@ -57,8 +58,7 @@ constexpr std::size_t kMaxOggLinks = 1000;
 
 // An Ogg body's pages, walked once: its links (a link is a run of pages that begin logical streams,
 // a link that multiplexes streams beginning them all before any other page, followed by that link's
-// other pages) and where each one starts, whether a link begins with the serial number of an earlier
-// one (a file concatenated with itself), whether a link multiplexes streams, whether its streams are
+// other pages) and where each one starts, whether a link multiplexes streams, whether its streams are
 // of more than one codec (by the first bytes of each one's first packet), whether the body is intact
 // (pages to its end, each of whose checksum holds) and whether it is cut: a logical stream that
 // begins lacks its end-of-stream page, or a page runs past the body's end (whether or not the
@@ -70,7 +70,6 @@ constexpr std::size_t kMaxOggLinks = 1000;
 struct OggChain {
     std::size_t links = 0;
     std::vector<int64_t> linkStarts; // offsets in the body
-    bool sharedSerial = false;
     bool multiplexed = false;
     bool mixed = false;
     bool intact = true;

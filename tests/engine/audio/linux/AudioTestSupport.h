@@ -116,6 +116,16 @@ inline void appendId3v1Tag(std::vector<unsigned char>& bytes) {
     std::memcpy(&bytes[at], "TAG", 3);
 }
 
+// Drops the first frame of an MPEG-1 layer III stream at 44.1 kHz, which holds libsndfile's Xing tag:
+// without it the length is estimated from the next frame's bitrate.
+inline void dropXingFrame(std::vector<unsigned char>& bytes) {
+    constexpr int kKilobitsPerSecond[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    const int padding = (bytes[2] >> 1) & 1;
+    const size_t frameSize =
+        static_cast<size_t>(144000 * kKilobitsPerSecond[bytes[2] >> 4] / kRate + padding);
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(frameSize));
+}
+
 // Sets the 36-bit total-sample count of a FLAC stream's STREAMINFO block.
 inline void setFlacTotalSamples(std::vector<unsigned char>& bytes, uint64_t total) {
     constexpr std::size_t kStreamInfo = 8; // "fLaC" and the block header

@@ -3,8 +3,10 @@
 #include "engine/audio/linux/KAStreamingPlayer.h"
 
 #include "engine/audio/linux/KASoundEngine.h"
+#include "engine/audio/linux/SoundFile.h"
 #include "engine/audio/linux/SoundSource.h"
 #include "tests/engine/audio/linux/AudioTestSupport.h"
+#include "tests/engine/audio/linux/RandomEnds.h"
 #include "tests/support/HeapPeak.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TemporaryFolder.h"
@@ -15,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -53,11 +56,12 @@ struct DelegateLog : KAStreamingPlayerDelegate {
 struct ReadGate {
     int64_t failFrom = std::numeric_limits<int64_t>::max(); // these reads and all later ones fail
     int64_t holdAt = std::numeric_limits<int64_t>::max();   // this read waits until released
-    std::chrono::microseconds eachRead{0};                   // every read takes at least this long
+    std::chrono::microseconds eachRead{0};                  // every read takes at least this long
 
     std::mutex mutex;
     std::condition_variable changed;
     int64_t reads = 0;
+    int64_t bytesRead = 0;
     bool holding = false;
     bool released = false;
     bool closed = false; // the file is closed: nothing reads it any more
@@ -70,6 +74,14 @@ struct ReadGate {
     bool isHolding() {
         const std::lock_guard lock(mutex);
         return holding;
+    }
+    void holdNextRead() {
+        const std::lock_guard lock(mutex);
+        holdAt = reads + 1;
+    }
+    int64_t bytes() {
+        const std::lock_guard lock(mutex);
+        return bytesRead;
     }
     // Whether the file closes before a deadline that only a hang reaches.
     bool closes() {
@@ -102,7 +114,9 @@ public:
             _gate->changed.wait(lock, [this] { return _gate->released; });
             _gate->holding = false;
         }
-        return read >= _gate->failFrom ? -1 : _bytes->read(offset, out, count);
+        const int64_t got = read >= _gate->failFrom ? -1 : _bytes->read(offset, out, count);
+        _gate->bytesRead += std::max<int64_t>(got, 0);
+        return got;
     }
 
 private:
@@ -330,6 +344,54 @@ TEST_F(KAStreamingPlayerSeekTest, StopKeepsThePosition) {
     EXPECT_NEAR(_player->currentTime(), 1.3, kFrame);
 }
 
+// A position set at any moment of the judge, each read of it held in turn, is where the track plays
+// from once judged: the decoding takes it for the judge or flushes to it, under one lock.
+TEST_F(KAStreamingPlayerTest, APositionSetWhileTheFileIsJudgedIsWhereItPlays) {
+    const std::string path = music("judged.aifc", {.frames = 2 * test::kRate, .silentFrames = test::kRate});
+    auto counting = std::make_shared<ReadGate>();
+    {
+        KAStreamingPlayer whole(std::make_unique<GatedSource>(SoundSource::openFile(path), counting), path,
+                                _device.get());
+        ASSERT_TRUE(test::settled(&whole));
+    }
+    for (int64_t held = 1; held <= counting->reads; ++held) {
+        SCOPED_TRACE(held);
+        auto gate = std::make_shared<ReadGate>();
+        gate->holdAt = held;
+        KAStreamingPlayer player(std::make_unique<GatedSource>(SoundSource::openFile(path), gate), path,
+                                 _device.get());
+        ASSERT_TRUE(test::waitFor([&] { return gate->isHolding(); }));
+        player.setCurrentTime(1.5);
+        gate->release();
+        ASSERT_TRUE(test::settled(&player));
+        EXPECT_NEAR(player.currentTime(), 1.5, kFrame);
+        player.play();
+        EXPECT_GT(nextChunk(), test::kEnergyFloor);
+    }
+}
+
+// A track whose decoding falls behind (a read of its file held) runs dry: until it is fed again its
+// time stays where play stopped, at the end of the last buffer played, not where decoding started.
+TEST_F(KAStreamingPlayerTest, ATrackThatRunsDryKeepsItsTime) {
+    constexpr int kQueued = 4 * 8192; // the frames a full queue holds
+    const std::string path = music("starved.aifc", {.frames = 3 * test::kRate});
+    auto gate = std::make_shared<ReadGate>();
+    KAStreamingPlayer player(std::make_unique<GatedSource>(SoundSource::openFile(path), gate), path,
+                             _device.get());
+    ASSERT_TRUE(test::settled(&player));
+    ASSERT_TRUE(player.play());
+    gate->holdNextRead();
+    render(kQueued + kChunk);
+    ASSERT_TRUE(test::waitFor([&] { return gate->isHolding(); }));
+    EXPECT_NEAR(player.currentTime(), kQueued * kFrame, kFrame);
+    render(kChunk);
+    EXPECT_NEAR(player.currentTime(), kQueued * kFrame, kFrame);
+    gate->release();
+    ASSERT_TRUE(test::settled(&player));
+    render(kChunk);
+    EXPECT_GT(player.currentTime(), kQueued * kFrame);
+}
+
 // ---- The end of the track ----
 
 TEST_F(KAStreamingPlayerTest, TheDelegateHearsTheEndOnTheMainThread) {
@@ -552,6 +614,38 @@ TEST_F(KAStreamingPlayerTest, AFileCutWhilePlayingAndSoughtPastTheCutTellsWhereI
     }
 }
 
+// MP3 files back to back, the second without a tag that counts its frames: its frames are counted when
+// the file is judged, so that crossing into it, and again after a loop, reads of it only what plays,
+// never the whole file again (every frame header scanned, on a thread that feeds).
+TEST_F(KAStreamingPlayerTest, MpegFilesBackToBackAreReadWholeOnlyWhenJudged) {
+    const std::string tagged = _assets.path("music/tagged.mp3");
+    const std::string untagged = _assets.path("music/untagged.mp3");
+    test::writeTone(tagged, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, {.frames = 2 * test::kRate});
+    test::writeTone(untagged, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, {.frames = 20 * test::kRate});
+    std::vector<unsigned char> bytes = test::readBytes(tagged);
+    std::vector<unsigned char> second = test::readBytes(untagged);
+    test::dropXingFrame(second);
+    bytes.insert(bytes.end(), second.begin(), second.end());
+    auto gate = std::make_shared<ReadGate>();
+    KAStreamingPlayer player(std::make_unique<GatedSource>(bytes, gate), "back-to-back.mp3", _device.get());
+    player.setNumberOfLoops(1);
+    ASSERT_TRUE(test::settled(&player));
+    ASSERT_TRUE(player.isOpen());
+    const auto bytesReadPlaying = [&](double seconds) {
+        const int64_t before = gate->bytes();
+        for (int rendered = 0; rendered < seconds * test::kRate; rendered += kChunk) {
+            render(kChunk);
+            EXPECT_TRUE(test::settled(&player));
+        }
+        return gate->bytes() - before;
+    };
+    ASSERT_TRUE(player.play());
+    EXPECT_LT(bytesReadPlaying(2.5), static_cast<int64_t>(second.size() / 2)) << "into the second file";
+    player.setCurrentTime(player.duration() - 0.25);
+    ASSERT_TRUE(test::settled(&player));
+    EXPECT_LT(bytesReadPlaying(2.5), static_cast<int64_t>(second.size() / 2)) << "into it after the loop";
+}
+
 // ---- The worker ----
 
 // Past the buffers that play queued, only the worker can have fed the source.
@@ -658,7 +752,27 @@ TEST_F(KAStreamingPlayerTest, ADestroyedPlayersThreadEndsByItself) {
         EXPECT_GT(threadCount(), before);
     }
     EXPECT_LT(nextChunk(), test::kSilence);
-    EXPECT_TRUE(test::waitFor([&] { return threadCount() == before; }));
+    EXPECT_TRUE(test::waitFor([&] { return threadCount() <= before; }));
+}
+
+// A refill hook set back to null never runs again, however much plays after.
+TEST_F(KAStreamingPlayerTest, ARefillHookSetBackNeverRunsAgain) {
+    KAStreamingPlayer player(music("long.aifc", {.frames = 3 * test::kRate}), _device.get());
+    ASSERT_TRUE(test::settled(&player));
+    auto refills = std::make_shared<std::atomic<int>>(0);
+    player.setRefillHook([refills] { ++*refills; });
+    ASSERT_TRUE(player.play());
+    EXPECT_TRUE(test::waitFor([&] {
+        render(8192);
+        return *refills > 0;
+    }));
+    player.setRefillHook(nullptr);
+    const int before = *refills;
+    for (int stretch = 0; stretch < 8; ++stretch) {
+        render(8192);
+        ASSERT_TRUE(test::settled(&player));
+    }
+    EXPECT_EQ(*refills, before);
 }
 
 // The frame loop never waits for a read: a player whose worker is held in its first read is
@@ -680,7 +794,7 @@ TEST_F(KAStreamingPlayerTest, DestroyingAPlayerDoesNotWaitForItsWorkersRead) {
     _device.reset();
     const int withWorker = threadCount();
     gate->release();
-    EXPECT_TRUE(test::waitFor([&] { return threadCount() == withWorker - 1; }));
+    EXPECT_TRUE(test::waitFor([&] { return threadCount() <= withWorker - 1; }));
 }
 
 // A track that ends while its file is read stops reading and decoding at the end of the read it is
@@ -729,7 +843,7 @@ TEST_F(KAStreamingPlayerTest, TrackChangesUseAFewThreadsAndLeaveNone) {
         most = std::max(most, threadCount() - before);
     }
     EXPECT_LE(most, kMostThreads);
-    EXPECT_TRUE(test::waitFor([&] { return threadCount() == before; }));
+    EXPECT_TRUE(test::waitFor([&] { return threadCount() <= before; }));
 }
 
 // A file of each kind the engine plays, as its library reads it.
@@ -741,6 +855,13 @@ protected:
     };
 
     std::vector<Kind> kinds() {
+        const auto copied = [this](const char* fixture) {
+            return [this, fixture](const std::string& name) {
+                const std::string path = _assets.path("music/" + name);
+                fs::copy_file(std::string(KOVRA_SOUND_FIXTURES) + "/" + fixture, path);
+                return path;
+            };
+        };
         const auto written = [this](int format, int rate) {
             return [this, format, rate](const std::string& name) {
                 const std::string path = _assets.path("music/" + name);
@@ -749,12 +870,9 @@ protected:
             };
         };
         return {
-            {"vorbis.ogg",
-             [this](const std::string& name) {
-                 const std::string path = _assets.path("music/" + name);
-                 fs::copy_file(std::string(KOVRA_SOUND_FIXTURES) + "/oggenc-q4-60s.ogg", path);
-                 return path;
-             }},
+            {"vorbis.ogg", copied("oggenc-q4-60s.ogg")},
+            // Two links, each under a serial of its own.
+            {"vorbis-chain.ogg", copied("vorbis-two-serials-chain.ogg")},
             {"opus.opus", written(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000)},
             {"lame.mp3", written(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, test::kRate)},
             {"tone.flac", written(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, test::kRate)},
@@ -767,7 +885,7 @@ protected:
     // Once the last track has ended no reading or decoding thread is left at work, and a track
     // started then loads at once.
     void expectNothingLeftAtWork(int threadsBefore) {
-        EXPECT_TRUE(test::waitFor([&] { return threadCount() == threadsBefore; }))
+        EXPECT_TRUE(test::waitFor([&] { return threadCount() <= threadsBefore; }))
             << threadCount() - threadsBefore << " threads still at work after the last end";
         KAStreamingPlayer next(music("afterwards.aifc", {}), _device.get());
         EXPECT_TRUE(test::settled(&next));
@@ -778,29 +896,12 @@ protected:
 // Players ended at random moments of their first 50 ms, as quick page changes end them, a few at a
 // time.
 TEST_F(KAStreamingPlayerKindsTest, TracksEndedAsTheyStartLeaveNoThreadAtWork) {
-    using Clock = std::chrono::steady_clock;
     constexpr int kPlayers = 100;
-    constexpr std::size_t kAtOnce = 8;
-    constexpr int kLongestLifeMicroseconds = 50000;
     std::minstd_rand random(87);
-    std::uniform_int_distribution<int> lifeMicroseconds(0, kLongestLifeMicroseconds);
     const int before = threadCount();
     for (const Kind& kind : kinds()) {
         SCOPED_TRACE(kind.name);
-        const std::string path = kind.make(kind.name);
-        std::deque<std::pair<Clock::time_point, std::unique_ptr<KAStreamingPlayer>>> alive;
-        for (int started = 0; started < kPlayers || !alive.empty();) {
-            if (started < kPlayers && alive.size() < kAtOnce) {
-                auto player = std::make_unique<KAStreamingPlayer>(path, _device.get());
-                player->play();
-                ++started;
-                alive.emplace_back(Clock::now() + std::chrono::microseconds(lifeMicroseconds(random)),
-                                   std::move(player));
-                continue;
-            }
-            std::erase_if(alive, [](const auto& player) { return player.first <= Clock::now(); });
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
+        test::endPlayersAtRandomMoments(kind.make(kind.name), *_device, kPlayers, random);
         expectNothingLeftAtWork(before);
     }
 }
@@ -872,6 +973,119 @@ TEST_F(KAStreamingPlayerTest, FilesBeingJudgedNeverStarveTheTracksThatPlay) {
         EXPECT_GT(test::rms(render(8192), kChannels, 0, 8192), test::kEnergyFloor);
         EXPECT_TRUE(fed());
     }
+    held.clear();
+    for (const std::shared_ptr<ReadGate>& gate : gates) {
+        gate->release();
+    }
+}
+
+// A seek asked while the track's feeding step waits in line (both feeding threads held, each in a read
+// of a track that plays) runs where seeks run: two tracks sought that way, each seek then held in a
+// read of its file (a GSM 6.10 WAV, reached by reading), leave a third track fed, as do the same
+// seeks asked while no feeding step of theirs waits.
+TEST_F(KAStreamingPlayerTest, ASeekNeverHoldsAThreadThatFeeds) {
+    const std::string track = music("fed.aifc", {.frames = 10 * test::kRate});
+    const std::string gsm = _assets.path("music/sought-gsm.wav");
+    test::writeTone(gsm, SF_FORMAT_WAV | SF_FORMAT_GSM610, {.frames = 4 * test::kRate});
+    const auto gated = [this](const std::string& path, const std::shared_ptr<ReadGate>& gate) {
+        return std::make_unique<KAStreamingPlayer>(
+            std::make_unique<GatedSource>(SoundSource::openFile(path), gate), path, _device.get());
+    };
+    const auto allHolding = [](const std::vector<std::shared_ptr<ReadGate>>& gates) {
+        return test::waitFor(
+            [&] { return std::ranges::all_of(gates, [](const auto& gate) { return gate->isHolding(); }); });
+    };
+    struct Case {
+        const char* name;
+        bool feedingStepsWait;
+    };
+    const Case cases[] = {{"no feeding step waits", false}, {"feeding steps wait", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<ReadGate>> feedingGates;
+        std::vector<std::shared_ptr<ReadGate>> seekGates;
+        std::vector<std::unique_ptr<KAStreamingPlayer>> feedingHeld;
+        std::vector<std::unique_ptr<KAStreamingPlayer>> sought;
+        for (int player = 0; player < 2; ++player) {
+            feedingGates.push_back(std::make_shared<ReadGate>());
+            feedingHeld.push_back(gated(track, feedingGates.back()));
+            seekGates.push_back(std::make_shared<ReadGate>());
+            sought.push_back(gated(gsm, seekGates.back()));
+        }
+        KAStreamingPlayer fed(track, _device.get());
+        for (const auto& player :
+             {feedingHeld[0].get(), feedingHeld[1].get(), sought[0].get(), sought[1].get(), &fed}) {
+            ASSERT_TRUE(test::settled(player));
+        }
+        for (int player = 0; player < 2; ++player) {
+            feedingGates[player]->holdNextRead();
+            feedingHeld[player]->play();
+        }
+        render(2 * 8192);
+        ASSERT_TRUE(allHolding(feedingGates));
+        fed.play();
+        for (const auto& player : sought) {
+            if (c.feedingStepsWait) {
+                player->play();
+            }
+        }
+        render(2 * 8192); // buffers played: the feeding steps that refill them wait in line
+        for (int player = 0; player < 2; ++player) {
+            seekGates[player]->holdNextRead();
+            sought[player]->setCurrentTime(2.0);
+        }
+        render(kChunk);
+        for (const auto& gate : feedingGates) {
+            gate->release();
+        }
+        ASSERT_TRUE(allHolding(seekGates));
+        for (int stretch = 0; stretch < 3; ++stretch) {
+            render(8192);
+            EXPECT_TRUE(test::waitFor([&] { return !fed.isLoading(); })) << "stretch " << stretch;
+        }
+        for (const auto& gate : seekGates) {
+            gate->release();
+        }
+    }
+}
+
+// An untagged MP3 of more than SoundFile::kReadAtOnceBytes, as many bytes as `bytes`: a second of
+// LAME through libsndfile, its Xing frame dropped, the rest repeated.
+std::vector<unsigned char> longUntaggedMp3(const std::string& path, size_t bytes) {
+    test::writeTone(path, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, {});
+    std::vector<unsigned char> second = test::readBytes(path);
+    test::dropXingFrame(second);
+    std::vector<unsigned char> repeated;
+    while (repeated.size() < bytes) {
+        repeated.insert(repeated.end(), second.begin(), second.end());
+    }
+    return repeated;
+}
+
+// Four files whose openings read them whole (long untagged MP3s, each every frame header counted)
+// held in a read of that: a track started meanwhile loads, and a playing one rewound plays on.
+TEST_F(KAStreamingPlayerTest, StartsAndRewindsNeverWaitForFilesOpenedByReadingThemWhole) {
+    const std::vector<unsigned char> mp3 =
+        longUntaggedMp3(_assets.path("music/second.mp3"), SoundFile::kReadAtOnceBytes + (1 << 20));
+    KAStreamingPlayer playing(music("playing.aifc", {.frames = 3 * test::kRate}), _device.get());
+    ASSERT_TRUE(playing.play());
+    ASSERT_TRUE(test::settled(&playing));
+    render(kChunk);
+    std::vector<std::shared_ptr<ReadGate>> gates;
+    std::vector<std::unique_ptr<KAStreamingPlayer>> held;
+    for (int player = 0; player < 4; ++player) {
+        gates.push_back(std::make_shared<ReadGate>());
+        gates.back()->holdAt = 30; // past the look at the first bytes, inside the walk of the frames
+        held.push_back(std::make_unique<KAStreamingPlayer>(std::make_unique<GatedSource>(mp3, gates.back()),
+                                                           "long.mp3", _device.get()));
+    }
+    ASSERT_TRUE(test::waitFor([&] { return gates[0]->isHolding() && gates[1]->isHolding(); }));
+    KAStreamingPlayer started(music("started.aifc", {}), _device.get());
+    EXPECT_TRUE(test::settled(&started));
+    EXPECT_TRUE(started.isOpen());
+    playing.setCurrentTime(0.0);
+    EXPECT_TRUE(test::settled(&playing));
+    EXPECT_GT(nextChunk(), test::kEnergyFloor);
     held.clear();
     for (const std::shared_ptr<ReadGate>& gate : gates) {
         gate->release();

@@ -102,21 +102,11 @@ void writeSoxVoc(const std::string& path) {
     test::writeBytes(path, soxVoc(noisyTone(0), kToneChannels));
 }
 
-// Drops the first frame of an MPEG-1 layer III stream, which holds libsndfile's Xing tag: without
-// it the length is estimated from the next frame's bitrate, here the low one of a silent start.
-void dropXingFrame(Bytes& bytes) {
-    constexpr int kKilobitsPerSecond[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
-    const int padding = (bytes[2] >> 1) & 1;
-    const size_t frameSize =
-        static_cast<size_t>(144000 * kKilobitsPerSecond[bytes[2] >> 4] / test::kRate + padding);
-    bytes.erase(bytes.begin(), bytes.begin() + static_cast<long>(frameSize));
-}
-
 void writeMp3WithoutXingTag(const std::string& path) {
     constexpr int kSilentStart = 2048; // most of the first two frames
     writeNoisyTone(path, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, kSilentStart);
     Bytes bytes = test::readBytes(path);
-    dropXingFrame(bytes);
+    test::dropXingFrame(bytes);
     test::writeBytes(path, bytes);
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -491,6 +481,26 @@ Damage backToBackEachCountingTheRest(int count) {
             test::setBig32(bytes, at + tag + 12, static_cast<uint32_t>(file.size() * (count - copy)));
         }
     };
+}
+
+// lame-untagged-then-tagged.mp3's untagged file twice, an ID3v1 tag after each, then its tagged file:
+// the run of untagged files decodes as one stream, up to the tagged file, which decodes alone.
+void untaggedRunWithId3v1Tags(Bytes& bytes) {
+    const std::string text(bytes.begin(), bytes.end());
+    const size_t tag = std::min(text.find("Info"), text.find("Xing"));
+    ASSERT_NE(tag, std::string::npos);
+    size_t frame = tag - 4;
+    while (frame > 0 && !(bytes[frame] == 0xFF && (bytes[frame + 1] & 0xE0) == 0xE0)) {
+        --frame;
+    }
+    const Bytes untagged(bytes.begin(), bytes.begin() + static_cast<long>(frame));
+    const Bytes tagged(bytes.begin() + static_cast<long>(frame), bytes.end());
+    bytes.clear();
+    for (int copy = 0; copy < 2; ++copy) {
+        bytes.insert(bytes.end(), untagged.begin(), untagged.end());
+        test::appendId3v1Tag(bytes);
+    }
+    bytes.insert(bytes.end(), tagged.begin(), tagged.end());
 }
 
 // An AU whose size field says "unknown", as written to a pipe.
@@ -989,6 +999,11 @@ std::vector<SoundFile> filesOnceReadShort() {
          .verdict = Verdict::Whole,
          .samples = Samples::Counted,
          .wholeFrames = 54144 + 52920},
+        {.name = "lame-untagged-twice-with-id3v1-tags-then-tagged.mp3",
+         .make = damaged(copied("lame-untagged-then-tagged.mp3"), untaggedRunWithId3v1Tags),
+         .verdict = Verdict::Whole,
+         .samples = Samples::Counted,
+         .wholeFrames = 2 * 54144 + 52920},
         // That tagged file with its Info tag's count of bytes halved, then the same file intact.
         {.name = "lame-info-bytes-half-then-whole.mp3",
          .make = copied("lame-info-bytes-half-then-whole.mp3"),
