@@ -206,7 +206,14 @@ public:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&_pid, KOVRA_SVC_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+        // In a process group of its own, so that the kernel never wakes it frozen (see
+        // tests/svc/server/ServiceProgram.h).
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        EXPECT_EQ(posix_spawn(&_pid, KOVRA_SVC_PROGRAM, nullptr, &attributes, argv.data(), environ), 0);
+        posix_spawnattr_destroy(&attributes);
         waitUntil([this, &folder] {
             std::ifstream file(folder + "/port");
             std::string text;
