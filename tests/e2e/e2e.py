@@ -19,6 +19,9 @@ import time
 
 # The game processes draw a small frame: the checks are of results, not pictures, and CI has 2 cores.
 GAME_SIZE = "480x320"
+# How long a wait for what must come may last: a passing run is not slowed by it, and a machine busy
+# on every core does not fail one.
+PATIENCE = 60
 # Texts the logs must never hold.
 GAME_LOG_FAULTS = ["Cannot retrieve runningscene!", "ERROR: AddressSanitizer", "runtime error:"]
 SERVER_LOG_FAULTS = ["error:", "sent a server message", "match data over the limit", "wrong protocol version",
@@ -97,7 +100,7 @@ class Service:
              "--data", os.path.join(folder, "data"), "--fill-window-ms", str(fill_window_ms), "--quiet"],
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(folder, "stderr"), "w"))
         started.append(self.process)
-        wait_for("the service's port file", lambda: read(port_file).startswith("127.0.0.1:"), 20)
+        wait_for("the service's port file", lambda: read(port_file).startswith("127.0.0.1:"), PATIENCE)
         self.port = int(read(port_file).strip().split(":")[1])
 
     def log(self):
@@ -314,9 +317,9 @@ def case_e4(build, folder):
     try:
         game.wait_log("game service: signed in as Alpha", 90)
         game.process.terminate()
-        game.wait_exit(30)
-        wait_for("the service to exit", lambda: "no connection for 2 s: exiting" in read(server_log), 5)
-        wait_for("the service's port to close", lambda: not port_open(port), 5)
+        game.wait_exit(PATIENCE)
+        wait_for("the service to exit", lambda: "no connection for 2 s: exiting" in read(server_log), PATIENCE)
+        wait_for("the service's port to close", lambda: not port_open(port), PATIENCE)
     finally:
         end_autostarted(os.path.join(game.home, "xdg"))
     game.check_log()

@@ -5,11 +5,12 @@
 #include "engine/audio/linux/KASoundEngine.h"
 #include "engine/audio/linux/KAStreamingPlayer.h"
 #include "engine/audio/linux/OpenALDevice.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace kovra::test {
 
@@ -17,10 +18,8 @@ float mixLoudness() {
     constexpr int kFrames = 4096;
     // The music's worker reads its file by itself: the mix holds the music once it has queued it.
     const KAStreamingPlayer* music = KAAudioManager::sharedManager()->backgroundMusic()->audioSourcePlayer();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (music != nullptr && music->isLoading() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    EXPECT_TRUE(waitUntil([music] { return music == nullptr || !music->isLoading(); }))
+        << "the music is still loading";
     const std::vector<float> mix =
         KAAudioManager::sharedManager()->soundEngine()->openALContext()->render(kFrames);
     double sum = 0.0;

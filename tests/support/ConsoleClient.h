@@ -2,6 +2,8 @@
 // every wait bounded in time.
 #pragma once
 
+#include "tests/support/WaitUntil.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -19,10 +21,6 @@ namespace kovra::test {
 
 class ConsoleClient {
 public:
-    // How long a read waits for what it expects: generous, since a machine busy with sanitizer builds
-    // can take seconds over a multi-megabyte line.
-    static constexpr std::chrono::seconds kPatience{20};
-
     // Connects to the port on 127.0.0.1 (or ::1 when ipv6).
     explicit ConsoleClient(int port, bool ipv6 = false) {
         _fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -1,6 +1,8 @@
 // The loopback HTTP responder: accept, read the request head, answer by path, close.
 #include "tests/support/LoopbackHttpResponder.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,7 +16,8 @@ namespace {
 
 constexpr int kPollMilliseconds = 20;
 constexpr std::size_t kLongestHead = 8192;
-constexpr auto kReadLimit = std::chrono::seconds(2);
+// A client writes its head as it connects; only one that never does waits this long.
+constexpr auto kReadLimit = kPatience;
 
 const char* reasonFor(int status) {
     switch (status) {

@@ -3,21 +3,14 @@
 #pragma once
 
 #include "engine/math/Color.h"
-
-#include <chrono>
-#include <thread>
+#include "tests/support/WaitUntil.h"
 
 namespace kovra::test {
 
-// Calls frame() every 10 ms of real time until the condition holds or five seconds pass; returns
-// the condition's last answer.
+// Calls frame() with a little real time after each until the condition holds; whether it held before
+// the patience ran out.
 template <class Frame, class Condition> bool runFramesUntil(Frame&& frame, Condition&& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition() && std::chrono::steady_clock::now() < deadline) {
-        frame();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
+    return waitUntil(condition, frame);
 }
 
 // A pixel of the test source's "blue" pattern.

@@ -6,31 +6,16 @@
 #include "engine/core/MainThreadQueue.h"
 #include "tests/app/bus/FakeBusServices.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <optional>
 
 namespace kovra::test {
 namespace {
-
-using namespace std::chrono_literals;
-
-// Drains the main-thread queue until done holds, at most five seconds.
-bool drainUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        MainThreadQueue::shared().drain();
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 class DesktopBusTest : public ::testing::Test {
 protected:

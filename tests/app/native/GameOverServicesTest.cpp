@@ -72,7 +72,7 @@ TEST_F(GameOverRankServiceTest, AServiceThatGoesAwayShowsSignIn) {
     ASSERT_TRUE(launchSignedIn("Alpha"));
     GameScene* round = finishRound(game, 50);
     server.reset();
-    EXPECT_TRUE(waitUntil([this] { return !wrapper().isLoggedIn(); }, std::chrono::seconds(15)));
+    EXPECT_TRUE(waitUntil([this] { return !wrapper().isLoggedIn(); }));
     game.advance(5.2f);
     EXPECT_EQ(text(round->getChildByTag(kRankValueTag)), "SIGN IN");
 }

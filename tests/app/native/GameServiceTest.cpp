@@ -26,8 +26,6 @@ extern char** environ;
 namespace kovra::test {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr const char* kUzis = "kLeaderboardKVWB2Uzis";
 constexpr const char* kLazorz = "kLeaderboardKVWB2Lazorz";
 constexpr const char* kUziPro = "kAchKVWB2UziPro";
@@ -126,14 +124,14 @@ TEST_F(GameServiceTest, LosingTheServiceSignsOutAndItsReturnSendsTheCacheOnce) {
     ASSERT_TRUE(launchSignedIn());
 
     server.reset();
-    EXPECT_TRUE(waitUntil([this] { return !wrapper().isLoggedIn(); }, 15s));
+    EXPECT_TRUE(waitUntil([this] { return !wrapper().isLoggedIn(); }));
     wrapper().postAchievement(kUziPro, 100);
     EXPECT_EQ(cached().count(kUziPro), 1u);
 
     svc::ServerConfig config = svc::test::RunningServer::quickConfig();
     config.listenPort = port;
     server = std::make_unique<svc::test::RunningServer>(config, data);
-    EXPECT_TRUE(waitUntil([this] { return wrapper().isLoggedIn() && cached().empty(); }, 15s));
+    EXPECT_TRUE(waitUntil([this] { return wrapper().isLoggedIn() && cached().empty(); }));
     EXPECT_EQ(game.logs().count("[GameCenter] signed in to Kovra Online as Alpha"), 2);
     EXPECT_EQ(achievementsOnService(), (std::map<std::string, double>{{kUziPro, 100}}));
 }
@@ -208,15 +206,22 @@ public:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&_pid, KOVRA_SVC_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
-        for (int i = 0; i < 400 && _port == 0; ++i) {
+        // In a process group of its own, so that the kernel never wakes it frozen (see
+        // tests/svc/server/ServiceProgram.h).
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        EXPECT_EQ(posix_spawn(&_pid, KOVRA_SVC_PROGRAM, nullptr, &attributes, argv.data(), environ), 0);
+        posix_spawnattr_destroy(&attributes);
+        waitUntil([this, &folder] {
             std::ifstream file(folder + "/port");
             std::string text;
             if (std::getline(file, text) && text.rfind("127.0.0.1:", 0) == 0) {
                 _port = static_cast<std::uint16_t>(std::stoi(text.substr(10)));
             }
-            std::this_thread::sleep_for(25ms);
-        }
+            return _port != 0;
+        });
     }
     ~ServiceProgram() { stop(SIGTERM); }
     std::uint16_t port() const { return _port; }
@@ -271,7 +276,7 @@ TEST_F(GameServiceTest, AnAchievementOutWhenTheServiceDiesIsCachedAndSentOnceItI
 
     program = std::make_unique<ServiceProgram>(folder.path().string(), port);
     ASSERT_EQ(program->port(), port);
-    EXPECT_TRUE(waitUntil([this] { return wrapper().isLoggedIn() && cached().empty(); }, 15s));
+    EXPECT_TRUE(waitUntil([this] { return wrapper().isLoggedIn() && cached().empty(); }));
     EXPECT_EQ(achievementsOnService(), (std::map<std::string, double>{{kUziPro, 100}}));
 }
 

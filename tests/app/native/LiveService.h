@@ -9,6 +9,7 @@
 #include "game/shell/AppDelegate.h"
 #include "game/shell/GameCenterIos.h"
 #include "tests/support/GameHarness.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/svc/server/TestClient.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace kovra::test {
 
@@ -40,17 +40,9 @@ protected:
     }
 
     // Frames, with a little real time between them, until done() holds or the time is up.
-    bool waitUntil(const std::function<bool()>& done,
-                   std::chrono::milliseconds limit = std::chrono::milliseconds(8000)) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            game.step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
+    bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience) {
+        return test::waitUntil(
+            done, [this] { game.step(); }, limit);
     }
 
     GameCenterIos& wrapper() { return *GameCenterIos::shared(); }

@@ -86,7 +86,10 @@ class OnlineMatchTest : public LiveServiceTest {
 protected:
     void SetUp() override {
         if (fillWindowMs != 0) {
-            svc::ServerConfig config = svc::test::RunningServer::quickConfig();
+            // On a service clock that stands still the window never closes: a match waits for all its
+            // players however slowly their requests come.
+            const svc::test::SteppedClock clock(svc::test::SteppedClock::Flow::Frozen);
+            svc::ServerConfig config = svc::test::onClock(svc::test::RunningServer::quickConfig(), clock);
             config.fillWindowMs = fillWindowMs;
             server = std::make_unique<svc::test::RunningServer>(config);
         }

@@ -1,6 +1,8 @@
 // The debug console's argument readers: splitting, numbers, touches, swipes, resolutions and upload names.
 #include "engine/core/ConsoleArguments.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -112,7 +114,7 @@ TEST(ConsoleArgumentsTest, SwipeMovesFollowTheSegmentOnePointAtATime) {
 TEST(ConsoleArgumentsTest, HugeSwipesAreCappedAndStayOnTheSegment) {
     const auto start = std::chrono::steady_clock::now();
     const std::vector<Vec2> moves = swipeMoves(Vec2(0, 0), Vec2(3.0e38f, -1.0e38f));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::kPatience) << "the moves ran away";
     ASSERT_EQ(moves.size(), static_cast<std::size_t>(kMaxSwipeMoves));
     for (const Vec2& move : moves) {
         ASSERT_TRUE(std::isfinite(move.x) && std::isfinite(move.y));

@@ -13,6 +13,7 @@
 #include "tests/engine/scene/SceneFixture.h"
 #include "tests/support/ConsoleClient.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -72,10 +73,13 @@ protected:
         client->send(line + "\n");
         return client->readUntil(answerEnd, [this] { frame(); });
     }
-    // Sends the line and runs frames until the console has had time to act on it.
+    // Sends the line and runs frames until the console has acted on it: the lines are handed to the
+    // main thread in order, so once the answer to a question sent after it is in, the line has run.
     void tell(const std::string& line) {
-        client->send(line + "\n");
-        client->readFor(std::chrono::milliseconds(300), [this] { frame(); });
+        client->send(line + "\nfps\n");
+        const std::string answer = client->readUntil("FPS is: ", [this] { frame(); });
+        ASSERT_NE(answer.find("FPS is: "), std::string::npos) << "no answer after \"" << line << "\"";
+        client->readUntil("\n");
     }
 
     void recordTouches() {
@@ -175,11 +179,7 @@ TEST_F(ConsoleCommandsTest, ResumeAndStartStillArriveWhilePausedOrStopped) {
 
 TEST_F(ConsoleCommandsTest, DirectorEndPurgesTheDirectorAndItsConsole) {
     client->send("director end\n");
-    for (int i = 0; i < 500 && Director::hasInstance(); ++i) {
-        client->readFor(std::chrono::milliseconds(10));
-        frame();
-    }
-    EXPECT_FALSE(Director::hasInstance());
+    EXPECT_TRUE(test::waitUntil([] { return !Director::hasInstance(); }, [this] { frame(); }));
     EXPECT_TRUE(client->closedByConsole());
     SceneFixture::SetUp();
 }

@@ -8,6 +8,7 @@
 #include "game/shell/AppDelegate.h"
 #include "game/shell/SaveFile.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
 #include <random>
 #include <string>
 #include <sys/wait.h>
@@ -85,6 +87,39 @@ int coinsOfTheSave(const std::string& storePath) {
     return save.getInteger("c1");
 }
 
+// The child, killed and reaped when the test is done with it on whatever path: none outlives the test.
+class Child {
+public:
+    explicit Child(pid_t pid) : _pid(pid) {}
+    ~Child() {
+        if (_pid > 0) {
+            kill();
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // The wait status of its end by SIGKILL, or of its own end before it.
+    int kill() {
+        ::kill(_pid, SIGKILL);
+        int status = 0;
+        EXPECT_EQ(::waitpid(_pid, &status, 0), _pid);
+        _pid = -1;
+        return status;
+    }
+
+private:
+    pid_t _pid;
+};
+
+// Whether a byte comes through the pipe within the patience.
+bool byteArrives(int pipe) {
+    pollfd ready{pipe, POLLIN, 0};
+    char byte = 0;
+    return ::poll(&ready, 1, static_cast<int>(std::chrono::milliseconds(test::kPatience).count())) == 1 &&
+           ::read(pipe, &byte, 1) == 1;
+}
+
 class SaveCrashTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,20 +150,19 @@ TEST_F(SaveCrashTest, AKillWhileTheSaveIsWrittenLeavesTheOldSaveOrTheNewOne) {
     for (int kill = 0; kill < kills; ++kill) {
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
             ::close(ready[0]);
             addCoinsUntilKilled(ready[1]);
         }
+        Child child(pid);
         ::close(ready[1]);
-        char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child did not load the save";
+        const bool loaded = byteArrives(ready[0]);
         ::close(ready[0]);
+        ASSERT_TRUE(loaded) << "the child did not load the save";
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const int status = child.kill();
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with " << WEXITSTATUS(status);
         const int coins = coinsOfTheSave(storePath);
         ASSERT_GE(coins, lastCoins) << "coins were lost at kill " << kill;

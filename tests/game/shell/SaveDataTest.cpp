@@ -13,6 +13,7 @@
 #include "tests/game/shell/SavedGame.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,11 @@ TEST_F(SaveDataTest, AFreshInstallIsResetSignedAndPassesItsCheck) {
     EXPECT_EQ(stored("of2"), kTwitterOfferUnclaimed);
     EXPECT_TRUE(store().getBoolForKey("music"));
     EXPECT_TRUE(store().getBoolForKey("sfx"));
-    // The reset leaves reminders off; the permission answer, which comes on its own time, turns them
-    // on where the desktop permits them (the harness's file channel does).
-    ASSERT_TRUE(game.stepUntil([&] { return game.logs().count("Notifications Enabled") > 0; }));
+    // The reset leaves reminders off; the permission answer, which comes from the reminders' thread in
+    // its own time, turns them on where the desktop permits them (the harness's file channel does).
+    ASSERT_TRUE(
+        waitUntil([this] { return game.logs().count("Notifications Enabled") > 0; }, [this] { game.step(); }))
+        << "no answer to the permission check";
     EXPECT_TRUE(store().getBoolForKey("alerts", false));
     // The bonus timer's keys are read as text.
     EXPECT_EQ(store().getStringForKey("st1"), "0");

@@ -3,8 +3,13 @@
 // for a given time, or the service's clock stands still.
 #pragma once
 
+#include "tests/support/WaitUntil.h"
+
+#include <chrono>
+
 namespace kovra::svc::test {
 
-inline constexpr int kPatienceMs = 60000;
+inline constexpr int kPatienceMs =
+    static_cast<int>(std::chrono::milliseconds(kovra::test::kPatience).count());
 
 } // namespace kovra::svc::test

@@ -359,7 +359,8 @@ TEST(ServerSignIn, RequestBucketLimitsBursts) {
     EXPECT_TRUE(client.expect<Pong>()) << "heartbeats are never limited";
 }
 
-// A flood past the bucket costs the service one answer, not one per request.
+// A flood past the bucket costs the service one answer, not one per request. The answers are counted
+// for two seconds from the first, whenever the service comes to the flood.
 TEST(ServerSignIn, FloodPastTheBucketIsAnsweredOnce) {
     RunningServer server(requestBucket(5, 2));
     TestClient flooder(server.port());
@@ -371,16 +372,16 @@ TEST(ServerSignIn, FloodPastTheBucketIsAnsweredOnce) {
     flooder.sendRaw(flood);
     int limited = 0;
     int answered = 0;
+    std::optional<Received> reply = flooder.receive();
+    ASSERT_TRUE(reply) << "the flood was not answered";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (auto now = std::chrono::steady_clock::now(); now < end; now = std::chrono::steady_clock::now()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now);
-        const std::optional<Received> reply = flooder.receive(static_cast<int>(left.count()) + 1);
-        if (!reply) {
-            break;
-        }
+    while (reply) {
         const Error* error = std::get_if<Error>(&reply->message);
         limited += error != nullptr && error->code == ErrorCode::RateLimited;
         answered += std::holds_alternative<ActivityCount>(reply->message);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        reply = left.count() > 0 ? flooder.receive(static_cast<int>(left.count())) : std::nullopt;
     }
     EXPECT_EQ(limited, 1);
     EXPECT_GE(answered, 3) << "the burst's share";

@@ -24,7 +24,9 @@ extern char** environ;
 
 namespace kovra::svc::test {
 
-// The program's process, killed when the test is done with it.
+// The program's process, killed when the test is done with it. It runs in a process group of its own:
+// in the test's group, which may have no parent outside it (as under a CI runner's session), a stopped
+// program would be hung up on and woken by the kernel whenever another process of the group ended.
 class Program {
 public:
     // Its standard error, with the log, goes to `errors` when a file is named; else it is quiet. With
@@ -49,7 +51,12 @@ public:
         if (!errors.empty()) {
             posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
-        EXPECT_EQ(posix_spawn(&_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        EXPECT_EQ(posix_spawn(&_pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Program() {

@@ -22,7 +22,7 @@ constexpr int kSessions = 3;
 std::vector<std::string> readUntilClosed(const std::vector<int>& peers) {
     std::vector<std::string> received(peers.size());
     std::vector<bool> open(peers.size(), true);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kPatienceMs);
     for (std::size_t left = peers.size(); left > 0 && std::chrono::steady_clock::now() < deadline;) {
         std::vector<pollfd> waiting;
         for (std::size_t i = 0; i < peers.size(); ++i) {

@@ -7,6 +7,8 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <functional>
 #include <regex>
 
 namespace kovra::svc::test {
@@ -46,18 +48,21 @@ void sendRequest(TestClient& client, const std::string& request) {
     client.sendRaw(std::vector<std::uint8_t>(request.begin(), request.end()));
 }
 
-// Everything the service answers, up to its closing the connection.
-std::string answerOn(TestClient& client) {
+// Everything the service answers, up to its closing the connection; `meanwhile` runs between reads.
+std::string answerOn(TestClient& client, const std::function<void()>& meanwhile = kovra::test::nothing) {
     std::string answer;
-    pollfd wait{client.fd(), POLLIN, 0};
-    char buffer[1024];
-    while (::poll(&wait, 1, 3000) > 0) {
-        const ssize_t got = ::recv(client.fd(), buffer, sizeof buffer, 0);
-        if (got <= 0) {
-            break;
+    bool closed = false;
+    const auto read = [&] {
+        meanwhile();
+        pollfd wait{client.fd(), POLLIN, 0};
+        char buffer[1024];
+        if (::poll(&wait, 1, Server::kTickMs) > 0) {
+            const ssize_t got = ::recv(client.fd(), buffer, sizeof buffer, 0);
+            closed = got <= 0;
+            answer.append(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
         }
-        answer.append(buffer, static_cast<std::size_t>(got));
-    }
+    };
+    EXPECT_TRUE(kovra::test::waitUntil([&closed] { return closed; }, read)) << "the connection stayed open";
     return answer;
 }
 
@@ -69,7 +74,9 @@ std::string fetch(std::uint16_t port, const std::string& request) {
 
 TEST(TimeRequest, ServedOnTheServicePort) {
     RunningServer server;
+    const std::time_t asked = std::time(nullptr);
     const std::string answer = fetch(server.port(), "GET /utc/now HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    const std::time_t answered = std::time(nullptr);
     ASSERT_EQ(answer.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << answer;
     EXPECT_NE(answer.find("Content-Type: text/plain\r\n"), std::string::npos);
     EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos);
@@ -77,19 +84,22 @@ TEST(TimeRequest, ServedOnTheServicePort) {
     ASSERT_TRUE(std::regex_match(body, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00)"))) << body;
     std::tm parsed{};
     strptime(body.c_str(), "%Y-%m-%dT%H:%M:%S", &parsed);
-    EXPECT_LE(std::abs(timegm(&parsed) - std::time(nullptr)), 2);
+    EXPECT_GE(timegm(&parsed), asked);
+    EXPECT_LE(timegm(&parsed), answered);
 
     EXPECT_EQ(fetch(server.port(), "GET /other HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 404", 0), 0u);
     EXPECT_EQ(fetch(server.port(), "POST /utc/now HTTP/1.1\r\n\r\n").rfind("HTTP/1.1 405", 0), 0u);
 }
 
 // A head that cannot be served is still answered, as every other bad request is, before the close;
-// one cut short by the client's close is answered at once, even when the close came with it.
+// one cut short by the client's close is answered at once, even when the close came with it. The
+// service's clock moves only with the test, past the deadline for the head that never ends alone.
 TEST(TimeRequest, UnservableHeadsAreAnsweredBeforeTheClose) {
-    ServerConfig config = RunningServer::quickConfig();
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    ServerConfig config = onClock(RunningServer::quickConfig(), clock);
     config.httpDeadlineMs = 300;
     RunningServer server(config);
-    enum class End { Open, Shut, ShutWithTheHead };
+    enum class End { Open, Shut, ShutWithTheHead, OpenPastTheDeadline };
     const struct Case {
         const char* what;
         std::string request;
@@ -103,8 +113,8 @@ TEST(TimeRequest, UnservableHeadsAreAnsweredBeforeTheClose) {
          "HTTP request cut short"},
         {"a head cut short by a close in its segment", "GET /utc/now HTTP/1.1\r\nHost: x\r\n",
          End::ShutWithTheHead, "HTTP/1.1 400 ", "HTTP request cut short"},
-        {"a head that never ends", "GET /utc/now HTTP/1.1\r\nHost: x\r\n", End::Open, "HTTP/1.1 400 ",
-         "HTTP request too slow"},
+        {"a head that never ends", "GET /utc/now HTTP/1.1\r\nHost: x\r\n", End::OpenPastTheDeadline,
+         "HTTP/1.1 400 ", "HTTP request too slow"},
     };
     const std::string log = server.dataDir() + "/server.log";
     for (const Case& c : cases) {
@@ -118,14 +128,18 @@ TEST(TimeRequest, UnservableHeadsAreAnsweredBeforeTheClose) {
         if (c.end == End::Shut) {
             ::shutdown(client.fd(), SHUT_WR);
         }
-        const std::string answer = answerOn(client);
+        const std::string answer = c.end == End::OpenPastTheDeadline
+                                       ? answerOn(client, [&] { clock.advance(config.httpDeadlineMs); })
+                                       : answerOn(client);
         EXPECT_EQ(answer.rfind(c.status, 0), 0u) << c.what << ": " << answer;
         EXPECT_EQ(linesWith(log, c.reason), logged + 1) << c.what;
     }
 }
 
+// The clock stands still: no token comes back however long the requests take to send.
 TEST(TimeRequest, RequestsFromOneAddressAreLimited) {
-    RunningServer server;
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    RunningServer server(onClock(RunningServer::quickConfig(), clock));
     std::vector<std::unique_ptr<TestClient>> clients;
     for (int i = 0; i < 50; ++i) {
         clients.push_back(std::make_unique<TestClient>(server.port()));

@@ -5,6 +5,7 @@
 #include "engine/core/MainThreadQueue.h"
 #include "game/shell/InternetTime.h"
 #include "tests/support/LoopbackHttpResponder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +16,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Limits no transfer on loopback reaches, however busy the machine; and limits short enough for a test
+// to see a reply held back past them.
+constexpr CurlHttpFetch::Limits kPatientLimits{kPatience, 2 * kPatience, 64};
 constexpr CurlHttpFetch::Limits kQuickLimits{500ms, 1000ms, 64};
 
 class CurlHttpFetchTest : public ::testing::Test {
 protected:
     void TearDown() override { MainThreadQueue::shared().clear(); }
 
-    // Drains the main-thread queue until the result came, at most five seconds.
+    // Drains the main-thread queue until the result came.
     HttpResult fetch(CurlHttpFetch& fetcher, const std::string& url) {
         std::optional<HttpResult> result;
         fetcher.get(url, [&result](const HttpResult& reply) { result = reply; });
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!result && std::chrono::steady_clock::now() < deadline) {
-            MainThreadQueue::shared().drain();
-            std::this_thread::sleep_for(5ms);
-        }
-        EXPECT_TRUE(result.has_value()) << url;
+        EXPECT_TRUE(drainUntil([&result] { return result.has_value(); })) << "no result for " << url;
         return result.value_or(HttpResult{});
     }
 
@@ -38,13 +37,13 @@ protected:
         {"/utc/now", {.body = "2024-03-05T14:07:09+00:00"}},
         {"/at-cap", {.body = std::string(64, 'x')}},
         {"/over-cap", {.body = std::string(65, 'x')}},
-        {"/slow", {.body = "late", .delay = 1500ms}},
+        {"/slow", {.body = "late", .delay = 10min}}, // held back until the responder goes
         {"/moved", {.status = 302, .headers = "Location: /utc/now\r\n"}},
     }};
 };
 
 TEST_F(CurlHttpFetchTest, AReplyArrivesOnTheMainThreadNotInsideTheCall) {
-    CurlHttpFetch fetcher(kQuickLimits);
+    CurlHttpFetch fetcher(kPatientLimits);
     bool arrived = false;
     fetcher.get(responder.baseUrl() + "/utc/now", [&arrived](const HttpResult&) { arrived = true; });
     EXPECT_FALSE(arrived);
@@ -56,20 +55,21 @@ TEST_F(CurlHttpFetchTest, AReplyArrivesOnTheMainThreadNotInsideTheCall) {
 
 struct LimitRow {
     const char* path;
+    CurlHttpFetch::Limits limits;
     bool ok;
     const char* error;
 };
 
 TEST_F(CurlHttpFetchTest, RepliesBeyondTheLimitsFail) {
-    CurlHttpFetch fetcher(kQuickLimits);
     const LimitRow rows[] = {
-        {"/at-cap", true, ""},
-        {"/over-cap", false, "longer than 64 bytes"},
-        {"/moved", false, "HTTP status 302"},
-        {"/missing", false, "HTTP status 404"},
-        {"/slow", false, "imed out"},
+        {"/at-cap", kPatientLimits, true, ""},
+        {"/over-cap", kPatientLimits, false, "longer than 64 bytes"},
+        {"/moved", kPatientLimits, false, "HTTP status 302"},
+        {"/missing", kPatientLimits, false, "HTTP status 404"},
+        {"/slow", kQuickLimits, false, "imed out"},
     };
     for (const LimitRow& row : rows) {
+        CurlHttpFetch fetcher(row.limits);
         const HttpResult result = fetch(fetcher, responder.baseUrl() + row.path);
         EXPECT_EQ(result.ok, row.ok) << row.path << ": " << result.error;
         EXPECT_NE(result.error.find(row.error), std::string::npos) << row.path << ": " << result.error;
@@ -78,14 +78,14 @@ TEST_F(CurlHttpFetchTest, RepliesBeyondTheLimitsFail) {
 }
 
 TEST_F(CurlHttpFetchTest, OtherSchemesAndClosedPortsFail) {
-    CurlHttpFetch fetcher(kQuickLimits);
+    CurlHttpFetch fetcher(kPatientLimits);
     EXPECT_FALSE(fetch(fetcher, "file:///etc/passwd").ok);
     EXPECT_FALSE(fetch(fetcher, "ftp://127.0.0.1/").ok);
     EXPECT_FALSE(fetch(fetcher, "http://127.0.0.1:1/utc/now").ok);
 }
 
 TEST_F(CurlHttpFetchTest, WithoutLibcurlEveryRequestFailsSayingSo) {
-    CurlHttpFetch fetcher(kQuickLimits, "libkovra-no-such-curl.so.4");
+    CurlHttpFetch fetcher(kPatientLimits, "libkovra-no-such-curl.so.4");
     for (int request = 0; request < 2; ++request) {
         const HttpResult result = fetch(fetcher, responder.baseUrl() + "/utc/now");
         EXPECT_FALSE(result.ok);
@@ -100,29 +100,27 @@ TEST_F(CurlHttpFetchTest, DestroyingTheFetcherAbandonsARequestInFlight) {
     bool arrived = false;
     const auto start = std::chrono::steady_clock::now();
     {
-        CurlHttpFetch fetcher(CurlHttpFetch::Limits{500ms, 10s, 64});
+        CurlHttpFetch fetcher(kPatientLimits);
         // The responder holds this reply back longer than the fetcher lives.
         fetcher.get(responder.baseUrl() + "/slow", [&arrived](const HttpResult&) { arrived = true; });
-        std::this_thread::sleep_for(100ms);
+        ASSERT_TRUE(waitUntil([this] { return responder.requestCount() == 1; })) << "the request never came";
     }
     MainThreadQueue::shared().drain();
     EXPECT_FALSE(arrived);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the transfer is aborted, not waited for";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience)
+        << "the transfer is aborted, not waited for";
 }
 
 TEST_F(CurlHttpFetchTest, InternetTimeEndToEndAndWithNoServerNothingArrives) {
-    CurlHttpFetch fetcher(kQuickLimits);
+    CurlHttpFetch fetcher(kPatientLimits);
     std::vector<std::int64_t> times;
     InternetTime served(fetcher, responder.baseUrl());
     served.request(InternetTime::Kind::Save, [&times](std::int64_t seconds) { times.push_back(seconds); });
     InternetTime absent(fetcher, "http://127.0.0.1:1");
     absent.request(InternetTime::Kind::Check, [&times](std::int64_t seconds) { times.push_back(-seconds); });
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while ((served.inFlight(InternetTime::Kind::Save) || absent.inFlight(InternetTime::Kind::Check)) &&
-           std::chrono::steady_clock::now() < deadline) {
-        MainThreadQueue::shared().drain();
-        std::this_thread::sleep_for(5ms);
-    }
+    EXPECT_TRUE(drainUntil([&] {
+        return !served.inFlight(InternetTime::Kind::Save) && !absent.inFlight(InternetTime::Kind::Check);
+    }));
     EXPECT_EQ(times, std::vector<std::int64_t>{1709647629});
 }
 

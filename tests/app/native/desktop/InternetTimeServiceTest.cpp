@@ -3,27 +3,16 @@
 #include "app/native/desktop/CurlHttpFetch.h"
 #include "engine/core/MainThreadQueue.h"
 #include "game/shell/InternetTime.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/svc/server/TestClient.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <functional>
 #include <optional>
 
 namespace kovra::test {
 namespace {
-
-using namespace std::chrono_literals;
-
-bool drainUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        MainThreadQueue::shared().drain();
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
-}
 
 class InternetTimeServiceTest : public ::testing::Test {
 protected:
@@ -38,14 +27,17 @@ TEST_F(InternetTimeServiceTest, SavingAndCheckingBothReadTheServicesUtcTime) {
     InternetTime internet(fetch, "http://127.0.0.1:" + std::to_string(server.port()));
     std::optional<std::int64_t> saved;
     std::optional<std::int64_t> checked;
+    const std::int64_t asked = std::time(nullptr);
     ASSERT_TRUE(
         internet.request(InternetTime::Kind::Save, [&saved](std::int64_t seconds) { saved = seconds; }));
     ASSERT_TRUE(
         internet.request(InternetTime::Kind::Check, [&checked](std::int64_t seconds) { checked = seconds; }));
     ASSERT_TRUE(drainUntil([&] { return saved && checked; }));
-    const std::int64_t now = std::time(nullptr);
-    EXPECT_NEAR(static_cast<double>(*saved), static_cast<double>(now), 2.0);
-    EXPECT_NEAR(static_cast<double>(*checked), static_cast<double>(now), 2.0);
+    const std::int64_t answered = std::time(nullptr);
+    for (const std::int64_t time : {*saved, *checked}) {
+        EXPECT_GE(time, asked);
+        EXPECT_LE(time, answered);
+    }
 }
 
 TEST_F(InternetTimeServiceTest, WithTheServiceGoneNothingArrivesAndTheNextRequestMayStart) {

@@ -1,8 +1,11 @@
 // The worker thread: jobs in order, timed jobs by their time, dropped timed jobs never run.
 #include "app/native/desktop/JobThread.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -24,10 +27,7 @@ protected:
         return trace;
     }
     bool waitFor(std::size_t count) {
-        for (int i = 0; i < 500 && seen().size() < count; ++i) {
-            std::this_thread::sleep_for(2ms);
-        }
-        return seen().size() >= count;
+        return test::waitUntil([this, count] { return seen().size() >= count; });
     }
 
     std::mutex mutex;
@@ -52,11 +52,16 @@ TEST_F(JobThreadTest, StartAndEndFrameTheJobsWhichRunInOrderTimedOnesByTheirTime
 
 TEST_F(JobThreadTest, DroppedTimedJobsNeverRunAndOthersStillDo) {
     JobThread thread;
+    // The thread is held in a job until the timed ones are dropped: however slowly the test runs, the
+    // first cannot fall due and run before.
+    std::promise<void> release;
+    thread.post([held = release.get_future().share()] { held.wait(); });
     thread.postAt(JobThread::Clock::now() + 50ms, record("dropped"));
     thread.postAt(JobThread::Clock::now() + 1h, record("dropped too"));
     EXPECT_EQ(thread.timedCount(), 2u);
     thread.dropTimed();
     EXPECT_EQ(thread.timedCount(), 0u);
+    release.set_value();
     thread.post(record("kept"));
     ASSERT_TRUE(waitFor(1));
     std::this_thread::sleep_for(80ms);
@@ -69,7 +74,7 @@ TEST_F(JobThreadTest, DestroyingTheThreadDoesNotWaitForTimedJobs) {
         JobThread thread;
         thread.postAt(JobThread::Clock::now() + 1h, record("never"));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, test::kPatience) << "it waited for the timed job";
     EXPECT_TRUE(seen().empty());
 }
 

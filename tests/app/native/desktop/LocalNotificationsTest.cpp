@@ -3,6 +3,7 @@
 
 #include "engine/core/MainThreadQueue.h"
 #include "tests/support/TemporaryFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 namespace kovra::test {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr std::time_t kJan31Of2025 = 1738326896; // 2025-01-31T12:34:56Z: long past
 constexpr std::time_t kJan31Of2035 = 2053859696; // 2035-01-31T12:34:56Z: still to come
 
@@ -23,14 +22,6 @@ std::string readNotes(const std::filesystem::path& path) {
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-bool drainNotificationsUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000 && !done(); ++i) {
-        MainThreadQueue::shared().drain();
-        std::this_thread::sleep_for(5ms);
-    }
-    return done();
 }
 
 class LocalNotificationsTest : public ::testing::Test {
@@ -67,7 +58,7 @@ TEST_F(LocalNotificationsTest, TheFileChannelIsAlwaysPermittedAndWritesEachDueRe
     auto notifications = make(std::make_unique<FileNotificationChannel>(log().string()), kJan31Of2025);
     std::optional<bool> answer;
     notifications->requestPermission([&answer](bool allowed) { answer = allowed; });
-    ASSERT_TRUE(drainNotificationsUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(drainUntil([&] { return answer.has_value(); }));
     EXPECT_TRUE(*answer);
     EXPECT_TRUE(notifications->permitted());
     std::vector<std::string> heard;
@@ -75,7 +66,7 @@ TEST_F(LocalNotificationsTest, TheFileChannelIsAlwaysPermittedAndWritesEachDueRe
         [&heard](const Reminder& reminder) { heard.push_back(reminder.text); });
     // Set from a "now" long past, the reminder is due at once.
     notifications->schedule({{0, "now", ""}});
-    ASSERT_TRUE(drainNotificationsUntil([&] { return !heard.empty(); }));
+    ASSERT_TRUE(drainUntil([&] { return !heard.empty(); }));
     EXPECT_NE(readNotes(log()).find("Z now\n"), std::string::npos);
 }
 
@@ -83,7 +74,7 @@ TEST_F(LocalNotificationsTest, TheDeniedChannelIsNeverPermittedAndSaysWhy) {
     auto notifications = make(std::make_unique<DeniedNotificationChannel>());
     std::optional<bool> answer;
     notifications->checkPermission([&answer](bool allowed) { answer = allowed; });
-    ASSERT_TRUE(drainNotificationsUntil([&] { return answer.has_value(); }));
+    ASSERT_TRUE(drainUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
     EXPECT_FALSE(notifications->permitted());
     EXPECT_EQ(notifications->unavailableReason(),
@@ -95,7 +86,8 @@ TEST_F(LocalNotificationsTest, AnAnswerForANotifierThatIsGoneIsDropped) {
     {
         auto notifications = make(std::make_unique<FileNotificationChannel>(log().string()));
         notifications->checkPermission([&answered](bool) { answered = true; });
-        std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(waitUntil([] { return MainThreadQueue::shared().hasWaiting(); }))
+            << "no answer was posted";
     }
     MainThreadQueue::shared().drain();
     EXPECT_FALSE(answered);

@@ -4,15 +4,15 @@
 #include "app/native/svcclient/ServiceClient.h"
 #include "app/native/svcclient/ServiceStartGate.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/svc/server/ServiceProcesses.h"
+#include "tests/svc/server/ServiceProgram.h"
 #include "tests/svc/server/TestClient.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,8 +21,6 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
-
-extern char** environ;
 
 namespace kovra::svc::test {
 namespace {
@@ -39,29 +37,27 @@ public:
         };
     }
     // Runs posted work until the condition holds or the time is up.
-    bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline) {
-                return false;
-            }
-            std::deque<std::function<void()>> work;
-            {
-                std::lock_guard<std::mutex> lock(_mutex);
-                work.swap(_work);
-            }
-            for (auto& item : work) {
-                item();
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return true;
+    bool pumpUntil(const std::function<bool()>& condition,
+                   std::chrono::milliseconds limit = kovra::test::kPatience) {
+        return kovra::test::waitUntil(
+            condition, [this] { runPosted(); }, limit);
     }
     void pumpFor(std::chrono::milliseconds time) {
         pumpUntil([] { return false; }, time);
     }
 
 private:
+    void runPosted() {
+        std::deque<std::function<void()>> work;
+        {
+            std::lock_guard<std::mutex> lock(_mutex);
+            work.swap(_work);
+        }
+        for (auto& item : work) {
+            item();
+        }
+    }
+
     std::mutex _mutex;
     std::deque<std::function<void()>> _work;
 };
@@ -294,39 +290,30 @@ TEST(ServiceClient, RequestsAndTheirRefusals) {
     EXPECT_EQ(activity.result->value->players, 1u);
 }
 
-// A service that stops answering: requests time out, then the connection counts as lost.
+// A service that stops answering: requests time out, then the connection counts as lost. The loss
+// comes seconds after the time-out, so that a client thread held up a while still sees them in order.
 TEST(ServiceClient, SilentServiceTimesOutThenSignsOut) {
     Home home;
-    const std::uint16_t port = freePort();
-    const std::string data = home.path + "svc";
-    std::vector<std::string> arguments = {KOVRA_SVC_PROGRAM, "--listen", "127.0.0.1:" + std::to_string(port),
-                                          "--data",          data,       "--quiet"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, KOVRA_SVC_PROGRAM, nullptr, nullptr, argv.data(), environ), 0);
+    ProgramFolder folder;
+    Program program(folder.arguments());
+    const std::uint16_t port = waitForPort(folder.port);
+    ASSERT_NE(port, 0);
     MainQueue queue;
     Recorder recorder;
     ServiceClientConfig config = configFor(home, port);
-    config.requestTimeoutMs = 300;
-    config.lossTimeoutMs = 1200;
-    config.heartbeatMs = 200;
+    config.requestTimeoutMs = 1000;
+    config.lossTimeoutMs = 6000;
+    config.heartbeatMs = 500;
     ServiceClient client(config, queue.poster(), recorder.events());
     client.start();
-    EXPECT_TRUE(queue.pumpUntil([&] { return client.isSignedIn(); }));
-    ::kill(pid, SIGSTOP);
+    ASSERT_TRUE(queue.pumpUntil([&] { return client.isSignedIn(); }));
+    program.stop();
     Answer<Rank> rank;
     client.queryRank("kLeaderboardKVWB2Uzis", rank.handler());
-    ASSERT_TRUE(queue.pumpUntil([&] { return rank.result.has_value(); }, 3s));
+    ASSERT_TRUE(queue.pumpUntil([&] { return rank.result.has_value(); }));
     EXPECT_EQ(rank.result->error.kind, ServiceError::Kind::Timeout);
-    EXPECT_TRUE(queue.pumpUntil([&] { return !client.isSignedIn(); }, 3s));
+    EXPECT_TRUE(queue.pumpUntil([&] { return !client.isSignedIn(); }));
     EXPECT_EQ(recorder.signOuts.size(), 1u);
-    ::kill(pid, SIGKILL);
-    ::kill(pid, SIGCONT);
-    ::waitpid(pid, nullptr, 0);
 }
 
 // Losing the service: pending requests fail, match members leave, a queued request fails, the
@@ -373,7 +360,7 @@ TEST(ServiceClient, LosingAndRegainingTheService) {
     ServerConfig config = RunningServer::quickConfig();
     config.listenPort = port;
     server = std::make_unique<RunningServer>(config, home.path + "svc");
-    ASSERT_TRUE(queue.pumpUntil([&] { return a.isSignedIn() && b.isSignedIn(); }, 8s));
+    ASSERT_TRUE(queue.pumpUntil([&] { return a.isSignedIn() && b.isSignedIn(); }));
     queue.pumpFor(300ms);
     EXPECT_EQ(alpha.signIns.size(), 2u) << "one more sign-in, not more";
     EXPECT_EQ(alpha.signOuts.size(), 1u);
@@ -417,12 +404,11 @@ ServiceClientConfig autostartingConfig(const Home& home, std::uint16_t port) {
     return config;
 }
 
-// Waits (bounded) until no service on the data folder runs, reaping the ones this process started.
-void awaitServicesGone(const std::string& dataFolder) {
-    for (int i = 0; i < 100 && !servicesUsing(dataFolder).empty(); ++i) {
-        ::waitpid(-1, nullptr, WNOHANG);
-        std::this_thread::sleep_for(50ms);
-    }
+// Whether every service on the data folder has ended within the patience, reaping the ones this
+// process started.
+bool servicesGone(const std::string& dataFolder) {
+    return kovra::test::waitUntil([&dataFolder] { return servicesUsing(dataFolder).empty(); },
+                                  [] { ::waitpid(-1, nullptr, WNOHANG); });
 }
 
 TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {
@@ -440,16 +426,14 @@ TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {
         ServiceClient b(otherConfig, queue.poster(), second.events());
         a.start();
         b.start();
-        ASSERT_TRUE(queue.pumpUntil([&] { return a.isSignedIn() && b.isSignedIn(); }, 10s));
+        ASSERT_TRUE(queue.pumpUntil([&] { return a.isSignedIn() && b.isSignedIn(); }));
         queue.pumpFor(300ms);
         const std::vector<pid_t> services = servicesUsing(config.serverDataDir);
         ASSERT_EQ(services.size(), 1u);
         EXPECT_EQ(getsid(services[0]), services[0]) << "in a session of its own";
         EXPECT_TRUE(first.failures.empty());
     }
-    // With nobody left, it ends by itself.
-    awaitServicesGone(config.serverDataDir);
-    EXPECT_TRUE(servicesUsing(config.serverDataDir).empty());
+    EXPECT_TRUE(servicesGone(config.serverDataDir)) << "with nobody left, it ends by itself";
 }
 
 // Whether something listens on the loopback port now.
@@ -476,12 +460,12 @@ TEST(ServiceClient, ARequestByAnotherWayWaitsUntilAServiceItStartsListens) {
     {
         ServiceClient client(config, queue.poster(), recorder.events());
         client.start();
-        EXPECT_TRUE(ServiceStartGate::shared().waitFor(url, 5s));
+        EXPECT_TRUE(ServiceStartGate::shared().waitFor(url, kovra::test::kPatience));
         EXPECT_TRUE(accepts(port)) << "held until the service listens";
     }
     EXPECT_TRUE(ServiceStartGate::shared().waitFor(url, 0ms))
         << "nothing holds a request once nobody starts it";
-    awaitServicesGone(config.serverDataDir);
+    EXPECT_TRUE(servicesGone(config.serverDataDir));
 }
 
 TEST(ServiceClient, MissingServiceProgramOnlyLogs) {

@@ -7,6 +7,7 @@
 #include "engine/audio/linux/KAStreamingPlayer.h"
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/platform/FileUtils.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -164,17 +165,9 @@ inline float toneAmplitude(const std::vector<float>& samples, int channels, doub
     return frames > 0 ? static_cast<float>(2.0 * std::abs(bin) / frames) : 0.0f;
 }
 
-// Runs the main thread's queued audio work until the condition holds; false after five seconds.
+// Runs the main thread's queued audio work until the condition holds; false once the patience ran out.
 inline bool waitFor(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        KANotificationCenter::getInstance()->dispatchPending();
-    }
-    return true;
+    return waitUntil(condition, [] { KANotificationCenter::getInstance()->dispatchPending(); });
 }
 
 // What the process writes to stderr while the object lives (the test's own process: a game never
@@ -217,8 +210,8 @@ private:
 };
 
 // Waits until the player's worker has opened its file and filled the queue from its position (or
-// found the file unplayable): from then on, play starts at once and renders hear it. False after
-// five seconds.
+// found the file unplayable): from then on, play starts at once and renders hear it. False once the
+// patience ran out.
 inline bool settled(const KAStreamingPlayer* player) {
     return waitFor([player] { return player == nullptr || !player->isLoading(); });
 }

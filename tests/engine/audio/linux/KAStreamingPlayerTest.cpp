@@ -86,7 +86,7 @@ struct ReadGate {
     // Whether the file closes before a deadline that only a hang reaches.
     bool closes() {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, std::chrono::seconds(10), [this] { return closed; });
+        return changed.wait_for(lock, test::kPatience, [this] { return closed; });
     }
 };
 
@@ -1117,7 +1117,7 @@ TEST_F(KAStreamingPlayerTest, CallsNeverWaitOnTheMusicThread) {
     _device->mix(2 * 8192); // buffers played: the next pass refills
     {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return held; }));
+        ASSERT_TRUE(changed.wait_for(lock, test::kPatience, [&] { return held; }));
     }
     std::future<void> calls = std::async(std::launch::async, [&] {
         auto player = std::make_unique<KAStreamingPlayer>(track, _device.get());
@@ -1139,7 +1139,7 @@ TEST_F(KAStreamingPlayerTest, CallsNeverWaitOnTheMusicThread) {
         holding.pause();
         EXPECT_FALSE(holding.isPlaying());
     });
-    const bool returned = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    const bool returned = calls.wait_for(test::kPatience) == std::future_status::ready;
     {
         const std::lock_guard lock(mutex);
         released = true;
@@ -1191,25 +1191,40 @@ TEST(KAStreamingPlayerEnds, TrackEndsLeaveTheEffectsContextAsItWas) {
     engine->release();
 }
 
+// The probe's 200 runs take about a minute on two busy cores; a child that hangs holds it for ever.
+constexpr std::chrono::seconds kProbePatience = 5 * test::kPatience;
+
 // A program ends music every way the game can at its end, each in a process of its own: players
 // playing, being judged or just ended when the device closes, the audio manager ended, and the
-// process then exits. None aborts.
+// process then exits. None aborts, and none hangs: the probe and its children are a process group
+// of their own, ended with the test whatever became of them.
 TEST(KAStreamingPlayerEnds, ClosingTheDeviceAndExitingNeverAborts) {
     const test::TemporaryFolder folder("music-exit");
     const std::string output = (folder.path() / "output").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     char program[] = KOVRA_MUSIC_EXIT_PROBE;
     std::string runs = "200";
     std::string tracks = folder.path().string();
     char* arguments[] = {program, runs.data(), tracks.data(), nullptr};
     pid_t probe = 0;
-    const int failed = ::posix_spawn(&probe, program, &actions, nullptr, arguments, environ);
+    const int failed = ::posix_spawn(&probe, program, &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ASSERT_EQ(failed, 0);
     int status = 0;
-    ASSERT_EQ(::waitpid(probe, &status, 0), probe);
+    const bool ended =
+        test::waitUntil([&] { return ::waitpid(probe, &status, WNOHANG) == probe; }, kProbePatience);
+    ::kill(-probe, SIGKILL);
+    if (!ended) {
+        ::waitpid(probe, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the probe did not end within " << kProbePatience.count() << " s";
     const std::vector<unsigned char> said = test::readBytes(output);
     EXPECT_EQ(std::string(said.begin(), said.end()), "200 runs, 0 ended abnormally\n");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

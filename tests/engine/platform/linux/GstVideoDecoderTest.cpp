@@ -4,13 +4,12 @@
 
 #include "engine/platform/linux/TestVideoClip.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace kovra {
 namespace {
@@ -30,19 +29,14 @@ protected:
         fs::remove_all(folder);
     }
 
-    // Polls like the frame loop until the movie ends or five seconds pass; counts the pictures taken.
+    // Takes the pictures and polls like the frame loop until the movie ends; counts the pictures taken.
     bool playToEnd(int& pictures, VideoDecoder::Frame& last) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline) {
+        return test::waitUntil([&] {
             if (decoder->takeFrame(last)) {
                 ++pictures;
             }
-            if (decoder->poll()) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+            return decoder->poll();
+        });
     }
 
     test::LogCapture capture;

@@ -2,14 +2,13 @@
 #include "engine/platform/linux/UrlOpener.h"
 
 #include "tests/support/LogCapture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 namespace kovra {
 namespace {
@@ -23,10 +22,7 @@ protected:
 
 // Waits for a file that a detached child creates; the child reports nothing else back.
 bool appears(const fs::path& path) {
-    for (int attempt = 0; attempt < 1000 && !fs::exists(path); ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return fs::exists(path);
+    return test::waitUntil([&path] { return fs::exists(path); });
 }
 
 TEST_F(UrlOpenerTest, TheArgumentReachesTheProgramUntouchedByAShell) {
