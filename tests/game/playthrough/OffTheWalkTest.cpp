@@ -467,9 +467,8 @@ TEST_P(OffTheWalkRoundTest, TheAchievementsNoticeAtGameOverReads) {
     auto* service = installFake<FakeGameService>(game.app().platform.gameService);
     game.app().platform.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*service);
     SystemOverlayHost* host = SystemOverlayHost::shared();
-    // Toasts that wait are hidden together.
     const auto noticeShown = [host] {
-        return !host->getToasts().empty() && host->getToasts().front()->getParent()->isVisible();
+        return !host->getShownToastTexts().empty();
     };
     startAfterRounds();
     service->signIn();
