@@ -74,8 +74,9 @@ std::vector<Rect> panelsReadWhole(const ScreenContents& shown) {
     return panels;
 }
 
-// What a notice leaves clear: every text, button and icon the screen shows, and those panels. A figure
-// it may stand over for the seconds it lasts, when no place clear of it is left.
+// What a notice leaves clear: every text, button and icon the screen shows, those panels, and the
+// figures of a round in play with the panels where its enemies step. Other figures it may stand over
+// for the seconds it lasts, when no place clear of them is left.
 std::vector<Rect> keepClear(const ScreenContents& shown, bool figuresToo) {
     std::vector<Rect> boxes = panelsReadWhole(shown);
     for (const ScreenContents::Text& text : shown.texts()) {
@@ -89,6 +90,7 @@ std::vector<Rect> keepClear(const ScreenContents& shown, bool figuresToo) {
             boxes.push_back(picture.box);
         }
     }
+    boxes.insert(boxes.end(), shown.playPanels().begin(), shown.playPanels().end());
     return boxes;
 }
 
@@ -358,7 +360,7 @@ void SystemOverlayHost::placeToasts() {
     }
 }
 
-// The screen under the toasts changes (a popup comes or goes, a page comes): they move
+// The screen under the toasts changes (a popup comes or goes, a page comes, a round ends): they move
 // when it comes to lie under them, and waiting ones look for room again.
 void SystemOverlayHost::update(float) {
     if (!_toasts->getChildren().empty()) {

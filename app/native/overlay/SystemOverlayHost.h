@@ -21,9 +21,9 @@ class OverlayView;
 // and Escape cancels it (nor does its release reach anything below once the view is gone). Views
 // presented meanwhile wait in order. Toasts stand above everything for a few seconds and take no
 // touches, in line in the order they came, each where it hides nothing the screen shows a player but
-// its figures (ScreenContents.h), nor another toast: as many show at once as find such a place, the
-// rest wait, their seconds not running, and follow as places free. The host is a node of the overlay
-// root, so it and its views live as long as the director. Main thread only.
+// figures that are not in play (ScreenContents.h), nor another toast: as many show at once as find
+// such a place, the rest wait, their seconds not running, and follow as places free. The host is a
+// node of the overlay root, so it and its views live as long as the director. Main thread only.
 class SystemOverlayHost : public Node {
 public:
     static constexpr float kToastSeconds = 2.5f;
