@@ -13,6 +13,7 @@
 #include "game/frontend/CustomiseBaseLayer.h"
 #include "game/frontend/FrontEndScene.h"
 #include "game/frontend/StoreItem.h"
+#include "game/rounds/BasicEnemy.h"
 #include "game/rounds/GameScene.h"
 #include "game/rounds/MissDisplay.h"
 #include "game/rounds/MultiScene.h"
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace kovra {
 namespace {
@@ -314,6 +316,7 @@ void ScreenContents::wantPicturesOf(Node* node) {
     } else if (auto* frontEnd = dynamic_cast<FrontEndScene*>(node)) {
         want(frontEnd->coinIcon, PictureKind::Coin, "the coin counter's coin");
         want(frontEnd->figure, PictureKind::Figure, "the preview figure");
+        want(frontEnd->logo, PictureKind::Icon, "the title logo");
     } else if (auto* page = dynamic_cast<CustomiseBaseLayer*>(node)) {
         want(page->headerIcon, PictureKind::Icon, "the header icon");
     } else if (auto* round = dynamic_cast<GameScene*>(node)) {
@@ -343,14 +346,28 @@ void ScreenContents::wantRoundPictures(GameScene* round) {
     for (skel::SkeletonAnimation* tag : round->reactionTags) {
         want(tag, PictureKind::Passing, "a reaction grade");
     }
-    if (round->player != nullptr) {
-        want(round->player->currentFigure, PictureKind::Figure, "the player's figure");
-    }
     // The lobby's figures go with the lobby; their pointers stay behind.
-    if (auto* match = dynamic_cast<MultiScene*>(round); match != nullptr && match->lobby != nullptr) {
+    auto* match = dynamic_cast<MultiScene*>(round);
+    const bool inLobby = match != nullptr && match->lobby != nullptr;
+    if (inLobby) {
         for (const auto& [id, figure] : match->avatars) {
             want(figure, PictureKind::Figure, "the lobby figure of " + id);
         }
+    }
+    // Before the play and once it is over, the round's figures are the ground of what shows over them.
+    const bool inPlay = !round->gameOver && !inLobby;
+    if (round->player != nullptr) {
+        want(round->player->currentFigure, inPlay ? PictureKind::InPlay : PictureKind::Figure,
+             "the player's figure");
+    }
+    if (!inPlay) {
+        return;
+    }
+    for (const BasicEnemy* enemy : round->enemies) {
+        want(enemy->skeleton, PictureKind::InPlay, "the enemy of panel " + std::to_string(enemy->panel));
+    }
+    for (const Sprite* panel : round->panelAreas) {
+        _playPanels.push_back(worldBoxOf(panel));
     }
 }
 

@@ -1,7 +1,7 @@
 // What the screen shows a player, found by walking the running scene and the system views above it:
 // its texts, by the boxes of their printed letters, its buttons, icons, figures and notices, and the
-// framed panels they stand on, each in the layer it stands in. Notices are placed by it; a walk that
-// needs more of the screen extends it.
+// framed panels they stand on, each in the layer it stands in, and where a round in play's enemies
+// step. Notices are placed by it; a walk that needs more of the screen extends it.
 #pragma once
 
 #include "engine/math/Color.h"
@@ -31,7 +31,8 @@ public:
         Button,
         Icon,
         Coin,    // stands for the letter C of a coin count and covers it
-        Figure,  // a figure of the game
+        Figure,  // a figure of the game a notice may pass over: the menu's, the lobby's, a round's once over
+        InPlay,  // a figure of a round in play, which a player watches: only a passing sign goes over it
         Frame,   // a panel with a border: what is its own keeps inside the border
         Notice,  // a notice's plate, over everything for the seconds it lasts
         Passing, // a sign that shows for a moment where something happened (a reaction grade)
@@ -74,6 +75,9 @@ public:
     const std::vector<Text>& texts() const { return _texts; }
     const std::vector<Picture>& pictures() const { return _pictures; }
     const std::vector<Frame>& frames() const { return _frames; }
+    // The panels of a round in play, in world points: where its enemies step out, whatever pose they
+    // strike, and where the player shoots. Empty on any other screen.
+    const std::vector<Rect>& playPanels() const { return _playPanels; }
     // Whether a panel drawn after the turn given covers the whole area: what is partly under one is
     // still seen.
     bool hidden(const Rect& area, int order) const;
@@ -137,6 +141,7 @@ private:
     std::vector<Text> _texts;
     std::vector<Picture> _pictures;
     std::vector<Frame> _frames;
+    std::vector<Rect> _playPanels;
 };
 
 } // namespace kovra

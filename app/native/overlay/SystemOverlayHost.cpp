@@ -74,8 +74,9 @@ std::vector<Rect> panelsReadWhole(const ScreenContents& shown) {
     return panels;
 }
 
-// What a notice leaves clear: every text, button and icon the screen shows, and those panels. A figure
-// it may stand over for the seconds it lasts, when no place clear of it is left.
+// What a notice leaves clear: every text, button and icon the screen shows, those panels, and the
+// figures of a round in play with the panels where its enemies step. Other figures it may stand over
+// for the seconds it lasts, when no place clear of them is left.
 std::vector<Rect> keepClear(const ScreenContents& shown, bool figuresToo) {
     std::vector<Rect> boxes = panelsReadWhole(shown);
     for (const ScreenContents::Text& text : shown.texts()) {
@@ -89,12 +90,18 @@ std::vector<Rect> keepClear(const ScreenContents& shown, bool figuresToo) {
             boxes.push_back(picture.box);
         }
     }
+    boxes.insert(boxes.end(), shown.playPanels().begin(), shown.playPanels().end());
     return boxes;
 }
 
 bool clearOf(const Rect& block, const std::vector<Rect>& boxes) {
     return std::none_of(boxes.begin(), boxes.end(),
                         [&block](const Rect& box) { return box.intersectsRect(block); });
+}
+
+Rect around(const Rect& box, float gap) {
+    return Rect(box.getMinX() - gap, box.getMinY() - gap, box.size.width + 2 * gap,
+                box.size.height + 2 * gap);
 }
 
 // The places tried along a row, from the middle outwards, then its two ends.
@@ -115,29 +122,56 @@ std::vector<float> rowPlaces(float middle, float leftmost, float rightmost, floa
     return places;
 }
 
-// The bottom left corner of the notices' block at the top middle of the area.
-Vec2 topMiddle(Size block, const Rect& area) {
+// The bottom left corner of a notice's plate at the top middle of the area.
+Vec2 topMiddle(Size plate, const Rect& area) {
     const float gap = area.size.height * kToastGapShare;
-    return Vec2(area.getMidX() - block.width / 2, area.getMaxY() - gap - block.height);
+    return Vec2(area.getMidX() - plate.width / 2, area.getMaxY() - gap - plate.height);
 }
 
-// The bottom left corner of the notices' block: the first place, from the top of the area down and
-// from its middle outwards, where the block with a gap around it covers none of the boxes; none when
-// there is no such place.
-std::optional<Vec2> noticeCorner(Size block, const Rect& area, const std::vector<Rect>& shown) {
+// The bottom left corner of a notice's plate: the first place, from the top of the area down and from
+// its middle outwards, where the plate with a gap around it covers none of the boxes; none when there
+// is no such place.
+std::optional<Vec2> noticeCorner(Size plate, const Rect& area, const std::vector<Rect>& shown) {
     const float gap = area.size.height * kToastGapShare;
-    const Vec2 start = topMiddle(block, area);
+    const Vec2 start = topMiddle(plate, area);
     const std::vector<float> places =
-        rowPlaces(start.x, area.getMinX() + gap, area.getMaxX() - gap - block.width,
+        rowPlaces(start.x, area.getMinX() + gap, area.getMaxX() - gap - plate.width,
                   area.size.width / kToastColumnsPerWindow);
     for (float y = start.y; y >= area.getMinY() + gap; y -= area.size.height / kToastRowsPerWindow) {
         for (const float x : places) {
-            if (clearOf(Rect(x - gap, y - gap, block.width + 2 * gap, block.height + 2 * gap), shown)) {
+            if (clearOf(around(Rect(Vec2(x, y), plate), gap), shown)) {
                 return Vec2(x, y);
             }
         }
     }
     return std::nullopt;
+}
+
+// The middle of a notice's plate: clear of what the screen shows, its figures too where there is room,
+// and of the other notices' plates; none when there is no such place.
+std::optional<Vec2> noticePlace(Size plate, const Rect& area, const ScreenContents& shown,
+                                const std::vector<Rect>& notices) {
+    for (const bool figuresToo : {true, false}) {
+        std::vector<Rect> boxes = keepClear(shown, figuresToo);
+        boxes.insert(boxes.end(), notices.begin(), notices.end());
+        if (const std::optional<Vec2> corner = noticeCorner(plate, area, boxes)) {
+            return *corner + Vec2(plate.width / 2, plate.height / 2);
+        }
+    }
+    return std::nullopt;
+}
+
+// Shown and its seconds running, or hidden and waiting with its seconds stopped.
+void showToast(Node* toast, bool shown) {
+    if (toast->isVisible() == shown) {
+        return;
+    }
+    toast->setVisible(shown);
+    if (shown) {
+        toast->resume();
+    } else {
+        toast->pause();
+    }
 }
 
 } // namespace
@@ -286,71 +320,68 @@ void SystemOverlayHost::toast(std::string_view text, float seconds) {
     _toasts->addChild(toast);
     toast->runAction(Sequence::create(DelayTime::create(seconds), CallFunc::create([this, toast] {
                                           toast->removeFromParent();
-                                          restackToasts();
+                                          placeToasts();
                                       }),
                                       nullptr));
-    restackToasts();
+    showToast(toast, false);
+    placeToasts();
 }
 
-// The toasts stand one under another, as one block, where they hide nothing the screen shows, clear
-// of its figures too where there is room. A screen that leaves them no such place (a popup or a system
-// view over it, or a page full of what a player reads, as the game-over panel on a small frame) holds
-// them back, their seconds not running, until it changes to one that does.
-void SystemOverlayHost::restackToasts() {
+// The toasts stand in line in the order they came: each shows once every one before it shows, in the
+// first place where it hides nothing the screen shows nor another toast (above, ScreenContents.h). One
+// stays where it stands until something it keeps clear of comes under it, and then looks for another
+// place. One that finds none waits, hidden, its seconds not running, and so does every one after it,
+// until a place frees: a toast goes, or the screen changes (a popup or a view closes, a page comes).
+void SystemOverlayHost::placeToasts() {
     const Rect area = ScreenContents::visibleArea();
     const float gap = area.size.height * kToastGapShare;
-    Size block;
-    for (const Node* toast : _toasts->getChildren()) {
-        block.width = std::max(block.width, toast->getContentSize().width);
-        block.height += toast->getContentSize().height + (block.height > 0.0f ? gap : 0.0f);
-    }
     const ScreenContents shown = ScreenContents::ofScreen(false);
-    std::optional<Vec2> corner = noticeCorner(block, area, keepClear(shown, true));
-    if (!corner) {
-        corner = noticeCorner(block, area, keepClear(shown, false));
-    }
-    holdToasts(!corner);
-    if (_toastsHeld) {
-        return;
-    }
-    float top = corner->y + block.height;
-    for (Node* toast : _toasts->getChildren()) {
-        toast->setPosition(Vec2(corner->x + block.width / 2, top - toast->getContentSize().height / 2));
-        top -= toast->getContentSize().height + gap;
-    }
-    _toastBlock = Rect(corner->x, corner->y, block.width, block.height);
-}
-
-void SystemOverlayHost::holdToasts(bool held) {
-    _toastsHeld = held;
-    _toasts->setVisible(!held);
-    for (Node* toast : _toasts->getChildren()) {
-        if (held) {
-            toast->pause();
-        } else {
-            toast->resume();
+    const std::vector<Rect> keptClear = keepClear(shown, false);
+    const std::vector<Node*> line(_toasts->getChildren().begin(), _toasts->getChildren().end());
+    std::vector<bool> stays;
+    std::vector<Rect> plates; // of the toasts that stay, then of those placed
+    for (const Node* toast : line) {
+        stays.push_back(toast->isVisible() && clearOf(around(toast->getBoundingBox(), gap), keptClear));
+        if (stays.back()) {
+            plates.push_back(toast->getBoundingBox());
         }
     }
+    bool waiting = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (!waiting && !stays[i]) {
+            const std::optional<Vec2> place = noticePlace(line[i]->getContentSize(), area, shown, plates);
+            if (place) {
+                line[i]->setPosition(*place);
+                plates.push_back(line[i]->getBoundingBox());
+            }
+            waiting = !place;
+        }
+        showToast(line[i], !waiting);
+    }
 }
 
-// The screen under the toasts changes (a popup comes or goes, a page comes): they move when it comes
-// to lie under them, and held toasts look for room again.
+// The screen under the toasts changes (a popup comes or goes, a page comes, a round ends): they move
+// when it comes to lie under them, and waiting ones look for room again.
 void SystemOverlayHost::update(float) {
-    if (_toasts->getChildren().empty()) {
-        return;
-    }
-    const float gap = ScreenContents::visibleArea().size.height * kToastGapShare;
-    const Rect around(_toastBlock.getMinX() - gap, _toastBlock.getMinY() - gap,
-                      _toastBlock.size.width + 2 * gap, _toastBlock.size.height + 2 * gap);
-    if (_toastsHeld || !clearOf(around, keepClear(ScreenContents::ofScreen(false), false))) {
-        restackToasts();
+    if (!_toasts->getChildren().empty()) {
+        placeToasts();
     }
 }
 
 std::vector<std::string> SystemOverlayHost::getToastTexts() const {
     std::vector<std::string> texts;
-    for (Node* toast : _toasts->getChildren()) {
+    for (const Node* toast : _toasts->getChildren()) {
         texts.push_back(toast->getName());
+    }
+    return texts;
+}
+
+std::vector<std::string> SystemOverlayHost::getShownToastTexts() const {
+    std::vector<std::string> texts;
+    for (const Node* toast : _toasts->getChildren()) {
+        if (toast->isVisible()) {
+            texts.push_back(toast->getName());
+        }
     }
     return texts;
 }

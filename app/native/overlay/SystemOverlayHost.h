@@ -4,7 +4,6 @@
 
 #include "engine/core/EventKeyboard.h"
 #include "engine/core/Vector.h"
-#include "engine/math/Rect.h"
 #include "engine/scene/Node.h"
 
 #include <set>
@@ -21,10 +20,10 @@ class OverlayView;
 // Shows one view at a time, modally: while a view is up every touch goes to it and to nothing below,
 // and Escape cancels it (nor does its release reach anything below once the view is gone). Views
 // presented meanwhile wait in order. Toasts stand above everything for a few seconds and take no
-// touches, where they hide nothing the screen shows a player but its figures (ScreenContents.h); a
-// screen leaving them no such place (the game's popup or a view over it, or a page full of what a
-// player reads), they wait until one does, their seconds not running. The host is a node of the
-// overlay root, so it and its views live as long as the director. Main thread only.
+// touches, in line in the order they came, each where it hides nothing the screen shows a player but
+// figures that are not in play (ScreenContents.h), nor another toast: as many show at once as find
+// such a place, the rest wait, their seconds not running, and follow as places free. The host is a
+// node of the overlay root, so it and its views live as long as the director. Main thread only.
 class SystemOverlayHost : public Node {
 public:
     static constexpr float kToastSeconds = 2.5f;
@@ -46,9 +45,11 @@ public:
     template <class View> View* find() const;
 
     void toast(std::string_view text, float seconds = kToastSeconds);
-    // The texts of the toasts shown now, oldest first.
+    // The texts of the toasts in line, shown or waiting, oldest first.
     std::vector<std::string> getToastTexts() const;
-    // The toasts shown now, oldest first: each a plate with its text.
+    // The texts of those shown now, oldest first.
+    std::vector<std::string> getShownToastTexts() const;
+    // The toasts in line, oldest first: each a plate with its text, hidden while it waits.
     const Vector<Node*>& getToasts() const { return _toasts->getChildren(); }
 
     ~SystemOverlayHost() override;
@@ -60,15 +61,11 @@ public:
 private:
     bool init() override;
     void show(OverlayView* view);
-    void restackToasts();
-    // Hidden, their seconds stopped, or shown and running again.
-    void holdToasts(bool held);
+    void placeToasts();
 
     OverlayView* _current = nullptr; // child
     Vector<OverlayView*> _waiting;
-    Node* _toasts = nullptr;                              // child; one child per toast
-    Rect _toastBlock;                                     // where the toasts stand, one under another
-    bool _toastsHeld = false;                             // hidden while the screen leaves no room
+    Node* _toasts = nullptr;                              // child; one child per toast, in line
     EventListenerTouchOneByOne* _touchListener = nullptr; // retained
     EventListenerKeyboard* _keyListener = nullptr;        // retained
     std::set<EventKeyboard::KeyCode> _keysTaken;          // pressed while a view was up, not yet released

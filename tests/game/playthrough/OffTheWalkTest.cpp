@@ -14,12 +14,14 @@
 #include "app/native/overlay/HouseVideo.h"
 #include "app/native/overlay/LeaderboardView.h"
 #include "app/native/overlay/OverlayGameServiceViews.h"
+#include "app/native/overlay/ScreenContents.h"
 #include "app/native/overlay/SystemOverlayHost.h"
 #include "app/native/overlay/UrlConfirmView.h"
 #include "engine/platform/UserDefault.h"
 #include "engine/widgets/Widget.h"
 #include "game/frontend/CustomiseIAPLayer.h"
 #include "game/rounds/BasicEnemy.h"
+#include "game/rounds/EnemyRules.h"
 #include "game/rounds/GameOverRules.h"
 #include "game/rounds/MultiScene.h"
 #include "game/shell/AchievementManager.h"
@@ -28,6 +30,7 @@
 #include "game/shell/GameServiceIds.h"
 #include "game/shell/SaveFile.h"
 #include "game/shell/SaveKeys.h"
+#include "tests/app/native/NoticeLineWatch.h"
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/game/playthrough/ScreenFit.h"
@@ -416,6 +419,62 @@ TEST_P(OffTheWalkTest, TheStoresHomeReadsWithEveryBadge) {
     expectReadable("the store's home with every badge");
 }
 
+// ---- Notices ----
+
+// No notice shown stands over a figure of a round in play.
+void expectNoticesClearOfPlay() {
+    const ScreenContents shown = ScreenContents::ofScreen(false);
+    for (const Rect& plate : shownNoticePlates()) {
+        for (const ScreenContents::Picture& figure : shown.pictures()) {
+            EXPECT_FALSE(figure.kind == ScreenContents::PictureKind::InPlay &&
+                         plate.intersectsRect(figure.box))
+                << "a notice over " << figure.name;
+        }
+    }
+}
+
+// Fails on each fault the layout check finds in the frame drawn last, without letting it settle.
+void expectReadableNow(const std::string& screen) {
+    for (const std::string& fault : screenFitFaults()) {
+        ADD_FAILURE() << screen << ": " << fault;
+    }
+}
+
+// Achievements earned offline, sent again at sign-in on the title and answered together: their notices
+// show in the order they came, as many at once as find room, the rest following as places free; each
+// shows once for its full seconds, none over the logo, and the title reads whenever another shows.
+TEST_P(OffTheWalkTest, NoticesEarnedTogetherEachShowOnceOnTheTitle) {
+    game.app().platform.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*matching);
+    const Rect logo = worldBox(frontEnd()->logo);
+    for (const std::size_t earned : {std::size_t{5}, std::size_t{10}}) {
+        const std::string screen = "the title with " + std::to_string(earned) + " notices";
+        SCOPED_TRACE(screen);
+        for (std::size_t i = 0; i < earned; ++i) {
+            GameCenterIos::shared()->postAchievement(kAchievements[i].id, 100.0);
+        }
+        signIn();
+        ASSERT_TRUE(
+            game.stepUntil([this, earned] { return matching->achievements.waiting() == earned; }, 1.0f));
+        matching->acknowledgeAchievements(true);
+        game.step();
+        const std::vector<std::string> line = SystemOverlayHost::shared()->getToastTexts();
+        NoticeLineWatch watch;
+        EXPECT_TRUE(watch.watchOut(game, earned * SystemOverlayHost::kToastSeconds, [&](bool another) {
+            for (const Rect& plate : shownNoticePlates()) {
+                EXPECT_FALSE(plate.intersectsRect(logo)) << "a notice over the logo";
+            }
+            if (another) {
+                expectReadableNow(screen);
+            }
+        })) << "a notice held";
+        EXPECT_EQ(line.size(), earned);
+        watch.expectEachShownOnce(line);
+        EXPECT_GE(watch.mostShownAtOnce(), 4u) << "as many at once as find room";
+        gameService->signOut();
+        game.step();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(FrameSizes, OffTheWalkTest, testing::ValuesIn(kLayoutFrameSizes),
                          FrameSizeTestName());
 
@@ -462,15 +521,13 @@ TEST_P(OffTheWalkRoundTest, ThePauseMenuAndTheVideoOfferRead) {
 
 // The game-over panel with the notice of the achievement the round earned, which the service answers as
 // the panel fades in, after the award's popup: read once the popup is pressed and the panel is whole.
-// Where the panel leaves the notice no room it waits, and shows for its seconds on the next screen.
+// Where the panel leaves the notice no room it waits; the next round, played on from the panel, leaves
+// it none while in play and it never stands over that round's figures; it shows once, for its full
+// seconds, as that round ends.
 TEST_P(OffTheWalkRoundTest, TheAchievementsNoticeAtGameOverReads) {
     auto* service = installFake<FakeGameService>(game.app().platform.gameService);
     game.app().platform.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*service);
     SystemOverlayHost* host = SystemOverlayHost::shared();
-    // Toasts that wait are hidden together.
-    const auto noticeShown = [host] {
-        return !host->getToasts().empty() && host->getToasts().front()->getParent()->isVisible();
-    };
     startAfterRounds();
     service->signIn();
     game.app().roundsSinceMenu = kPlayTwiceRounds; // this round earns the achievement of the second
@@ -489,17 +546,57 @@ TEST_P(OffTheWalkRoundTest, TheAchievementsNoticeAtGameOverReads) {
     }
     game.advance(std::max(kFrameStep, kGameOverPanelSeconds - (game.elapsed() - overAt)));
     expectReadable("game over with the achievement's notice");
-    if (noticeShown()) {
+    if (!host->getShownToastTexts().empty()) {
         return;
     }
     game.advance(SystemOverlayHost::kToastSeconds);
-    ASSERT_FALSE(host->getToastTexts().empty()) << "a notice that waits is not lost";
+    const std::vector<std::string> line = host->getToastTexts();
+    ASSERT_FALSE(line.empty()) << "a notice that waits is not lost";
+    const GameScene* over = round;
     game.tap(onScreen(round->playButton));
-    ASSERT_TRUE(game.stepUntil(noticeShown, 3.0f)) << "shown on the next screen";
-    game.advance(SystemOverlayHost::kToastSeconds - 0.5f);
-    EXPECT_FALSE(host->getToastTexts().empty()) << "for its full seconds";
-    game.advance(1.0f);
-    EXPECT_TRUE(host->getToastTexts().empty());
+    ASSERT_TRUE(game.stepUntil(
+        [over] { return GameScene::running() != nullptr && GameScene::running() != over; }, 1.0f));
+    quieten();
+    constexpr float kMoveTime = 0.1f;
+    sendOut({0}, kMoveTime);
+    NoticeLineWatch watch;
+    const float firedAfter = kMoveTime + enemy(0)->fireDelay;
+    EXPECT_TRUE(watch.watchOut(game, firedAfter + SystemOverlayHost::kToastSeconds + 0.5f, [](bool) {
+        expectNoticesClearOfPlay();
+    })) << "a notice held";
+    watch.expectEachShownOnce(line);
+}
+
+// Notices that come as a round starts (achievements sent again at sign-in, answered together) keep
+// clear of the round's figures at every frame while its six enemies step out, aim and fire: its panels
+// leave them no room, so they wait, and each shows once, for its full seconds, as the round ends; the
+// screen reads whenever another shows.
+TEST_P(OffTheWalkRoundTest, NoticesKeepOffARoundInPlay) {
+    auto* service = installFake<FakeGameService>(game.app().platform.gameService);
+    game.app().platform.gameServiceViews = std::make_unique<OverlayGameServiceViews>(*service);
+    startAfterRounds();
+    constexpr std::size_t kEarned = 5;
+    for (std::size_t i = 0; i < kEarned; ++i) {
+        GameCenterIos::shared()->postAchievement(kAchievements[i].id, 100.0);
+    }
+    service->signIn();
+    ASSERT_TRUE(game.stepUntil([service] { return service->achievements.waiting() == kEarned; }, 1.0f));
+    service->acknowledgeAchievements(true);
+    sendOut({0, 1, 2, 3, 4, 5}, kInitialMoveTime);
+    const float firedAfter = kInitialMoveTime + enemy(0)->fireDelay;
+    game.step();
+    const std::vector<std::string> line = SystemOverlayHost::shared()->getToastTexts();
+    ASSERT_EQ(line.size(), kEarned);
+    NoticeLineWatch watch;
+    EXPECT_TRUE(watch.watchOut(game, firedAfter + kEarned * SystemOverlayHost::kToastSeconds,
+                               [](bool another) {
+                                   expectNoticesClearOfPlay();
+                                   if (another) {
+                                       expectReadableNow("the round with notices");
+                                   }
+                               }))
+        << "a notice held";
+    watch.expectEachShownOnce(line);
 }
 
 // The game-over panel with the badge for new clothes on its store button, the house video run to its

@@ -181,15 +181,19 @@ Color3B blended(Color3B face, Color3B ground, float alpha) {
 //   button's height into its box, where the art draws the button's shadow;
 // - a coin stands for the letter C of a coin count: it covers that C and meets no other letter;
 // - a notice may stand over a figure of the game for the seconds it lasts, never over a text, a
-//   button, an icon or a panel.
+//   button, an icon (the title logo among them), a panel or a figure of a round in play.
 // Pictures keep apart in the same way: a picture lies inside the picture or frame that holds it; a
-// notice, or a sign that passes in a moment (a reaction grade), may stand over a figure; and a button
-// may stand on a frame's corner (below).
+// notice may stand over a figure that is not in play, and a sign that passes in a moment (a reaction
+// grade) over any figure; and a button may stand on a frame's corner (below).
 
 constexpr float kCaptionReach = 0.1f; // of the button's height
 
+bool isFigure(const Contents::Picture& picture) {
+    return picture.kind == Kind::Figure || picture.kind == Kind::InPlay;
+}
+
 bool holds(const Contents::Picture& picture, const Contents::Shown& shown) {
-    return picture.kind != Kind::Figure && isAncestor(picture.node, shown.node);
+    return !isFigure(picture) && isAncestor(picture.node, shown.node);
 }
 
 bool standsOn(const Contents::Shown& shown, const Contents::Frame& frame) {
@@ -256,7 +260,8 @@ bool onCorner(const Contents::Picture& button, const Contents::Frame& frame) {
 
 bool meantToOverlap(const Contents::Picture& a, const Contents::Picture& b) {
     const auto passesOverFigure = [](const Contents::Picture& sign, const Contents::Picture& figure) {
-        return (sign.kind == Kind::Notice || sign.kind == Kind::Passing) && figure.kind == Kind::Figure;
+        return (sign.kind == Kind::Notice && figure.kind == Kind::Figure) ||
+               (sign.kind == Kind::Passing && isFigure(figure));
     };
     return passesOverFigure(a, b) || passesOverFigure(b, a);
 }
@@ -577,8 +582,9 @@ private:
 
     // ---- Pictures ----
 
-    // Each inside the area, apart from the others and inside the frames it stands on; a coin hides
-    // the whole of its C, or the C is not printed.
+    // Each inside the area (but a round's figures in play: its enemies step in from beyond the screen's
+    // edge), apart from the others and inside the frames it stands on; a coin hides the whole of its C,
+    // or the C is not printed.
     void checkPictures() {
         const std::vector<Contents::Picture>& pictures = _contents.pictures();
         for (std::size_t i = 0; i < pictures.size(); ++i) {
@@ -586,7 +592,9 @@ private:
             if (!seen(picture)) {
                 continue;
             }
-            checkInside(picture, -kSlack);
+            if (picture.kind != Kind::InPlay) {
+                checkInside(picture, -kSlack);
+            }
             if (picture.kind == Kind::Coin) {
                 checkCoin(picture);
             }

@@ -58,10 +58,15 @@ protected:
     // A round whose banner and waves are stopped, shooting on: enemies go out only by hand.
     GameScene* startQuiet(RoundStart how = {}) {
         start(how);
+        quieten();
+        return round;
+    }
+    // The round running now, its banner and waves stopped, shooting on.
+    void quieten() {
+        round = GameScene::running();
         round->unscheduleAllCallbacks();
         round->stopAllActions();
         round->shootingEnabled = true;
-        return round;
     }
 
     // Inside the panel's touch area, away from its edges.

@@ -1,6 +1,7 @@
 // The overlay host: views stay up across scene changes, take every touch and Escape while up (its release
-// too), show one at a time in order; toasts expire, and stand where they hide nothing the screen shows.
-// One Escape over a panel of the game closes only it.
+// too), show one at a time in order; toasts expire, stand where they hide nothing the screen shows nor
+// one another, and those that find no room wait in line. One Escape over a panel of the game closes
+// only it.
 #include "app/native/overlay/SystemOverlayHost.h"
 
 #include "app/native/overlay/OverlayButton.h"
@@ -18,6 +19,7 @@
 #include "engine/scene/Scene.h"
 #include "game/frontend/CustomiseIAPLayer.h"
 #include "game/frontend/SettingsLayer.h"
+#include "tests/app/native/NoticeLineWatch.h"
 #include "tests/app/native/OverlayTesting.h"
 #include "tests/game/frontend/FrontEndFixture.h"
 #include "tests/support/GameHarness.h"
@@ -223,6 +225,33 @@ TEST_F(SystemOverlayHostTest, ToastsStackTakeNoTouchesAndExpire) {
     EXPECT_EQ(host->getToastTexts(), std::vector<std::string>{"Saved"});
     game.advance(1.0f);
     EXPECT_TRUE(host->getToastTexts().empty());
+}
+
+// Forty at once on an empty screen, long and short by turns: as many show as find room, none over
+// another, and those that wait follow in line as the first ones go; each shows once, for its full
+// seconds.
+TEST_F(SystemOverlayHostTest, ToastsStandInLineAndFollowAsPlacesFree) {
+    SystemOverlayHost* host = SystemOverlayHost::shared();
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i) {
+        texts.push_back((i % 2 == 0 ? "ACHIEVEMENT EARNED: PAINTBALL TWICE " : "Saved ") + std::to_string(i));
+        host->toast(texts.back());
+    }
+    const Rect area = ScreenContents::visibleArea();
+    NoticeLineWatch watch;
+    EXPECT_TRUE(watch.watchOut(game, texts.size() * SystemOverlayHost::kToastSeconds, [&area](bool) {
+        const std::vector<Rect> plates = shownNoticePlates();
+        for (auto plate = plates.begin(); plate != plates.end(); ++plate) {
+            EXPECT_TRUE(area.containsPoint(plate->origin) &&
+                        area.containsPoint(Vec2(plate->getMaxX(), plate->getMaxY())));
+            EXPECT_TRUE(std::none_of(plate + 1, plates.end(), [&plate](const Rect& other) {
+                return other.intersectsRect(*plate);
+            })) << "one toast over another";
+        }
+    })) << "a toast held";
+    watch.expectEachShownOnce(texts);
+    EXPECT_GT(watch.mostShownAtOnce(), 1u);
+    EXPECT_LT(watch.mostShownAtOnce(), texts.size());
 }
 
 // ---- One Escape, one step back ----
