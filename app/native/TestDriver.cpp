@@ -15,6 +15,7 @@
 #include "game/rounds/MatchStanding.h"
 #include "game/shell/AppDelegate.h"
 #include "game/shell/DoubleLabel.h"
+#include "game/shell/GameCenterIos.h"
 #include "game/shell/KovraPopup.h"
 #include "game/shell/SaveFile.h"
 #include "game/shell/SceneTags.h"
@@ -200,7 +201,7 @@ std::optional<int> TestDriver::frameStarting() {
     if (_bot) {
         _bot->frame(runningRound(), Director::getInstance()->getDeltaTime());
     }
-    watchCountdown();
+    watchMatch();
     while (!_finished && _next < _script.commands.size()) {
         const DriverCommand& command = _script.commands[_next];
         if (!_commandStarted) {
@@ -302,8 +303,9 @@ TestDriver::Step TestDriver::runPopup(const DriverCommand& command) {
     return Step::NextFrame;
 }
 
-// A round has settled once its game-over panel shows; a match once, besides, its result is booked and
-// every player's round is over (so that every line holds its final score).
+// A round has settled once its game-over panel shows and its world rank has been answered (or the
+// lookup given up); a match once, besides, its result is booked and every player's round is over (so
+// that every line holds its final score).
 TestDriver::Step TestDriver::runSettle() {
     GameScene* round = runningRound();
     if (round == nullptr || !round->gameOver) {
@@ -327,8 +329,11 @@ TestDriver::Step TestDriver::runSettle() {
         result.score = standing.localScore;
         result.match = std::move(standing);
     }
-    result.title = labelText(title);
     result.rank = labelText(round->getChildByTag(kRankValueTag));
+    if (result.scene == "round" && result.rank == GameCenterIos::kSearchingText) {
+        return Step::Waiting;
+    }
+    result.title = labelText(title);
     writeResult(std::move(result));
     return Step::Done;
 }
@@ -349,14 +354,19 @@ void TestDriver::answerPopups() {
     }
 }
 
-void TestDriver::watchCountdown() {
-    if (_countdownBeganMs) {
+void TestDriver::watchMatch() {
+    const MatchStandingSource* match = runningMatch();
+    if (match == nullptr || _matchRoundBegan) {
         return;
     }
-    const MatchStandingSource* match = runningMatch();
-    if (match != nullptr && match->matchStanding().countdownStarted) {
+    const MatchStanding standing = match->matchStanding();
+    if (!_countdownBeganMs && standing.countdownStarted) {
         _countdownBeganMs = wallClockMs();
         log("test driver: the match countdown began");
+    }
+    if (standing.matchRunning) {
+        _matchRoundBegan = true;
+        log("test driver: the match round began");
     }
 }
 

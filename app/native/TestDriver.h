@@ -48,7 +48,8 @@ private:
     Step runPopup(const DriverCommand& command);
     Step runSettle();
     void answerPopups();
-    void watchCountdown();
+    // Logs the match's countdown and its round as each begins (what outside tests wait for).
+    void watchMatch();
     void tap(Vec2 point);
     void pressKey(EventKeyboard::KeyCode code);
     // Lifts what was put down last frame: its taps and its key.
@@ -70,6 +71,7 @@ private:
     std::optional<EventKeyboard::KeyCode> _heldKey; // the same
     int _nextTouchId = 100;
     std::optional<std::int64_t> _countdownBeganMs;
+    bool _matchRoundBegan = false;
     bool _finished = false;
     bool _resultFailed = false;
 };

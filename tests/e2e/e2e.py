@@ -248,8 +248,8 @@ def case_e2(build, folder):
     service = Service(build, os.path.join(folder, "svc"), 0)
     alpha = Game(build, folder, "Alpha", match_script(0.15, 25), online(service.port, "Alpha"))
     bravo = Game(build, folder, "Bravo", match_script(0.15, 60), online(service.port, "Bravo"))
-    bravo.wait_log("the match countdown began", 90)
-    time.sleep(10 + 5)  # the countdown, then 5 s into the round
+    bravo.wait_log("the match round began", 90)
+    time.sleep(5)  # Bravo plays a while before it leaves
     bravo.process.kill()
     bravo.process.wait()
     result = alpha.wait_result(120)
@@ -294,7 +294,7 @@ def case_e5(build, folder):
     for name, reaction, stop in (("Alpha", 0.15, 12), ("Bravo", 0.6, 4)):
         game = Game(build, folder, name,
                     f"timeout 90\nanswer no\nwait frontend\nstate 13\nwait round\nbot {reaction} {stop}\n"
-                    "settle\nsleep 8\nsettle\nquit\n", online(service.port, name))
+                    "settle\nquit\n", online(service.port, name))
         game.wait_log(f"game service: signed in as {name}", 60)
         results[name] = game.wait_exit(150) == 0 and game.result()
         check(results[name] and results[name]["error"] == "", f"{name} did not finish its round: {results[name]}")
