@@ -120,7 +120,8 @@ public:
 
     // ---- Existence and file operations ----
 
-    // Directories count as existing; a file the install's list names only when it is there.
+    // Directories count as existing; a file the install's list names only when it is there, and one
+    // that is not is named as a broken install (nameBrokenInstall).
     virtual bool isFileExist(const std::string& filename) const;
     virtual bool isAbsolutePath(const std::string& path) const;
     // A relative path is tried as search path + path + resolution folder, in that order.
