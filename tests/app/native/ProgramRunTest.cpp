@@ -134,14 +134,6 @@ TEST_F(ProgramRunTest, ARefusedSizeIsOneLineNamingAFrameToAskFor) {
     }
 }
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 TEST_F(ProgramRunTest, AHeadlessRunWithoutAFrameCountSaysOnceHowToEndIt) {
     const std::string hint = "Ctrl-C or SIGTERM ends it";
     const Started endless = start("endless", {});
