@@ -75,6 +75,7 @@ TEST_F(ProgramRunTest, HelpListsEveryOptionAndExitsAtOnce) {
     const char* const listed[] = {"--headless",
                                   "--frames N",
                                   "--size WIDTHxHEIGHT",
+                                  "naming the nearest it takes",
                                   "--screenshot FILE.png",
                                   "--demo [engine|widgets]",
                                   "--demo-game PAGE",
