@@ -2,6 +2,7 @@
 #include "app/native/HostOptions.h"
 
 #include "app/native/RoundDemo.h"
+#include "engine/core/Log.h"
 
 #include <arpa/inet.h>
 
@@ -266,7 +267,7 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
     Refusal refusal;
     std::optional<HostOptions> options = readArguments(arguments, refusal);
     if (!options) {
-        error = refusal.usageHelps ? refusal.line + "\n" + hostUsage() : refusal.line;
+        error = refusal.usageHelps ? oneLine(refusal.line) + "\n" + hostUsage() : oneLine(refusal.line);
     }
     return options;
 }
