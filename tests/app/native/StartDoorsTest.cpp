@@ -52,6 +52,25 @@ protected:
         return tree;
     }
 
+    // The runs start in a user and mount namespace of their own, as root there, with `source` bound at
+    // `target`, and then under `then` (a program and its arguments), where given.
+    void bindInNamespace(const fs::path& source, const fs::path& target, std::vector<std::string> then = {}) {
+        launcher = {"/usr/bin/unshare",
+                    "--user",
+                    "--map-root-user",
+                    "--mount",
+                    "/bin/sh",
+                    "-c",
+                    "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"",
+                    source.string(),
+                    target.string()};
+        launcher.insert(launcher.end(), then.begin(), then.end());
+    }
+    // Whether the run had no namespace of its own (and never started).
+    static bool withoutNamespace(const ProgramRun& run) {
+        return run.output.rfind("unshare:", 0) == 0 || run.output.rfind("mount:", 0) == 0;
+    }
+
     // The run's home lock file, where the program makes it.
     fs::path lockFileOf(const std::string& run) const {
         return folder / ("home-" + run) / "data" / "kovra.lock";
@@ -188,23 +207,14 @@ TEST_F(StartDoorsTest, ABlankOrRelativeHomeGivesWayToThePasswordFiles) {
     const fs::path passwords = write("passwd", "root:x:0:0:root:" + passwordHome.string() + ":/bin/sh\n");
     for (const char* home : {" ", "saves"}) {
         SCOPED_TRACE(std::string("HOME=") + home);
-        // A user and mount namespace of its own, as root there, with a password file of the test's in
-        // place of the system's.
-        launcher = {"/usr/bin/unshare",
-                    "--user",
-                    "--map-root-user",
-                    "--mount",
-                    "/bin/sh",
-                    "-c",
-                    "mount --bind \"$0\" /etc/passwd && cd \"$1\" && shift && exec \"$@\"",
-                    passwords.string(),
-                    working.string()};
+        // As root, with a password file of the test's in place of the system's.
+        bindInNamespace(passwords, "/etc/passwd", {"/usr/bin/env", "-C", working.string()});
         const ProgramRun run =
             finishBy(start("password-home", {"--frames", "3"},
                            {"KOVRA_SERVICE=off", "KOVRA_HOME=", std::string("HOME=") + home,
                             "XDG_DATA_HOME=", "XDG_CACHE_HOME="}),
                      after(kDoorsHung));
-        if (run.output.rfind("unshare:", 0) == 0 || run.output.rfind("mount:", 0) == 0) {
+        if (withoutNamespace(run)) {
             GTEST_SKIP() << "no namespace of the test's own: " << run.output;
         }
         EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -300,22 +310,13 @@ TEST_F(StartDoorsTest, AnOutputIntoTheAssetsThroughABindMountIsRefused) {
     const std::string original = readAll(picture);
     const fs::path bound = folder / "bound";
     fs::create_directories(bound);
-    // A user and mount namespace of its own, with the asset folder bound at `bound`.
-    launcher = {"/usr/bin/unshare",
-                "--user",
-                "--map-root-user",
-                "--mount",
-                "/bin/sh",
-                "-c",
-                "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"",
-                assets.string(),
-                bound.string()};
+    bindInNamespace(assets, bound);
     for (const fs::path& shot : {bound / "hd" / "bgTile.png", bound / "hd" / "new.png", bound / "new.png"}) {
         SCOPED_TRACE(shot);
         const ProgramRun run = finishBy(start("bound", {"--screenshot", shot.string(), "--frames", "3"},
                                               {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + assets.string()}),
                                         after(kDoorsHung));
-        if (run.output.rfind("unshare:", 0) == 0 || run.output.rfind("mount:", 0) == 0) {
+        if (withoutNamespace(run)) {
             GTEST_SKIP() << "no namespace of the test's own: " << run.output;
         }
         EXPECT_EQ(run.exitCode, 2) << run.output;
