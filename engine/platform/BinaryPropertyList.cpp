@@ -127,9 +127,8 @@ private:
     static constexpr const char* kTooDeep = "holds a value nested deeper than 256 levels (or within itself)";
     static constexpr const char* kDamaged = "holds a value that is damaged";
     static constexpr const char* kSpreadsTooFar = "holds a value that would take more than 32 MiB once read";
-    static_assert(limits::kMaxNestingDepth == 256 && limits::kMaxPropertyListSpread == std::uint64_t{32}
-                                                                                           << 20,
-                  "the reasons name the bounds");
+    static_assert(limits::kMaxNestingDepth == 256, "the reason names the bound");
+    static_assert(limits::kMaxPropertyListSpread == (std::uint64_t{32} << 20), "the reason names the bound");
 
     static void appendBigEndian(std::string& bytes, std::uint64_t value, unsigned width) {
         for (unsigned byte = width; byte > 0; --byte) {
@@ -325,7 +324,7 @@ private:
     std::uint64_t _offsetTable = 0;
     std::vector<int> _depthBelow;        // per object, kUnknown until measured
     std::vector<std::uint64_t> _spread;  // per object, once measured
-    Failure _failure = Failure::Damaged; // of the last walk that failed for a level past the limit
+    Failure _failure = Failure::Damaged; // why the last walk that failed did
 };
 
 // ---- Conversion ----
