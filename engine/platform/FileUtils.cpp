@@ -417,6 +417,13 @@ bool FileUtils::brokenInstallNamed() {
     return s_brokenInstallNamed;
 }
 
+bool FileUtils::isNamedAsBroken(const std::string& filename) const {
+    const std::string named =
+        normalisedPath(isAbsolutePath(filename) ? filename : fullPathForFilename(filename));
+    const std::lock_guard lock(_brokenNamedMutex);
+    return _brokenNamed.contains(named);
+}
+
 std::string FileUtils::installMismatch(const std::string&, const unsigned char*, std::size_t) const {
     return {};
 }

@@ -63,6 +63,9 @@ public:
     // Whether any file layer of the process named a file so (the director's end drops the layer): a run
     // that met one did not play the game whole.
     static bool brokenInstallNamed();
+    // Whether this file layer named the file (a name or a path) so: a caller that found it missing says
+    // nothing more of it, one line naming a missing file.
+    bool isNamedAsBroken(const std::string& filename) const;
     // Whether the absolute path is one of the game's own files (under the asset root), however it is
     // spelt.
     virtual bool isUnderAssetRoot(const std::string& path) const;

@@ -574,6 +574,10 @@ TEST_F(FileUtilsTest, AListedFileThatVanishedIsNamedWhenAskedFor) {
     EXPECT_EQ(capture.lines(), Strings{"The game's own file " + _assets +
                                        "json/gone.json is missing; the install is broken\n"});
     EXPECT_TRUE(FileUtils::brokenInstallNamed());
+    // The asker then says nothing more of it.
+    EXPECT_TRUE(_files->isNamedAsBroken("gone.json"));
+    EXPECT_TRUE(_files->isNamedAsBroken(_assets + "json/./gone.json"));
+    EXPECT_FALSE(_files->isNamedAsBroken("unlisted.json"));
 }
 
 // A file larger than the read limit is refused from its size, before anything is allocated. The

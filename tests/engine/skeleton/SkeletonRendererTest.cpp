@@ -253,7 +253,7 @@ TEST_F(SkeletonRendererTest, FilesThatCannotBeReadGiveNullWithOneLine) {
 }
 
 // A file of the game's own that vanished while it ran (the skeleton or its atlas) is named as a broken
-// install, once, though the node asks for it before reading it.
+// install, in one line, once, though the node asks for it before reading it.
 TEST_F(SkeletonRendererTest, AListedFileThatVanishedIsNamedAsABrokenInstall) {
     for (const char* vanished : {"figure.json", "figure.atlas"}) {
         SCOPED_TRACE(vanished);
@@ -265,9 +265,9 @@ TEST_F(SkeletonRendererTest, AListedFileThatVanishedIsNamedAsABrokenInstall) {
         for (int attempt = 0; attempt < 2; ++attempt) {
             EXPECT_EQ(SkeletonRenderer::createWithFile("figure.json", "figure.atlas"), nullptr);
         }
-        EXPECT_EQ(capture.count("The game's own file " + assetRoot() + vanished +
-                                " is missing; the install is broken"),
-                  1);
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{"The game's own file " + assetRoot() + vanished +
+                                                            " is missing; the install is broken\n"})
+            << "one line names it";
         EXPECT_TRUE(FileUtils::brokenInstallNamed());
     }
 }

@@ -107,6 +107,7 @@ TEST_F(WebViewTest, AListedPageThatVanishedIsNamedAsABrokenInstall) {
     EXPECT_EQ(capture.count("The game's own file " + assets.fullPath("help/page.html") +
                             " is missing; the install is broken"),
               1);
+    EXPECT_EQ(capture.count("is not found"), 0) << "one line names it";
 }
 
 TEST_F(WebViewTest, ACallbackMayRemoveTheView) {

@@ -99,6 +99,8 @@ TEST_F(SkeletonCacheTest, AListedFileThatVanishedIsNamedAsABrokenInstall) {
         const std::string named = "The game's own file " + fs::canonical(assets.root()).string() + "/" +
                                   c.vanished + " is missing; the install is broken";
         EXPECT_EQ(game.logs().count(named), 1) << named;
+        EXPECT_EQ(game.logs().count("skeleton file " + std::string(c.skeleton) + " not found"), 0)
+            << "one line names it";
         fs::create_symlink(kept, assets.root() + c.vanished);
         FileUtils::getInstance()->purgeCachedEntries();
     }
