@@ -71,6 +71,15 @@ protected:
         return run.output.rfind("unshare:", 0) == 0 || run.output.rfind("mount:", 0) == 0;
     }
 
+    // A picture of the tree's own in place of its link (hd/bgTile.png), which an output onto it would
+    // replace: its path.
+    static fs::path ownPicture(const fs::path& tree) {
+        const fs::path picture = tree / "hd" / "bgTile.png";
+        fs::remove(picture);
+        fs::copy_file(fs::path(KOVRA_GENERATED_ASSETS) / "hd" / "bgTile.png", picture);
+        return picture;
+    }
+
     // The run's home lock file, where the program makes it.
     fs::path lockFileOf(const std::string& run) const {
         return folder / ("home-" + run) / "data" / "kovra.lock";
@@ -197,35 +206,32 @@ TEST_F(StartDoorsTest, NoHomeToBeFoundIsRefusedInOneLine) {
     }
 }
 
-// A blank or relative HOME would put the save in the working folder ("./ /.local/share/kovra/"): the home
-// the password file gives the user is taken instead, said in one line, and the game plays from there.
-TEST_F(StartDoorsTest, ABlankOrRelativeHomeGivesWayToThePasswordFiles) {
+// A blank HOME would put the save in the working folder ("./ /.local/share/kovra/"): the home the password
+// file gives the user is taken instead, said in one line, and the game plays from there. (A relative one
+// is passed over the same way, as the refusals above show.)
+TEST_F(StartDoorsTest, ABlankHomeGivesWayToThePasswordFiles) {
     const fs::path working = folder / "working";
     const fs::path passwordHome = folder / "password-home";
     fs::create_directories(working);
     fs::create_directories(passwordHome);
     const fs::path passwords = write("passwd", "root:x:0:0:root:" + passwordHome.string() + ":/bin/sh\n");
-    for (const char* home : {" ", "saves"}) {
-        SCOPED_TRACE(std::string("HOME=") + home);
-        // As root, with a password file of the test's in place of the system's.
-        bindInNamespace(passwords, "/etc/passwd", {"/usr/bin/env", "-C", working.string()});
-        const ProgramRun run =
-            finishBy(start("password-home", {"--frames", "3"},
-                           {"KOVRA_SERVICE=off", "KOVRA_HOME=", std::string("HOME=") + home,
-                            "XDG_DATA_HOME=", "XDG_CACHE_HOME="}),
-                     after(kDoorsHung));
-        if (withoutNamespace(run)) {
-            GTEST_SKIP() << "no namespace of the test's own: " << run.output;
-        }
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        const std::string said = "kovra: HOME=\"" + std::string(home) +
-                                 "\" is not a folder from the root; the home in the password file, " +
-                                 passwordHome.string() + ", is taken\n";
-        EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
-        EXPECT_EQ(run.output.find(said, 1), std::string::npos) << "said once\n" << run.output;
-        EXPECT_TRUE(fs::is_directory(passwordHome / ".local" / "share" / "kovra"));
-        EXPECT_TRUE(fs::is_empty(working)) << "nothing made in the working folder";
+    // As root, with a password file of the test's in place of the system's.
+    bindInNamespace(passwords, "/etc/passwd", {"/usr/bin/env", "-C", working.string()});
+    const ProgramRun run =
+        finishBy(start("password-home", {"--frames", "3"},
+                       {"KOVRA_SERVICE=off", "KOVRA_HOME=", "HOME= ", "XDG_DATA_HOME=", "XDG_CACHE_HOME="}),
+                 after(kDoorsHung));
+    if (withoutNamespace(run)) {
+        GTEST_SKIP() << "no namespace of the test's own: " << run.output;
     }
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string said =
+        "kovra: HOME=\" \" is not a folder from the root; the home in the password file, " +
+        passwordHome.string() + ", is taken\n";
+    EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find(said, 1), std::string::npos) << "said once\n" << run.output;
+    EXPECT_TRUE(fs::is_directory(passwordHome / ".local" / "share" / "kovra"));
+    EXPECT_TRUE(fs::is_empty(working)) << "nothing made in the working folder";
 }
 
 // A relative KOVRA_ASSETS or KOVRA_HOME is taken against the working folder: started in one that has been
@@ -255,9 +261,7 @@ TEST_F(StartDoorsTest, ARelativeFolderWithNoWorkingFolderToTakeItFromIsNamedSo) 
 // outputs that meet through a link that leads nowhere yet are one file.
 TEST_F(StartDoorsTest, OutputsOntoTheGamesOwnFilesAreRefused) {
     const fs::path assets = assetTree("assets", "hd");
-    const fs::path picture = assets / "hd" / "bgTile.png";
-    fs::remove(picture);
-    fs::copy_file(fs::path(KOVRA_GENERATED_ASSETS) / "hd" / "bgTile.png", picture);
+    const fs::path picture = ownPicture(assets);
     const std::string original = readAll(picture);
     const fs::path script = write("quit.driver", "wait frontend\nquit\n");
     const fs::path dangling = folder / "shot.png";
@@ -304,9 +308,7 @@ TEST_F(StartDoorsTest, OutputsOntoTheGamesOwnFilesAreRefused) {
 // through a bind mount of the folder is refused as one through its own path is, the picture there kept.
 TEST_F(StartDoorsTest, AnOutputIntoTheAssetsThroughABindMountIsRefused) {
     const fs::path assets = assetTree("assets", "hd");
-    const fs::path picture = assets / "hd" / "bgTile.png";
-    fs::remove(picture);
-    fs::copy_file(fs::path(KOVRA_GENERATED_ASSETS) / "hd" / "bgTile.png", picture);
+    const fs::path picture = ownPicture(assets);
     const std::string original = readAll(picture);
     const fs::path bound = folder / "bound";
     fs::create_directories(bound);
