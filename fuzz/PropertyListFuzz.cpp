@@ -34,9 +34,10 @@ bool sameEntry(const std::string& key, const kovra::Value& a, const kovra::Value
 // Whether every entry read one by one is the whole reading's, and every entry of the whole reading
 // was read or named.
 bool entriesAgree(const kovra::ValueMap& whole, const kovra::ValueMap& entries,
-                  const std::vector<std::string>& unread) {
+                  const std::vector<kovra::UnreadEntry>& unread) {
     const auto named = [&unread](const std::string& key) {
-        return std::find(unread.begin(), unread.end(), key) != unread.end();
+        return std::any_of(unread.begin(), unread.end(),
+                           [&key](const kovra::UnreadEntry& entry) { return entry.key == key; });
     };
     for (const auto& [key, value] : entries) {
         const auto found = whole.find(key);
@@ -54,7 +55,7 @@ bool entriesAgree(const kovra::ValueMap& whole, const kovra::ValueMap& entries,
 
 void checkEntries(std::string_view text, const kovra::Value& root) {
     kovra::ValueMap entries;
-    std::vector<std::string> unread;
+    std::vector<kovra::UnreadEntry> unread;
     const bool read = kovra::readPropertyListEntries(text, entries, unread);
     if (root.getType() == kovra::Value::Type::MAP &&
         (!read || !entriesAgree(root.asValueMap(), entries, unread))) {

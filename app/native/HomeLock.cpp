@@ -1,6 +1,7 @@
 // Locking the game's writable folder: its lock file and the folder itself.
 #include "app/native/HomeLock.h"
 
+#include "engine/core/Log.h"
 #include "engine/platform/HomeFile.h"
 
 #include <fcntl.h>
@@ -74,7 +75,8 @@ Attempt lockFile(const std::string& path) {
     if (aside.keptAs.empty()) {
         return attempt;
     }
-    std::fprintf(stderr, "kovra: %s is not a regular file; kept as %s\n", path.c_str(), aside.keptAs.c_str());
+    std::fprintf(stderr, "kovra: %s is not a regular file; kept as %s\n", oneLine(path).c_str(),
+                 oneLine(aside.keptAs).c_str());
     return tryLockFile(path);
 }
 
@@ -100,7 +102,7 @@ HomeLock::HomeLock(const std::string& folder) {
         std::fprintf(stderr,
                      "kovra: cannot hold the home %s (its lock file %s: %s; the folder: %s); another game "
                      "started on it is not stopped\n",
-                     folder.c_str(), path.c_str(), std::strerror(onFile.error),
+                     oneLine(folder).c_str(), oneLine(path).c_str(), std::strerror(onFile.error),
                      std::strerror(onFolder.error));
     }
 }

@@ -2,6 +2,7 @@
 #include "app/native/HostOptions.h"
 
 #include "app/native/RoundDemo.h"
+#include "engine/core/Log.h"
 
 #include <arpa/inet.h>
 
@@ -266,7 +267,7 @@ std::optional<HostOptions> parseHostOptions(const std::vector<std::string>& argu
     Refusal refusal;
     std::optional<HostOptions> options = readArguments(arguments, refusal);
     if (!options) {
-        error = refusal.usageHelps ? refusal.line + "\n" + hostUsage() : refusal.line;
+        error = refusal.usageHelps ? oneLine(refusal.line) + "\n" + hostUsage() : oneLine(refusal.line);
     }
     return options;
 }
@@ -304,7 +305,8 @@ const char* hostHelp() {
            "  --size WIDTHxHEIGHT      window size in pixels (default 1136x640); the height picks the art.\n"
            "                           The game is laid out for frames from 4:3 to 16:9, 480 to 2208\n"
            "                           pixels wide, and 320 or 480 to 1536 high; others are refused,\n"
-           "                           naming the nearest of their shape\n"
+           "                           naming the nearest it takes: of their shape, at 4:3 or 16:9 for\n"
+           "                           one squarer or wider, on its side for a portrait one\n"
            "  --screenshot FILE.png    save the last drawn frame as PNG (a file already there is replaced\n"
            "                           only when it is a PNG picture or empty)\n"
            "  --demo [engine|widgets]  the engine's demo scene (default), or the widget page\n"

@@ -101,7 +101,7 @@ int NativeAppController::run() {
         std::string error;
         std::optional<std::vector<TouchRecord>> records = readTouchScript(_options.replayTouches, error);
         if (!records) {
-            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fprintf(stderr, "%s\n", oneLine(error).c_str());
             return 2;
         }
         replay.emplace(std::move(*records));

@@ -3,6 +3,9 @@
 
 #include "app/native/OutputFile.h"
 #include "app/native/TouchInjection.h"
+#include "app/native/overlay/HouseInterstitial.h"
+#include "app/native/overlay/RatingView.h"
+#include "app/native/overlay/SystemOverlayHost.h"
 #include "engine/core/Log.h"
 #include "engine/platform/AtomicFile.h"
 #include "engine/platform/UserDefault.h"
@@ -107,6 +110,37 @@ KovraPopup* shownPopup(const std::string& title) {
     return scene != nullptr ? shownPopup(scene, title) : nullptr;
 }
 
+// The view of the platform's up over everything (its card, panel or prompt); null when none is.
+OverlayView* shownView() {
+    const SystemOverlayHost* host = SystemOverlayHost::existing();
+    return host != nullptr ? host->getCurrentView() : nullptr;
+}
+
+// A card that comes up unasked and holds the game under it until it is closed: an advertisement, the
+// rating prompt. (The views a script asks for, such as the matchmaker's, are left to it.)
+const OverlayView* shownCard() {
+    const OverlayView* view = shownView();
+    const bool card = dynamic_cast<const HouseInterstitial*>(view) != nullptr ||
+                      dynamic_cast<const RatingView*>(view) != nullptr;
+    return card ? view : nullptr;
+}
+
+bool isWithin(const Node* node, const Node* ancestor) {
+    for (; node != nullptr; node = node->getParent()) {
+        if (node == ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether something stands over the node that takes a player's touches before it: a view of the
+// platform's, or a popup the node is not part of.
+bool isCovered(const Node* node) {
+    const KovraPopup* popup = shownPopup("");
+    return shownView() != nullptr || (popup != nullptr && !isWithin(node, popup));
+}
+
 // The button's centre in design points, when it is shown.
 std::optional<Vec2> buttonPoint(const KovraPopup& popup, DriverButton which) {
     const Sprite* button = which == DriverButton::Ok ? popup.okButton : popup.noButton;
@@ -197,6 +231,7 @@ std::optional<int> TestDriver::frameStarting() {
     releaseHeld();
     if (_answer) {
         answerPopups();
+        closeCards();
     }
     if (_bot) {
         _bot->frame(runningRound(), Director::getInstance()->getDeltaTime());
@@ -281,9 +316,11 @@ TestDriver::Step TestDriver::runState(const DriverCommand& command) {
     return Step::Done;
 }
 
+// A player taps what they see whole: a node still fading in (a button takes no tap until it has), or
+// under a popup or a card, waits until it is there to tap.
 TestDriver::Step TestDriver::runTap(const DriverCommand& command) {
     const Node* node = nodeAtPath(command.tags);
-    if (node == nullptr) {
+    if (node == nullptr || node->getOpacity() != 255 || isCovered(node)) {
         return Step::Waiting;
     }
     const Size& size = node->getContentSize();
@@ -291,8 +328,9 @@ TestDriver::Step TestDriver::runTap(const DriverCommand& command) {
     return Step::NextFrame;
 }
 
+// A popup under a view of the platform's takes no touch until the view is gone.
 TestDriver::Step TestDriver::runPopup(const DriverCommand& command) {
-    const KovraPopup* popup = shownPopup(command.text);
+    const KovraPopup* popup = shownView() == nullptr ? shownPopup(command.text) : nullptr;
     const std::optional<Vec2> point = popup != nullptr ? buttonPoint(*popup, *command.button) : std::nullopt;
     if (!point) {
         return Step::Waiting;
@@ -339,7 +377,7 @@ TestDriver::Step TestDriver::runSettle() {
 }
 
 void TestDriver::answerPopups() {
-    const KovraPopup* popup = shownPopup("");
+    const KovraPopup* popup = shownView() == nullptr ? shownPopup("") : nullptr;
     if (popup == nullptr) {
         return;
     }
@@ -351,6 +389,23 @@ void TestDriver::answerPopups() {
     if (point) {
         log("test driver: answering \"%s\"", labelText(popup->titleLabel).c_str());
         tap(*point);
+    }
+}
+
+// As a player would: Escape, until the card lets itself be closed (an advertisement holds the screen for
+// a moment).
+void TestDriver::closeCards() {
+    const OverlayView* card = shownCard();
+    if (card == nullptr) {
+        _closingCard = false;
+        return;
+    }
+    if (!_closingCard) {
+        log("test driver: closing \"%s\"", card->getTitle().c_str());
+        _closingCard = true;
+    }
+    if (!_heldKey) {
+        pressKey(EventKeyboard::KeyCode::KEY_ESCAPE);
     }
 }
 
@@ -416,7 +471,7 @@ std::string TestDriver::waitingFor(const DriverCommand& command) const {
     case Kind::State:
         return "a front end ready for a change";
     case Kind::Tap:
-        return "a shown node at that tag path";
+        return "a shown node at that tag path, faded in, with no popup or card over it";
     case Kind::Popup:
         return command.text.empty() ? "a popup with that button" : "the popup \"" + command.text + "\"";
     case Kind::Settle:

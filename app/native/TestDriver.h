@@ -27,7 +27,8 @@ public:
     // that cannot be read or breaks a rule is refused: false, with the problem in error.
     static bool fromEnvironment(std::unique_ptr<TestDriver>& driver, std::string& error);
 
-    // Before each frame: releases last frame's taps, answers popups, runs the bot and the script. The
+    // Before each frame: releases last frame's taps, answers popups and closes cards, runs the bot and the
+    // script. The
     // exit code when the run should end: 0 after "quit", 3 when a wait ran out of time.
     std::optional<int> frameStarting();
 
@@ -48,6 +49,8 @@ private:
     Step runPopup(const DriverCommand& command);
     Step runSettle();
     void answerPopups();
+    // Closes a card that came up unasked (an advertisement, the rating prompt), as answering does a popup.
+    void closeCards();
     // Logs the match's countdown and its round as each begins (what outside tests wait for).
     void watchMatch();
     void tap(Vec2 point);
@@ -72,6 +75,7 @@ private:
     int _nextTouchId = 100;
     std::optional<std::int64_t> _countdownBeganMs;
     bool _matchRoundBegan = false;
+    bool _closingCard = false; // a card is up and being closed; said once
     bool _finished = false;
     bool _resultFailed = false;
 };

@@ -19,9 +19,12 @@ enum class DriverButton { Ok, No };
 //   result PATH              where test-result.json goes (KOVRA_TEST_RESULT, when set, wins)
 //   wait frontend|round|match
 //   state N                  the front end's change to page or action N (0 to 16)
-//   tap TAG[/TAG...]         a tap at the centre of the shown node, found by child tags from the scene
+//   tap TAG[/TAG...]         a tap at the centre of the shown node, found by child tags from the scene,
+//                            once it has faded in and no popup or card stands over it
 //   popup ok|no [TITLE]      waits for a shown popup (titled so) and presses the button
-//   answer ok|no|off         from now on every shown popup is answered with the button (or its only one)
+//   answer ok|no|off         from now on every shown popup is answered with the button (or its only one),
+//                            and every card that comes up unasked (an advertisement, the rating prompt)
+//                            is closed
 //   key escape               presses Escape, the back key, and releases it the next frame
 //   bot REACTION STOP        shoots each enemy REACTION seconds after it steps out, until STOP seconds
 //                            of a round's waves have passed

@@ -10,6 +10,7 @@
 #include "app/native/RoundDemo.h"
 #include "app/native/ServiceDemoScene.h"
 #include "app/native/TestDriver.h"
+#include "engine/core/Log.h"
 #include "engine/audio/linux/OpenALDevice.h"
 #include "engine/platform/FileUtils.h"
 #include "engine/platform/FileUtilsLinux.h"
@@ -38,7 +39,7 @@ int runGame(const kovra::HostOptions& options) {
     std::unique_ptr<kovra::TestDriver> driver;
     std::string error;
     if (!kovra::TestDriver::fromEnvironment(driver, error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+        std::fprintf(stderr, "%s\n", kovra::oneLine(error).c_str());
         return 2;
     }
     AppDelegate application;
@@ -68,7 +69,7 @@ bool assetsFound(const kovra::FileUtilsLinux& files, const kovra::HostOptions& o
                                     ? kovra::gameAssetsProblem(files, options.width, options.height)
                                     : kovra::demoAssetsProblem(files);
     if (!problem.empty()) {
-        std::fprintf(stderr, "kovra: %s\n", problem.c_str());
+        std::fprintf(stderr, "kovra: %s\n", kovra::oneLine(problem).c_str());
     }
     return problem.empty();
 }
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
     }
     // Looked at before the home is locked, as a bad option is.
     if (const std::string problem = files.homeProblem(); !problem.empty()) {
-        std::fprintf(stderr, "kovra: %s\n", problem.c_str());
+        std::fprintf(stderr, "kovra: %s\n", kovra::oneLine(problem).c_str());
         return 2;
     }
     // Before anything reads or writes the home, or signs in as its player.
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "kovra: another game is running from %s; leaving it to that one (KOVRA_HOME=DIR gives a "
                      "game a home of its own)\n",
-                     home.c_str());
+                     kovra::oneLine(home).c_str());
         return kovra::kExitHomeInUse;
     }
     return options->demo.empty() ? runGame(*options) : runDemo(*options);

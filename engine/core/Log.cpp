@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <utility>
 
 namespace kovra {
@@ -29,6 +30,15 @@ struct Forwarder {
 Forwarder& currentForwarder() {
     static Forwarder* forwarder = new Forwarder;
     return *forwarder;
+}
+
+// UTF-8's lead byte of the C1 controls, U+0080 to U+009F, which a terminal may take as commands.
+constexpr unsigned char kC1Lead = 0xC2;
+
+void appendEscaped(std::string& out, const char* prefix, unsigned code, int digits) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "%s%0*x", prefix, digits, code);
+    out += escape;
 }
 
 void print(const char* text) {
@@ -70,11 +80,33 @@ void log(const char* format, ...) {
 
     // A formatting error leaves the buffer undefined; log an empty line then.
     const int length = written < 0 ? 0 : std::min(written, kFormatSize - 1);
-    buffer[length] = '\n';
-    buffer[length + 1] = '\0';
+    const std::string line = oneLine(std::string_view(buffer, static_cast<std::size_t>(length))) + "\n";
+    print(line.c_str());
+    forward(line.c_str());
+}
 
-    print(buffer);
-    forward(buffer);
+std::string oneLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        const auto next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+        if (byte == kC1Lead && next >= 0x80 && next <= 0x9F) {
+            appendEscaped(out, "\\u", next, 4);
+            ++at;
+        } else if (byte == '\n') {
+            out += "\\n";
+        } else if (byte == '\t') {
+            out += "\\t";
+        } else if (byte == '\r') {
+            out += "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            appendEscaped(out, "\\x", byte, 2);
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out;
 }
 
 } // namespace kovra

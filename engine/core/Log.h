@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace kovra {
 
@@ -17,8 +19,14 @@ LogSink setLogSink(LogSink sink);
 // installed or removed while other threads log; an empty one removes it.
 void setLogForwarder(LogSink forwarder);
 
-// Prints "kovra: " and the formatted text, cut to 16380 characters, with a line break, then flushes
-// the standard output (or hands the line to the sink instead), and hands it to the forwarder.
+// Prints "kovra: " and the formatted text, cut to 16380 characters, its control characters escaped
+// (oneLine), with a line break, then flushes the standard output (or hands the line to the sink instead),
+// and hands it to the forwarder.
 void log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The text with every control character written as an escape ("\n", "\t", "\x1b", and "\u009b" for one
+// of UTF-8's): it prints as one line, and a terminal takes nothing in it for a command. For every value
+// from outside (a file name, a setting, an option) in a line of output.
+std::string oneLine(std::string_view text);
 
 } // namespace kovra

@@ -5,12 +5,17 @@
 
 namespace kovra {
 
-// $HOME, else the user's entry in the password file; empty when neither names one (a container run
-// under a user id of its own), so that no folder other users share stands in for it.
+// $HOME when it names a folder from the root, else the user's entry in the password file; empty when
+// neither does (a container run under a user id of its own), so that no folder other users share, nor
+// one taken against the working folder, stands in for it.
 std::string userHome();
 
+// Why $HOME is passed over, for a line beside what is taken instead: "HOME is empty", or "HOME=\"x\" is
+// not a folder from the root"; empty when it is taken, or not set.
+std::string homeVariableRefusal();
+
 // Why userHome() found none, for a line asking for a folder: "HOME is not set and user 4242 has no entry
-// in the password file", or "HOME is empty and ..." where it is set to nothing.
+// in the password file", or the refusal of HOME (homeVariableRefusal) and the same.
 std::string noUserHomeReason();
 
 } // namespace kovra

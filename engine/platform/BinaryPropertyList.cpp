@@ -40,13 +40,102 @@ public:
         if (!readTrailer()) {
             return false;
         }
-        _depthBelow.assign(static_cast<std::size_t>(_objectCount), kUnknown);
-        _spread.assign(static_cast<std::size_t>(_objectCount), 0);
         return depthBelow(_topObject, 0).has_value() &&
                _spread[static_cast<std::size_t>(_topObject)] <= limits::kMaxPropertyListSpread;
     }
 
+    // An entry of the root dictionary that does not pass, by its place among the entries, with why.
+    struct Cut {
+        std::uint64_t ordinal;
+        std::string why;
+    };
+
+    // The entries of a root dictionary whose values nest too deep, are damaged, or would spread past what
+    // the entries before them leave of the bound. Nothing when the root is no dictionary or one of its
+    // keys or references is unusable.
+    std::optional<std::vector<Cut>> rootEntryCuts() {
+        const std::optional<Header> root = readTrailer() ? headerOf(_topObject) : std::nullopt;
+        if (!root || root->kind != kDictionary ||
+            root->count > std::numeric_limits<std::uint64_t>::max() / 2 ||
+            !fits(root->contents, 2 * root->count, _referenceSize)) {
+            return std::nullopt;
+        }
+        std::vector<Cut> cuts;
+        std::uint64_t spread = ownSpread(*root);
+        for (std::uint64_t i = 0; i < root->count; ++i) {
+            const auto key = rootReference(*root, i);
+            const auto value = rootReference(*root, root->count + i);
+            if (!key || !value || !isPlainKey(*key)) {
+                return std::nullopt;
+            }
+            _failure = Failure::Damaged;
+            if (!depthBelow(*value, 1)) {
+                cuts.push_back({i, _failure == Failure::TooDeep ? kTooDeep : kDamaged});
+                continue;
+            }
+            const std::uint64_t entry =
+                ownSpread(*headerOf(*key)) + _spread[static_cast<std::size_t>(*value)];
+            if (entry > limits::kMaxPropertyListSpread - std::min(spread, limits::kMaxPropertyListSpread)) {
+                cuts.push_back({i, kSpreadsTooFar});
+                continue;
+            }
+            spread += entry;
+        }
+        return cuts;
+    }
+
+    // The data with every cut entry of the root (rootEntryCuts) holding its own key in place of its value,
+    // in a root dictionary of its own after the other objects: libplist then reads none of what was cut.
+    std::string withoutCutValues(const std::vector<Cut>& cuts) const {
+        const Header root = *headerOf(_topObject);
+        std::string bytes(reinterpret_cast<const char*>(_bytes), static_cast<std::size_t>(_offsetTable));
+        const std::uint64_t rootOffset = bytes.size();
+        bytes.push_back(static_cast<char>(kDictionary << 4 | 0xF));
+        bytes.push_back('\x13'); // the count follows as an 8-byte integer
+        appendBigEndian(bytes, root.count, 8);
+        for (std::uint64_t i = 0; i < root.count; ++i) {
+            appendBigEndian(bytes, *rootReference(root, i), _referenceSize);
+        }
+        std::uint64_t next = 0;
+        for (std::uint64_t i = 0; i < root.count; ++i) {
+            const bool cut = next < cuts.size() && cuts[next].ordinal == i;
+            next += cut ? 1 : 0;
+            appendBigEndian(bytes, *rootReference(root, cut ? i : root.count + i), _referenceSize);
+        }
+        const std::uint64_t table = bytes.size();
+        unsigned offsetSize = _offsetSize;
+        while (offsetSize < 8 && rootOffset >> (8 * offsetSize) != 0) {
+            ++offsetSize;
+        }
+        for (std::uint64_t object = 0; object < _objectCount; ++object) {
+            appendBigEndian(bytes, *readNumber(_offsetTable + object * _offsetSize, _offsetSize), offsetSize);
+        }
+        appendBigEndian(bytes, rootOffset, offsetSize);
+        bytes.append(6, '\0');
+        bytes.push_back(static_cast<char>(offsetSize));
+        bytes.push_back(static_cast<char>(_referenceSize));
+        appendBigEndian(bytes, _objectCount + 1, 8);
+        appendBigEndian(bytes, _objectCount, 8);
+        appendBigEndian(bytes, table, 8);
+        return bytes;
+    }
+
 private:
+    // Why a walk failed: a level past the limit, or an object it cannot follow.
+    enum class Failure { TooDeep, Damaged };
+
+    static constexpr const char* kTooDeep = "holds a value nested deeper than 256 levels (or within itself)";
+    static constexpr const char* kDamaged = "holds a value that is damaged";
+    static constexpr const char* kSpreadsTooFar = "holds a value that would take more than 32 MiB once read";
+    static_assert(limits::kMaxNestingDepth == 256, "the reason names the bound");
+    static_assert(limits::kMaxPropertyListSpread == (std::uint64_t{32} << 20), "the reason names the bound");
+
+    static void appendBigEndian(std::string& bytes, std::uint64_t value, unsigned width) {
+        for (unsigned byte = width; byte > 0; --byte) {
+            bytes.push_back(static_cast<char>(value >> (8 * (byte - 1))));
+        }
+    }
+
     static constexpr int kUnknown = -1;
     // Where a spread stops being added up: far past any bound, and no sum of two passes 64 bits.
     static constexpr std::uint64_t kSpreadCeiling = std::uint64_t{1} << 62;
@@ -88,6 +177,8 @@ private:
         _objectCount = *count;
         _topObject = *top;
         _offsetTable = *table;
+        _depthBelow.assign(static_cast<std::size_t>(_objectCount), kUnknown);
+        _spread.assign(static_cast<std::size_t>(_objectCount), 0);
         return true;
     }
 
@@ -123,6 +214,13 @@ private:
         return header;
     }
 
+    // The root dictionary's `index`th reference (its keys first, then its values), when it names an
+    // object.
+    std::optional<std::uint64_t> rootReference(const Header& root, std::uint64_t index) const {
+        const auto object = readNumber(root.contents + index * _referenceSize, _referenceSize);
+        return object && *object < _objectCount ? object : std::nullopt;
+    }
+
     // Whether `count` items of `width` bytes fit between `first` and the end.
     bool fits(std::uint64_t first, std::uint64_t count, unsigned width) const {
         return first <= _size && count <= (_size - first) / width;
@@ -151,6 +249,7 @@ private:
     // passes the limit.
     std::optional<int> depthBelow(std::uint64_t object, int level) {
         if (level > limits::kMaxNestingDepth) {
+            _failure = Failure::TooDeep;
             return std::nullopt;
         }
         int& known = _depthBelow[static_cast<std::size_t>(object)];
@@ -162,6 +261,7 @@ private:
             known = *measured;
         }
         if (level + known > limits::kMaxNestingDepth) {
+            _failure = Failure::TooDeep;
             return std::nullopt;
         }
         return known;
@@ -222,8 +322,9 @@ private:
     std::uint64_t _objectCount = 0;
     std::uint64_t _topObject = 0;
     std::uint64_t _offsetTable = 0;
-    std::vector<int> _depthBelow;       // per object, kUnknown until measured
-    std::vector<std::uint64_t> _spread; // per object, once measured
+    std::vector<int> _depthBelow;        // per object, kUnknown until measured
+    std::vector<std::uint64_t> _spread;  // per object, once measured
+    Failure _failure = Failure::Damaged; // why the last walk that failed did
 };
 
 // ---- Conversion ----
@@ -240,9 +341,7 @@ struct CFree {
 
 std::optional<Value> convert(plist_t node);
 
-// Where `unread` is given, an entry whose value does not convert or is skipped is left out and its key
-// listed there, instead of failing the dictionary.
-std::optional<Value> convertDictionary(plist_t node, std::vector<std::string>* unread = nullptr) {
+std::optional<Value> convertDictionary(plist_t node) {
     plist_dict_iter iterator = nullptr;
     plist_dict_new_iter(node, &iterator);
     const std::unique_ptr<void, CFree> iteratorOwner(iterator);
@@ -258,19 +357,11 @@ std::optional<Value> convertDictionary(plist_t node, std::vector<std::string>* u
         if (item == nullptr) {
             return Value(std::move(map));
         }
-        if (key == nullptr) {
-            return std::nullopt;
-        }
-        std::optional<Value> value = convert(item);
-        const bool read = value && value->getType() != Value::Type::NONE;
-        if (!read && unread != nullptr) {
-            unread->emplace_back(key.get());
-            continue;
-        }
+        std::optional<Value> value = key != nullptr ? convert(item) : std::nullopt;
         if (!value) {
             return std::nullopt;
         }
-        if (read) {
+        if (value->getType() != Value::Type::NONE) {
             map[key.get()] = std::move(*value);
         }
     }
@@ -327,27 +418,78 @@ std::optional<Value> convert(plist_t node) {
     }
 }
 
+// The tree libplist reads from the data; null when it reads none.
+PlistTree readTree(std::string_view bytes) {
+    plist_t root = nullptr;
+    plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    return PlistTree(root);
+}
+
+// The root dictionary's entries, those at the places cut left out with their reasons.
+bool convertRootEntries(plist_t root, const std::vector<ShapeCheck::Cut>& cuts,
+                        PropertyListEntries& entries) {
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(root, &iterator);
+    const std::unique_ptr<void, CFree> iteratorOwner(iterator);
+    if (iterator == nullptr) {
+        return false;
+    }
+    auto cut = cuts.begin();
+    for (std::uint64_t ordinal = 0;; ++ordinal) {
+        char* name = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(root, iterator, &name, &item);
+        const std::unique_ptr<char, CFree> key(name);
+        if (item == nullptr) {
+            return true;
+        }
+        if (key == nullptr) {
+            return false;
+        }
+        if (cut != cuts.end() && cut->ordinal == ordinal) {
+            entries.leaveOut(key.get(), (cut++)->why);
+            continue;
+        }
+        std::optional<Value> value = convert(item);
+        if (value && value->getType() != Value::Type::NONE) {
+            entries.read(key.get(), std::move(*value));
+        } else {
+            entries.leaveOut(key.get(), PropertyListEntries::kUnreadable);
+        }
+    }
+}
+
+bool fitsLibplist(std::string_view bytes) {
+    return isBinaryPropertyList(bytes) && bytes.size() <= std::numeric_limits<uint32_t>::max();
+}
+
 } // namespace
 
 bool isBinaryPropertyList(std::string_view bytes) {
     return bytes.starts_with(kMagic);
 }
 
-Value parseBinaryPropertyList(std::string_view bytes, std::vector<std::string>* unreadRootKeys) {
-    if (!isBinaryPropertyList(bytes) || bytes.size() > std::numeric_limits<uint32_t>::max() ||
-        !ShapeCheck(bytes).passes()) {
+Value parseBinaryPropertyList(std::string_view bytes) {
+    if (!fitsLibplist(bytes) || !ShapeCheck(bytes).passes()) {
         return Value();
     }
-    plist_t root = nullptr;
-    plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
-    const PlistTree tree(root);
-    if (root == nullptr) {
-        return Value();
+    const PlistTree tree = readTree(bytes);
+    return tree ? convert(tree.get()).value_or(Value()) : Value();
+}
+
+bool readBinaryPropertyListEntries(std::string_view bytes, PropertyListEntries& entries) {
+    if (!fitsLibplist(bytes)) {
+        return false;
     }
-    if (unreadRootKeys != nullptr && plist_get_node_type(root) == PLIST_DICT) {
-        return convertDictionary(root, unreadRootKeys).value_or(Value());
+    ShapeCheck check(bytes);
+    const std::optional<std::vector<ShapeCheck::Cut>> cuts = check.rootEntryCuts();
+    if (!cuts) {
+        return false;
     }
-    return convert(root).value_or(Value());
+    const std::string shorn = cuts->empty() ? std::string() : check.withoutCutValues(*cuts);
+    const PlistTree tree = readTree(cuts->empty() ? bytes : std::string_view(shorn));
+    return tree && plist_get_node_type(tree.get()) == PLIST_DICT &&
+           convertRootEntries(tree.get(), *cuts, entries);
 }
 
 } // namespace kovra

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/core/Value.h"
+#include "engine/platform/PropertyListEntries.h"
 
 #include <string>
 #include <string_view>
@@ -14,9 +15,14 @@ bool isBinaryPropertyList(std::string_view bytes);
 
 // The root value, typed as the XML reader types it: strings, integers cut to their low 32 bits,
 // reals as DOUBLE, booleans, dictionaries and arrays; dates, data and UIDs are skipped. NONE when
-// the data is unreadable, nests deeper than limits::kMaxNestingDepth or refers back into itself.
-// Where `unreadRootKeys` is given and the root is a dictionary, an entry of it whose value does not
-// convert or is skipped is left out and its key listed there (readPropertyListEntries).
-Value parseBinaryPropertyList(std::string_view bytes, std::vector<std::string>* unreadRootKeys = nullptr);
+// the data is unreadable, nests deeper than limits::kMaxNestingDepth, refers back into itself or would
+// spread past limits::kMaxPropertyListSpread once read.
+Value parseBinaryPropertyList(std::string_view bytes);
+
+// The entries of a root dictionary, for a store (readPropertyListEntries): an entry whose value nests too
+// deep (or refers back into itself), would spread past what is left of the bound, is damaged, does not
+// convert or is skipped is left out with why, and the rest read. False when the data is unreadable
+// otherwise (its root's keys among it) or its root is no dictionary.
+bool readBinaryPropertyListEntries(std::string_view bytes, PropertyListEntries& entries);
 
 } // namespace kovra

@@ -266,12 +266,10 @@ const Value* DefaultsStore::find(const std::string& key) const {
 }
 
 // One value typed wrongly by hand costs only itself: the file is written back without it.
-void DefaultsStore::leaveOutUnread(const std::vector<std::string>& keys) {
-    for (const std::string& key : keys) {
-        log("DefaultsStore: %s in %s holds a value that cannot be read (a number out of range or malformed, "
-            "a "
-            "date or data); it is left out and reads as absent",
-            key.c_str(), _path.c_str());
+void DefaultsStore::leaveOutUnread(const std::vector<UnreadEntry>& entries) {
+    for (const UnreadEntry& entry : entries) {
+        log("DefaultsStore: %s in %s %s; it is left out and reads as absent", entry.key.c_str(),
+            _path.c_str(), entry.why.c_str());
         _dirty = true;
     }
 }
@@ -284,7 +282,7 @@ void DefaultsStore::load() {
     if (read.outcome == FileReadOutcome::Missing) {
         return;
     }
-    std::vector<std::string> unread;
+    std::vector<UnreadEntry> unread;
     if (read.outcome == FileReadOutcome::Read && readPropertyListEntries(read.bytes, _values, unread)) {
         _loadedValues = !_values.empty() || !unread.empty();
         leaveOutUnread(unread);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Value.h"
+#include "engine/platform/PropertyListEntries.h"
 
 #include <optional>
 #include <string>
@@ -63,8 +64,8 @@ private:
     bool isOwn(const std::string& key) const { return _isOwnKey != nullptr && _isOwnKey(key); }
     // Leaves out the values of the program's own that pass their bound or are of no kind of theirs.
     void leaveOutOwnValuesItCannotRead();
-    // Says, for each key whose value the file held but could not be read, that it is left out.
-    void leaveOutUnread(const std::vector<std::string>& keys);
+    // Says, for each key whose value the file held but could not be read, that it is left out and why.
+    void leaveOutUnread(const std::vector<UnreadEntry>& entries);
     // The values' text, within the file's bound; drops the keys it leaves out.
     std::string textWithinBound();
     void load();

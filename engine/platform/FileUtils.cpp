@@ -417,6 +417,13 @@ bool FileUtils::brokenInstallNamed() {
     return s_brokenInstallNamed;
 }
 
+bool FileUtils::isNamedAsBroken(const std::string& filename) const {
+    const std::string named =
+        normalisedPath(isAbsolutePath(filename) ? filename : fullPathForFilename(filename));
+    const std::lock_guard lock(_brokenNamedMutex);
+    return _brokenNamed.contains(named);
+}
+
 std::string FileUtils::installMismatch(const std::string&, const unsigned char*, std::size_t) const {
     return {};
 }
@@ -560,10 +567,20 @@ bool FileUtils::writeToFile(const ValueMap& dict, const std::string& fullPath) c
 
 // ---- Existence and file operations ----
 
-// A look-up answers a listed file where the list places it, there or not.
+// A look-up answers a listed file where the list places it, there or not. A caller that asks before
+// reading never reads one that is gone, so the asking names it, as the read would have.
 bool FileUtils::isFileExist(const std::string& filename) const {
     const std::string path = isAbsolutePath(filename) ? filename : searchFullPathForFilename(filename);
-    return !path.empty() && isFileExistInternal(path);
+    if (path.empty()) {
+        return false;
+    }
+    if (isFileExistInternal(path)) {
+        return true;
+    }
+    if (isListedInInstall(path)) {
+        nameBrokenInstall(path, "is missing");
+    }
+    return false;
 }
 
 bool FileUtils::isAbsolutePath(const std::string& path) const {

@@ -63,6 +63,9 @@ public:
     // Whether any file layer of the process named a file so (the director's end drops the layer): a run
     // that met one did not play the game whole.
     static bool brokenInstallNamed();
+    // Whether this file layer named the file (a name or a path) so: a caller that found it missing says
+    // nothing more of it, one line naming a missing file.
+    bool isNamedAsBroken(const std::string& filename) const;
     // Whether the absolute path is one of the game's own files (under the asset root), however it is
     // spelt.
     virtual bool isUnderAssetRoot(const std::string& path) const;
@@ -120,7 +123,8 @@ public:
 
     // ---- Existence and file operations ----
 
-    // Directories count as existing; a file the install's list names only when it is there.
+    // Directories count as existing; a file the install's list names only when it is there, and one
+    // that is not is named as a broken install (nameBrokenInstall).
     virtual bool isFileExist(const std::string& filename) const;
     virtual bool isAbsolutePath(const std::string& path) const;
     // A relative path is tried as search path + path + resolution folder, in that order.

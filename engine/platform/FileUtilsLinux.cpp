@@ -1,6 +1,7 @@
 // FileUtilsLinux: folders from the environment, and lookups under the asset root through stat.
 #include "engine/platform/FileUtilsLinux.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/UserHome.h"
 
 #include <dirent.h>
@@ -61,19 +62,39 @@ std::string homeFolder() {
     return folderPath(userHome());
 }
 
+bool isFromRoot(const std::string& path) {
+    return !path.empty() && path[0] == '/';
+}
+
 // $KOVRA_HOME/<own>/ when set; else the XDG folder (only an absolute one counts) or its default
-// under the home folder, with "kovra/" inside; empty when there is no home folder to put it under.
+// under the home folder, with "kovra/" inside; empty when there is no home folder to put it under, or
+// KOVRA_HOME is relative and there is no working folder to take it from.
 std::string userFolder(const char* kovraSubfolder, const char* xdgVariable, const char* xdgDefault) {
     const std::string kovraHome = environment("KOVRA_HOME");
     if (!kovraHome.empty()) {
-        return absoluteFolder(kovraHome) + kovraSubfolder;
+        const std::string home = absoluteFolder(kovraHome);
+        return home.empty() ? home : home + kovraSubfolder;
     }
     const std::string xdg = environment(xdgVariable);
-    if (!xdg.empty() && xdg[0] == '/') {
+    if (isFromRoot(xdg)) {
         return folderPath(xdg) + "kovra/";
     }
     const std::string home = homeFolder();
     return home.empty() ? home : home + xdgDefault + "kovra/";
+}
+
+// Whether a user folder is found under the home folder: neither KOVRA_HOME nor both XDG folders set it.
+bool foldersUnderTheHome() {
+    return environment("KOVRA_HOME").empty() &&
+           (!isFromRoot(environment("XDG_DATA_HOME")) || !isFromRoot(environment("XDG_CACHE_HOME")));
+}
+
+// The words for a setting of a folder that is relative while the working folder it would be taken from
+// is gone (removed after the program was started in it).
+std::string relativeWithoutWorkingFolder(const char* variable, const std::string& value) {
+    return std::string(variable) + "=" + value +
+           " is relative, and the working folder to take it from is gone; set " + variable +
+           " to the folder from the root (/...)";
 }
 
 // Creates the folder and its missing parents; the system's reason the first one that was missing
@@ -128,6 +149,13 @@ bool exists(const std::string& path) {
 FileUtilsLinux::FileUtilsLinux()
     : _writablePath(userFolder("data/", "XDG_DATA_HOME", ".local/share/")),
       _cachesPath(userFolder("cache/", "XDG_CACHE_HOME", ".cache/")) {
+    // Never a home taken against the working folder: the password file's is, when it has one.
+    if (const std::string refused = homeVariableRefusal(); foldersUnderTheHome() && !refused.empty()) {
+        const std::string home = userHome();
+        if (!home.empty()) {
+            log("%s; the home in the password file, %s, is taken", refused.c_str(), home.c_str());
+        }
+    }
     const std::string assets = environment("KOVRA_ASSETS");
     if (!assets.empty()) {
         _assetRoot = resolvedFolder(absoluteFolder(assets));
@@ -139,6 +167,9 @@ FileUtilsLinux::FileUtilsLinux()
 }
 
 std::string FileUtilsLinux::assetRootProblem() const {
+    if (_assetRoot.empty() && _assetRootNamed) {
+        return relativeWithoutWorkingFolder("KOVRA_ASSETS", environment("KOVRA_ASSETS"));
+    }
     if (_assetRoot.empty()) {
         return "cannot find its own folder to look for its assets beside it: set KOVRA_ASSETS=DIR to the "
                "assets folder the build wrote beside the program";
@@ -171,6 +202,10 @@ std::string FileUtilsLinux::damagedAssetsProblem(const std::string& why) const {
 // A home that is no folder would keep nothing of a whole evening's play, and one in a folder other users
 // share would mix their saves: the program stops instead.
 std::string FileUtilsLinux::homeProblem() const {
+    const std::string named = environment("KOVRA_HOME");
+    if ((_writablePath.empty() || _cachesPath.empty()) && !named.empty()) {
+        return relativeWithoutWorkingFolder("KOVRA_HOME", named);
+    }
     if (_writablePath.empty() || _cachesPath.empty()) {
         return "there is no home folder to keep the game's files in (" + noUserHomeReason() +
                "); set KOVRA_HOME=DIR to a folder of the game's own";
@@ -183,7 +218,6 @@ std::string FileUtilsLinux::homeProblem() const {
         return {};
     }
     const std::string why = found ? "it is not a folder" : std::strerror(makeError != 0 ? makeError : errno);
-    const std::string named = environment("KOVRA_HOME");
     if (named.empty()) {
         return "its home " + folder + " cannot be made: " + why +
                "; set KOVRA_HOME=DIR to a folder of its own";

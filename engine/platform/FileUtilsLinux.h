@@ -14,11 +14,12 @@ namespace kovra {
 //   asset root       $KOVRA_ASSETS, else the "assets" folder next to the executable
 //   writable folder  $KOVRA_HOME/data/, else $XDG_DATA_HOME/kovra/, else ~/.local/share/kovra/
 //   caches folder    $KOVRA_HOME/cache/, else $XDG_CACHE_HOME/kovra/, else ~/.cache/kovra/
-// where ~ is $HOME, else the user's home in the password file; with neither, the user's folders are
-// empty and homeProblem says so. Relative values are taken against the working directory at that
-// moment. The asset root is kept as the system names it (links followed, "." and ".." resolved), so
-// that however it was given, every path under it is told apart from the rest the same way. Relative
-// names are looked up under the asset root only.
+// where ~ is $HOME when it is a folder from the root, else the user's home in the password file (said
+// in a line when $HOME is set otherwise); with neither, the user's folders are empty and homeProblem says
+// so. Relative values of KOVRA_ASSETS and KOVRA_HOME are taken against the working directory at that
+// moment; where it is gone, assetRootProblem and homeProblem say that. The asset root is kept as the system
+// names it (links followed, "." and ".." resolved), so that however it was given, every path under it is told
+// apart from the rest the same way. Relative names are looked up under the asset root only.
 class FileUtilsLinux : public FileUtils {
 public:
     FileUtilsLinux();

@@ -5,6 +5,7 @@
 
 #include "engine/core/Limits.h"
 #include "engine/platform/BinaryPropertyList.h"
+#include "engine/platform/XmlDeepValues.h"
 
 #include <tinyxml2.h>
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -95,10 +97,7 @@ std::optional<double> realFromText(std::string_view text) {
 
 std::optional<Value> readElement(const XMLElement& element, int depth);
 
-// Where `unread` is given, an entry whose value does not read or is skipped is left out and its key
-// listed there, instead of failing the dictionary.
-std::optional<Value> readDictionary(const XMLElement& dictionary, int depth,
-                                    std::vector<std::string>* unread = nullptr) {
+std::optional<Value> readDictionary(const XMLElement& dictionary, int depth) {
     ValueMap map;
     std::string key;
     for (const XMLElement* name = dictionary.FirstChildElement(); name != nullptr;
@@ -109,16 +108,10 @@ std::optional<Value> readDictionary(const XMLElement& dictionary, int depth,
         }
         name = content;
         std::optional<Value> value = readElement(*content, depth);
-        const bool read = value && value->getType() != Value::Type::NONE;
-        if (!read && unread != nullptr) {
-            map.erase(key); // the last of equal keys wins, and it reads as nothing
-            unread->push_back(key);
-            continue;
-        }
         if (!value) {
             return std::nullopt;
         }
-        if (read) {
+        if (value->getType() != Value::Type::NONE) {
             map[key] = std::move(*value);
         }
     }
@@ -187,6 +180,46 @@ const XMLElement* rootElement(tinyxml2::XMLDocument& document, std::string_view 
         root = root->FirstChildElement();
     }
     return root;
+}
+
+// A store's root dictionary, entry by entry: a value that does not read, is skipped, or was cut out for
+// nesting too deep (its ordinal in `cut`) is left out, and the rest kept.
+bool readRootEntries(const XMLElement& dictionary, const DeepRootValues* cut, PropertyListEntries& entries) {
+    std::string key;
+    std::size_t ordinal = 0;
+    for (const XMLElement* name = dictionary.FirstChildElement(); name != nullptr;
+         name = name->NextSiblingElement(), ++ordinal) {
+        const XMLElement* content = name->NextSiblingElement();
+        if (!isTag(*name, "key") || content == nullptr || !textOf(*name, key)) {
+            return false;
+        }
+        name = content;
+        if (cut != nullptr &&
+            std::find(cut->ordinals.begin(), cut->ordinals.end(), ordinal) != cut->ordinals.end()) {
+            entries.leaveOut(key, "holds a value nested deeper than " + std::to_string(cut->levels) +
+                                      " levels, past what the XML reader follows");
+            continue;
+        }
+        std::optional<Value> value = readElement(*content, 1);
+        if (value && value->getType() != Value::Type::NONE) {
+            entries.read(key, std::move(*value));
+        } else {
+            entries.leaveOut(key, PropertyListEntries::kUnreadable);
+        }
+    }
+    return true;
+}
+
+// The parser refuses a whole text that nests too deep anywhere; where that is in values of the root,
+// the text is read again without them.
+bool readXmlEntries(std::string_view text, const DeepRootValues* cut, PropertyListEntries& entries) {
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    const XMLElement* root = rootElement(document, cut != nullptr ? std::string_view(cut->text) : text);
+    if (root == nullptr && cut == nullptr && document.ErrorID() == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED) {
+        const std::optional<DeepRootValues> deep = cutDeepRootValues(text);
+        return deep && readXmlEntries(text, &*deep, entries);
+    }
+    return root != nullptr && isTag(*root, "dict") && readRootEntries(*root, cut, entries);
 }
 
 // The root of the text moved into `out` when it is of the given kind.
@@ -313,23 +346,15 @@ bool readPropertyList(std::string_view text, ValueVector& out) {
     return readRoot(text, Value::Type::VECTOR, &Value::asValueVector, out);
 }
 
-bool readPropertyListEntries(std::string_view text, ValueMap& out, std::vector<std::string>& unread) {
-    std::vector<std::string> leftOut;
-    Value root;
-    if (isBinaryPropertyList(text)) {
-        root = parseBinaryPropertyList(text, &leftOut);
-    } else {
-        tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-        const XMLElement* element = rootElement(document, text);
-        if (element != nullptr && isTag(*element, "dict")) {
-            root = readDictionary(*element, 1, &leftOut).value_or(Value());
-        }
-    }
-    if (root.getType() != Value::Type::MAP) {
+bool readPropertyListEntries(std::string_view text, ValueMap& out, std::vector<UnreadEntry>& unread) {
+    PropertyListEntries entries;
+    const bool read = isBinaryPropertyList(text) ? readBinaryPropertyListEntries(text, entries)
+                                                 : readXmlEntries(text, nullptr, entries);
+    if (!read) {
         return false;
     }
-    out = std::move(root.asValueMap());
-    unread.insert(unread.end(), leftOut.begin(), leftOut.end());
+    out = std::move(entries.values());
+    unread.insert(unread.end(), entries.unread().begin(), entries.unread().end());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Value.h"
+#include "engine/platform/PropertyListEntries.h"
 
 #include <string>
 #include <string_view>
@@ -37,11 +38,13 @@ bool readPropertyList(std::string_view text, ValueMap& out);
 bool readPropertyList(std::string_view text, ValueVector& out);
 
 // As readPropertyList for a dictionary, except that an entry of the root whose value does not read (a
-// number that does not parse or passes 64 bits, containers nested too deep) or is skipped (a date, data)
-// is left out, its key added to `unread`, instead of making the whole text unreadable: for a store in
-// which one value edited wrongly should cost only itself. Anything else unreadable (the XML, a key
-// without a value) still fails the whole text.
-bool readPropertyListEntries(std::string_view text, ValueMap& out, std::vector<std::string>& unread);
+// number that does not parse or passes 64 bits, containers nested too deep, in the binary form one that
+// would spread past limits::kMaxPropertyListSpread or is damaged) or is skipped (a date, data) is left
+// out, added to `unread` with why, instead of making the whole text unreadable: for a store in which one
+// value edited wrongly should cost only itself. Of equal keys the last wins here too, and only a key whose
+// last value is left out is named. Anything else unreadable (the XML, a key without a value) still fails
+// the whole text.
+bool readPropertyListEntries(std::string_view text, ValueMap& out, std::vector<UnreadEntry>& unread);
 
 // A complete XML property list with the container at its root. Keys are written in sorted order,
 // so equal values give equal text. FLOAT and DOUBLE are both written as <real>, with the shortest

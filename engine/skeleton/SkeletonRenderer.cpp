@@ -82,12 +82,15 @@ Texture2D* pageTexture(const void* atlasRegion) {
     return region && region->page ? static_cast<Texture2D*>(region->page->rendererObject) : nullptr;
 }
 
+// A file of the game's own that is missing has been named as a broken install in the asking.
 bool fileExists(const std::string& name) {
     FileUtils* files = FileUtils::getInstance();
     if (files && files->isFileExist(name)) {
         return true;
     }
-    log("Skeleton: file not found: %s", name.c_str());
+    if (!files || !files->isNamedAsBroken(name)) {
+        log("Skeleton: file not found: %s", name.c_str());
+    }
     return false;
 }
 

@@ -68,7 +68,10 @@ void WebView::loadFile(const std::string& fileName) {
     FileUtils* files = FileUtils::getInstance();
     const std::string path = files != nullptr ? files->fullPathForFilename(fileName) : std::string();
     if (path.empty() || path.front() != '/' || !files->isFileExist(path)) {
-        log("WebView: %s is not found", fileName.c_str());
+        // A page of the game's own that is missing has been named as a broken install in the asking.
+        if (files == nullptr || !files->isNamedAsBroken(path)) {
+            log("WebView: %s is not found", fileName.c_str());
+        }
         deliver(_onDidFailLoading, fileName);
         return;
     }

@@ -34,7 +34,9 @@ skSkeletonData* SkeletonCache::get(const std::string& file) {
 skSkeletonData* SkeletonCache::read(const std::string& file) {
     FileUtils* files = FileUtils::getInstance();
     if (files == nullptr || !files->isFileExist(file)) {
-        log("SkeletonCache: skeleton file %s not found", file.c_str());
+        if (files == nullptr || !files->isNamedAsBroken(file)) {
+            log("SkeletonCache: skeleton file %s not found", file.c_str());
+        }
         return nullptr;
     }
     skAtlas* shared = atlas(file);

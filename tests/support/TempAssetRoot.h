@@ -2,13 +2,16 @@
 #pragma once
 
 #include "engine/platform/FileUtils.h"
+#include "engine/platform/InstallManifest.h"
 
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kovra::test {
 
@@ -57,6 +60,20 @@ public:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << contents;
         FileUtils::getInstance()->purgeCachedEntries();
+    }
+
+    // Writes the install's list of the files (written before), as they are now, and builds the file layer
+    // again so that it reads the list: each of them is then one of the game's own.
+    void listInInstall(const std::vector<std::string>& relatives) const {
+        InstallManifest manifest;
+        for (const std::string& relative : relatives) {
+            std::ifstream file(fullPath(relative), std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+            manifest.add(relative, bytes.data(), bytes.size());
+        }
+        std::ofstream(fullPath(std::string(InstallManifest::kFileName)), std::ios::binary) << manifest.text();
+        FileUtils::destroyInstance();
+        FileUtils::getInstance();
     }
 
 private:

@@ -3,6 +3,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/linux/EglHeadlessSurface.h"
+#include "engine/platform/linux/SdlLibrary.h"
 #include "engine/platform/linux/SdlWindowSurface.h"
 
 #include <cstdlib>
@@ -18,6 +19,15 @@ std::unique_ptr<NativeSurface> createHeadless(const NativeSurfaceOptions& option
     return EglHeadlessSurface::create(options);
 }
 
+// "DISPLAY=:0", or "DISPLAY=:0 nor at WAYLAND_DISPLAY=wayland-0", for a line after "at".
+std::string displayList(const std::vector<NamedDisplay>& displays) {
+    std::string list;
+    for (const NamedDisplay& display : displays) {
+        list += (list.empty() ? "" : " nor at ") + std::string(display.variable) + "=" + display.value;
+    }
+    return list;
+}
+
 std::unique_ptr<NativeSurface> createChosen(const NativeSurfaceOptions& options) {
     if (!checkSurfaceOptions(options)) {
         return nullptr;
@@ -29,14 +39,17 @@ std::unique_ptr<NativeSurface> createChosen(const NativeSurfaceOptions& options)
     if (displays.empty()) {
         return createHeadless(options, "no display");
     }
+    // A machine without SDL2 still has the game, as it has it without a display (the library's own line
+    // names what did not load).
+    if (SdlLibrary::load() == nullptr) {
+        return createHeadless(options,
+                              ("SDL2 is unavailable, so no window at " + displayList(displays)).c_str());
+    }
     std::string videoFailure;
     std::unique_ptr<NativeSurface> window = SdlWindowSurface::create(options, &videoFailure);
     if (!videoFailure.empty()) {
-        std::string tried;
-        for (const NamedDisplay& display : displays) {
-            tried += (tried.empty() ? "" : " nor at ") + std::string(display.variable) + "=" + display.value;
-        }
-        return createHeadless(options, ("no display answers at " + tried + ": " + videoFailure).c_str());
+        return createHeadless(
+            options, ("no display answers at " + displayList(displays) + ": " + videoFailure).c_str());
     }
     if (window != nullptr) {
         log("Window surface %dx%d", window->getWidth(), window->getHeight());

@@ -10,9 +10,9 @@
 namespace kovra {
 
 // Headless when asked for or when there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set, or
-// none of those set answers: the line says which were tried); a window otherwise. Logs the choice in
-// one line. The context of the surface returned is current and the GL table loaded; null, with a log
-// line, on failure.
+// none of those set answers: the line says which were tried), or no SDL2 to open a window with; a window
+// otherwise. Logs the choice in one line. The context of the surface returned is current and the GL table
+// loaded; null, with a log line, on failure.
 std::unique_ptr<NativeSurface> createNativeSurface(const NativeSurfaceOptions& options);
 
 // A display the environment names (its variable set, not empty), with SDL's video driver for it.

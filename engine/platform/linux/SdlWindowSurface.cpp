@@ -112,6 +112,9 @@ SdlWindowSurface::~SdlWindowSurface() {
 bool SdlWindowSurface::startVideo(std::string* failure) {
     _sdl = SdlLibrary::load();
     if (_sdl == nullptr) {
+        if (failure != nullptr) {
+            *failure = SdlFunctions::kLoss;
+        }
         return false;
     }
     // One tap must be one touch: no mouse events made from touches, no touches made from the mouse.

@@ -27,7 +27,8 @@ class SdlWindowSurface final : public NativeSurface {
 public:
     // Leaves the context current and the GL table loaded. Null, with a log line, on failure. SDL tries
     // only the displays the environment names (namedDisplays). Where its video could not even start,
-    // `videoFailure` (when given) holds SDL's reason, for the caller's line, and nothing is logged.
+    // `videoFailure` (when given) holds SDL's reason (or that SDL2 is unavailable, which its library has
+    // logged), for the caller's line, and nothing more is logged.
     static std::unique_ptr<SdlWindowSurface> create(const NativeSurfaceOptions& options,
                                                     std::string* videoFailure = nullptr);
     ~SdlWindowSurface() override;

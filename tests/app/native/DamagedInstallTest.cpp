@@ -140,6 +140,33 @@ TEST_F(DamagedInstallTest, ALaterFileGarbledIsNamedOnceWhenFirstReadAndTheRunFai
     }
 }
 
+// A skeleton of the game's own that vanishes while the game runs, after the start's check (the round's
+// top enemy, first read when a round starts), is named once as a broken install, though the game asks for
+// it before reading it, and the run that met it fails.
+TEST_F(DamagedInstallTest, AListedSkeletonThatVanishesWhileTheGameRunsIsNamedOnceAndTheRunFails) {
+    const AssetTreeWithout tree(KOVRA_GENERATED_ASSETS, {});
+    // The pause on the title is the test's time to take the file away: ample for a test held up on busy
+    // cores, and checked below.
+    const fs::path script =
+        write("vanishing.driver", "wait frontend\nsleep 10\nstate 13\nwait round\nsleep 0.5\nquit\n");
+    const Started run =
+        start("vanishing", {"--fixed-dt"},
+              {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + tree.root(), "KOVRA_TEST_DRIVER=" + script.string(),
+               "KOVRA_TEST_RESULT=" + (folder / "result.json").string()});
+    const Deadline deadline = after(kHung);
+    // Said from a frame: the start's check is behind.
+    ASSERT_TRUE(waitForOutput(run, "[GameCenter] login failed", deadline)) << readAll(run.output);
+    fs::remove(tree.root() + "json/topEnemyPistols.json");
+    ASSERT_EQ(readAll(run.output).find("front-end state 13"), std::string::npos)
+        << "the round began before the file was taken away";
+    const ProgramRun ended = finishBy(run, deadline);
+    EXPECT_EQ(ended.exitCode, 1) << ended.output;
+    const std::string named = "kovra: The game's own file " + fs::canonical(tree.root()).string() +
+                              "/json/topEnemyPistols.json is missing; the install is broken\n";
+    EXPECT_NE(ended.output.find(named), std::string::npos) << ended.output;
+    EXPECT_EQ(ended.output.find(named), ended.output.rfind(named)) << ended.output;
+}
+
 // A file the list names that is not there is named before anything starts, whatever left it out (a
 // clean-up, a packager's pattern, a folder not copied): never a store page without its prices, a panel
 // without its picture or a round without a figure, played to an exit code of 0.

@@ -40,6 +40,15 @@ inline std::string readAll(const fs::path& path) {
     return text.str();
 }
 
+// How many times the part stands in the text.
+inline std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 // The game's log line of a round's end ("round over in WEAPON: score N, ..."), or empty.
 inline std::string roundOverLine(const std::string& output) {
     const std::size_t at = output.find("round over in ");

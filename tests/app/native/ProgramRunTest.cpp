@@ -75,6 +75,7 @@ TEST_F(ProgramRunTest, HelpListsEveryOptionAndExitsAtOnce) {
     const char* const listed[] = {"--headless",
                                   "--frames N",
                                   "--size WIDTHxHEIGHT",
+                                  "naming the nearest it takes",
                                   "--screenshot FILE.png",
                                   "--demo [engine|widgets]",
                                   "--demo-game PAGE",
@@ -132,14 +133,6 @@ TEST_F(ProgramRunTest, ARefusedSizeIsOneLineNamingAFrameToAskFor) {
         EXPECT_EQ(result.exitCode, 2);
         EXPECT_EQ(result.output, c.said + "\n");
     }
-}
-
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 TEST_F(ProgramRunTest, AHeadlessRunWithoutAFrameCountSaysOnceHowToEndIt) {

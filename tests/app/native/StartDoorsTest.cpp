@@ -52,6 +52,34 @@ protected:
         return tree;
     }
 
+    // The runs start in a user and mount namespace of their own, as root there, with `source` bound at
+    // `target`, and then under `then` (a program and its arguments), where given.
+    void bindInNamespace(const fs::path& source, const fs::path& target, std::vector<std::string> then = {}) {
+        launcher = {"/usr/bin/unshare",
+                    "--user",
+                    "--map-root-user",
+                    "--mount",
+                    "/bin/sh",
+                    "-c",
+                    "mount --bind \"$0\" \"$1\" && shift && exec \"$@\"",
+                    source.string(),
+                    target.string()};
+        launcher.insert(launcher.end(), then.begin(), then.end());
+    }
+    // Whether the run had no namespace of its own (and never started).
+    static bool withoutNamespace(const ProgramRun& run) {
+        return run.output.rfind("unshare:", 0) == 0 || run.output.rfind("mount:", 0) == 0;
+    }
+
+    // A picture of the tree's own in place of its link (hd/bgTile.png), which an output onto it would
+    // replace: its path.
+    static fs::path ownPicture(const fs::path& tree) {
+        const fs::path picture = tree / "hd" / "bgTile.png";
+        fs::remove(picture);
+        fs::copy_file(fs::path(KOVRA_GENERATED_ASSETS) / "hd" / "bgTile.png", picture);
+        return picture;
+    }
+
     // The run's home lock file, where the program makes it.
     fs::path lockFileOf(const std::string& run) const {
         return folder / ("home-" + run) / "data" / "kovra.lock";
@@ -141,20 +169,27 @@ TEST_F(StartDoorsTest, NoHomeToBeFoundIsRefusedInOneLine) {
     struct Case {
         const char* name;
         std::vector<std::string> beforeTheProgram; // after the user namespace
+        std::string homeVariable;
         const char* home;
     };
+    // A blank or relative HOME is never taken against the working folder.
     const Case cases[] = {
-        {"home-empty", {}, "HOME is empty"},
-        {"home-unset", {"/usr/bin/env", "-u", "HOME"}, "HOME is not set"},
+        {"home-empty", {}, "HOME=", "HOME is empty"},
+        {"home-unset", {"/usr/bin/env", "-u", "HOME"}, "HOME=", "HOME is not set"},
+        {"home-blank", {}, "HOME= ", "HOME=\" \" is not a folder from the root"},
+        {"home-relative", {}, "HOME=saves", "HOME=\"saves\" is not a folder from the root"},
     };
+    const fs::path working = folder / "working";
+    fs::create_directories(working);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A user namespace of its own gives the run the id, whoever runs the test.
-        launcher = {"/usr/bin/unshare", "--user", "--map-user=" + std::to_string(kStranger)};
+        launcher = {"/usr/bin/unshare", "--user", "--map-user=" + std::to_string(kStranger),
+                    "/usr/bin/env",     "-C",     working.string()};
         launcher.insert(launcher.end(), c.beforeTheProgram.begin(), c.beforeTheProgram.end());
         const ProgramRun run = finishBy(
             start(c.name, {"--frames", "3"},
-                  {"KOVRA_SERVICE=off", "KOVRA_HOME=", "HOME=", "XDG_DATA_HOME=", "XDG_CACHE_HOME="}),
+                  {"KOVRA_SERVICE=off", "KOVRA_HOME=", c.homeVariable, "XDG_DATA_HOME=", "XDG_CACHE_HOME="}),
             after(kDoorsHung));
         if (run.output.rfind("unshare:", 0) == 0) {
             GTEST_SKIP() << "no user namespace: " << run.output;
@@ -167,6 +202,58 @@ TEST_F(StartDoorsTest, NoHomeToBeFoundIsRefusedInOneLine) {
                       0),
                   0u)
             << run.output;
+        EXPECT_TRUE(fs::is_empty(working)) << "nothing made in the working folder";
+    }
+}
+
+// A blank HOME would put the save in the working folder ("./ /.local/share/kovra/"): the home the password
+// file gives the user is taken instead, said in one line, and the game plays from there. (A relative one
+// is passed over the same way, as the refusals above show.)
+TEST_F(StartDoorsTest, ABlankHomeGivesWayToThePasswordFiles) {
+    const fs::path working = folder / "working";
+    const fs::path passwordHome = folder / "password-home";
+    fs::create_directories(working);
+    fs::create_directories(passwordHome);
+    const fs::path passwords = write("passwd", "root:x:0:0:root:" + passwordHome.string() + ":/bin/sh\n");
+    // As root, with a password file of the test's in place of the system's.
+    bindInNamespace(passwords, "/etc/passwd", {"/usr/bin/env", "-C", working.string()});
+    const ProgramRun run =
+        finishBy(start("password-home", {"--frames", "3"},
+                       {"KOVRA_SERVICE=off", "KOVRA_HOME=", "HOME= ", "XDG_DATA_HOME=", "XDG_CACHE_HOME="}),
+                 after(kDoorsHung));
+    if (withoutNamespace(run)) {
+        GTEST_SKIP() << "no namespace of the test's own: " << run.output;
+    }
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string said =
+        "kovra: HOME=\" \" is not a folder from the root; the home in the password file, " +
+        passwordHome.string() + ", is taken\n";
+    EXPECT_EQ(run.output.rfind(said, 0), 0u) << run.output;
+    EXPECT_EQ(run.output.find(said, 1), std::string::npos) << "said once\n" << run.output;
+    EXPECT_TRUE(fs::is_directory(passwordHome / ".local" / "share" / "kovra"));
+    EXPECT_TRUE(fs::is_empty(working)) << "nothing made in the working folder";
+}
+
+// A relative KOVRA_ASSETS or KOVRA_HOME is taken against the working folder: started in one that has been
+// removed, the run says that, and what to set, rather than asking for a setting that is there.
+TEST_F(StartDoorsTest, ARelativeFolderWithNoWorkingFolderToTakeItFromIsNamedSo) {
+    const fs::path gone = folder / "gone";
+    launcher = {"/bin/sh", "-c", "cd \"$0\" && rmdir \"$0\" && exec \"$@\"", gone.string()};
+    struct Case {
+        const char* setting;
+        int exitCode;
+    };
+    const Case cases[] = {{"KOVRA_ASSETS", 1}, {"KOVRA_HOME", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        fs::create_directories(gone);
+        const ProgramRun run = finishBy(
+            start("gone", {"--frames", "3"}, {"KOVRA_SERVICE=off", std::string(c.setting) + "=game"}),
+            after(kDoorsHung));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_EQ(run.output, "kovra: " + std::string(c.setting) +
+                                  "=game is relative, and the working folder to take it from is gone; set " +
+                                  c.setting + " to the folder from the root (/...)\n");
     }
 }
 
@@ -174,9 +261,7 @@ TEST_F(StartDoorsTest, NoHomeToBeFoundIsRefusedInOneLine) {
 // outputs that meet through a link that leads nowhere yet are one file.
 TEST_F(StartDoorsTest, OutputsOntoTheGamesOwnFilesAreRefused) {
     const fs::path assets = assetTree("assets", "hd");
-    const fs::path picture = assets / "hd" / "bgTile.png";
-    fs::remove(picture);
-    fs::copy_file(fs::path(KOVRA_GENERATED_ASSETS) / "hd" / "bgTile.png", picture);
+    const fs::path picture = ownPicture(assets);
     const std::string original = readAll(picture);
     const fs::path script = write("quit.driver", "wait frontend\nquit\n");
     const fs::path dangling = folder / "shot.png";
@@ -217,6 +302,79 @@ TEST_F(StartDoorsTest, OutputsOntoTheGamesOwnFilesAreRefused) {
     }
     EXPECT_EQ(readAll(picture), original);
     EXPECT_FALSE(fs::exists(folder / "landing.png"));
+}
+
+// However the asset folder is reached, what is written into it lands among the game's files: a screenshot
+// through a bind mount of the folder is refused as one through its own path is, the picture there kept.
+TEST_F(StartDoorsTest, AnOutputIntoTheAssetsThroughABindMountIsRefused) {
+    const fs::path assets = assetTree("assets", "hd");
+    const fs::path picture = ownPicture(assets);
+    const std::string original = readAll(picture);
+    const fs::path bound = folder / "bound";
+    fs::create_directories(bound);
+    bindInNamespace(assets, bound);
+    for (const fs::path& shot : {bound / "hd" / "bgTile.png", bound / "hd" / "new.png", bound / "new.png"}) {
+        SCOPED_TRACE(shot);
+        const ProgramRun run = finishBy(start("bound", {"--screenshot", shot.string(), "--frames", "3"},
+                                              {"KOVRA_SERVICE=off", "KOVRA_ASSETS=" + assets.string()}),
+                                        after(kDoorsHung));
+        if (withoutNamespace(run)) {
+            GTEST_SKIP() << "no namespace of the test's own: " << run.output;
+        }
+        EXPECT_EQ(run.exitCode, 2) << run.output;
+        EXPECT_EQ(run.output, "--screenshot " + shot.string() +
+                                  ": the file there is among the game's assets in " + assets.string() +
+                                  "/; it is not replaced\n");
+    }
+    EXPECT_EQ(readAll(picture), original);
+    EXPECT_FALSE(fs::exists(assets / "new.png"));
+}
+
+// Every value from outside (an option, a setting, a folder's name, the display's) is printed escaped: a
+// line break or an escape sequence in it never breaks the one line it is said in, nor reaches the terminal.
+TEST_F(StartDoorsTest, ValuesFromOutsideArePrintedEscapedInOneLine) {
+    const std::string assets = (folder / "as\nsets\x1b[2J").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> settings;
+        bool headless;
+        int exitCode;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"size",
+         {"--size", "800\nx480"},
+         {},
+         true,
+         2,
+         "--size 800\\nx480 is not WIDTHxHEIGHT in whole pixels, such as --size 1136x640\n"},
+        {"option", {"--\x1b]0;title\x07"}, {}, true, 2, "unknown option --\\x1b]0;title\\x07\n"},
+        {"assets",
+         {"--frames", "3"},
+         {"KOVRA_ASSETS=" + assets},
+         true,
+         1,
+         "kovra: no assets in " + (folder / "as\\nsets\\x1b[2J").string() + " (KOVRA_ASSETS): "},
+        {"display",
+         {"--frames", "1"},
+         {"DISPLAY=\x1b[2J:4999", "WAYLAND_DISPLAY="},
+         false,
+         0,
+         "kovra: Headless surface 1136x640 (no display answers at DISPLAY=\\x1b[2J:4999: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> settings = c.settings;
+        settings.push_back("KOVRA_SERVICE=off");
+        const ProgramRun run = finishBy(start(c.name, c.options, settings, c.headless), after(kDoorsHung));
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        const bool controls = std::any_of(run.output.begin(), run.output.end(), [](char byte) {
+            return byte != '\n' && (static_cast<unsigned char>(byte) < 0x20 || byte == 0x7f);
+        });
+        EXPECT_FALSE(controls) << run.output;
+    }
 }
 
 // An end asked for while the game still starts (seconds on a busy machine) ends it as any other: through

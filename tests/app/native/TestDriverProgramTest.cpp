@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -57,6 +58,43 @@ TEST_F(TestDriverProgramTest, TheBotPlaysARoundToGameOverAndWritesTheResult) {
     EXPECT_EQ(result.find("\"score\": 0,"), std::string::npos) << "the bot hit nothing\n" << result;
     EXPECT_NE(result.find("\"l8\": 0"), std::string::npos) << result;
     EXPECT_NE(run.output.find("round over in "), std::string::npos) << run.output;
+}
+
+// The round loop plays on through every card it meets: answering, the driver closes the rating prompt
+// due at the start and the advertisement card shown as every third round is left, as a player would
+// once each lets itself be closed, and a tap waits for the panel until nothing stands over it.
+TEST_F(TestDriverProgramTest, TheRoundLoopClosesEveryCardItMeetsAndGoesOn) {
+    const fs::path home = folder / "home-loop" / "data";
+    fs::create_directories(home);
+    std::ofstream(home / "rating.ini") << "first_launch=1\nuses=10\n";
+    const fs::path script = write("loop.driver", "timeout 90\n"
+                                                 "answer no\n"
+                                                 "wait frontend\n"
+                                                 "state 13\n"
+                                                 "wait round\n"
+                                                 "bot 0.2 1\n"
+                                                 "settle\n"
+                                                 "tap 9862/2\n"
+                                                 "loop\n");
+    const Started run =
+        start("loop", {"--fixed-dt", "--size", "480x320"},
+              {"KOVRA_SERVICE=off", "KOVRA_ADS=house", "KOVRA_RATING=on",
+               "KOVRA_TEST_DRIVER=" + script.string(), "KOVRA_TEST_RESULT=" + resultPath().string()});
+    const auto deadline = after(std::chrono::seconds(300));
+    // The fourth round begins once the third has been left through the advertisement.
+    for (const char* said : {"test driver: closing \"RATE KOVRA 2\"", "test driver: closing \"KOVRA 2\""}) {
+        EXPECT_TRUE(waitForOutput(run, said, deadline)) << said << "\n" << readAll(run.output);
+    }
+    std::string output;
+    while (running(run) && std::chrono::steady_clock::now() < deadline &&
+           occurrences(output = readAll(run.output), "front-end state 13") < 4) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(occurrences(output, "front-end state 13"), 4u) << output;
+    ::kill(run.pid, SIGTERM);
+    const ProgramRun ended = finishBy(run, deadline);
+    EXPECT_EQ(ended.exitCode, 0) << ended.output;
+    EXPECT_EQ(ended.output.find("gave up"), std::string::npos) << ended.output;
 }
 
 TEST_F(TestDriverProgramTest, AMalformedScriptIsRefusedBeforeAnyFrame) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace kovra {
 namespace {
@@ -47,6 +48,32 @@ TEST_F(LogTest, SinkReceivesTheFormattedLineWithItsBreak) {
     log("%s has %d lives", "hero", 3);
     ASSERT_EQ(capture.lines().size(), 1u);
     EXPECT_EQ(capture.lines()[0], "hero has 3 lives\n");
+}
+
+// A value from outside (a size typed with a line break, a folder's name with an escape sequence) never
+// breaks a line in two nor reaches the terminal as a command: each control character is written as an
+// escape, UTF-8's C1 controls too, and everything else as it is.
+TEST_F(LogTest, ControlCharactersAreWrittenAsEscapesInOneLine) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> cases[] = {
+        {"800\nx480", "800\\nx480"},
+        {"a\tb\rc", "a\\tb\\rc"},
+        {"\x1b]0;title\x07\x1b[2J", "\\x1b]0;title\\x07\\x1b[2J"},
+        {"nul\0and del\x7f"s, "nul\\x00and del\\x7f"},
+        {"csi \xc2\x9b"
+         "2J",
+         "csi \\u009b2J"},
+        {"caf\xc3\xa9 \xc2\xa0 \\n", "caf\xc3\xa9 \xc2\xa0 \\n"},
+    };
+    for (const auto& [text, written] : cases) {
+        SCOPED_TRACE(written);
+        EXPECT_EQ(oneLine(text), written);
+        if (text.find('\0') == std::string::npos) {
+            capture.clear();
+            log("size %s refused", text.c_str());
+            EXPECT_EQ(capture.lines(), std::vector<std::string>{"size " + written + " refused\n"});
+        }
+    }
 }
 
 TEST_F(LogTest, CutsTheMessageAt16380Characters) {

@@ -99,11 +99,13 @@ TEST(BinaryPropertyList, ReadsTheKindsTheXmlFormHas) {
     EXPECT_EQ(read["scale"].getType(), Value::Type::DOUBLE);
     // Keeping what reads, the entries of the root that are skipped are named.
     ValueMap entries;
-    std::vector<std::string> unread;
+    std::vector<UnreadEntry> unread;
     ASSERT_TRUE(readPropertyListEntries(binary, entries, unread));
     EXPECT_EQ(Value(entries), Value(expected));
-    std::sort(unread.begin(), unread.end());
-    EXPECT_EQ(unread, (std::vector<std::string>{"blob", "when"}));
+    std::sort(unread.begin(), unread.end(),
+              [](const UnreadEntry& a, const UnreadEntry& b) { return a.key < b.key; });
+    EXPECT_EQ(unread, (std::vector<UnreadEntry>{{"blob", PropertyListEntries::kUnreadable},
+                                                {"when", PropertyListEntries::kUnreadable}}));
 
     const Value tree(ValueVector{Value(ValueMap{{"a", Value(1)}}), Value("b")});
     EXPECT_EQ(parsePropertyList(test::binaryPropertyList(tree)), tree);
@@ -197,6 +199,122 @@ TEST(BinaryPropertyList, SharedObjectsAreBoundedByWhatTheyWouldTakeOnceRead) {
     const Value shared = parsePropertyList(assemble({arrayOfTheSame(1, 100), "\x5F\x10\x14" + name}));
     ASSERT_EQ(shared.getType(), Value::Type::VECTOR);
     EXPECT_EQ(shared.asValueVector(), ValueVector(100, Value(name)));
+}
+
+// A store's root dictionary, object 0, over the entries added in order (equal keys among them), and the
+// objects of their values.
+class StoreFile {
+public:
+    StoreFile() : _objects(1) {}
+
+    // Adds the object; its index.
+    uint64_t object(std::string bytes) {
+        _objects.push_back(std::move(bytes));
+        return _objects.size() - 1;
+    }
+    uint64_t integer(int value) { return object(std::string("\x10") + static_cast<char>(value)); }
+    // `levels` arrays, each holding the next; the innermost is empty.
+    uint64_t nested(int levels) {
+        const uint64_t first = _objects.size();
+        for (int level = 1; level < levels; ++level) {
+            object(arrayOf(first + static_cast<uint64_t>(level)));
+        }
+        object(std::string(1, '\xA0'));
+        return first;
+    }
+    // `levels` arrays, each holding the next twice; the innermost is empty.
+    uint64_t doubling(int levels) {
+        const uint64_t first = _objects.size();
+        for (int level = 1; level < levels; ++level) {
+            object(arrayOfTheSame(first + static_cast<uint64_t>(level), 2));
+        }
+        object(std::string(1, '\xA0'));
+        return first;
+    }
+    void entry(const std::string& key, uint64_t value) {
+        _entries.emplace_back(object(static_cast<char>(0x50 | key.size()) + key), value);
+    }
+
+    std::string bytes() {
+        std::string root = "\xDF\x10";
+        root.push_back(static_cast<char>(_entries.size()));
+        for (const auto& [key, value] : _entries) {
+            appendBigEndian(root, key, 4);
+        }
+        for (const auto& [key, value] : _entries) {
+            appendBigEndian(root, value, 4);
+        }
+        _objects[0] = root;
+        return assemble(_objects);
+    }
+
+private:
+    std::vector<std::string> _objects;
+    std::vector<std::pair<uint64_t, uint64_t>> _entries;
+};
+
+// In a store, a value that nests too deep (or within itself), would spread too far once read or is
+// damaged costs only itself: its key reads as absent, named with why, and the rest is read, where the
+// whole reading refuses the file.
+TEST(BinaryPropertyList, AStoreValueOfAnyShapeCostsOnlyItself) {
+    constexpr const char* kTooDeep = "holds a value nested deeper than 256 levels (or within itself)";
+    struct Case {
+        const char* name;
+        uint64_t (*value)(StoreFile& file);
+        const char* why;
+    };
+    const Case cases[] = {
+        {"nested 257 levels", [](StoreFile& file) { return file.nested(limits::kMaxNestingDepth + 1); },
+         kTooDeep},
+        {"nested 200,000 levels", [](StoreFile& file) { return file.nested(200000); }, kTooDeep},
+        {"holding the root", [](StoreFile& file) { return file.object(arrayOf(0)); }, kTooDeep},
+        {"doubling 20 times", [](StoreFile& file) { return file.doubling(20); },
+         "holds a value that would take more than 32 MiB once read"},
+        {"referring past the objects", [](StoreFile& file) { return file.object(arrayOf(1u << 20)); },
+         "holds a value that is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreFile file;
+        file.entry("coins", file.integer(7));
+        file.entry("odd", c.value(file));
+        file.entry("level", file.integer(3));
+        const std::string bytes = file.bytes();
+        EXPECT_EQ(parsePropertyList(bytes).getType(), Value::Type::NONE) << "the whole reading refuses it";
+        ValueMap read;
+        std::vector<UnreadEntry> unread;
+        ASSERT_TRUE(readPropertyListEntries(bytes, read, unread));
+        EXPECT_EQ(Value(read), Value(ValueMap{{"coins", Value(7)}, {"level", Value(3)}}));
+        EXPECT_EQ(unread, (std::vector<UnreadEntry>{{"odd", c.why}}));
+    }
+}
+
+// The bound on what a store's values take once read is shared: a value that would pass what the ones
+// before it left is left out. Of equal keys the last wins, as in the XML form: a key is named only when
+// its last value is left out.
+TEST(BinaryPropertyList, AStoresEntriesShareTheBoundAndTheLastOfEqualKeysWins) {
+    // 16 MiB less 128 bytes each once read: two and their keys pass the bound.
+    StoreFile file;
+    file.entry("first", file.doubling(17));
+    file.entry("second", file.doubling(17));
+    file.entry("fixed", file.nested(300));
+    file.entry("fixed", file.integer(5));
+    file.entry("broken", file.integer(6));
+    file.entry("broken", file.nested(300));
+    file.entry("dated", file.integer(8));
+    file.entry("dated", file.object("\x33" + std::string(8, '\0')));
+    ValueMap read;
+    std::vector<UnreadEntry> unread;
+    ASSERT_TRUE(readPropertyListEntries(file.bytes(), read, unread));
+    EXPECT_EQ(read.count("first"), 1u);
+    EXPECT_EQ(read.count("second"), 0u);
+    EXPECT_EQ(read["fixed"], Value(5));
+    EXPECT_EQ(read.count("broken"), 0u);
+    EXPECT_EQ(read.count("dated"), 0u);
+    EXPECT_EQ(unread, (std::vector<UnreadEntry>{
+                          {"second", "holds a value that would take more than 32 MiB once read"},
+                          {"broken", "holds a value nested deeper than 256 levels (or within itself)"},
+                          {"dated", PropertyListEntries::kUnreadable}}));
 }
 
 // A dictionary of one entry: the given key object, and true.

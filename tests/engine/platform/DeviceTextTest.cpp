@@ -5,11 +5,13 @@
 #include "engine/platform/Device.h"
 #include "engine/platform/SystemFont.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/TempAssetRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -111,6 +113,21 @@ TEST_F(DeviceTextTest, FacesAreFoundByFamilyAndUnknownNamesFallBackWithOneLogLin
     EXPECT_EQ(capture.lines().size(), 2u);
 }
 
+// A face file of the game's own that vanished while it ran is named as a broken install, though it is
+// asked for before it is opened; the text falls back as for any face not found.
+TEST_F(DeviceTextTest, AListedFaceFileThatVanishedIsNamedAsABrokenInstall) {
+    const test::TempAssetRoot assets("kovra-listed-face");
+    assets.write("fonts/Vanished Face.ttf", "a face");
+    assets.listInInstall({"fonts/Vanished Face.ttf"});
+    std::filesystem::remove(assets.fullPath("fonts/Vanished Face.ttf"));
+    test::LogCapture capture;
+    EXPECT_EQ(SystemFont::findFontFile("fonts/Vanished Face.ttf"),
+              SystemFont::findFontFile(SystemFont::FALLBACK_FAMILY));
+    EXPECT_EQ(capture.count("The game's own file " + assets.fullPath("fonts/Vanished Face.ttf") +
+                            " is missing; the install is broken"),
+              1);
+}
+
 TEST_F(DeviceTextTest, SizesThatAreNotPositiveOpenNoFace) {
     test::LogCapture capture;
     EXPECT_EQ(SystemFont::create(kFace, 0), nullptr);
@@ -136,7 +153,8 @@ TEST_F(DeviceTextTest, LinesWrapBetweenWordsAndInsideAWordOnlyWhenItAloneIsTooWi
     const float line = static_cast<float>(font->getLineHeight());
     const float twoWords = lineWidth(U"aaa aaa");
     EXPECT_EQ(measure("aaa aaa aaa", Size(twoWords, 100)), Size(twoWords, 2 * line));
-    EXPECT_EQ(measure("aaa aaa aaa", Size(twoWords, -1)), Size(twoWords, 2 * line)) << "the height never limits";
+    EXPECT_EQ(measure("aaa aaa aaa", Size(twoWords, -1)), Size(twoWords, 2 * line))
+        << "the height never limits";
     EXPECT_EQ(measure("aaa aaa aaa", Size(twoWords - 1, 100)), Size(lineWidth(U"aaa"), 3 * line));
     EXPECT_EQ(measure("aaa aaa aaa", Size(0, 100)), Size(lineWidth(U"aaa aaa aaa"), line));
     EXPECT_EQ(measure("aaa   aaa", Size(lineWidth(U"aaa a"), 100)), Size(lineWidth(U"aaa"), 2 * line))

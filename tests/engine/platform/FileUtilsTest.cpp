@@ -544,6 +544,42 @@ TEST_F(FileUtilsTest, AListedFileIsTakenWhereTheListSaysAndNamedWhenMissing) {
     EXPECT_EQ(capture.count(_assets + "hd/moved.png is missing; the install is broken"), 1);
 }
 
+// A caller that asks whether a file is there before reading it never reads one that is gone, so the
+// asking names a listed file that vanished as the read would, once however often it is asked, by name or
+// by path. A file the list does not name, or one outside the asset root, is only not there.
+TEST_F(FileUtilsTest, AListedFileThatVanishedIsNamedWhenAskedFor) {
+    InstallManifest manifest;
+    manifest.add("json/gone.json", "{}", 2);
+    manifest.add("json/kept.json", "{}", 2);
+    put(std::string(InstallManifest::kFileName), manifest.text());
+    put("json/gone.json", "{}");
+    put("json/kept.json", "{}");
+    rebuild();
+    _files->setSearchPaths({"json"});
+    fs::remove(_assets + "json/gone.json");
+    struct Case {
+        std::string asked;
+        bool there;
+    };
+    const Case cases[] = {
+        {"gone.json", false},     {_assets + "json/gone.json", false},     {"kept.json", true},
+        {"unlisted.json", false}, {_assets + "json/unlisted.json", false}, {_home + "data/scores", false},
+        {"gone.json", false},
+    };
+    test::LogCapture capture;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(_files->isFileExist(c.asked), c.there);
+    }
+    EXPECT_EQ(capture.lines(), Strings{"The game's own file " + _assets +
+                                       "json/gone.json is missing; the install is broken\n"});
+    EXPECT_TRUE(FileUtils::brokenInstallNamed());
+    // The asker then says nothing more of it.
+    EXPECT_TRUE(_files->isNamedAsBroken("gone.json"));
+    EXPECT_TRUE(_files->isNamedAsBroken(_assets + "json/./gone.json"));
+    EXPECT_FALSE(_files->isNamedAsBroken("unlisted.json"));
+}
+
 // A file larger than the read limit is refused from its size, before anything is allocated. The
 // file is sparse, so it takes no room on the disk.
 TEST_F(FileUtilsTest, FileLargerThanTheReadLimit) {

@@ -115,32 +115,37 @@ TEST(PropertyList, UnreadableTexts) {
     for (int i = 0; i <= limits::kMaxNestingDepth; ++i) {
         deep += "</array>";
     }
+    constexpr const char* kUnreadable = PropertyListEntries::kUnreadable;
     struct Case {
         const char* name;
         std::string text;
-        bool onlyItsEntry; // the fault lies in the value of the root's entry "a"
+        const char*
+            why; // where the fault lies in the value of the root's entry "a" alone, why it is left out
     };
     const Case cases[] = {
-        {"empty", "", false},
-        {"not XML", "key = value", false},
-        {"unclosed", plist("<dict><key>a</key><string>b</string>"), false},
-        {"empty plist", plist(""), false},
-        {"unknown tag", plist("<dict><key>a</key><number>1</number></dict>"), true},
-        {"key without value", plist("<dict><key>a</key></dict>"), false},
-        {"value without key", plist("<dict><string>a</string></dict>"), false},
-        {"two keys", plist("<dict><key>a</key><key>b</key><string>c</string></dict>"), false},
-        {"integer with junk", plist("<dict><key>a</key><integer>12abc</integer></dict>"), true},
-        {"integer with a point", plist("<dict><key>a</key><integer>1.5</integer></dict>"), true},
-        {"empty integer", plist("<dict><key>a</key><integer/></dict>"), true},
+        {"empty", "", nullptr},
+        {"not XML", "key = value", nullptr},
+        {"unclosed", plist("<dict><key>a</key><string>b</string>"), nullptr},
+        {"empty plist", plist(""), nullptr},
+        {"unknown tag", plist("<dict><key>a</key><number>1</number></dict>"), kUnreadable},
+        {"key without value", plist("<dict><key>a</key></dict>"), nullptr},
+        {"value without key", plist("<dict><string>a</string></dict>"), nullptr},
+        {"two keys", plist("<dict><key>a</key><key>b</key><string>c</string></dict>"), nullptr},
+        {"integer with junk", plist("<dict><key>a</key><integer>12abc</integer></dict>"), kUnreadable},
+        {"integer with a point", plist("<dict><key>a</key><integer>1.5</integer></dict>"), kUnreadable},
+        {"empty integer", plist("<dict><key>a</key><integer/></dict>"), kUnreadable},
         {"integer beyond 64 bits", plist("<dict><key>a</key><integer>18446744073709551616</integer></dict>"),
-         true},
-        {"two signs", plist("<dict><key>a</key><integer>--1</integer></dict>"), true},
-        {"bare hex prefix", plist("<dict><key>a</key><integer>0x</integer></dict>"), true},
-        {"real with junk", plist("<dict><key>a</key><real>1.5.2</real></dict>"), true},
-        {"element inside a string", plist("<dict><key>a</key><string>x<b/>y</string></dict>"), true},
-        {"nested too deep", plist("<dict><key>a</key>" + deep + "</dict>"), false}, // by the XML parser too
+         kUnreadable},
+        {"two signs", plist("<dict><key>a</key><integer>--1</integer></dict>"), kUnreadable},
+        {"bare hex prefix", plist("<dict><key>a</key><integer>0x</integer></dict>"), kUnreadable},
+        {"real with junk", plist("<dict><key>a</key><real>1.5.2</real></dict>"), kUnreadable},
+        {"element inside a string", plist("<dict><key>a</key><string>x<b/>y</string></dict>"), kUnreadable},
+        // Past the XML parser's depth, which refuses the whole text: read again without the value.
+        {"nested too deep", plist("<dict><key>a</key>" + deep + "</dict>"),
+         "holds a value nested deeper than 96 levels, past what the XML reader follows"},
+        {"a key nested too deep", plist("<dict><key>" + deep + "</key><string>b</string></dict>"), nullptr},
         {"a number inside a list", plist("<dict><key>a</key><array><integer>1x</integer></array></dict>"),
-         true},
+         kUnreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,41 +153,68 @@ TEST(PropertyList, UnreadableTexts) {
         EXPECT_FALSE(readPropertyList(c.text, map));
         EXPECT_EQ(Value(map), Value(ValueMap{{"kept", Value(1)}})) << "left as it was";
 
-        std::vector<std::string> unread{"before"};
+        std::vector<UnreadEntry> unread{{"before", "earlier"}};
         const bool read = readPropertyListEntries(c.text, map, unread);
-        EXPECT_EQ(read, c.onlyItsEntry);
-        if (!c.onlyItsEntry) {
+        EXPECT_EQ(read, c.why != nullptr);
+        if (c.why == nullptr) {
             EXPECT_EQ(Value(map), Value(ValueMap{{"kept", Value(1)}})) << "left as it was";
-            EXPECT_EQ(unread, std::vector<std::string>{"before"});
+            EXPECT_EQ(unread, (std::vector<UnreadEntry>{{"before", "earlier"}}));
             continue;
         }
         EXPECT_EQ(Value(map), Value(ValueMap{}));
-        EXPECT_EQ(unread, (std::vector<std::string>{"before", "a"}));
+        EXPECT_EQ(unread, (std::vector<UnreadEntry>{{"before", "earlier"}, {"a", c.why}}));
     }
 }
 
-// The reading that keeps what reads: entries of the root whose values do not read or are skipped are
-// named, the others read as the whole reading reads them, in either form.
+// The reading that keeps what reads: entries of the root whose values do not read, are skipped or nest
+// deeper than the XML parser goes are named with why, the others read as the whole reading reads them. Of
+// equal keys the last wins: a key is named only when its last value is left out.
 TEST(PropertyList, EntriesThatReadAreKeptBesideOnesThatDoNot) {
+    // 96 levels of the value's elements, within the plist and the dictionary, the parser takes; 97 not.
+    std::string deepest;
+    Value deepestValue = Value(ValueVector{});
+    for (int i = 1; i < 96; ++i) {
+        deepest = "<array>" + deepest + "</array>";
+        deepestValue = Value(ValueVector{deepestValue});
+    }
+    deepest = "<array>" + deepest + "</array>";
+    const std::string deep = "<array>" + deepest + "</array>";
     const std::string text = plist(R"(
 <dict>
+    <key>deepest</key>)" + deepest +
+                                   R"(
     <key>coins</key><integer>250</integer>
     <key>wide</key><integer>77777777777777777777</integer>
     <key>name</key><string>Alpha</string>
     <key>when</key><date>2014-01-01T00:00:00Z</date>
     <key>list</key><array><integer>1</integer></array>
     <key>coins</key><integer>-3x</integer>
+    <key>fixed</key><integer>-3x</integer>
+    <key>fixed</key><integer>12</integer>
+    <key>deep</key>)" + deep + R"(
+    <key>deepLater</key><integer>4</integer>
+    <key>deepLater</key>)" + deep + R"(
+    <key>deepBefore</key>)" + deep +
+                                   R"(
+    <key>deepBefore</key><integer>5</integer>
     <key>on</key><true/>
 </dict>)");
-    const ValueMap expected{
-        {"name", Value("Alpha")}, {"list", Value(ValueVector{Value(1)})}, {"on", Value(true)}};
-    const std::vector<std::string> expectedUnread{"wide", "when", "coins"};
+    const ValueMap expected{{"name", Value("Alpha")}, {"list", Value(ValueVector{Value(1)})},
+                            {"fixed", Value(12)},     {"deepBefore", Value(5)},
+                            {"on", Value(true)},      {"deepest", deepestValue}};
+    constexpr const char* kTooDeep =
+        "holds a value nested deeper than 96 levels, past what the XML reader follows";
+    const std::vector<UnreadEntry> expectedUnread{{"wide", PropertyListEntries::kUnreadable},
+                                                  {"when", PropertyListEntries::kUnreadable},
+                                                  {"coins", PropertyListEntries::kUnreadable},
+                                                  {"deep", kTooDeep},
+                                                  {"deepLater", kTooDeep}};
 
     ValueMap read;
-    std::vector<std::string> unread;
+    std::vector<UnreadEntry> unread;
     ASSERT_TRUE(readPropertyListEntries(text, read, unread));
     EXPECT_EQ(Value(read), Value(expected)) << Value(read).getDescription();
-    EXPECT_EQ(unread, expectedUnread) << "the last of equal keys wins, and reads as nothing";
+    EXPECT_EQ(unread, expectedUnread);
 
     ValueMap arrayRoot;
     EXPECT_FALSE(readPropertyListEntries(plist("<array><integer>1x</integer></array>"), arrayRoot, unread));

@@ -180,21 +180,35 @@ TEST_F(UserDefaultTest, TheProgramsOwnValuesAreHeldWithinTheirBound) {
     EXPECT_EQ(file.at("ownShort"), Value(7));
 }
 
-// A value that cannot be read (a number past 64 bits, a date, an unknown tag), or that no value of the
-// program's own is (a dictionary), costs only itself: it is left out with one line naming it, reads as
-// absent, and is not written back; every other value is kept, and nothing is set aside.
+// `levels` arrays, each in the one before.
+std::string nestedArrays(int levels) {
+    std::string arrays;
+    for (int level = 0; level < levels; ++level) {
+        arrays = "<array>" + arrays + "</array>";
+    }
+    return arrays;
+}
+
+// A value that cannot be read (a number past 64 bits, a date, an unknown tag, lists nested deeper than
+// the XML parser goes), or that no value of the program's own is (a dictionary), costs only itself: it is
+// left out with one line naming it and saying why, reads as absent, and is not written back; every other
+// value is kept, and nothing is set aside.
 TEST_F(UserDefaultTest, AValueThatCannotBeReadIsLeftOutAndTheRestKept) {
+    constexpr const char* kUnreadable = "holds a value that cannot be read";
     struct Case {
         const char* key;
         std::string element;
+        const char* why;
     };
     const Case cases[] = {
-        {"ownWide", "<integer>77777777777777777777</integer>"},
-        {"ownWider", "<integer>" + std::string(77, '7') + "</integer>"},
-        {"ownDate", "<date>2014-01-01T00:00:00Z</date>"},
-        {"ownTagged", "<number>5</number>"},
-        {"ownFolder", "<dict><key>a</key><integer>1</integer></dict>"},
-        {"otherWide", "<integer>-77777777777777777777</integer>"},
+        {"ownWide", "<integer>77777777777777777777</integer>", kUnreadable},
+        {"ownWider", "<integer>" + std::string(77, '7') + "</integer>", kUnreadable},
+        {"ownDate", "<date>2014-01-01T00:00:00Z</date>", kUnreadable},
+        {"ownTagged", "<number>5</number>", kUnreadable},
+        {"ownFolder", "<dict><key>a</key><integer>1</integer></dict>", "holds a dictionary"},
+        {"otherWide", "<integer>-77777777777777777777</integer>", kUnreadable},
+        {"ownDeep", nestedArrays(97), "holds a value nested deeper than 96 levels"},
+        {"otherDeep", nestedArrays(1000), "holds a value nested deeper than 96 levels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -206,7 +220,7 @@ TEST_F(UserDefaultTest, AValueThatCannotBeReadIsLeftOutAndTheRestKept) {
         EXPECT_EQ(store()->getStringForKey(c.key, "absent"), "absent");
         EXPECT_EQ(store()->getIntegerForKey("ownShort"), 7);
         EXPECT_EQ(capture.lines().size(), 1u);
-        EXPECT_EQ(capture.count(std::string(c.key) + " in " + storePath() + " "), 1);
+        EXPECT_EQ(capture.count(std::string(c.key) + " in " + storePath() + " " + c.why), 1);
         EXPECT_TRUE(keptAside(storePath()).empty());
 
         ASSERT_TRUE(store()->flush());

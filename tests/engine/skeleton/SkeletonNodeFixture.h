@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ protected:
     }
 
     void write(const std::string& name, const std::string& contents) const { _assets->write(name, contents); }
+    // The files written so far become the game's own (TempAssetRoot::listInInstall).
+    void listInInstall(const std::vector<std::string>& names) const { _assets->listInInstall(names); }
+    void remove(const std::string& name) const { std::filesystem::remove(_assets->fullPath(name)); }
+    const std::string& assetRoot() const { return _assets->path(); }
 
 private:
     void writePage() const {

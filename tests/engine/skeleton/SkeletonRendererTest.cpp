@@ -252,6 +252,26 @@ TEST_F(SkeletonRendererTest, FilesThatCannotBeReadGiveNullWithOneLine) {
     EXPECT_EQ(capture.lines().size(), 1u);
 }
 
+// A file of the game's own that vanished while it ran (the skeleton or its atlas) is named as a broken
+// install, in one line, once, though the node asks for it before reading it.
+TEST_F(SkeletonRendererTest, AListedFileThatVanishedIsNamedAsABrokenInstall) {
+    for (const char* vanished : {"figure.json", "figure.atlas"}) {
+        SCOPED_TRACE(vanished);
+        write("figure.json", kFigureJson);
+        write("figure.atlas", test::kFigureAtlas);
+        listInInstall({"figure.json", "figure.atlas", "figure.png"});
+        remove(vanished);
+        test::LogCapture capture;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(SkeletonRenderer::createWithFile("figure.json", "figure.atlas"), nullptr);
+        }
+        EXPECT_EQ(capture.lines(), std::vector<std::string>{"The game's own file " + assetRoot() + vanished +
+                                                            " is missing; the install is broken\n"})
+            << "one line names it";
+        EXPECT_TRUE(FileUtils::brokenInstallNamed());
+    }
+}
+
 TEST_F(SkeletonRendererTest, ScaleAppliesToTheFile) {
     write("figure.json", kFigureJson);
     SkeletonRenderer* node = SkeletonRenderer::createWithFile("figure.json", "figure.atlas", 0.5f);

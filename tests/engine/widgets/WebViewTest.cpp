@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,21 @@ TEST_F(WebViewTest, FilesAreFoundThroughTheSearchPathsAndPagesAsTextAreRefused) 
     EXPECT_EQ(capture.count("no script is evaluated"), 1);
     EXPECT_FALSE(web->canGoBack());
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// A page of the game's own that vanished while it ran is named as a broken install, though the view asks
+// for it before handing it on, and the load fails as for any page not found.
+TEST_F(WebViewTest, AListedPageThatVanishedIsNamedAsABrokenInstall) {
+    assets.write("help/page.html", "<p>help</p>");
+    assets.listInInstall({"help/page.html"});
+    std::filesystem::remove(assets.fullPath("help/page.html"));
+    web->loadFile("help/page.html");
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(journal, std::vector<std::string>{"failed help/page.html"});
+    EXPECT_EQ(capture.count("The game's own file " + assets.fullPath("help/page.html") +
+                            " is missing; the install is broken"),
+              1);
+    EXPECT_EQ(capture.count("is not found"), 0) << "one line names it";
 }
 
 TEST_F(WebViewTest, ACallbackMayRemoveTheView) {

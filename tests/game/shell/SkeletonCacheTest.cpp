@@ -77,6 +77,36 @@ TEST_F(SkeletonCacheTest, WithoutItsAtlasAFileIsEmptyAndTheAtlasIsTriedAgainOnTh
     EXPECT_EQ(cache.get("hatButton.json"), nullptr);
 }
 
+// A skeleton or the atlas, listed in the install and gone while the game runs (a round's enemy, a page's
+// buttons, read when first shown), is named as a broken install once, though the cache asks for it before
+// reading it.
+TEST_F(SkeletonCacheTest, AListedFileThatVanishedIsNamedAsABrokenInstall) {
+    struct Case {
+        const char* vanished;
+        const char* skeleton;
+    };
+    const Case cases[] = {{"json/topEnemyPistols.json", "topEnemyPistols.json"},
+                          {"hd/s1.atlas", "hatButton.json"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vanished);
+        const fs::path kept = fs::read_symlink(assets.root() + c.vanished);
+        removeAsset(c.vanished);
+        // Asked for by two caches: named once all the same.
+        for (int asked = 0; asked < 2; ++asked) {
+            SkeletonCache fresh{"s1.atlas"};
+            EXPECT_EQ(fresh.get(c.skeleton), nullptr);
+        }
+        const std::string named = "The game's own file " + fs::canonical(assets.root()).string() + "/" +
+                                  c.vanished + " is missing; the install is broken";
+        EXPECT_EQ(game.logs().count(named), 1) << named;
+        EXPECT_EQ(game.logs().count("skeleton file " + std::string(c.skeleton) + " not found"), 0)
+            << "one line names it";
+        fs::create_symlink(kept, assets.root() + c.vanished);
+        FileUtils::getInstance()->purgeCachedEntries();
+    }
+    EXPECT_TRUE(FileUtils::brokenInstallNamed());
+}
+
 TEST_F(SkeletonCacheTest, AMalformedAtlasLeavesEveryFileEmpty) {
     removeAsset("hd/s1.atlas");
     addAsset("hd/s1.atlas", "sfx/buttonClick.caf");

@@ -15,8 +15,8 @@
 #include "game/frontend/FrontEndScene.h"
 #include "game/rounds/GameScene.h"
 #include "game/shell/AppDelegate.h"
-#include "game/shell/ResolutionChoice.h"
 #include "game/shell/FrontEndStates.h"
+#include "game/shell/ResolutionChoice.h"
 #include "game/shell/SceneTags.h"
 #include "game/shell/StartupAssets.h"
 #include "tests/support/AssetTreeWithout.h"
@@ -255,7 +255,10 @@ TEST(StartupWithMissingAssets, WithoutTheSkeletonAtlasEverySkeletonIsEmptyAndNot
     for (const auto& [name, data] : game.app().skeletonCache.entries()) {
         EXPECT_EQ(data, nullptr) << name;
     }
-    EXPECT_EQ(game.logs().count("s1.atlas"), static_cast<int>(kPreloadedSkeletons.size()));
+    EXPECT_EQ(game.logs().count("atlas s1.atlas cannot be read"),
+              static_cast<int>(kPreloadedSkeletons.size()));
+    // The install's own atlas, gone, is named as a broken install once, as the first skeleton asks for it.
+    EXPECT_EQ(game.logs().count("hd/s1.atlas is missing; the install is broken"), 1);
     game.advance(0.25f);
     EXPECT_NE(game.runningScene(), nullptr);
 }
