@@ -2,19 +2,12 @@
 // the user's own settings win over ours.
 #include "engine/platform/linux/Allocator.h"
 
-#include "tests/support/TemporaryFolder.h"
+#include "tests/engine/platform/linux/ProbeRun.h"
 #include "tests/support/UnderAsan.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstddef>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,28 +32,8 @@ TEST(AllocatorTest, LeavesASanitizersMallocAsItIs) {
 
 // The line AllocatorTuningProbe prints, run with only `environment` set.
 std::string probe(const std::vector<std::string>& environment) {
-    const test::TemporaryFolder folder("allocator-probe");
-    const std::string output = (folder.path() / "output").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT, 0600);
-    std::vector<char*> variables;
-    for (const std::string& variable : environment) {
-        variables.push_back(const_cast<char*>(variable.c_str()));
-    }
-    variables.push_back(nullptr);
-    char program[] = KOVRA_ALLOCATOR_PROBE;
-    char* arguments[] = {program, nullptr};
-    pid_t child = 0;
-    const int failed = ::posix_spawn(&child, program, &actions, nullptr, arguments, variables.data());
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (failed != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0) {
-        return "the probe failed";
-    }
-    std::ifstream file(output);
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    const test::ProbeRun run = test::runProbe(KOVRA_ALLOCATOR_PROBE, environment);
+    return run.exitCode == 0 ? run.output : "the probe failed";
 }
 
 // glibc's malloc after the tuning: how many arenas two threads made, whether a 96 MiB block came from

@@ -2,22 +2,19 @@
 #include "engine/platform/linux/EglHeadlessSurface.h"
 
 #include "engine/platform/linux/NativeSurfaceFactory.h"
+#include "tests/engine/platform/linux/ProbeRun.h"
 #include "tests/support/HeadlessGL.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -266,41 +263,14 @@ private:
 
 // What the surface-choice probe chose with only a display and a library path where SDL2 does not load:
 // its exit code (0: headless) and its output.
-struct ProbedChoice {
-    int exitCode = -1;
-    std::string output;
-};
-
-ProbedChoice chooseWithoutSdl(const char* display) {
+test::ProbeRun chooseWithoutSdl(const char* display) {
     const test::TemporaryFolder folder("surface-probe");
     // An empty file in SDL2's name, found before the system's: the library does not load.
     std::ofstream(folder.path() / "libSDL2-2.0.so.0");
-    const std::string output = (folder.path() / "output").string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<std::string> environment = {"DISPLAY=" + std::string(display),
-                                            "LD_LIBRARY_PATH=" + folder.path().string(),
-                                            "LSAN_OPTIONS=detect_leaks=0"};
-    std::vector<char*> variables;
-    for (std::string& variable : environment) {
-        variables.push_back(variable.data());
-    }
-    variables.push_back(nullptr);
-    char program[] = KOVRA_SURFACE_CHOICE_PROBE;
-    char* arguments[] = {program, nullptr};
-    pid_t child = 0;
-    const int failed = ::posix_spawn(&child, program, &actions, nullptr, arguments, variables.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ProbedChoice choice;
-    int status = 0;
-    if (failed == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-        choice.exitCode = WEXITSTATUS(status);
-    }
-    std::ifstream file(output);
-    choice.output.assign(std::istreambuf_iterator<char>(file), {});
-    return choice;
+    return test::runProbe(KOVRA_SURFACE_CHOICE_PROBE,
+                          {"DISPLAY=" + std::string(display), "LD_LIBRARY_PATH=" + folder.path().string(),
+                           "LSAN_OPTIONS=detect_leaks=0"},
+                          test::ProbeOutput::WithErrors);
 }
 
 // Headless when asked for, when no display is named, when the one named leads nowhere (a stale DISPLAY
@@ -328,7 +298,7 @@ TEST_F(EglHeadlessSurfaceTest, FactoryChoosesHeadlessWhenAskedOrWithoutDisplay) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.logged);
         if (!c.sdlLoads) {
-            const ProbedChoice choice = chooseWithoutSdl(c.display);
+            const test::ProbeRun choice = chooseWithoutSdl(c.display);
             EXPECT_EQ(choice.exitCode, 0) << choice.output;
             EXPECT_EQ(std::count(choice.output.begin(), choice.output.end(), '\n'), 2) << choice.output;
             EXPECT_NE(
