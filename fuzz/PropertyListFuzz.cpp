@@ -1,8 +1,11 @@
 // Fuzzes the property-list reader: any text reads or fails cleanly, and what it reads is written
 // to a text that reads back. After one pass through the writer, writing is stable. Read entry by entry,
 // a dictionary the whole reading takes reads too, each entry as the whole reading has it or named as
-// unread.
+// unread. A root read from binary may nest deeper than the XML reader follows: its text then fails on
+// depth alone, and a dictionary's other entries still read from it.
 #include "engine/platform/PropertyList.h"
+
+#include <tinyxml2.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -53,6 +56,12 @@ bool entriesAgree(const kovra::ValueMap& whole, const kovra::ValueMap& entries,
     return true;
 }
 
+// Whether tinyxml2 refuses the text for nesting past its element depth, and for nothing else.
+bool tooDeepForXml(const std::string& text) {
+    tinyxml2::XMLDocument document;
+    return document.Parse(text.data(), text.size()) == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED;
+}
+
 void checkEntries(std::string_view text, const kovra::Value& root) {
     kovra::ValueMap entries;
     std::vector<kovra::UnreadEntry> unread;
@@ -76,6 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Text read from the writer may still change once: a character reference such as &#13;
     // reads as a carriage return, which XML reads back as a line feed.
     const kovra::Value again = kovra::parsePropertyList(first);
+    if (again.getType() == kovra::Value::Type::NONE && tooDeepForXml(first)) {
+        checkEntries(first, root);
+        return 0;
+    }
     const std::string second = written(again);
     if (again.getType() != root.getType() || written(kovra::parsePropertyList(second)) != second) {
         std::abort();

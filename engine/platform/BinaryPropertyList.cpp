@@ -85,10 +85,11 @@ public:
     }
 
     // The data with every cut entry of the root (rootEntryCuts) holding its own key in place of its value,
-    // in a root dictionary of its own after the other objects: libplist then reads none of what was cut.
+    // in a root dictionary of its own after the whole data: libplist then reads none of what was cut, and
+    // an object that runs on into the old offset table or trailer still reads the bytes it was checked on.
     std::string withoutCutValues(const std::vector<Cut>& cuts) const {
         const Header root = *headerOf(_topObject);
-        std::string bytes(reinterpret_cast<const char*>(_bytes), static_cast<std::size_t>(_offsetTable));
+        std::string bytes(reinterpret_cast<const char*>(_bytes), static_cast<std::size_t>(_size));
         const std::uint64_t rootOffset = bytes.size();
         bytes.push_back(static_cast<char>(kDictionary << 4 | 0xF));
         bytes.push_back('\x13'); // the count follows as an 8-byte integer

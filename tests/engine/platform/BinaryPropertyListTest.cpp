@@ -317,6 +317,34 @@ TEST(BinaryPropertyList, AStoresEntriesShareTheBoundAndTheLastOfEqualKeysWins) {
                           {"dated", PropertyListEntries::kUnreadable}}));
 }
 
+// Objects may run on into the offset table. A store whose last key does, beside a damaged value that
+// is left out, reads that key as the bytes it has in the file.
+TEST(BinaryPropertyList, AKeyRunningIntoTheOffsetTableReadsTheSameWhenAValueIsLeftOut) {
+    using namespace std::string_literals;
+    std::string bytes = "bplist00"s + "\xD2\x01\x04\x02\x03"s + // root: "a" = 7, the long key = object 3
+                        "\x51"
+                        "a"s +        // object 1
+                        "\x10\x07"s + // object 2
+                        "\xA1\xFF"s + // object 3: an array of an object there is none of
+                        "\x57"
+                        "kb"s; // object 4: seven characters, the last five the offset table's
+    const std::string offsets = "\x08\x0D\x0F\x11\x13"s;
+    const std::string key = "kb" + offsets;
+    const uint64_t table = bytes.size();
+    bytes += offsets;
+    bytes.append(6, '\0');
+    bytes.push_back(1); // offset size
+    bytes.push_back(1); // reference size
+    appendBigEndian(bytes, 5, 8);
+    appendBigEndian(bytes, 0, 8);
+    appendBigEndian(bytes, table, 8);
+    ValueMap read;
+    std::vector<UnreadEntry> unread;
+    ASSERT_TRUE(readPropertyListEntries(bytes, read, unread));
+    EXPECT_EQ(Value(read), Value(ValueMap{{"a", Value(7)}}));
+    EXPECT_EQ(unread, (std::vector<UnreadEntry>{{key, "holds a value that is damaged"}}));
+}
+
 // A dictionary of one entry: the given key object, and true.
 std::string dictionaryWithKey(const std::string& key) {
     std::string dictionary(1, '\xD1');
