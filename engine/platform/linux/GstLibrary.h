@@ -15,6 +15,8 @@ namespace kovra {
 #define KOVRA_GST_FUNCTIONS(X)                                                                               \
     X(g_clear_error)                                                                                         \
     X(g_object_set)                                                                                          \
+    X(g_thread_pool_set_max_idle_time)                                                                       \
+    X(g_thread_pool_set_max_unused_threads)                                                                  \
     X(gst_app_sink_try_pull_preroll)                                                                         \
     X(gst_app_sink_try_pull_sample)                                                                          \
     X(gst_bin_add)                                                                                           \
@@ -65,6 +67,11 @@ inline const GstFunctions* startGStreamer() {
             gst->g_clear_error(&error);
             return nullptr;
         }
+        // GLib ends an idle pool thread half a second or 15 s after its last task; one ending as the
+        // process exits is met by the leak check in mid-teardown, its per-thread memory unowned. The few
+        // threads GStreamer's pools start are kept instead, for the next video.
+        gst->g_thread_pool_set_max_unused_threads(-1);
+        gst->g_thread_pool_set_max_idle_time(0);
         return gst;
     }();
     return started;
