@@ -1,5 +1,6 @@
-// The service's door in-process: a place given up by the room's largest source, and the busiest
-// source's seats looked up with the remembered table empty and full.
+// The service's door in-process: a place given up by the room's largest source, a newcomer to a full
+// room of many sources beside a crowd, and the busiest source's seats looked up with the remembered
+// table empty and full.
 #include "svc/server/AddressLimits.h"
 #include "svc/server/WaitingRoom.h"
 
@@ -37,6 +38,40 @@ void BM_RoomPlaceOfTheLargestSource(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RoomPlaceOfTheLargestSource)->Arg(1000)->Arg(10000)->Arg(50000);
+
+// A room of range(0) places, one for each source but for a crowd of 60 that has just arrived behind one
+// address, a fifth of the places greeted: each iteration a newcomer from a source new to the room finds
+// it full, the place the room names is given up, and the newcomer takes one and says HELLO, as a flood
+// from many sources does. The clock moves on a microsecond each, so that the crowd stays young.
+void BM_RoomNewcomerBesideACrowd(benchmark::State& state) {
+    const auto room = static_cast<std::size_t>(state.range(0));
+    WaitingRoom waiting(1024, 64);
+    SessionId next = 1;
+    std::uint32_t generation = 1;
+    std::uint32_t source = 1;
+    for (; next <= room - 60; ++next) {
+        waiting.enter(next, ipv4Numbered(source++), {}, 0);
+        if (next % 5 == 0) {
+            waiting.greet(next, 0);
+        }
+    }
+    for (; next <= room; ++next) {
+        waiting.enter(next, ipv4Numbered(0), {}, 1000);
+    }
+    std::int64_t nowUs = 1000000;
+    for (auto _ : state) {
+        const SourceKey newcomer = ipv4Numbered(source++);
+        const SessionId leaving = *waiting.leaverFor(newcomer, {}, room, nowUs / 1000);
+        waiting.giveUp(leaving, nowUs / 1000);
+        // The newcomer takes the slot given up, as the service's sessions do.
+        const SessionId id = kovra::svc::makeSessionId(kovra::svc::slotOf(leaving), ++generation);
+        waiting.enter(id, newcomer, {}, nowUs / 1000);
+        waiting.greet(id, nowUs / 1000);
+        ++nowUs;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RoomNewcomerBesideACrowd)->Arg(1000)->Arg(100000)->Arg(1000000);
 
 // 256 sources seated, one seat each, and range(0) sources remembered for a failed sign-in each.
 void BM_MostSeatsBesideRememberedSources(benchmark::State& state) {

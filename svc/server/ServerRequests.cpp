@@ -147,6 +147,7 @@ void Server::onHello(Session& session, std::uint16_t reqId, const Hello& hello) 
         return;
     }
     session.nonce = nonce;
+    _room.greet(session.id, nowMs());
     HelloOk ok;
     ok.serverId = _store->serverId();
     ok.nonce = nonce;

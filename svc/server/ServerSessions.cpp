@@ -154,6 +154,7 @@ bool Server::place(SessionId id, bool othersUnseen) {
         leaving = _room.leaverFor(peer.source, peer.site, roomSize(), now);
     }
     if (leaving) {
+        _room.giveUp(*leaving, now);
         giveAway(*_sessions.find(*leaving), kBusy);
     }
     _room.enter(id, peer.source, peer.site, now);

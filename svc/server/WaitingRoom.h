@@ -1,21 +1,29 @@
-// The connections that hold no seat: those that have not signed in, and those signed in that wait
-// for a seat. The room is bounded. While it has a place, every newcomer takes one, whatever its source
-// holds. Once it is full, a newcomer takes the place of the longest-waiting connection of:
-// - the source holding the most places, while it holds more than its share (the places a source may
-//   need at once, or the room divided among the sources present, whichever is more); its own, when
-//   it would hold the most itself: a flood from one address pushes out its own connections first;
-// - else the room, when its longest-waiting place has waited long enough for a distant player to have
-//   signed in: a crowd behind one address (a household, a carrier's NAT) waits as long as anyone;
-// - else, as the room turns over faster than that, the source holding the most (its own, as above):
-//   a flood spread over many sources then thins its larger ones, not the players beside it.
-// An IPv6 site (a /48: see PeerAddress.h) holds a bounded share at any time: a newcomer over it takes
-// the site's longest-waiting place. A source's or a site's entry lives only while it has a connection
-// here.
+// The connections that have not signed in (one that signs in leaves, seated or to wait for a seat):
+// the room is bounded, and while it has a place every newcomer takes one, whatever its source holds.
+// A place is silent until its connection says HELLO, and greeted from then on. Once the room is full,
+// a newcomer takes the place the room names (leaverFor), in this order:
+// - the longest-waiting place of the source holding the most silent places, or the most greeted ones,
+//   while that is more than its share (as many as it may hold seats, or the room divided among the
+//   sources in it, whichever is more): a flood from one address pushes out its own connections first
+//   (its own, when the newcomer's source would then hold the most silent places);
+// - the place that has waited kNextStepMs for its next step: greeted that long ago and not signed in,
+//   else silent that long since connecting;
+// - a silent place while the greeted hold half the room or less, a greeted one past that. So a player
+//   who has said HELLO outlives the silent connections of a flood, and a flood that says HELLO turns
+//   over its own greeted places, not the silent players just connected beside it;
+// - of those, the longest-waiting place of the source holding the most (its own, as above), unless that
+//   place is younger than half the age such places lately reached when given up: then that of the next
+//   source in the order of the places they hold, and so on for a few; past them the longest-waiting of
+//   all. A flood spread over sources of two places or more thins its own sources, not a player on an
+//   address of its own, however slowly the room turns over; a crowd behind one address (a household,
+//   a carrier's NAT) that arrived together waits its round trip out as anyone does.
+// An IPv6 site (a /48: see PeerAddress.h) holds at most perSite places: a newcomer of a site that holds
+// them takes the place the same steps name among the site's own, with its /64s as the sources.
 //
-// A place is an entry indexed by its session's slot, linked into the room's line, its source's and its
-// site's, and each source into the line of those holding as many places, so that taking one allocates
-// only for a source or site new to the room, and choosing or giving one up looks nothing up and walks
-// nothing.
+// A place is an entry indexed by its session's slot, linked into its tier's line of the room, of its
+// source and of its site; a source's places of each tier are ranked among the room's sources and its
+// site's by how many they are. Taking a place allocates only for a source or site new to the room;
+// choosing, greeting or giving one up looks nothing up and walks nothing.
 #pragma once
 
 #include "svc/server/PeerAddress.h"
@@ -31,12 +39,13 @@ namespace kovra::svc {
 
 class WaitingRoom {
 public:
-    // A second: several round trips of a distant player, who signs in within two.
-    static constexpr std::int64_t kLongEnoughMs = 1000;
+    // A place's time for its next step, HELLO after connecting or SIGN_IN after HELLO: a round trip of
+    // the most distant player, about a second, and its client's pause, twice over.
+    static constexpr std::int64_t kNextStepMs = 2000;
 
     WaitingRoom() = default;
-    // `perSite` places at most for an IPv6 site; `perSource` places a source may hold before it is
-    // thinned first whatever the room's pace.
+    // `perSite` places at most for an IPv6 site; `perSource` places a source may hold of each tier
+    // before it is thinned first whatever the room's pace.
     WaitingRoom(std::size_t perSite, std::size_t perSource) : _perSite(perSite), _perSource(perSource) {}
     WaitingRoom(const WaitingRoom&) = delete;
     WaitingRoom& operator=(const WaitingRoom&) = delete;
@@ -49,17 +58,23 @@ public:
                                        std::int64_t nowMs) const;
     // Once for an id, after its slot's last session has left.
     void enter(SessionId id, const SourceKey& source, const SourceKey& site, std::int64_t nowMs);
+    // The connection said HELLO: its place is greeted from now. Does nothing for one greeted already or
+    // not in the room.
+    void greet(SessionId id, std::int64_t nowMs);
+    // A place given up for a newcomer: the age it reached tells the room's pace. Then as leave().
+    void giveUp(SessionId id, std::int64_t nowMs);
     // Does nothing for a connection not in the room.
     void leave(SessionId id);
 
-    std::size_t size() const { return _room.count; }
+    std::size_t size() const { return _room.count(); }
     // Sources and sites with a connection in the room.
     std::size_t groups() const { return _sources.size() + _sites.size(); }
 
 private:
     static constexpr std::uint32_t kNone = UINT32_MAX;
+    enum Tier : std::size_t { kSilent, kGreeted, kTiers };
 
-    // Places in the order they were taken, linked through the entries by slot.
+    // Places in the order they came to their tier, linked through the entries by slot.
     struct Line {
         std::uint32_t first = kNone;
         std::uint32_t last = kNone;
@@ -69,51 +84,92 @@ private:
         std::uint32_t before = kNone;
         std::uint32_t after = kNone;
     };
-    // A source's places, linked among the sources holding as many (see _bySize).
-    struct Source {
-        SourceKey key;
+    struct Holding;
+    struct RankLinks {
+        Holding* before = nullptr;
+        Holding* after = nullptr;
+    };
+    // A source's places of one tier, ranked among the room's sources and among its site's.
+    struct Holding {
         Line places;
-        Source* before = nullptr;
-        Source* after = nullptr;
+        RankLinks inRoom;
+        RankLinks inSite;
+    };
+    // A rank of a tier's holdings: those holding as many places, in the order they came to hold them.
+    // The ranks held form a ring in order of size through rank 0, which is held by none.
+    struct Bucket {
+        Holding* first = nullptr;
+        Holding* last = nullptr;
+        std::size_t smaller = 0; // the next rank held below it, 0 past the smallest
+        std::size_t larger = 0;  // the next rank held above it, 0 past the largest
+    };
+    struct Ranking {
+        std::vector<Bucket> bySize = std::vector<Bucket>(1);
+        std::size_t most() const { return bySize[0].smaller; }
+    };
+    // The room, or a site: its places of each tier in order, and its sources ranked in each.
+    struct Group {
+        Line places[kTiers];
+        Ranking ranks[kTiers];
+        std::int64_t paceMs[kTiers] = {}; // the age its places lately reached when given up, smoothed
+        std::size_t sources = 0;
+        std::size_t count() const { return places[kSilent].count + places[kGreeted].count; }
     };
     struct Site {
         SourceKey key;
-        Line places;
+        Group group;
+    };
+    struct Source {
+        SourceKey key;
+        Site* site = nullptr; // null for IPv4
+        Holding holdings[kTiers];
+        std::size_t count() const { return holdings[kSilent].places.count + holdings[kGreeted].places.count; }
     };
     struct Entry {
         SessionId id = 0; // 0: the slot holds no place
-        std::int64_t enteredMs = 0;
+        Tier tier = kSilent;
+        std::int64_t sinceMs = 0; // connected, or greeted
         Source* source = nullptr;
-        Site* site = nullptr; // null for IPv4
         Links inRoom;
         Links inSource;
         Links inSite;
     };
-    struct Bucket {
-        Source* first = nullptr; // the one that came to hold this many first
-        Source* last = nullptr;
-    };
 
-    // The longest-waiting place of the source holding the most, or of the newcomer's own source when
-    // it would then hold the most; none when that holds no more than `share`.
-    std::optional<SessionId> ofTheLargest(const SourceKey& source, std::size_t share) const;
-    std::size_t placesOf(const SourceKey& source) const;
-    SessionId oldestOf(const Line& line) const { return _entries[line.first].id; }
+    std::optional<SessionId> choose(const Group& group, RankLinks Holding::*links, const Source* own,
+                                    std::size_t share, std::int64_t nowMs) const;
+    static Tier tierToThin(const Group& group);
+    // The holding of the tier's largest source, the newcomer's own when it would then hold the most
+    // silent places, and the places it would hold; none in an empty tier.
+    struct Largest {
+        const Holding* holding;
+        std::size_t holds;
+    };
+    static Largest largest(const Group& group, Tier tier, const Source* own);
+    // The longest-waiting place of the tier's first source, in the order of how many they hold (the
+    // newcomer's own first when it would then hold the most silent places), whose place is not younger
+    // than half the tier's pace; the tier's longest-waiting place when the first few are all younger.
+    SessionId ofTheLargest(const Group& group, Tier tier, RankLinks Holding::*links, const Source* own,
+                           std::int64_t nowMs) const;
+    static const Holding* nextInRank(const Ranking& ranking, const Holding& holding,
+                                     RankLinks Holding::*links);
+    std::int64_t ageOf(std::uint32_t slot, std::int64_t nowMs) const {
+        return nowMs - _entries[slot].sinceMs;
+    }
+    SessionId idOf(std::uint32_t slot) const { return _entries[slot].id; }
+
+    void place(std::uint32_t slot, Tier tier);
+    void unplace(std::uint32_t slot);
     void append(Line& line, std::uint32_t slot, Links Entry::*links);
     void remove(Line& line, std::uint32_t slot, Links Entry::*links);
-    void link(Source& source);
-    void unlink(Source& source);
+    static void rerank(Ranking& ranking, Holding& holding, std::size_t was, RankLinks Holding::*links);
 
     std::size_t _perSite = 0;
     std::size_t _perSource = 0;
     std::vector<Entry> _entries; // by slot
-    Line _room;
-    // Node-based, so that the entries' pointers stay put.
+    Group _room;
+    // Node-based, so that the entries' and holdings' pointers stay put.
     std::unordered_map<SourceKey, Source, SourceKeyHash> _sources;
     std::unordered_map<SourceKey, Site, SourceKeyHash> _sites;
-    // The sources by the places they hold: _bySize[n] those holding n, in the order they came to.
-    std::vector<Bucket> _bySize;
-    std::size_t _most = 0; // the most places a source holds
 };
 
 } // namespace kovra::svc

@@ -306,6 +306,7 @@ TEST(ServerConnections, EveryAddressTiedForTheMostIsSearchedForAnIdleSeat) {
 // turning over faster than a player signs in (the clock stands still), a newcomer takes the place of the
 // longest-waiting connection of the address holding the most, which is told why, or, when it has never
 // sent a byte, only closed: no address's newcomer is refused, and the other addresses keep their places.
+// Every connection here has said nothing but PING, as a flood may.
 TEST(ServerConnections, ANewcomerToAFullRoomTakesAPlaceOfTheAddressHoldingTheMost) {
     // The clock stands still: no deadline closes a connection however slowly the test runs.
     const SteppedClock clock(SteppedClock::Flow::Frozen);
@@ -320,9 +321,11 @@ TEST(ServerConnections, ANewcomerToAFullRoomTakesAPlaceOfTheAddressHoldingTheMos
         EXPECT_EQ(told->detail, kBusy);
         EXPECT_TRUE(client.closedWithin());
     };
+    // Its PING answered: the service has placed it.
     const auto waitingFrom = [&](const std::string& from) {
         auto client = std::make_unique<TestClient>(server.port(), 0, from);
-        EXPECT_TRUE(client->hello());
+        client->send(Ping{1}, 1);
+        EXPECT_TRUE(client->expect<Pong>());
         return client;
     };
     TestClient silent(server.port(), 0, "127.0.0.2");
@@ -351,9 +354,9 @@ TEST(ServerConnections, ANewcomerToAFullRoomTakesAPlaceOfTheAddressHoldingTheMos
 }
 
 // A full room of four: two silent connections of two addresses, then two players behind one address
-// who said HELLO. Once the silent ones have waited as long as a player takes to sign in, a newcomer
-// from another address takes the longest-waiting place, not a player's, and the players sign in.
-TEST(ServerConnections, ANewcomerTakesAPlaceThatWaitedLongEnoughBeforeACrowdBehindOneAddress) {
+// who said HELLO. However young the silent ones, a newcomer from another address takes a silent place,
+// not a player's, though the players' address holds the most, and the players sign in.
+TEST(ServerConnections, ANewcomerTakesASilentPlaceBeforeThoseOfPlayersWhoSaidHello) {
     const SteppedClock clock(SteppedClock::Flow::Frozen);
     ServerConfig config = onClock(RunningServer::quickConfig(), clock);
     config.maxWaiting = 4;
@@ -365,7 +368,6 @@ TEST(ServerConnections, ANewcomerTakesAPlaceThatWaitedLongEnoughBeforeACrowdBehi
     // Both were taken from the backlog by the turn that answers the witness, or before it.
     witness.send(Ping{1}, 3);
     ASSERT_TRUE(witness.expect<Pong>());
-    passTime(clock, witness, WaitingRoom::kLongEnoughMs);
     std::vector<std::unique_ptr<TestClient>> players;
     std::vector<HelloOk> hellos;
     for (int i = 0; i < 2; ++i) {
@@ -375,13 +377,13 @@ TEST(ServerConnections, ANewcomerTakesAPlaceThatWaitedLongEnoughBeforeACrowdBehi
         hellos.push_back(*helloOk);
     }
     TestClient newcomer(server.port(), 0, "127.0.0.5");
-    EXPECT_FALSE(first.receive()) << "the longest-waiting is closed without a word";
+    EXPECT_FALSE(first.receive()) << "the longest-waiting silent one is closed without a word";
     EXPECT_TRUE(first.closedWithin());
     for (std::size_t i = 0; i < players.size(); ++i) {
         players[i]->send(players[i]->makeSignIn(hellos[i], "Neighbour"), 2);
         EXPECT_TRUE(players[i]->expect<SignedIn>()) << "player " << i;
     }
-    EXPECT_TRUE(second.silentFor(100)) << "the next longest-waiting keeps its place: the players' freed two";
+    EXPECT_TRUE(second.silentFor(100)) << "the other silent one keeps its place: the players freed two";
 }
 
 // Keeps the calling thread, and the threads it starts, on one of its cores while it lives: the
