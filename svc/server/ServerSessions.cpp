@@ -132,7 +132,8 @@ bool Server::descriptorFreed() {
 }
 
 // A newcomer takes a place in the room, that of the connection the room names (see WaitingRoom.h)
-// when it is full or the newcomer's site is over its share. Before it takes another's place, the
+// when it is full or the newcomer's site is over its share; when every place the descriptors leave is
+// held by players awaiting a seat, it is told the service is full. Before it takes another's place, the
 // newcomers taken before it that no epoll_wait has reported on since (`othersUnseen`: see
 // UnseenNewcomers) are looked at, with one look at the loop's events for all of them rather than a read
 // each: those that have already ended make room by themselves. Those taken in earlier turns had their
@@ -153,6 +154,11 @@ bool Server::place(SessionId id, bool othersUnseen) {
         }
         leaving = _room.leaverFor(peer.source, peer.site, roomSize(), now);
     }
+    if (!leaving && roomSize() == 0) {
+        replyError(*session, 0, ErrorCode::ServerFull, kFull);
+        close(*session, nullptr);
+        return look;
+    }
     if (leaving) {
         _room.giveUp(*leaving, now);
         giveAway(*_sessions.find(*leaving), kBusy);
@@ -161,9 +167,11 @@ bool Server::place(SessionId id, bool othersUnseen) {
     return look;
 }
 
-// Its bound, or the descriptors the seated leave when they are fewer.
+// The places for those not signed in: the room's bound, or the descriptors the seated leave when they
+// are fewer, less those the players awaiting a seat hold.
 std::size_t Server::roomSize() const {
-    return std::min(_config.maxWaiting, _sessionDescriptors - _seated);
+    const std::size_t bound = std::min(_config.maxWaiting, _sessionDescriptors - _seated);
+    return bound - std::min(bound, _awaitingSeat.size());
 }
 
 // One that has sent nothing is closed without a word, to it or to the log: it has shown no sign of
@@ -232,7 +240,8 @@ bool Server::refuseWithSpare() {
 // ---- Seats ----
 
 // A player who has signed in takes a free seat, or that of an idle player (see idlestOfBusiest), or
-// waits in the room for one until its deadline.
+// waits for one until its deadline, out of the room: no newcomer takes its place, and what it holds is
+// counted against the room's size.
 void Server::seatOrAwait(Session& session, const Session::SeatAwaited& signIn) {
     if (!seatFreeFor(session) && _seated >= _config.maxSessions) {
         if (Session* idle = idlestOfBusiest(session.peer.source)) {
@@ -244,6 +253,7 @@ void Server::seatOrAwait(Session& session, const Session::SeatAwaited& signIn) {
         return;
     }
     session.seatAwaited = signIn;
+    _room.leave(session.id);
     _awaitingSeat.pushBack(session.id);
 }
 

@@ -235,16 +235,12 @@ TEST(ServerConnections, PlayersWhoSignInAtAFullServiceWaitForASeat) {
         for (int i = 0; i < 2; ++i) {
             waiting.push_back(
                 std::make_unique<TestClient>(server.port(), 0, "127.0.2." + std::to_string(1 + i)));
-            const std::optional<HelloOk> helloOk = waiting.back()->hello();
-            ASSERT_TRUE(helloOk);
-            waiting.back()->send(waiting.back()->makeSignIn(*helloOk, "Waiting"), 2);
+            ASSERT_TRUE(waiting.back()->sendSignIn("Waiting"));
             EXPECT_TRUE(waiting.back()->silentFor(200)) << "no seat yet";
         }
         clock.advance(config.signInDeadlineMs / 2);
         TestClient late(server.port(), 0, "127.0.2.9");
-        const std::optional<HelloOk> lateHello = late.hello();
-        ASSERT_TRUE(lateHello);
-        late.send(late.makeSignIn(*lateHello, "Late"), 2);
+        ASSERT_TRUE(late.sendSignIn("Late"));
         players[1].reset();
         EXPECT_TRUE(waiting[0]->expect<SignedIn>()) << "the first to sign in takes the freed seat";
         EXPECT_TRUE(waiting[1]->silentFor(200));
@@ -384,6 +380,81 @@ TEST(ServerConnections, ANewcomerTakesASilentPlaceBeforeThoseOfPlayersWhoSaidHel
         EXPECT_TRUE(players[i]->expect<SignedIn>()) << "player " << i;
     }
     EXPECT_TRUE(second.silentFor(100)) << "the other silent one keeps its place: the players freed two";
+}
+
+// Players who signed in at a full service wait for a seat out of the room: a room full of silent
+// connections of one place each, turned over by as many newcomers once every place has waited
+// longer than a player takes to sign in, gives up the flood's places, not theirs, and when the seats
+// free every one of them is seated.
+TEST(ServerConnections, PlayersAwaitingASeatKeepItWhateverNewcomersCome) {
+    constexpr int kWaiting = 10;
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    ServerConfig config = onClock(RunningServer::quickConfig(), clock);
+    config.maxSessions = kWaiting + 1;
+    config.maxWaiting = 2 * kWaiting;
+    RunningServer server(config);
+    TestClient witness(server.port());
+    ASSERT_TRUE(witness.signInAs("Witness"));
+    std::vector<std::unique_ptr<TestClient>> seated;
+    for (int i = 0; i < kWaiting; ++i) {
+        seated.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.1." + std::to_string(1 + i)));
+        ASSERT_TRUE(seated.back()->signInAs("Seated"));
+    }
+    std::vector<std::unique_ptr<TestClient>> waiting;
+    for (int i = 0; i < kWaiting; ++i) {
+        waiting.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.2." + std::to_string(1 + i)));
+        ASSERT_TRUE(waiting.back()->sendSignIn("Waiting"));
+    }
+    const auto flood = [&](int third) {
+        std::vector<std::unique_ptr<TestClient>> connections;
+        for (int i = 0; i < kWaiting; ++i) {
+            connections.push_back(std::make_unique<TestClient>(
+                server.port(), 0, "127.0." + std::to_string(third) + "." + std::to_string(1 + i)));
+        }
+        witness.send(Ping{1}, 3);
+        EXPECT_TRUE(witness.expect<Pong>()) << "every connection of the flood placed";
+        return connections;
+    };
+    const std::vector<std::unique_ptr<TestClient>> first = flood(3);
+    passTime(clock, witness, 1500);
+    const std::vector<std::unique_ptr<TestClient>> second = flood(4);
+    for (const std::unique_ptr<TestClient>& connection : first) {
+        EXPECT_TRUE(connection->closedWithin()) << "the flood's first places went to its newcomers";
+    }
+    seated.clear();
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        EXPECT_TRUE(waiting[i]->expect<SignedIn>()) << "waiting player " << i << " seated";
+    }
+}
+
+// Every place the descriptors leave held by players awaiting a seat: a newcomer is told the service is
+// full; once a seat frees, and so a place, one is taken again.
+TEST(ServerConnections, ARoomHeldByPlayersAwaitingASeatTellsANewcomerTheServiceIsFull) {
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    ServerConfig config = onClock(RunningServer::quickConfig(), clock);
+    config.maxSessions = 2;
+    config.maxWaiting = 2;
+    RunningServer server(config);
+    TestClient witness(server.port());
+    ASSERT_TRUE(witness.signInAs("Witness"));
+    auto other = std::make_unique<TestClient>(server.port(), 0, "127.0.0.2");
+    ASSERT_TRUE(other->signInAs("Other"));
+    std::vector<std::unique_ptr<TestClient>> waiting;
+    for (int i = 0; i < 2; ++i) {
+        waiting.push_back(std::make_unique<TestClient>(server.port(), 0, "127.0.0." + std::to_string(3 + i)));
+        ASSERT_TRUE(waiting.back()->sendSignIn("Waiting"));
+    }
+    TestClient refused(server.port(), 0, "127.0.0.5");
+    const std::optional<Error> told = refused.expect<Error>();
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->code, ErrorCode::ServerFull);
+    EXPECT_EQ(told->detail, "server full");
+    EXPECT_TRUE(refused.closedWithin());
+    other.reset();
+    EXPECT_TRUE(waiting[0]->expect<SignedIn>());
+    TestClient later(server.port(), 0, "127.0.0.6");
+    EXPECT_TRUE(later.hello()) << "a place again";
+    EXPECT_TRUE(waiting[1]->silentFor(100)) << "still waiting";
 }
 
 // Keeps the calling thread, and the threads it starts, on one of its cores while it lives: the

@@ -141,13 +141,16 @@ SignIn TestClient::makeSignIn(const HelloOk& helloOk, const std::string& alias) 
     return signIn;
 }
 
-std::optional<Received> TestClient::signIn(const std::string& alias) {
+bool TestClient::sendSignIn(const std::string& alias) {
     const std::optional<HelloOk> helloOk = hello();
-    if (!helloOk) {
-        return std::nullopt;
+    if (helloOk) {
+        send(makeSignIn(*helloOk, alias), 2);
     }
-    send(makeSignIn(*helloOk, alias), 2);
-    return receive();
+    return helloOk.has_value();
+}
+
+std::optional<Received> TestClient::signIn(const std::string& alias) {
+    return sendSignIn(alias) ? receive() : std::nullopt;
 }
 
 std::optional<SignedIn> TestClient::signInAs(const std::string& alias) {
@@ -173,9 +176,7 @@ ServerConfig onClock(ServerConfig config, const SteppedClock& clock) {
 }
 
 void expectNoSeatFreed(TestClient& client, const SteppedClock& clock, const ServerConfig& config) {
-    const std::optional<HelloOk> helloOk = client.hello();
-    ASSERT_TRUE(helloOk);
-    client.send(client.makeSignIn(*helloOk, "Newcomer"), 2);
+    ASSERT_TRUE(client.sendSignIn("Newcomer"));
     EXPECT_TRUE(client.silentFor(300)) << "it waits for a seat";
     clock.advance(config.signInDeadlineMs);
     const std::optional<Error> error = client.expect<Error>();

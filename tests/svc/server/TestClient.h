@@ -67,6 +67,9 @@ public:
     bool silentFor(int timeoutMs);
 
     std::optional<HelloOk> hello();
+    // HELLO, then SIGN_IN with this client's key, its reply not awaited (a player at a full service
+    // waits for a seat); false when no HELLO_OK came.
+    bool sendSignIn(const std::string& alias);
     // HELLO, then SIGN_IN with this client's key; the reply (SIGNED_IN or ERROR).
     std::optional<Received> signIn(const std::string& alias);
     // HELLO and SIGN_IN that must succeed.
