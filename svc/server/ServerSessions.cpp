@@ -261,14 +261,15 @@ bool Server::seatFreeFor(const Session& session) const {
     return _seated < _config.maxSessions && _addresses.seatFor(session.peer.source);
 }
 
-// Taking the seat counts as the player's last activity, so that the seated stay in the order of it.
+// Taking the seat counts as the player's last activity, so that the seated stay in the order of it, and
+// as the last it was heard from: the silent clock starts at the seat, not at a SIGN_IN that waited.
 void Server::seat(Session& session, const Session::SeatAwaited& signIn) {
     _room.leave(session.id);
     _awaitingSeat.remove(session.id);
     ++_seated;
     _addresses.seated(session.peer.source);
     session.seatAwaited.reset();
-    session.lastActiveMs = nowMs();
+    session.lastActiveMs = session.lastHeardMs = nowMs();
     _seatedByActivity.pushBack(session.id);
     signedIn(session, signIn);
 }

@@ -206,6 +206,28 @@ TEST(ServerSignIn, DeadlinesCloseIdleAndSilentConnections) {
     EXPECT_TRUE(talking.expect<Pong>()) << "heartbeats keep a session";
 }
 
+// A player who waited for a seat is heard from as it takes one: the silent clock starts at its seat,
+// not at the SIGN_IN that waited. The seat it takes is that of a player closed as silent.
+TEST(ServerSignIn, TheSilentClockStartsAtTheSeat) {
+    const SteppedClock clock(SteppedClock::Flow::Frozen);
+    ServerConfig config = onClock(RunningServer::quickConfig(), clock);
+    config.maxSessions = 2;
+    config.silentTimeoutMs = 1000;
+    RunningServer server(config);
+    TestClient witness(server.port());
+    ASSERT_TRUE(witness.signInAs("Witness"));
+    TestClient silent(server.port(), 0, "127.0.0.2");
+    ASSERT_TRUE(silent.signInAs("Silent"));
+    TestClient waiting(server.port(), 0, "127.0.0.3");
+    ASSERT_TRUE(waiting.sendSignIn("Waiting"));
+    passTime(clock, witness, config.silentTimeoutMs);
+    EXPECT_TRUE(silent.closedWithin());
+    EXPECT_TRUE(waiting.expect<SignedIn>()) << "seated in the silent one's seat";
+    passTime(clock, witness, config.silentTimeoutMs * 3 / 4);
+    waiting.send(Ping{1}, 3);
+    EXPECT_TRUE(waiting.expect<Pong>()) << "not silent for a second since its seat";
+}
+
 // Connections of an address that die before signing in, however they die, cost the address nothing:
 // its fifth connection, to a room of four, signs in at once. Those left open stand for a link that dropped
 // without a word before HELLO or after it, which the deadline closes.
