@@ -50,6 +50,15 @@
 // the same crowd under a flood of 100 a second from its own address. For each it prints
 //   crowd flood= connects_per_s= crowd= crowd_in= crowd_at_first= crowd_sign_in_p95_ms=
 //   crowd_sign_in_max_ms= solo= solo_in= solo_at_first= svc_cpu_pct= load1=
+// --rules: the door's shapes (the floods of the crowd and door runs, floods that say HELLO or sign in
+// badly, seats full while players sign in, players 600 and 900 ms away, the /64s of an IPv6 site)
+// against each program given (--program NAME=PATH, once for each; none: the build's own kovra-svc), one
+// program after another on each shape, with players beside each flood and twenty on addresses of their
+// own in every shape; --shape TEXT keeps those whose name holds it. For each shape and program it prints
+//   rules shape= program= made_per_s= svc_cpu_pct= svc_us_per_connect= KIND= KIND_in= KIND_at_first= ...
+//   load1=
+// and at the end the table of them side by side. The IPv6 site's shape needs 2001:db8::/32 routed to
+// the loopback, as under `unshare -rn` (docs/performance.md has the command); elsewhere it is skipped.
 // --full-sign-in: every seat of the service (--max-sessions 64) held by players of four addresses, one
 // of them pinging every 20 ms; newcomers from another address sign in one after another for S seconds
 // (--seconds) and find the seats full, first with no source remembered, then once 70,000 sources have
@@ -103,6 +112,8 @@ extern char** environ;
 namespace {
 
 using namespace kovra::svc;
+using namespace std::chrono_literals;
+using kovra::svc::test::ipv4Sources;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kBoard = "kLeaderboardKVWB2Uzis";
@@ -207,19 +218,29 @@ private:
 
 // ---- The service as a program ----
 
+// A kovra-svc program: the build's own, or another build's beside it (the rules run).
+struct Program {
+    std::string name;
+    std::string path;
+};
+const Program kThisProgram{"this", KOVRA_SVC_PROGRAM};
+
 class ServiceProcess {
 public:
-    explicit ServiceProcess(const std::vector<std::string>& options) {
-        std::vector<std::string> arguments = {KOVRA_SVC_PROGRAM, "--listen", "127.0.0.1:0",  "--port-file",
-                                              _port.string(),    "--data",   _data.string(), "--quiet"};
+    // Listening on `host` (127.0.0.1 or ::1), port 0.
+    explicit ServiceProcess(const std::vector<std::string>& options, const Program& program = kThisProgram,
+                            const std::string& host = "127.0.0.1")
+        : _listenPrefix(host.find(':') != std::string::npos ? "[" + host + "]:" : host + ":") {
+        std::vector<std::string> arguments = {program.path,   "--listen", _listenPrefix + "0", "--port-file",
+                                              _port.string(), "--data",   _data.string(),      "--quiet"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         std::vector<char*> argv;
         for (std::string& argument : arguments) {
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        if (posix_spawn(&_pid, KOVRA_SVC_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0) {
-            fail("cannot start " + std::string(KOVRA_SVC_PROGRAM));
+        if (posix_spawn(&_pid, program.path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+            fail("cannot start " + program.path);
         }
         waitForPort();
     }
@@ -260,8 +281,8 @@ private:
         for (int i = 0; i < 400; ++i) {
             std::ifstream file(_port);
             std::string text;
-            if (std::getline(file, text) && text.rfind("127.0.0.1:", 0) == 0) {
-                _listening = static_cast<std::uint16_t>(std::stoi(text.substr(10)));
+            if (std::getline(file, text) && text.rfind(_listenPrefix, 0) == 0) {
+                _listening = static_cast<std::uint16_t>(std::stoi(text.substr(_listenPrefix.size())));
                 return;
             }
             if (::waitpid(_pid, nullptr, WNOHANG) == _pid) {
@@ -274,6 +295,7 @@ private:
         fail("the service did not start listening");
     }
 
+    std::string _listenPrefix; // "127.0.0.1:" or "[::1]:"
     std::filesystem::path _folder =
         std::filesystem::temp_directory_path() / ("kovra-svc-load-" + std::to_string(getpid()));
     std::filesystem::path _data = _folder / "data";
@@ -536,6 +558,9 @@ struct Settings {
     int floodThreads = 0; // the door run's flood threads; 0: one for each 10,000 a second
     bool crowd = false;
     bool fullSignIn = false;
+    bool rules = false;
+    std::vector<Program> programs; // the rules run's; none: the build's own
+    std::string shapeFilter;       // the rules run's shapes whose name holds it
 };
 
 // The relay run's waiting room: a room as large as 10,000 seats would not fit beside them in a hard
@@ -996,7 +1021,7 @@ DoorFigures measureFloor(const std::vector<std::uint32_t>& sources, double pace,
                          kovra::bench::PacedFlood::Mode mode, int threads, std::size_t held, double seconds) {
     kovra::bench::AcceptFloor accepting(held);
     const std::size_t floorHolds = mode == kovra::bench::PacedFlood::Mode::Silent ? held : 0;
-    kovra::bench::PacedFlood flood(accepting.port(), sources, pace, mode, threads,
+    kovra::bench::PacedFlood flood(accepting.port(), ipv4Sources(sources), pace, mode, threads,
                                    mostFloodHeld() - floorHolds);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     return measureDoor([&] { return accepting.cpuSeconds(); }, accepting.port(), flood,
@@ -1033,8 +1058,8 @@ int doorRun(const Settings& settings) {
         std::vector<double> doorUs;
         for (const bool fromPlayers : {false, true}) {
             ServiceProcess service(options);
-            kovra::bench::PacedFlood flood(service.port(), fromPlayers ? ownSource : manySources, pace, mode,
-                                           threads, mostFloodHeld());
+            kovra::bench::PacedFlood flood(service.port(), ipv4Sources(fromPlayers ? ownSource : manySources),
+                                           pace, mode, threads, mostFloodHeld());
             std::this_thread::sleep_for(std::chrono::seconds(1));
             Players players;
             const DoorFigures door = measureDoor(
@@ -1107,28 +1132,63 @@ constexpr int kCrowd = 60;
 constexpr int kSoloPlayers = 20;
 constexpr int kCrowdAttempts = 3; // the game client's: the first, then after 1 and 2 s
 
-// The crowd arrives together from one address, 150 ms away; the solo players one every 75 ms, each from
-// an address of its own. They come back once they have all signed in or given up.
-Players arriveCrowd(std::uint16_t port, const std::string& crowdAddress) {
-    Players players;
-    std::vector<std::thread> arrivals;
-    const auto arrive = [&](const std::string& from, std::chrono::milliseconds roundTrip) {
-        players.push_back(std::make_unique<PacedPlayer>(port, from, roundTrip));
-        arrivals.emplace_back([player = players.back().get()] {
-            if (player->signIn(kCrowdAttempts)) {
-                player->hangUp();
+// Players of one kind: how many, from which address each, how far away (none given: 50 and 150 ms in
+// turn), whether they arrive together or one every 75 ms, and whether the service knows them.
+struct PlayerKind {
+    std::string name;
+    int count = 0;
+    std::function<std::string(std::size_t)> from;
+    std::chrono::milliseconds roundTrip{0};
+    bool together = false;
+    bool known = false;
+};
+
+// Every kind arrives from now on, each player signing in as the game's client does (three attempts),
+// with the keys given for its kind or fresh ones; they come back, kind after kind, once they have all
+// signed in or given up.
+Players arriveKinds(std::uint16_t port, const std::vector<PlayerKind>& kinds,
+                    std::vector<std::vector<PlayerKey>> keys = {}) {
+    keys.resize(kinds.size());
+    struct Arrival {
+        std::chrono::milliseconds at;
+        std::size_t kind;
+        std::size_t index;
+    };
+    std::vector<Arrival> arrivals;
+    for (std::size_t kind = 0; kind < kinds.size(); ++kind) {
+        for (int i = 0; i < kinds[kind].count; ++i) {
+            arrivals.push_back({kinds[kind].together ? std::chrono::milliseconds(0) : 75 * (i + 1) * 1ms,
+                                kind, static_cast<std::size_t>(i)});
+        }
+    }
+    std::stable_sort(arrivals.begin(), arrivals.end(),
+                     [](const Arrival& a, const Arrival& b) { return a.at < b.at; });
+    Players players(arrivals.size());
+    std::vector<std::size_t> firstOfKind(kinds.size(), 0);
+    for (std::size_t kind = 1; kind < kinds.size(); ++kind) {
+        firstOfKind[kind] = firstOfKind[kind - 1] + static_cast<std::size_t>(kinds[kind - 1].count);
+    }
+    std::vector<std::thread> threads;
+    const auto start = Clock::now();
+    for (const Arrival& arrival : arrivals) {
+        std::this_thread::sleep_until(start + arrival.at);
+        const PlayerKind& kind = kinds[arrival.kind];
+        const auto roundTrip =
+            kind.roundTrip.count() > 0 ? kind.roundTrip : kRoundTrips[arrival.index % std::size(kRoundTrips)];
+        auto& player = players[firstOfKind[arrival.kind] + arrival.index];
+        std::optional<PlayerKey> key;
+        if (arrival.index < keys[arrival.kind].size()) {
+            key = std::move(keys[arrival.kind][arrival.index]);
+        }
+        player = std::make_unique<PacedPlayer>(port, kind.from(arrival.index), roundTrip, std::move(key));
+        threads.emplace_back([one = player.get()] {
+            if (one->signIn(kCrowdAttempts)) {
+                one->hangUp();
             }
         });
-    };
-    for (int i = 0; i < kCrowd; ++i) {
-        arrive(crowdAddress, std::chrono::milliseconds(150));
     }
-    for (int i = 0; i < kSoloPlayers; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(75));
-        arrive(ownAddress(static_cast<std::size_t>(i)), kRoundTrips[i % std::size(kRoundTrips)]);
-    }
-    for (std::thread& arrival : arrivals) {
-        arrival.join();
+    for (std::thread& thread : threads) {
+        thread.join();
     }
     return players;
 }
@@ -1151,18 +1211,28 @@ Arrivals tally(const Players& players, std::size_t from, std::size_t to) {
     return arrivals;
 }
 
+// The crowd behind one address, 150 ms away, arriving together; the solo players one every 75 ms, each
+// from an address of its own.
+PlayerKind crowdOf(int count, const std::string& address) {
+    return {"crowd", count, [address](std::size_t) { return address; }, 150ms, true};
+}
+const PlayerKind kSolos{"solo", kSoloPlayers, ownAddress};
+
 // One flood's run: the service, the flood until the room is full, then the players.
 void crowdUnder(const std::string& name, const std::vector<std::uint32_t>& sources, double pace) {
     const std::string crowdAddress = "127.4.0.1";
     ServiceProcess service({});
     const auto threads = static_cast<int>(std::ceil(pace / kConnectsPerFloodThread));
-    kovra::bench::PacedFlood flood(service.port(), sources, pace, kovra::bench::PacedFlood::Mode::Silent,
-                                   threads, mostFloodHeld());
+    kovra::bench::PacedFlood flood(service.port(), ipv4Sources(sources), pace,
+                                   kovra::bench::PacedFlood::Mode::Silent, threads, mostFloodHeld());
     const double roomSeconds = static_cast<double>(ServerConfig{}.maxWaiting) / pace;
     std::this_thread::sleep_for(std::chrono::duration<double>(std::min(roomSeconds, 5.0) + 1));
     Players players;
-    const DoorFigures door = measureDoor([&] { return service.cpuSeconds(); }, service.port(), flood,
-                                         [&] { players = arriveCrowd(service.port(), crowdAddress); });
+    const DoorFigures door =
+        measureDoor([&] { return service.cpuSeconds(); }, service.port(), flood,
+                    [&] {
+                        players = arriveKinds(service.port(), {crowdOf(kCrowd, crowdAddress), kSolos});
+                    });
     flood.stop();
     Arrivals crowd = tally(players, 0, kCrowd);
     const Arrivals solo = tally(players, kCrowd, players.size());
@@ -1329,6 +1399,324 @@ int fullSignInRun(const Settings& settings) {
     return 0;
 }
 
+// ---- The rules run ----
+
+using FloodMode = kovra::bench::PacedFlood::Mode;
+using kovra::svc::test::LoopbackSource;
+
+// A shape of the door's: a flood (its pace, its sources, what its connections say) against a room of
+// that size (0: the default), and the players who arrive once the room is full. With `seatsHeld`,
+// players of four addresses hold every seat until 4.2 s after the players begin to arrive, so that
+// those who sign in meanwhile wait for a seat.
+struct RulesShape {
+    std::string name;
+    std::size_t room = 0;
+    double pace = 0;
+    std::vector<LoopbackSource> sources;
+    FloodMode mode = FloodMode::Silent;
+    std::vector<PlayerKind> players;
+    bool seatsHeld = false;
+};
+
+constexpr auto kSeatsFreedAfter = 4200ms;
+constexpr std::size_t kRoom4096 = 4096;
+constexpr std::uint32_t kFloodedSite = 5;
+
+// An address of the IPv6 site 2001:db8:SITE::/48, on its /64 numbered `network`.
+std::string siteAddress(std::uint32_t site, std::uint32_t network) {
+    char text[64];
+    std::snprintf(text, sizeof text, "2001:db8:%x:%x::1", site, network);
+    return text;
+}
+
+bool isSiteShape(const RulesShape& shape) {
+    return shape.sources.front().isIpv6;
+}
+
+// Whether this process may connect from the documentation prefix: it runs where 2001:db8::/32 is
+// routed to the loopback (`unshare -rn`, as docs/performance.md shows).
+bool sitesRouted() {
+    const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(listener);
+        return false;
+    }
+    const int fd = kovra::svc::test::beginConnect(LoopbackSource::parse(siteAddress(kFloodedSite, 1)),
+                                                  ntohs(address.sin6_port));
+    pollfd made{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t errorLength = sizeof error;
+    const bool routed = fd >= 0 && ::poll(&made, 1, 1000) == 1 &&
+                        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &errorLength) == 0 && error == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    ::close(listener);
+    return routed;
+}
+
+std::vector<RulesShape> rulesShapes() {
+    const std::string crowdAddress = "127.4.0.1";
+    const std::vector<LoopbackSource> spread = ipv4Sources(loopbackSources(65536, 16));
+    const std::vector<LoopbackSource> twoThousand = ipv4Sources(loopbackSources(2000, 1));
+    const std::vector<LoopbackSource> manyOfSixteen = ipv4Sources(loopbackSources(256, 2));
+    std::vector<LoopbackSource> networks;
+    for (std::uint32_t network = 0; network < 4096; ++network) {
+        networks.push_back(LoopbackSource::parse(siteAddress(kFloodedSite, network)));
+    }
+    // The crowds come back: the service knows them, as new players from one address are limited.
+    const auto knownCrowd = [&](int count) {
+        PlayerKind crowd = crowdOf(count, crowdAddress);
+        crowd.known = true;
+        return crowd;
+    };
+    const PlayerKind crowd = knownCrowd(kCrowd);
+    const auto slow = [](std::chrono::milliseconds roundTrip) {
+        return PlayerKind{"slow", kSoloPlayers, ownAddress, roundTrip};
+    };
+    const PlayerKind waiting{"waiting", 10, [](std::size_t i) {
+                                 return "127.6.0." + std::to_string(1 + i);
+                             }};
+    const PlayerKind neighbours{"site", kSoloPlayers, [](std::size_t i) {
+                                    return siteAddress(kFloodedSite, 0x8000 + static_cast<std::uint32_t>(i));
+                                }};
+    const PlayerKind elsewhere{"solo", kSoloPlayers, [](std::size_t i) {
+                                   return siteAddress(0x100 + static_cast<std::uint32_t>(i), 1);
+                               }};
+    return {
+        {"the crowd's own address, 100/s",
+         0,
+         100,
+         ipv4Sources({(127u << 24) | (4u << 16) | 1u}),
+         FloodMode::Silent,
+         {crowd, kSolos}},
+        {"the crowd's own address, 5,000/s, room 4,096",
+         kRoom4096,
+         5000,
+         ipv4Sources({(127u << 24) | (4u << 16) | 1u}),
+         FloodMode::Silent,
+         {crowd, kSolos}},
+        {"one source, 10,000/s, room 4,096",
+         kRoom4096,
+         10000,
+         ipv4Sources({(127u << 24) | (2u << 16) | 1u}),
+         FloodMode::Silent,
+         {crowd, kSolos}},
+        {"2,000 sources, 5,000/s, room 4,096",
+         kRoom4096,
+         5000,
+         twoThousand,
+         FloodMode::Silent,
+         {crowd, kSolos}},
+        {"2,000 sources, 10,000/s, room 4,096",
+         kRoom4096,
+         10000,
+         twoThousand,
+         FloodMode::Silent,
+         {crowd, kSolos}},
+        {"65,536 sources, 5,000/s", 0, 5000, spread, FloodMode::Silent, {crowd, kSolos}},
+        {"65,536 sources, 10,000/s", 0, 10000, spread, FloodMode::Silent, {crowd, kSolos}},
+        {"65,536 sources, 5,000/s, room 4,096", kRoom4096, 5000, spread, FloodMode::Silent, {crowd, kSolos}},
+        {"65,536 sources, 6,000/s, room 4,096", kRoom4096, 6000, spread, FloodMode::Silent, {crowd, kSolos}},
+        {"crowd of 200, 65,536 sources, 6,000/s, room 4,096",
+         kRoom4096,
+         6000,
+         spread,
+         FloodMode::Silent,
+         {knownCrowd(200), kSolos}},
+        {"crowd of 300, 65,536 sources, 6,000/s, room 4,096",
+         kRoom4096,
+         6000,
+         spread,
+         FloodMode::Silent,
+         {knownCrowd(300), kSolos}},
+        {"HELLO, 65,536 sources, 5,000/s, room 4,096",
+         kRoom4096,
+         5000,
+         spread,
+         FloodMode::Hello,
+         {crowd, kSolos}},
+        {"bad sign-ins, 65,536 sources, 5,000/s, room 4,096",
+         kRoom4096,
+         5000,
+         spread,
+         FloodMode::BadSignIn,
+         {crowd, kSolos}},
+        {"seats full, 2,000 sources, 5,000/s",
+         0,
+         5000,
+         twoThousand,
+         FloodMode::Silent,
+         {waiting, kSolos},
+         true},
+        {"seats full, 256 sources, 2,000/s, room 4,096",
+         kRoom4096,
+         2000,
+         manyOfSixteen,
+         FloodMode::Silent,
+         {waiting, kSolos},
+         true},
+        {"600 ms players, 256 sources, 3,700/s, room 4,096",
+         kRoom4096,
+         3700,
+         manyOfSixteen,
+         FloodMode::Silent,
+         {slow(600ms), kSolos}},
+        {"900 ms players, 256 sources, 3,000/s, room 4,096",
+         kRoom4096,
+         3000,
+         manyOfSixteen,
+         FloodMode::Silent,
+         {slow(900ms), kSolos}},
+        {"4,096 /64s of a /48, 5,000/s", 0, 5000, networks, FloodMode::Silent, {neighbours, elsewhere}},
+    };
+}
+
+// Every seat held, by four addresses' players (64 each, as many as an address may hold), signed in at once.
+std::vector<Connection> holdEverySeat(std::uint16_t port) {
+    std::vector<Connection> seated;
+    for (std::size_t i = 0; i < ServerConfig{}.maxSessions; ++i) {
+        seated.push_back(connectFrom("127.5.0." + std::to_string(1 + i % 4), port));
+    }
+    signInAll(seated);
+    return seated;
+}
+
+// Keys of players the service knows: each signed in once, from addresses the shapes' players do not
+// use, fifty to an address (fewer than the seats an address may hold) and two hundred at a time (fewer
+// than the seats), as new players an hour from an address are limited.
+std::vector<PlayerKey> knownKeys(std::uint16_t port, int count) {
+    constexpr int kPerAddress = 50;
+    constexpr int kAtATime = 200;
+    std::vector<PlayerKey> keys;
+    for (int first = 0; first < count; first += kAtATime) {
+        std::vector<Connection> batch;
+        for (int i = first; i < std::min(count, first + kAtATime); ++i) {
+            batch.push_back(connectFrom("127.7.0." + std::to_string(1 + i / kPerAddress), port));
+        }
+        signInAll(batch);
+        for (Connection& connection : batch) {
+            ::close(connection.fd);
+            keys.push_back(std::move(*connection.key));
+        }
+        // The seats given up before the next batch signs in.
+        std::this_thread::sleep_for(200ms);
+    }
+    return keys;
+}
+
+struct ShapeFigures {
+    DoorFigures door;
+    std::vector<Arrivals> kinds;
+};
+
+// The program under the shape's flood, once it has filled the room, while the players arrive.
+ShapeFigures underShape(const RulesShape& shape, const Program& program) {
+    std::vector<std::string> options;
+    if (shape.room > 0) {
+        options.insert(options.end(), {"--max-waiting", std::to_string(shape.room)});
+    }
+    if (shape.seatsHeld) {
+        options.insert(options.end(), {"--silent-timeout-ms", "600000"});
+    }
+    ServiceProcess service(options, program, isSiteShape(shape) ? "::1" : "127.0.0.1");
+    std::vector<std::vector<PlayerKey>> keys;
+    for (const PlayerKind& kind : shape.players) {
+        keys.push_back(kind.known ? knownKeys(service.port(), kind.count) : std::vector<PlayerKey>{});
+    }
+    std::vector<Connection> seated =
+        shape.seatsHeld ? holdEverySeat(service.port()) : std::vector<Connection>{};
+    const auto threads = static_cast<int>(std::ceil(shape.pace / kConnectsPerFloodThread));
+    kovra::bench::PacedFlood flood(service.port(), shape.sources, shape.pace, shape.mode, threads,
+                                   mostFloodHeld());
+    const double room = static_cast<double>(shape.room > 0 ? shape.room : ServerConfig{}.maxWaiting);
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(room / shape.pace, 5.0) + 1));
+    Players players;
+    const DoorFigures door = measureDoor([&] { return service.cpuSeconds(); }, service.port(), flood,
+                                         [&] {
+                                             std::thread freeing([&] {
+                                                 std::this_thread::sleep_for(kSeatsFreedAfter);
+                                                 for (Connection& connection : seated) {
+                                                     ::close(connection.fd);
+                                                 }
+                                             });
+                                             players =
+                                                 arriveKinds(service.port(), shape.players, std::move(keys));
+                                             freeing.join();
+                                         });
+    flood.stop();
+    ShapeFigures figures{door, {}};
+    std::size_t first = 0;
+    for (const PlayerKind& kind : shape.players) {
+        figures.kinds.push_back(tally(players, first, first + static_cast<std::size_t>(kind.count)));
+        first += static_cast<std::size_t>(kind.count);
+    }
+    return figures;
+}
+
+// Each shape against each program in turn, then the table of them side by side.
+int rulesRun(const Settings& settings) {
+    const std::vector<Program> programs =
+        settings.programs.empty() ? std::vector<Program>{kThisProgram} : settings.programs;
+    const bool routed = sitesRouted();
+    std::vector<std::string> table;
+    for (const RulesShape& shape : rulesShapes()) {
+        if (shape.name.find(settings.shapeFilter) == std::string::npos) {
+            continue;
+        }
+        if (isSiteShape(shape) && !routed) {
+            std::printf("rules shape=\"%s\" skipped: 2001:db8::/32 is not routed to the loopback here (run "
+                        "under unshare -rn as docs/performance.md shows)\n",
+                        shape.name.c_str());
+            continue;
+        }
+        std::vector<ShapeFigures> figures;
+        for (const Program& program : programs) {
+            figures.push_back(underShape(shape, program));
+            const DoorFigures& door = figures.back().door;
+            std::printf(
+                "rules shape=\"%s\" program=%s made_per_s=%.0f svc_cpu_pct=%.0f svc_us_per_connect=%.1f",
+                shape.name.c_str(), program.name.c_str(), door.connectsPerS, door.cpuPct,
+                door.cpuUsPerConnect);
+            for (std::size_t kind = 0; kind < shape.players.size(); ++kind) {
+                const PlayerKind& of = shape.players[kind];
+                std::printf(" %s=%d %s_in=%d %s_at_first=%d", of.name.c_str(), of.count, of.name.c_str(),
+                            figures.back().kinds[kind].in, of.name.c_str(),
+                            figures.back().kinds[kind].atFirst);
+            }
+            std::printf(" load1=%.1f\n", loadAverage());
+            std::fflush(stdout);
+        }
+        for (std::size_t kind = 0; kind < shape.players.size(); ++kind) {
+            std::string row = "| " + shape.name + " | " + std::to_string(shape.players[kind].count) + " " +
+                              shape.players[kind].name + " |";
+            for (const ShapeFigures& of : figures) {
+                row += " " + std::to_string(of.kinds[kind].in) + " (" +
+                       std::to_string(of.kinds[kind].atFirst) + ") |";
+            }
+            table.push_back(row);
+        }
+    }
+    std::printf("\n| shape | players |");
+    for (const Program& program : programs) {
+        std::printf(" %s: in (at the first attempt) |", program.name.c_str());
+    }
+    std::printf("\n|---|---|");
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        std::printf("---|");
+    }
+    std::printf("\n");
+    for (const std::string& row : table) {
+        std::printf("%s\n", row.c_str());
+    }
+    return 0;
+}
+
 // 10,000 clients need more descriptors than the usual soft limit.
 void raiseDescriptorLimit() {
     rlimit files{};
@@ -1371,6 +1759,14 @@ Settings readArguments(const std::vector<std::string>& arguments) {
             settings.crowd = true;
         } else if (name == "--full-sign-in") {
             settings.fullSignIn = true;
+        } else if (name == "--rules") {
+            settings.rules = true;
+        } else if (name == "--program" && valued && arguments[i + 1].find('=') != std::string::npos) {
+            const std::string& given = arguments[++i];
+            settings.programs.push_back(
+                {given.substr(0, given.find('=')), given.substr(given.find('=') + 1)});
+        } else if (name == "--shape" && valued) {
+            settings.shapeFilter = arguments[++i];
         } else if (name == "--flood-mode" && valued) {
             settings.floodMode = arguments[++i];
         } else if (name == "--lockstep") {
@@ -1412,6 +1808,9 @@ int main(int argc, char** argv) {
         }
         if (settings.fullSignIn) {
             return fullSignInRun(settings);
+        }
+        if (settings.rules) {
+            return rulesRun(settings);
         }
         return settings.flood ? floodRun(settings.seconds) : relayRun(settings);
     } catch (const std::exception& error) {

@@ -2,8 +2,8 @@
 #include "tests/svc/server/PacedPlayerClient.h"
 
 #include "app/native/svcclient/ServiceClientConfig.h"
+#include "tests/svc/server/LoopbackClient.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -26,8 +26,10 @@ int msLeft(std::chrono::steady_clock::time_point deadline) {
 
 } // namespace
 
-PacedPlayer::PacedPlayer(std::uint16_t port, std::string from, std::chrono::milliseconds roundTrip)
-    : _port(port), _from(std::move(from)), _roundTrip(roundTrip), _key(*PlayerKey::generate()) {}
+PacedPlayer::PacedPlayer(std::uint16_t port, std::string from, std::chrono::milliseconds roundTrip,
+                         std::optional<PlayerKey> key)
+    : _port(port), _from(std::move(from)), _roundTrip(roundTrip),
+      _key(key ? std::move(*key) : *PlayerKey::generate()) {}
 
 PacedPlayer::~PacedPlayer() {
     hangUp();
@@ -73,20 +75,13 @@ bool PacedPlayer::attempt() {
 }
 
 bool PacedPlayer::connectWithin(Clock::time_point deadline) {
-    _fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    inet_pton(AF_INET, _from.c_str(), &address.sin_addr);
-    const int on = 1;
-    setsockopt(_fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
-    ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    setsockopt(_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    address.sin_port = htons(_port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) {
+    _fd = beginConnect(LoopbackSource::parse(_from), _port);
+    if (_fd < 0) {
         _lastError = std::string("cannot connect: ") + std::strerror(errno);
         return false;
     }
+    const int on = 1;
+    setsockopt(_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     pollfd wait{_fd, POLLOUT, 0};
     int error = 0;
     socklen_t length = sizeof error;

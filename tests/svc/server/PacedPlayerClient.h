@@ -18,8 +18,10 @@ namespace kovra::svc::test {
 
 class PacedPlayer {
 public:
-    // Connects from `from`, a loopback address of its own.
-    PacedPlayer(std::uint16_t port, std::string from, std::chrono::milliseconds roundTrip);
+    // Connects from `from`, a loopback address of its own (see LoopbackClient.h).
+    // With a key of its own, or a fresh one.
+    PacedPlayer(std::uint16_t port, std::string from, std::chrono::milliseconds roundTrip,
+                std::optional<PlayerKey> key = std::nullopt);
     ~PacedPlayer();
     PacedPlayer(const PacedPlayer&) = delete;
     PacedPlayer& operator=(const PacedPlayer&) = delete;
