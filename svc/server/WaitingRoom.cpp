@@ -8,9 +8,9 @@ namespace {
 
 // A place given up weighs an eighth in the pace: a few dozen newcomers set it anew.
 constexpr std::int64_t kPaceWeight = 8;
-// Sources looked at, from the largest on, for one whose longest-waiting place is not young: crowds
-// that arrived together are passed over, a few of them, for a source of the flood.
-constexpr int kMostLookedAt = 4;
+// Sources looked at, from the largest on, for one whose longest-waiting place of the tier is not young:
+// crowds that arrived together, and sources with no place of the tier, are passed over, a few of them.
+constexpr int kMostLookedAt = 8;
 
 } // namespace
 
@@ -21,28 +21,28 @@ std::optional<SessionId> WaitingRoom::leaverFor(const SourceKey& source, const S
     if (const auto ofSite = site ? _sites.find(site) : _sites.end();
         ofSite != _sites.end() && ofSite->second.group.count() >= _perSite) {
         const Group& group = ofSite->second.group;
-        return choose(group, &Holding::inSite, own, std::max(_perSource, _perSite / group.sources), nowMs);
+        return choose(group, &Source::inSite, own, std::max(_perSource, _perSite / group.sources), nowMs);
     }
     if (size() == 0 || size() < room) {
         return std::nullopt;
     }
-    return choose(_room, &Holding::inRoom, own, std::max(_perSource, room / _room.sources), nowMs);
+    return choose(_room, &Source::inRoom, own, std::max(_perSource, room / _room.sources), nowMs);
 }
 
-std::optional<SessionId> WaitingRoom::choose(const Group& group, RankLinks Holding::*links, const Source* own,
+std::optional<SessionId> WaitingRoom::choose(const Group& group, RankLinks Source::*links, const Source* own,
                                              std::size_t share, std::int64_t nowMs) const {
-    const Largest silent = largest(group, kSilent, own);
-    const Largest greeted = largest(group, kGreeted, own);
-    if (std::max(silent.holds, greeted.holds) > share) {
-        return idOf((silent.holds >= greeted.holds ? silent : greeted).holding->places.first);
+    const Tier tier = tierToThin(group);
+    if (const Largest most = largest(group, own); most.holds > share) {
+        const Line& ofTier = most.source->places[tier];
+        return idOf(ofTier.count > 0 ? ofTier.first : most.source->places[1 - tier].first);
     }
-    for (const Tier tier : {kGreeted, kSilent}) {
-        if (const Line& line = group.places[tier];
+    for (const Tier stale : {kGreeted, kSilent}) {
+        if (const Line& line = group.places[stale];
             line.count > 0 && ageOf(line.first, nowMs) >= kNextStepMs) {
             return idOf(line.first);
         }
     }
-    return ofTheLargest(group, tierToThin(group), links, own, nowMs);
+    return ofTheLargest(group, tier, links, own, nowMs);
 }
 
 WaitingRoom::Tier WaitingRoom::tierToThin(const Group& group) {
@@ -50,62 +50,55 @@ WaitingRoom::Tier WaitingRoom::tierToThin(const Group& group) {
     return group.places[kSilent].count > 0 && 2 * greeted <= group.count() ? kSilent : kGreeted;
 }
 
-WaitingRoom::Largest WaitingRoom::largest(const Group& group, Tier tier, const Source* own) {
-    const Ranking& ranking = group.ranks[tier];
-    const std::size_t most = ranking.most();
-    if (tier == kSilent && own != nullptr) {
-        const Holding& ofOwn = own->holdings[kSilent];
-        if (ofOwn.places.count > 0 && ofOwn.places.count + 1 > most) {
-            return {&ofOwn, ofOwn.places.count + 1};
-        }
+WaitingRoom::Largest WaitingRoom::largest(const Group& group, const Source* own) {
+    const std::size_t most = group.ranks.most();
+    if (own != nullptr && own->count() + 1 > most) {
+        return {own, own->count() + 1};
     }
-    return {most > 0 ? ranking.bySize[most].first : nullptr, most};
+    return {group.ranks.bySize[most].first, most};
 }
 
-// The newcomer's own holding first when it would hold the most, then the ranks from the top without it.
-SessionId WaitingRoom::ofTheLargest(const Group& group, Tier tier, RankLinks Holding::*links,
+// The newcomer's own source first when it would hold the most, then the ranks from the top without it.
+// A source of one place is told from a flood's by nothing but its age: from there the tier's
+// longest-waiting place goes. When every one looked at is young, the room turns over too fast to tell
+// a crowd from a flood that came all at once (taken in one turn after the loop was kept from its
+// turns): the youngest place of theirs goes, the flood's last.
+SessionId WaitingRoom::ofTheLargest(const Group& group, Tier tier, RankLinks Source::*links,
                                     const Source* own, std::int64_t nowMs) const {
-    const Ranking& ranking = group.ranks[tier];
-    const Holding* const top = ranking.bySize[ranking.most()].first;
-    const Holding* const first = largest(group, tier, own).holding;
-    const auto after = [&](const Holding* looked) {
-        const Holding* next = looked == first && first != top ? top : nextInRank(ranking, *looked, links);
+    const Ranking& ranking = group.ranks;
+    const Source* const top = ranking.bySize[ranking.most()].first;
+    const Source* const first = largest(group, own).source;
+    const auto after = [&](const Source* looked) {
+        const Source* next = looked == first && first != top ? top : nextInRank(ranking, *looked, links);
         return next == first ? nextInRank(ranking, *next, links) : next;
     };
+    std::uint32_t youngest = kNone;
     int count = 0;
-    for (const Holding* looked = first; looked != nullptr && count < kMostLookedAt; looked = after(looked)) {
-        if (2 * ageOf(looked->places.first, nowMs) >= group.paceMs[tier]) {
-            return idOf(looked->places.first);
-        }
+    for (const Source* looked = first; looked != nullptr && looked->count() > 1 && count < kMostLookedAt;
+         looked = after(looked)) {
         ++count;
+        const std::uint32_t oldest = looked->places[tier].first;
+        if (oldest == kNone) {
+            continue;
+        }
+        if (2 * ageOf(oldest, nowMs) >= group.paceMs) {
+            return idOf(oldest);
+        }
+        if (youngest == kNone || ageOf(oldest, nowMs) < ageOf(youngest, nowMs)) {
+            youngest = oldest;
+        }
     }
-    return idOf(group.places[tier].first);
+    return idOf(youngest != kNone && count == kMostLookedAt ? youngest : group.places[tier].first);
 }
 
 // The one after it among those holding as many, else the first of those holding fewer.
-const WaitingRoom::Holding* WaitingRoom::nextInRank(const Ranking& ranking, const Holding& holding,
-                                                    RankLinks Holding::*links) {
-    if ((holding.*links).after != nullptr) {
-        return (holding.*links).after;
+const WaitingRoom::Source* WaitingRoom::nextInRank(const Ranking& ranking, const Source& source,
+                                                   RankLinks Source::*links) {
+    if ((source.*links).after != nullptr) {
+        return (source.*links).after;
     }
-    const std::size_t below = ranking.bySize[holding.places.count].smaller;
+    const std::size_t below = ranking.bySize[source.count()].smaller;
     return below != 0 ? ranking.bySize[below].first : nullptr;
-}
-
-void WaitingRoom::giveUp(SessionId id, std::int64_t nowMs) {
-    const std::uint32_t slot = slotOf(id);
-    if (slot >= _entries.size() || _entries[slot].id != id) {
-        return;
-    }
-    const Entry& entry = _entries[slot];
-    const std::int64_t age = ageOf(slot, nowMs);
-    for (Group* group : {&_room, entry.source->site != nullptr ? &entry.source->site->group : nullptr}) {
-        if (group != nullptr) {
-            std::int64_t& pace = group->paceMs[entry.tier];
-            pace += (age - pace) / kPaceWeight;
-        }
-    }
-    leave(id);
 }
 
 void WaitingRoom::enter(SessionId id, const SourceKey& source, const SourceKey& site, std::int64_t nowMs) {
@@ -130,6 +123,10 @@ void WaitingRoom::enter(SessionId id, const SourceKey& source, const SourceKey& 
     entry.sinceMs = nowMs;
     entry.source = &from;
     place(slot, kSilent);
+    rerank(_room.ranks, from, from.count() - 1, &Source::inRoom);
+    if (from.site != nullptr) {
+        rerank(from.site->group.ranks, from, from.count() - 1, &Source::inSite);
+    }
 }
 
 void WaitingRoom::greet(SessionId id, std::int64_t nowMs) {
@@ -142,6 +139,21 @@ void WaitingRoom::greet(SessionId id, std::int64_t nowMs) {
     place(slot, kGreeted);
 }
 
+void WaitingRoom::giveUp(SessionId id, std::int64_t nowMs) {
+    const std::uint32_t slot = slotOf(id);
+    if (slot >= _entries.size() || _entries[slot].id != id) {
+        return;
+    }
+    const std::int64_t age = ageOf(slot, nowMs);
+    Site* site = _entries[slot].source->site;
+    for (Group* group : {&_room, site != nullptr ? &site->group : nullptr}) {
+        if (group != nullptr) {
+            group->paceMs += (age - group->paceMs) / kPaceWeight;
+        }
+    }
+    leave(id);
+}
+
 void WaitingRoom::leave(SessionId id) {
     const std::uint32_t slot = slotOf(id);
     if (slot >= _entries.size() || _entries[slot].id != id) {
@@ -149,6 +161,10 @@ void WaitingRoom::leave(SessionId id) {
     }
     unplace(slot);
     Source& source = *_entries[slot].source;
+    rerank(_room.ranks, source, source.count() + 1, &Source::inRoom);
+    if (source.site != nullptr) {
+        rerank(source.site->group.ranks, source, source.count() + 1, &Source::inSite);
+    }
     if (source.count() == 0) {
         --_room.sources;
         if (Site* site = source.site) {
@@ -164,29 +180,23 @@ void WaitingRoom::leave(SessionId id) {
     _entries[slot] = Entry{};
 }
 
-// Into the tier's lines, the source one rank up in the room's and its site's.
+// Into the tier's lines: the room's, its source's and its site's.
 void WaitingRoom::place(std::uint32_t slot, Tier tier) {
     Entry& entry = _entries[slot];
     entry.tier = tier;
-    Holding& holding = entry.source->holdings[tier];
     append(_room.places[tier], slot, &Entry::inRoom);
-    append(holding.places, slot, &Entry::inSource);
-    rerank(_room.ranks[tier], holding, holding.places.count - 1, &Holding::inRoom);
+    append(entry.source->places[tier], slot, &Entry::inSource);
     if (Site* site = entry.source->site) {
         append(site->group.places[tier], slot, &Entry::inSite);
-        rerank(site->group.ranks[tier], holding, holding.places.count - 1, &Holding::inSite);
     }
 }
 
 void WaitingRoom::unplace(std::uint32_t slot) {
     Entry& entry = _entries[slot];
-    Holding& holding = entry.source->holdings[entry.tier];
     remove(_room.places[entry.tier], slot, &Entry::inRoom);
-    remove(holding.places, slot, &Entry::inSource);
-    rerank(_room.ranks[entry.tier], holding, holding.places.count + 1, &Holding::inRoom);
+    remove(entry.source->places[entry.tier], slot, &Entry::inSource);
     if (Site* site = entry.source->site) {
         remove(site->group.places[entry.tier], slot, &Entry::inSite);
-        rerank(site->group.ranks[entry.tier], holding, holding.places.count + 1, &Holding::inSite);
     }
 }
 
@@ -207,12 +217,12 @@ void WaitingRoom::remove(Line& line, std::uint32_t slot, Links Entry::*links) {
     --line.count;
 }
 
-// The holding leaves the rank of the places it held and goes last among those holding as many as it
+// The source leaves the rank of the places it held and goes last among those holding as many as it
 // now does, one more or one fewer: a rank it opens is ringed in next to the one it left, or to the
 // rank below that one when it left it empty.
-void WaitingRoom::rerank(Ranking& ranking, Holding& holding, std::size_t was, RankLinks Holding::*links) {
+void WaitingRoom::rerank(Ranking& ranking, Source& source, std::size_t was, RankLinks Source::*links) {
     std::vector<Bucket>& ranks = ranking.bySize;
-    RankLinks& own = holding.*links;
+    RankLinks& own = source.*links;
     std::size_t below = 0;
     std::size_t left = 0;
     if (was > 0) {
@@ -228,7 +238,7 @@ void WaitingRoom::rerank(Ranking& ranking, Holding& holding, std::size_t was, Ra
             left = below;
         }
     }
-    const std::size_t holds = holding.places.count;
+    const std::size_t holds = source.count();
     if (holds == 0) {
         return;
     }
@@ -244,8 +254,8 @@ void WaitingRoom::rerank(Ranking& ranking, Holding& holding, std::size_t was, Ra
         ranks[after].larger = holds;
     }
     own.before = rank.last;
-    (rank.last != nullptr ? (rank.last->*links).after : rank.first) = &holding;
-    rank.last = &holding;
+    (rank.last != nullptr ? (rank.last->*links).after : rank.first) = &source;
+    rank.last = &source;
 }
 
 } // namespace kovra::svc

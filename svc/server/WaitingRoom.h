@@ -2,28 +2,29 @@
 // the room is bounded, and while it has a place every newcomer takes one, whatever its source holds.
 // A place is silent until its connection says HELLO, and greeted from then on. Once the room is full,
 // a newcomer takes the place the room names (leaverFor), in this order:
-// - the longest-waiting place of the source holding the most silent places, or the most greeted ones,
-//   while that is more than its share (as many as it may hold seats, or the room divided among the
-//   sources in it, whichever is more): a flood from one address pushes out its own connections first
-//   (its own, when the newcomer's source would then hold the most silent places);
+// - a place of the source holding the most, while that is more than its share (as many as it may hold
+//   seats, or the room divided among the sources in it, whichever is more): a flood from one address
+//   pushes out its own connections first (its own, when the newcomer's source would then hold the most);
 // - the place that has waited kNextStepMs for its next step: greeted that long ago and not signed in,
 //   else silent that long since connecting;
 // - a silent place while the greeted hold half the room or less, a greeted one past that. So a player
 //   who has said HELLO outlives the silent connections of a flood, and a flood that says HELLO turns
-//   over its own greeted places, not the silent players just connected beside it;
-// - of those, the longest-waiting place of the source holding the most (its own, as above), unless that
-//   place is younger than half the age such places lately reached when given up: then that of the next
-//   source in the order of the places they hold, and so on for a few; past them the longest-waiting of
-//   all. A flood spread over sources of two places or more thins its own sources, not a player on an
-//   address of its own, however slowly the room turns over; a crowd behind one address (a household,
-//   a carrier's NAT) that arrived together waits its round trip out as anyone does.
+//   over the greeted places, not the silent players just connected beside it;
+// - of those, the longest-waiting of the source holding the most places (its own, as above), unless
+//   it is younger than half the age places lately reached when given up: then that of the next source
+//   in the order of the places they hold, and so on for a few; when all of those are as young, the
+//   youngest of theirs (a flood taken all at once), and once the sources hold a place each, the
+//   longest-waiting of all. A flood spread over sources of two places or more thins its own sources,
+//   not a player on an address of its own, however fast or slowly the room turns over; a crowd behind
+//   one address (a household, a carrier's NAT) that arrived together waits its round trip out as
+//   anyone does.
 // An IPv6 site (a /48: see PeerAddress.h) holds at most perSite places: a newcomer of a site that holds
 // them takes the place the same steps name among the site's own, with its /64s as the sources.
 //
 // A place is an entry indexed by its session's slot, linked into its tier's line of the room, of its
-// source and of its site; a source's places of each tier are ranked among the room's sources and its
-// site's by how many they are. Taking a place allocates only for a source or site new to the room;
-// choosing, greeting or giving one up looks nothing up and walks nothing.
+// source and of its site; the sources are ranked by the places they hold among the room's and among
+// their site's. Taking a place allocates only for a source or site new to the room; choosing, greeting
+// or giving one up looks nothing up and walks nothing but the few sources looked at.
 #pragma once
 
 #include "svc/server/PeerAddress.h"
@@ -44,8 +45,8 @@ public:
     static constexpr std::int64_t kNextStepMs = 2000;
 
     WaitingRoom() = default;
-    // `perSite` places at most for an IPv6 site; `perSource` places a source may hold of each tier
-    // before it is thinned first whatever the room's pace.
+    // `perSite` places at most for an IPv6 site; `perSource` places a source may hold before it is
+    // thinned first whatever the room's pace.
     WaitingRoom(std::size_t perSite, std::size_t perSource) : _perSite(perSite), _perSource(perSource) {}
     WaitingRoom(const WaitingRoom&) = delete;
     WaitingRoom& operator=(const WaitingRoom&) = delete;
@@ -84,22 +85,16 @@ private:
         std::uint32_t before = kNone;
         std::uint32_t after = kNone;
     };
-    struct Holding;
+    struct Source;
     struct RankLinks {
-        Holding* before = nullptr;
-        Holding* after = nullptr;
+        Source* before = nullptr;
+        Source* after = nullptr;
     };
-    // A source's places of one tier, ranked among the room's sources and among its site's.
-    struct Holding {
-        Line places;
-        RankLinks inRoom;
-        RankLinks inSite;
-    };
-    // A rank of a tier's holdings: those holding as many places, in the order they came to hold them.
-    // The ranks held form a ring in order of size through rank 0, which is held by none.
+    // A rank of sources: those holding as many places, in the order they came to hold them. The ranks
+    // held form a ring in order of size through rank 0, which is held by none.
     struct Bucket {
-        Holding* first = nullptr;
-        Holding* last = nullptr;
+        Source* first = nullptr;
+        Source* last = nullptr;
         std::size_t smaller = 0; // the next rank held below it, 0 past the smallest
         std::size_t larger = 0;  // the next rank held above it, 0 past the largest
     };
@@ -107,11 +102,12 @@ private:
         std::vector<Bucket> bySize = std::vector<Bucket>(1);
         std::size_t most() const { return bySize[0].smaller; }
     };
-    // The room, or a site: its places of each tier in order, and its sources ranked in each.
+    // The room, or a site: its places of each tier in order, and its sources ranked by the places
+    // they hold.
     struct Group {
         Line places[kTiers];
-        Ranking ranks[kTiers];
-        std::int64_t paceMs[kTiers] = {}; // the age its places lately reached when given up, smoothed
+        Ranking ranks;
+        std::int64_t paceMs = 0; // the age its places lately reached when given up, smoothed
         std::size_t sources = 0;
         std::size_t count() const { return places[kSilent].count + places[kGreeted].count; }
     };
@@ -119,11 +115,14 @@ private:
         SourceKey key;
         Group group;
     };
+    // A source's places of each tier, and its rank among the room's sources and among its site's.
     struct Source {
         SourceKey key;
         Site* site = nullptr; // null for IPv4
-        Holding holdings[kTiers];
-        std::size_t count() const { return holdings[kSilent].places.count + holdings[kGreeted].places.count; }
+        Line places[kTiers];
+        RankLinks inRoom;
+        RankLinks inSite;
+        std::size_t count() const { return places[kSilent].count + places[kGreeted].count; }
     };
     struct Entry {
         SessionId id = 0; // 0: the slot holds no place
@@ -135,23 +134,23 @@ private:
         Links inSite;
     };
 
-    std::optional<SessionId> choose(const Group& group, RankLinks Holding::*links, const Source* own,
+    std::optional<SessionId> choose(const Group& group, RankLinks Source::*links, const Source* own,
                                     std::size_t share, std::int64_t nowMs) const;
     static Tier tierToThin(const Group& group);
-    // The holding of the tier's largest source, the newcomer's own when it would then hold the most
-    // silent places, and the places it would hold; none in an empty tier.
+    // The group's largest source, the newcomer's own when it would then hold the most, and the places it
+    // would hold.
     struct Largest {
-        const Holding* holding;
+        const Source* source;
         std::size_t holds;
     };
-    static Largest largest(const Group& group, Tier tier, const Source* own);
-    // The longest-waiting place of the tier's first source, in the order of how many they hold (the
-    // newcomer's own first when it would then hold the most silent places), whose place is not younger
-    // than half the tier's pace; the tier's longest-waiting place when the first few are all younger.
-    SessionId ofTheLargest(const Group& group, Tier tier, RankLinks Holding::*links, const Source* own,
+    static Largest largest(const Group& group, const Source* own);
+    // Of the first few sources of two places or more, in the order of the places they hold (the
+    // newcomer's own first when it would then hold the most), the longest-waiting place in the tier of
+    // the first whose place there is not younger than half the group's pace; when all are younger, the
+    // youngest of theirs; once the sources hold a place each, the tier's longest-waiting place.
+    SessionId ofTheLargest(const Group& group, Tier tier, RankLinks Source::*links, const Source* own,
                            std::int64_t nowMs) const;
-    static const Holding* nextInRank(const Ranking& ranking, const Holding& holding,
-                                     RankLinks Holding::*links);
+    static const Source* nextInRank(const Ranking& ranking, const Source& source, RankLinks Source::*links);
     std::int64_t ageOf(std::uint32_t slot, std::int64_t nowMs) const {
         return nowMs - _entries[slot].sinceMs;
     }
@@ -161,13 +160,13 @@ private:
     void unplace(std::uint32_t slot);
     void append(Line& line, std::uint32_t slot, Links Entry::*links);
     void remove(Line& line, std::uint32_t slot, Links Entry::*links);
-    static void rerank(Ranking& ranking, Holding& holding, std::size_t was, RankLinks Holding::*links);
+    static void rerank(Ranking& ranking, Source& source, std::size_t was, RankLinks Source::*links);
 
     std::size_t _perSite = 0;
     std::size_t _perSource = 0;
     std::vector<Entry> _entries; // by slot
     Group _room;
-    // Node-based, so that the entries' and holdings' pointers stay put.
+    // Node-based, so that the entries' and sources' pointers stay put.
     std::unordered_map<SourceKey, Source, SourceKeyHash> _sources;
     std::unordered_map<SourceKey, Site, SourceKeyHash> _sites;
 };

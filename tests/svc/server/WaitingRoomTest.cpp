@@ -197,7 +197,7 @@ TEST(WaitingRoom, AYoungCrowdIsPassedOverForTheNextSourceUntilItHasWaitedHalfThe
 }
 
 // A site over its share gives a place of its own /64 holding the most, not its longest-waiting place,
-// a player's who said HELLO; every /64 holding one, the first to hold it gives.
+// a player's who said HELLO; every /64 holding one, its longest-waiting silent place goes.
 TEST(WaitingRoom, ASiteOverItsShareThinsItsBusiestNetworkAndKeepsTheGreeted) {
     const Step steps[] = {
         {0, networkNumbered(1), kRoomSite, 0, "a player"},
@@ -206,7 +206,7 @@ TEST(WaitingRoom, ASiteOverItsShareThinsItsBusiestNetworkAndKeepsTheGreeted) {
         {10, networkNumbered(2), kRoomSite, 0, "silent"},
         {10, networkNumbered(3), kRoomSite, 0, "silent: the site holds its share"},
         {20, networkNumbered(4), kRoomSite, 2, "the /64 holding the most"},
-        {20, networkNumbered(5), kRoomSite, 4, "every /64 holds one: the first to hold it"},
+        {20, networkNumbered(5), kRoomSite, 3, "every /64 holds one: the longest-waiting silent place"},
         {20, addressNumbered(1), {}, 0, "not of the site: the room has places"},
     };
     WaitingRoom room(4, 64);
@@ -228,12 +228,14 @@ constexpr std::size_t kPerSite = 1024;
 
 // A flood that never signs in: from that many sources in turn (0: the crowd's own address; of one
 // IPv6 site, the /64s of 2001:db8:5::/48), silent or saying HELLO the moment it connects, each
-// connection staying until the service closes it.
+// connection staying until the service closes it; its connections taken one by one as they come, or
+// all those of a stretch at once at its end, as a loop kept from its turns takes them.
 struct Flood {
     double perSecond;
     std::uint32_t sources;
     bool saysHello = false;
     bool ofOneSite = false;
+    std::int64_t takenEveryMs = 0;
 };
 
 // Players of one kind, and how many of them must get in, and at the first attempt.
@@ -424,7 +426,9 @@ std::vector<std::pair<int, int>> playOut(const Shape& shape) {
                                : flood.sources == 0 ? kCrowdAddress
                                                     : addressNumbered(floodSource);
         floodSource = flood.sources == 0 ? 0 : (floodSource + 1) % flood.sources;
-        door.arriveFlooding(from, flood.ofOneSite ? kRoomSite : SourceKey{}, flood.saysHello, nowUs);
+        const std::int64_t everyUs = flood.takenEveryMs * kUsPerMs;
+        const std::int64_t takenUs = everyUs > 0 ? nowUs - nowUs % everyUs + everyUs : nowUs;
+        door.arriveFlooding(from, flood.ofOneSite ? kRoomSite : SourceKey{}, flood.saysHello, takenUs);
     }
     std::vector<std::pair<int, int>> outcome(shape.players.size());
     for (const Player& player : players) {
@@ -480,6 +484,19 @@ TEST(WaitingRoom, PlayersGetInUnderFloodsFromFewSources) {
          {kSolo50, kSolo150, kCrowd}},
         {"one source, the room turned over in 0.4 s", 4096, {10000, 1}, {kSolo50, kSolo150, kCrowd}},
         {"2,000 sources, the room turned over in 0.1 s", 4096, {40000, 2000}, {kSolo50, kSolo150}},
+    };
+    expectPlayersIn(shapes);
+}
+
+// A flood from sources of two places each whose connections are taken 100 ms' worth at a time, all of
+// them young once taken: the flood's sources give their places still, not the players'.
+TEST(WaitingRoom, AFloodTakenAllAtOnceThinsItsOwnSources) {
+    constexpr Players kSlow600{"players 600 ms away", 20, 600, false, 20, 20};
+    const Shape shapes[] = {
+        {"2,000 sources, 40,000 a second",
+         4096,
+         {40000, 2000, false, false, 100},
+         {kSolo50, kSolo150, kSlow600}},
     };
     expectPlayersIn(shapes);
 }
