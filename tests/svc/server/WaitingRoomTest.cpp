@@ -517,6 +517,8 @@ TEST(WaitingRoom, SlowPlayersGetInBesideFloodsThatTurnTheRoomOverFaster) {
 
 // Floods whose connections say HELLO the moment they connect: they turn over their own greeted
 // places, not the silent players just connected beside them, nor the players who have said HELLO.
+// A flood that goes on to sign in badly is this one to the room: a failed SIGN_IN leaves its place as
+// it was.
 TEST(WaitingRoom, AFloodThatSaysHelloWinsNothingBySayingIt) {
     constexpr Players kSlow600{"players 600 ms away", 20, 600, false, 20, 20};
     const Shape shapes[] = {
