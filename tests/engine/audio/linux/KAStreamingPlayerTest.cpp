@@ -748,8 +748,9 @@ TEST_F(KAStreamingPlayerTest, ADestroyedPlayersThreadEndsByItself) {
     {
         KAStreamingPlayer player(path, _device.get());
         player.play();
-        render(kChunk);
-        EXPECT_GT(threadCount(), before);
+        // Heard, so its work ran: on a thread of its own, or on one an earlier test's player left
+        // lingering, which the count before already holds.
+        EXPECT_TRUE(test::waitFor([&] { return nextChunk() > test::kEnergyFloor; }));
     }
     EXPECT_LT(nextChunk(), test::kSilence);
     EXPECT_TRUE(test::waitFor([&] { return threadCount() <= before; }));
