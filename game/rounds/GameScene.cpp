@@ -420,7 +420,7 @@ void GameScene::addListeners() {
     }
     auto* keys = EventListenerKeyboard::create();
     keys->onKeyReleased = [this](EventKeyboard::KeyCode code, Event*) {
-        onKeyReleased(code);
+        onBackKey(code);
     };
     dispatcher->addEventListenerWithSceneGraphPriority(keys, unpauser());
 }

@@ -276,7 +276,7 @@ private:
     bool hudButtonClaims(const kovra::Node* button, kovra::Vec2 point) const;
     // Escape is the back key once the round is over, as on every other page: it does what the panel's
     // BACK does. In a running round, paused too, keys do nothing.
-    void onKeyReleased(kovra::EventKeyboard::KeyCode code);
+    void onBackKey(kovra::EventKeyboard::KeyCode code);
     void beginSceneChange(bool toStart);
 
     // ---- Shots ----

@@ -199,7 +199,7 @@ bool GameScene::onHudTouch(Touch* touch, Event* event) {
     return true;
 }
 
-void GameScene::onKeyReleased(EventKeyboard::KeyCode code) {
+void GameScene::onBackKey(EventKeyboard::KeyCode code) {
     if (!EventKeyboard::isBackKey(code) || !gameOver || backButton == nullptr || !hudButtonActs(backButton)) {
         return;
     }
