@@ -137,6 +137,23 @@ int threadCount() {
         std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
+// The thread count once it has held for a second, longer than any thread an earlier player left
+// lingers waiting for work; -1 when it never held that long within the patience.
+int steadyThreadCount() {
+    constexpr auto kHeld = std::chrono::seconds(1);
+    int count = threadCount();
+    auto since = std::chrono::steady_clock::now();
+    const bool held = test::waitUntil([&] {
+        const int now = threadCount();
+        if (now != count) {
+            count = now;
+            since = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - since >= kHeld;
+    });
+    return held ? count : -1;
+}
+
 class KAStreamingPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -744,13 +761,13 @@ TEST_F(KAStreamingPlayerTest, ASourceThatRunsDryDuringARefillLosesAndRepeatsNoth
 
 TEST_F(KAStreamingPlayerTest, ADestroyedPlayersThreadEndsByItself) {
     const std::string path = music("long.aifc", {.frames = 3 * test::kRate});
-    const int before = threadCount();
+    const int before = steadyThreadCount();
+    ASSERT_GE(before, 0);
     {
         KAStreamingPlayer player(path, _device.get());
         player.play();
-        // Heard, so its work ran: on a thread of its own, or on one an earlier test's player left
-        // lingering, which the count before already holds.
         EXPECT_TRUE(test::waitFor([&] { return nextChunk() > test::kEnergyFloor; }));
+        EXPECT_GT(threadCount(), before);
     }
     EXPECT_LT(nextChunk(), test::kSilence);
     EXPECT_TRUE(test::waitFor([&] { return threadCount() <= before; }));
