@@ -26,6 +26,7 @@
 #include <functional>
 #include <iterator>
 #include <numbers>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,6 +77,16 @@ inline void writeTone(const std::string& path, int format, const Tone& tone) {
 inline std::vector<unsigned char> readBytes(const std::filesystem::path& path) {
     std::ifstream input(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(input), {}};
+}
+
+// The ids of this process's threads, as the kernel lists them now.
+inline std::set<pid_t> processThreads() {
+    std::set<pid_t> threads;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator("/proc/self/task")) {
+        threads.insert(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
+    }
+    return threads;
 }
 
 inline void writeBytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {

@@ -23,7 +23,6 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
-#include <iterator>
 #include <limits>
 #include <mutex>
 #include <random>
@@ -133,8 +132,7 @@ size_t aifcSizeKeeping(const std::vector<unsigned char>& bytes, int frames) {
 }
 
 int threadCount() {
-    return static_cast<int>(
-        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+    return static_cast<int>(test::processThreads().size());
 }
 
 // The thread count once it has held for a second, longer than any thread an earlier player left

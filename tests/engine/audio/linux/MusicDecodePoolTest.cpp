@@ -2,26 +2,23 @@
 // a moment for the next step before it ends.
 #include "engine/audio/linux/MusicDecodePool.h"
 
+#include "tests/engine/audio/linux/AudioTestSupport.h"
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace kovra {
 namespace {
 
-namespace fs = std::filesystem;
 using Lane = MusicDecodePool::Lane;
-
-constexpr auto kLongEnough = std::chrono::seconds(10); // only a fault waits this long
 
 // What the steps of a test saw, shared with them.
 struct Seen {
@@ -34,7 +31,7 @@ struct Seen {
 
     bool waitUntilFinished(std::size_t steps) {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 2 * kLongEnough, [&] { return finished >= steps; });
+        return changed.wait_for(lock, 2 * test::kPatience, [&] { return finished >= steps; });
     }
 };
 
@@ -48,23 +45,6 @@ char threadState(pid_t thread) {
     return line[line.rfind(')') + 2];
 }
 
-// Whether the condition holds before a deadline only a fault reaches.
-template <class Condition> bool eventually(Condition holds) {
-    const auto deadline = std::chrono::steady_clock::now() + kLongEnough;
-    while (!holds() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return holds();
-}
-
-std::set<pid_t> processThreads() {
-    std::set<pid_t> threads;
-    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/task")) {
-        threads.insert(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
-    }
-    return threads;
-}
-
 // Two long steps handed to a lane at once each wait for the other to start.
 TEST(MusicDecodePoolTest, StepsHandedOverTogetherStartTogether) {
     for (const Lane lane : {Lane::Feeding, Lane::Sliced, Lane::Uncut}) {
@@ -75,7 +55,7 @@ TEST(MusicDecodePoolTest, StepsHandedOverTogetherStartTogether) {
                 std::unique_lock lock(seen->mutex);
                 ++seen->started;
                 seen->changed.notify_all();
-                if (seen->changed.wait_for(lock, kLongEnough, [&] {
+                if (seen->changed.wait_for(lock, test::kPatience, [&] {
                         return seen->started == MusicDecodePool::kThreadsPerLane;
                     })) {
                     ++seen->together;
@@ -102,13 +82,13 @@ TEST(MusicDecodePoolTest, AThreadWaitsForTheNextStepThenEnds) {
     MusicDecodePool::shared().submit(Lane::Feeding, recordThread);
     ASSERT_TRUE(seen->waitUntilFinished(1));
     const pid_t first = seen->thread;
-    ASSERT_TRUE(eventually([first] { return threadState(first) == 'S' || threadState(first) == 0; }));
-    const std::set<pid_t> before = processThreads();
+    ASSERT_TRUE(test::waitUntil([first] { return threadState(first) == 'S' || threadState(first) == 0; }));
+    const std::set<pid_t> before = test::processThreads();
     MusicDecodePool::shared().submit(Lane::Feeding, recordThread);
     ASSERT_TRUE(seen->waitUntilFinished(2));
     const pid_t thread = seen->thread;
     EXPECT_TRUE(before.contains(thread)) << "a thread was started for the second step";
-    EXPECT_TRUE(eventually([thread] { return threadState(thread) == 0; }))
+    EXPECT_TRUE(test::waitUntil([thread] { return threadState(thread) == 0; }))
         << "the thread is left after its last step";
 }
 
