@@ -427,8 +427,14 @@ TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {
         a.start();
         b.start();
         ASSERT_TRUE(queue.pumpUntil([&] { return a.isSignedIn() && b.isSignedIn(); }));
-        queue.pumpFor(300ms);
-        const std::vector<pid_t> services = servicesUsing(config.serverDataDir);
+        // The one that found the folder taken ends by itself, however slowly it starts.
+        std::vector<pid_t> services;
+        EXPECT_TRUE(kovra::test::waitUntil(
+            [&] { return (services = servicesUsing(config.serverDataDir)).size() <= 1; },
+            [&] {
+                queue.pumpFor(20ms);
+                ::waitpid(-1, nullptr, WNOHANG);
+            }));
         ASSERT_EQ(services.size(), 1u);
         EXPECT_EQ(getsid(services[0]), services[0]) << "in a session of its own";
         EXPECT_TRUE(first.failures.empty());
