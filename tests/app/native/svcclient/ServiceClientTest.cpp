@@ -404,10 +404,10 @@ ServiceClientConfig autostartingConfig(const Home& home, std::uint16_t port) {
     return config;
 }
 
-// Whether every service on the data folder has ended within the patience, reaping the ones this
-// process started.
-bool servicesGone(const std::string& dataFolder) {
-    return kovra::test::waitUntil([&dataFolder] { return servicesUsing(dataFolder).empty(); },
+// Whether at most `most` services on the data folder are left within the patience, reaping the ones
+// this process started.
+bool servicesDownTo(const std::string& dataFolder, std::size_t most) {
+    return kovra::test::waitUntil([&] { return servicesUsing(dataFolder).size() <= most; },
                                   [] { ::waitpid(-1, nullptr, WNOHANG); });
 }
 
@@ -427,19 +427,15 @@ TEST(ServiceClient, StartsTheServiceWhenNoneAnswers) {
         a.start();
         b.start();
         ASSERT_TRUE(queue.pumpUntil([&] { return a.isSignedIn() && b.isSignedIn(); }));
+        queue.pumpFor(300ms);
         // The one that found the folder taken ends by itself, however slowly it starts.
-        std::vector<pid_t> services;
-        EXPECT_TRUE(kovra::test::waitUntil(
-            [&] { return (services = servicesUsing(config.serverDataDir)).size() <= 1; },
-            [&] {
-                queue.pumpFor(20ms);
-                ::waitpid(-1, nullptr, WNOHANG);
-            }));
+        EXPECT_TRUE(servicesDownTo(config.serverDataDir, 1));
+        const std::vector<pid_t> services = servicesUsing(config.serverDataDir);
         ASSERT_EQ(services.size(), 1u);
         EXPECT_EQ(getsid(services[0]), services[0]) << "in a session of its own";
         EXPECT_TRUE(first.failures.empty());
     }
-    EXPECT_TRUE(servicesGone(config.serverDataDir)) << "with nobody left, it ends by itself";
+    EXPECT_TRUE(servicesDownTo(config.serverDataDir, 0)) << "with nobody left, it ends by itself";
 }
 
 // Whether something listens on the loopback port now.
@@ -471,7 +467,7 @@ TEST(ServiceClient, ARequestByAnotherWayWaitsUntilAServiceItStartsListens) {
     }
     EXPECT_TRUE(ServiceStartGate::shared().waitFor(url, 0ms))
         << "nothing holds a request once nobody starts it";
-    EXPECT_TRUE(servicesGone(config.serverDataDir));
+    EXPECT_TRUE(servicesDownTo(config.serverDataDir, 0));
 }
 
 TEST(ServiceClient, MissingServiceProgramOnlyLogs) {
